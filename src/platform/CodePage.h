@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Code page 1251 at the boundary of every file and device text. Inside the program text is
+// QString; bytes become text here and text becomes bytes here, nowhere else.
+namespace CodePage {
+
+// Bytes in code page 1251 to text. Every byte has a form (0x98 reads as U+FFFD, as Windows does).
+QString decode(const QByteArray& bytes);
+QString decode(const char* data, qsizetype size);
+
+// Text to code page 1251. A character without a code page 1251 form is replaced by '?' and
+// counted in *replaced (when given), so the caller can say that something was replaced.
+QByteArray encode(const QString& text, int* replaced = nullptr);
+
+// True when every character of the text has a code page 1251 form.
+bool canEncode(const QString& text);
+bool canEncode(QChar c);
+
+// The first character of the text without a code page 1251 form, or -1.
+qsizetype firstUnencodable(const QString& text);
+
+} // namespace CodePage

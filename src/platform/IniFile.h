@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The in-memory INI object through which every data file is read and written whole.
+//
+// Section and key names are found without regard to case; the first of repeated sections or
+// keys is the one read, and all of them are written back. Reading drops blank lines, ";" comment
+// lines and lines before the first section, and trims blanks around "=" and at the ends; a line
+// without "=" is kept as it stands. Writing an existing key changes it in place, a new key goes
+// to the end of its section and a new section to the end of the file. Files are code page 1251,
+// written with CRLF (CRLF and LF are read) through QSaveFile.
+class IniFile
+{
+public:
+    IniFile() = default;
+    // Reads the file at once; a missing file gives an empty object.
+    explicit IniFile(const QString& fileName);
+
+    IniFile(const IniFile&) = default;
+    IniFile& operator=(const IniFile&) = default;
+
+    QString fileName() const { return m_fileName; }
+
+    // Points the object at another file. With reload the object is read from it (a file that
+    // does not exist gives an empty object); without it the contents stay and a later
+    // updateFile() writes them to the new file.
+    void rename(const QString& fileName, bool reload);
+
+    // Reads the file given; false with an error text when it exists but cannot be read. A file
+    // that does not exist gives an empty object and true.
+    bool load(const QString& fileName, QString* error = nullptr);
+    // Reads from text that is already decoded (for tests and embedded data).
+    void setText(const QString& text);
+    // Reads from code page 1251 bytes.
+    void setBytes(const QByteArray& bytes);
+
+    // Writes the whole object into its file (code page 1251, CRLF) through QSaveFile.
+    // False with an error text on failure; the old file then stays whole.
+    bool updateFile(QString* error = nullptr) const;
+    // The file's bytes as updateFile() would write them.
+    QByteArray toBytes(int* replaced = nullptr) const;
+    QString toText() const;
+    // How many characters without a code page 1251 form the last updateFile() replaced by '?'.
+    int lastReplaced() const { return m_lastReplaced; }
+
+    void clear();
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+
+    // A missing key gives the default; a key present with an empty value gives "".
+    QString readString(const QString& section, const QString& key, const QString& def = {}) const;
+    // Decimal with a sign or hexadecimal after "$", "x", "X", "0x", "0X"; the default for
+    // anything else (and for a missing key).
+    qint32 readInteger(const QString& section, const QString& key, qint32 def) const;
+    qint64 readInt64(const QString& section, const QString& key, qint64 def) const;
+    bool readBool(const QString& section, const QString& key, bool def) const;
+
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, qint64 value);
+    void writeBool(const QString& section, const QString& key, bool value);
+
+    // Section names in file order (repeats included once each as they stand).
+    QStringList sections() const;
+    // Key names of the first section of that name, in order (lines without "=" are left out).
+    QStringList sectionKeys(const QString& section) const;
+    // name=value lines (and lines without "=") of the first section of that name.
+    QStringList sectionLines(const QString& section) const;
+
+    void eraseSection(const QString& section);
+    void deleteKey(const QString& section, const QString& key);
+
+private:
+    struct Line
+    {
+        QString key; // the whole line when hasEq is false
+        QString value;
+        bool hasEq = true;
+    };
+    struct Section
+    {
+        QString name;
+        std::vector<Line> lines;
+        QHash<QString, int> index; // folded key -> first line with that key
+    };
+
+    static QString fold(const QString& name);
+    const Section* findSection(const QString& name) const;
+    Section* findSection(const QString& name);
+    Section& ensureSection(const QString& name);
+    const Line* findLine(const QString& section, const QString& key) const;
+    void rebuildSectionIndex();
+    static void rebuildKeyIndex(Section& s);
+
+    QString m_fileName;
+    std::vector<Section> m_sections;
+    QHash<QString, int> m_sectionIndex; // folded name -> first section with that name
+    mutable int m_lastReplaced = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Integer texts as the system's files and answers hold them: optional leading blanks, an
+// optional sign, then decimal digits, or hexadecimal digits after "$", "x", "X", "0x" or "0X".
+// Hexadecimal digits wrap as two's complement ("$FFFFFFFF" is -1 as a 32-bit number).
+namespace NumberText {
+
+// 64-bit conversion that never fails: gives the default for anything that is not a number.
+qint64 toInt64Def(const QString& text, qint64 def);
+
+// 64-bit conversion that reports failure.
+std::optional<qint64> toInt64(const QString& text);
+
+// 32-bit conversion that reports failure (overflow, empty, trailing characters).
+std::optional<qint32> toInt32(const QString& text);
+
+// 32-bit conversion with a default.
+qint32 toInt32Def(const QString& text, qint32 def);
+
+// Decimal text of a number.
+QString fromInt(qint64 value);
+
+// Upper-case hexadecimal text of a number with at least `digits` digits (two's complement for
+// negative numbers, as wide as `digits` asks or 16 digits).
+QString toHex(quint64 value, int digits);
+
+} // namespace NumberText

@@ -1,0 +1,61 @@
+#include "QtPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+void QtPrompts::information(QWidget* parent, const QString& caption, const QString& text)
+{
+    QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+}
+
+bool QtPrompts::confirm(QWidget* parent, const QString& caption, const QString& text)
+{
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+Prompts::Answer QtPrompts::ask(QWidget* parent, const QString& caption, const QString& text)
+{
+    switch (QMessageBox::question(parent, caption, text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+void QtPrompts::error(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, QApplication::applicationDisplayName(), errorText(text),
+                          QMessageBox::Ok);
+}
+
+bool QtPrompts::password(QWidget* parent, const QString& caption, const QString& prompt,
+                         QString* password)
+{
+    bool ok = false;
+    const QString p =
+        QInputDialog::getText(parent, caption, prompt, QLineEdit::Password, QString(), &ok);
+    if (ok && password)
+        *password = p;
+    return ok;
+}
+
+QString QtPrompts::openFile(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString QtPrompts::saveFile(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}

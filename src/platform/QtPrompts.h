@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Prompts.h"
+
+// The prompts service of the running programs, on Qt's message boxes and file dialogs.
+class QtPrompts : public Prompts
+{
+public:
+    void information(QWidget* parent, const QString& caption, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& caption, const QString& text) override;
+    Answer ask(QWidget* parent, const QString& caption, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    bool password(QWidget* parent, const QString& caption, const QString& prompt,
+                  QString* password) override;
+    QString openFile(QWidget* parent, const QString& caption, const QString& folder,
+                     const QString& filter) override;
+    QString saveFile(QWidget* parent, const QString& caption, const QString& folder,
+                     const QString& filter) override;
+};

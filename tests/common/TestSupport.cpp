@@ -1,0 +1,93 @@
+#include "TestSupport.h"
+
+#include "CodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace testsupport {
+
+QString sharedFixturesDir()
+{
+    const QString d = QStringLiteral(NODI_SHARED_FIXTURES_DIR);
+    return QFileInfo(d).isDir() ? QFileInfo(d).canonicalFilePath() : QString();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+bool writeCp1251(const QString& path, const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return writeFile(path, CodePage::encode(t));
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes)
+{
+    rlimit r{};
+    getrlimit(RLIMIT_FSIZE, &r);
+    m_oldSoft = qint64(r.rlim_cur);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    r.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    rlimit r{};
+    getrlimit(RLIMIT_FSIZE, &r);
+    r.rlim_cur = rlim_t(m_oldSoft);
+    setrlimit(RLIMIT_FSIZE, &r);
+    std::signal(SIGXFSZ, m_oldHandler);
+}
+
+void TempDirTest::SetUp()
+{
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                            QStringLiteral("/nodi test Проба XXXXXX"));
+    ASSERT_TRUE(m_dir->isValid());
+    m_path = m_dir->path() + QLatin1Char('/');
+}
+
+QStringList childNames(QObject* parent)
+{
+    QStringList names;
+    for (QObject* o : parent->findChildren<QObject*>())
+        if (!o->objectName().isEmpty())
+            names << o->objectName();
+    names.sort();
+    return names;
+}
+
+QObject* findChildNamed(QObject* parent, const QString& name)
+{
+    if (!parent) {
+        ADD_FAILURE() << "no parent to look for " << name.toStdString();
+        return nullptr;
+    }
+    QObject* o = parent->findChild<QObject*>(name);
+    if (!o)
+        ADD_FAILURE() << "no child named " << name.toStdString() << "; the children are: "
+                      << childNames(parent).join(QStringLiteral(", ")).toStdString();
+    return o;
+}
+
+} // namespace testsupport

@@ -1,0 +1,98 @@
+#pragma once
+
+// Helpers shared by every test suite.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// tests/data of this repository.
+inline QString dataDir()
+{
+    return QStringLiteral(TEST_DATA_DIR);
+}
+inline QString dataFile(const QString& name)
+{
+    return dataDir() + QLatin1Char('/') + name;
+}
+
+// The shared fixtures folder beside the repository (../shared/fixtures); "" when it is absent,
+// as in a user's clone. Tests that need it skip with SKIP_WITHOUT_SHARED_FIXTURES().
+QString sharedFixturesDir();
+
+#define SKIP_WITHOUT_SHARED_FIXTURES()                                                             \
+    do {                                                                                           \
+        if (::testsupport::sharedFixturesDir().isEmpty())                                          \
+            GTEST_SKIP() << "the shared fixtures folder ../shared/fixtures is absent";             \
+    } while (0)
+
+// Reads and writes whole files.
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+// Text written in code page 1251 with CRLF line ends ("\n" in the text becomes "\r\n").
+bool writeCp1251(const QString& path, const QString& text);
+
+// Limits the size of every file this process writes (RLIMIT_FSIZE) while it lives, so a test can
+// make a write fail part-way, as on a full disk, also when it runs as root.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(qint64 bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    qint64 m_oldSoft = -1;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// A temporary folder whose path holds blanks and Cyrillic letters, removed at the end of the
+// test. Tests run in it so that no path handling relies on plain ASCII paths.
+class TempDirTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    // The folder with a trailing '/'.
+    QString dir() const { return m_path; }
+    QString path(const QString& name) const { return m_path + name; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+// Finds a child of the given type by objectName; on a miss the test fails with the names the
+// parent has.
+QObject* findChildNamed(QObject* parent, const QString& name);
+template <typename T> T* findChild(QObject* parent, const QString& name)
+{
+    QObject* o = findChildNamed(parent, name);
+    T* t = qobject_cast<T*>(o);
+    if (o && !t)
+        ADD_FAILURE() << "child " << name.toStdString() << " has class "
+                      << o->metaObject()->className();
+    return t;
+}
+QStringList childNames(QObject* parent);
+
+} // namespace testsupport
+
+// Lets gtest print QStrings in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os)
+{
+    *os << '"' << b.toStdString() << '"';
+}
+QT_END_NAMESPACE

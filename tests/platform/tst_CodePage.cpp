@@ -1,0 +1,42 @@
+#include "CodePage.h"
+#include "Cp1251Validator.h"
+
+#include <gtest/gtest.h>
+
+TEST(CodePage, RoundTripsEveryByte)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = CodePage::decode(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(text.at(0xC0), QChar(0x0410)); // А
+    EXPECT_EQ(text.at(0xFF), QChar(0x044F)); // я
+    EXPECT_EQ(text.at(0xA8), QChar(0x0401)); // Ё
+    EXPECT_EQ(text.at(0x88), QChar(0x20AC)); // €
+    int replaced = -1;
+    const QByteArray back = CodePage::encode(text, &replaced);
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(back, all);
+}
+
+TEST(CodePage, ReplacesDeliberatelyAndSaysSo)
+{
+    int replaced = 0;
+    const QByteArray b = CodePage::encode(QStringLiteral("Пожар ☃ 北"), &replaced);
+    EXPECT_EQ(replaced, 2);
+    EXPECT_EQ(b, QByteArray("\xcf\xee\xe6\xe0\xf0 ? ?"));
+    EXPECT_FALSE(CodePage::canEncode(QStringLiteral("a☃")));
+    EXPECT_TRUE(CodePage::canEncode(QStringLiteral("Извещатель №5 «А»")));
+    EXPECT_EQ(CodePage::firstUnencodable(QStringLiteral("ab☃")), 2);
+}
+
+TEST(CodePage, ValidatorRefusesCharactersWithoutAForm)
+{
+    Cp1251Validator v;
+    int pos = 0;
+    QString good = QStringLiteral("Зона 1");
+    QString bad = QStringLiteral("Зона ☃");
+    EXPECT_EQ(v.validate(good, pos), QValidator::Acceptable);
+    EXPECT_EQ(v.validate(bad, pos), QValidator::Invalid);
+}

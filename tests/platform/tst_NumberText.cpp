@@ -1,0 +1,71 @@
+#include "NumberText.h"
+
+#include <gtest/gtest.h>
+
+struct Int32Case
+{
+    const char* text;
+    bool ok;
+    qint32 value;
+};
+
+TEST(NumberText, Int32ConversionFollowsTheClassLibrary)
+{
+    const Int32Case cases[] = {
+        {"0", true, 0},
+        {"123", true, 123},
+        {"-123", true, -123},
+        {"+7", true, 7},
+        {"   42", true, 42}, // leading blanks are skipped
+        {"42 ", false, 0},   // trailing characters are not
+        {"", false, 0},
+        {"-", false, 0},
+        {"$1F", true, 31},
+        {"x1f", true, 31},
+        {"X1F", true, 31},
+        {"0x1F", true, 31},
+        {"0X1f", true, 31},
+        {"-$10", true, -16},
+        {"$FFFFFFFF", true, -1}, // hexadecimal wraps as two's complement
+        {"$80000000", true, qint32(0x80000000u)},
+        {"$0000000000FF", true, 255}, // leading zeros do not count against the width
+        {"$100000000", false, 0},     // nine significant digits do not fit
+        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0},
+        {"-2147483648", true, qint32(-2147483647 - 1)},
+        {"-2147483649", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"12a", false, 0},
+        {"1.5", false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto v = NumberText::toInt32(QString::fromLatin1(c.text));
+        EXPECT_EQ(v.has_value(), c.ok) << c.text;
+        if (c.ok && v) {
+            EXPECT_EQ(*v, c.value) << c.text;
+        }
+        EXPECT_EQ(NumberText::toInt32Def(QString::fromLatin1(c.text), -99), c.ok ? c.value : -99)
+            << c.text;
+    }
+}
+
+TEST(NumberText, Int64ConversionNeverFailsAndWraps)
+{
+    EXPECT_EQ(NumberText::toInt64Def(QStringLiteral("9223372036854775807"), 0),
+              9223372036854775807LL);
+    EXPECT_EQ(NumberText::toInt64Def(QStringLiteral("9223372036854775808"), -5), -5);
+    EXPECT_EQ(NumberText::toInt64Def(QStringLiteral("$FFFFFFFF"), 0), 0xFFFFFFFFLL);
+    EXPECT_EQ(NumberText::toInt64Def(QStringLiteral("$FFFFFFFFFFFFFFFF"), 0), -1);
+    EXPECT_EQ(NumberText::toInt64Def(QStringLiteral("$1FFFFFFFFFFFFFFFF"), 3), 3);
+    EXPECT_EQ(NumberText::toInt64Def(QStringLiteral("abc"), 7), 7);
+    EXPECT_EQ(NumberText::toInt64Def(QStringLiteral("-0x10"), 0), -16);
+}
+
+TEST(NumberText, WritesDecimalAndHex)
+{
+    EXPECT_EQ(NumberText::fromInt(-15), QStringLiteral("-15"));
+    EXPECT_EQ(NumberText::toHex(0x2f, 2), QStringLiteral("2F"));
+    EXPECT_EQ(NumberText::toHex(0x2f, 4), QStringLiteral("002F"));
+    EXPECT_EQ(NumberText::toHex(0x12345, 2), QStringLiteral("12345"));
+}

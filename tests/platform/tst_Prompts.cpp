@@ -1,0 +1,73 @@
+#include "Prompts.h"
+#include "QtPrompts.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+TEST(Prompts, ErrorTextGetsAFullStopWhenItsLastCharacterSortsAfterIt)
+{
+    const struct
+    {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Прибор не отвечает", "Прибор не отвечает."},
+        {"Готово.", "Готово."},
+        {"Что?", "Что?."}, // '?' (0x3F) sorts after '.' (0x2E), so even it gets one
+        {"a!", "a!"},      // '!' sorts before '.'
+        {"Ошибка 1", "Ошибка 1."},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Prompts::errorText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(Prompts, ScriptedServiceRecordsAndAnswers)
+{
+    ScriptedPrompts s;
+    ScopedPrompts guard(&s);
+    s.confirmAnswers = {true};
+    s.passwords = {QStringLiteral("секрет"), QString()};
+    EXPECT_TRUE(Prompts::instance().confirm(nullptr, QStringLiteral("C"), QStringLiteral("Да?")));
+    EXPECT_FALSE(
+        Prompts::instance().confirm(nullptr, QStringLiteral("C"), QStringLiteral("Снова?")));
+    QString pw;
+    EXPECT_TRUE(
+        Prompts::instance().password(nullptr, QStringLiteral("P"), QStringLiteral("Пароль"), &pw));
+    EXPECT_EQ(pw, QStringLiteral("секрет"));
+    EXPECT_FALSE(
+        Prompts::instance().password(nullptr, QStringLiteral("P"), QStringLiteral("Пароль"), &pw));
+    Prompts::instance().error(nullptr, QStringLiteral("Порт COM1 недоступен"));
+    EXPECT_EQ(s.texts(QStringLiteral("error")),
+              QStringList{QStringLiteral("Порт COM1 недоступен.")});
+    EXPECT_EQ(s.records.size(), 5);
+}
+
+TEST(Prompts, SilentServiceIsTheDefault)
+{
+    EXPECT_FALSE(Prompts::instance().confirm(nullptr, QString(), QString()));
+    EXPECT_EQ(Prompts::instance().ask(nullptr, QString(), QString()), Prompts::Answer::Cancel);
+}
+
+TEST(Prompts, QtErrorBoxShowsTheApplicationTitleAndStopIcon)
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Проба"));
+    QtPrompts prompts;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                box->accept();
+            }
+    });
+    prompts.error(nullptr, QStringLiteral("Ошибка чтения базы данных"));
+    EXPECT_EQ(title, QStringLiteral("Проба"));
+    EXPECT_EQ(text, QStringLiteral("Ошибка чтения базы данных."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
