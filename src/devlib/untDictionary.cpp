@@ -349,10 +349,23 @@ bool TDictionary::LoadFromFile(const QString& fileName, QString* error, QString*
 
 namespace {
 
+// A text as one line of the file. A line break inside a text (a string read from a device may
+// hold one) would otherwise start a new line, which the next load reads as a key or a section
+// of its own; it is written as a blank.
+QString oneLine(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString t = text;
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return t;
+}
+
 void writeNotEmpty(IniFile& ini, const QString& section, const QString& key, const QString& value)
 {
     if (!value.isEmpty())
-        ini.writeString(section, key, value);
+        ini.writeString(section, key, oneLine(value));
 }
 
 void writeEntry(IniFile& ini, const TElement& e, const QString& section, const TIndex* object)
@@ -430,7 +443,8 @@ bool TDictionary::SaveToFile(const QString& fileName, QString* error) const
 
     ini.writeString(kComments, QStringLiteral("Lines"), QString::number(Comments.size()));
     for (int i = 0; i < Comments.size(); ++i)
-        ini.writeString(kComments, QLatin1String("Line") + QString::number(i + 1), Comments[i]);
+        ini.writeString(kComments, QLatin1String("Line") + QString::number(i + 1),
+                        oneLine(Comments[i]));
 
     if (HasFormulas)
         writeTypeDefinitions(ini);

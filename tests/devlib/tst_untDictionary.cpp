@@ -661,3 +661,31 @@ TEST_F(DictionaryTest, AssignMakesADeepCopy)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DictionaryTest, LineBreaksInTextsCannotAddKeysOrSections)
+{
+    TDictionary d;
+    d.Description = QStringLiteral("описание\r\n[1000]\r\nDataType=0x0009");
+    d.Comments << QStringLiteral("строка\nLines=9");
+    TIndex* a = d.AddIndex(0x1000, TIndex::MandatoryObjects);
+    a->ObjectType = 7;
+    a->SetDataType(0x05);
+    TIndex* b = d.AddIndex(0x2001, TIndex::ManufacturerObjects);
+    b->SetDataType(0x09);
+    b->ParameterValue = QStringLiteral("с прибора\n[1000]\nDataType=0x0009\rHidden=1");
+    const QString file = path(QStringLiteral("breaks.ini"));
+    ASSERT_TRUE(d.SaveToFile(file));
+
+    TDictionary again;
+    load(again, file);
+    EXPECT_EQ(again.FindIndex(0x1000)->DataType, 0x05);
+    EXPECT_FALSE(again.FindIndex(0x2001)->Hidden);
+    EXPECT_EQ(again.FindIndex(0x2001)->ParameterValue,
+              QStringLiteral("с прибора [1000] DataType=0x0009 Hidden=1"));
+    EXPECT_EQ(again.Description, QStringLiteral("описание  [1000]  DataType=0x0009"));
+    EXPECT_EQ(again.Comments, QStringList{QStringLiteral("строка Lines=9")});
+}
+
+} // namespace
