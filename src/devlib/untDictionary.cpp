@@ -415,8 +415,10 @@ void writeTypeDefinitions(IniFile& ini)
 
 } // namespace
 
-bool TDictionary::SaveToFile(const QString& fileName, QString* error) const
+bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* replaced) const
 {
+    if (replaced)
+        *replaced = 0;
     // One clock reading for both, so the date and the time belong together across midnight.
     const QDateTime now = Clock::instance().now();
 
@@ -471,6 +473,8 @@ bool TDictionary::SaveToFile(const QString& fileName, QString* error) const
         setError(error, ioError);
         return false;
     }
+    if (replaced)
+        *replaced = ini.lastReplaced();
     return true;
 }
 

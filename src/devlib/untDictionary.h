@@ -41,8 +41,10 @@ public:
                       QString* loadedFrom = nullptr);
     // Writes this data sheet into the file, updating an existing file in place: what the writer
     // does not write keeps its value there. The file is replaced whole or not at all; false with
-    // an error text when it could not be read or written.
-    bool SaveToFile(const QString& fileName, QString* error = nullptr) const;
+    // an error text when it could not be read or written. *replaced gets the number of
+    // characters without a code page 1251 form that were written as '?', so the caller can say so.
+    bool SaveToFile(const QString& fileName, QString* error = nullptr,
+                    int* replaced = nullptr) const;
     // Makes this data sheet a deep copy of another.
     void Assign(const TDictionary& source);
 

@@ -689,3 +689,22 @@ TEST_F(DictionaryTest, LineBreaksInTextsCannotAddKeysOrSections)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DictionaryTest, SaveCountsCharactersWithoutACodePage1251Form)
+{
+    TDictionary d;
+    d.ProductName = QStringLiteral("Блок №1");
+    const QString file = path(QStringLiteral("cp.ini"));
+    int replaced = -1;
+    ASSERT_TRUE(d.SaveToFile(file, nullptr, &replaced));
+    EXPECT_EQ(replaced, 0);
+    d.ProductName = QStringLiteral("Блок ✓ 日本");
+    ASSERT_TRUE(d.SaveToFile(file, nullptr, &replaced));
+    EXPECT_EQ(replaced, 3);
+    EXPECT_EQ(IniFile(file).readString(QStringLiteral("DeviceInfo"), QStringLiteral("ProductName")),
+              QStringLiteral("Блок ? ??"));
+}
+
+} // namespace
