@@ -19,6 +19,7 @@
 #include <QStyleOptionProgressBar>
 #include <QTimer>
 #include <QToolTip>
+#include <limits>
 
 namespace {
 
@@ -916,15 +917,11 @@ void TMultiGrid::openEditor()
         break;
     case mctSpin: {
         m_spin->setPalette(pal);
+        // From whatever limits the last spin cell left, in the order the spin edit takes them.
         m_spin->SetSigned(true);
-        // Limits are set in the order the spin edit accepts them.
-        if (cell->MinValue() <= m_spin->MaxValue()) {
-            m_spin->SetMinValue(cell->MinValue());
-            m_spin->SetMaxValue(cell->MaxValue());
-        } else {
-            m_spin->SetMaxValue(cell->MaxValue());
-            m_spin->SetMinValue(cell->MinValue());
-        }
+        m_spin->SetMinValue(std::numeric_limits<int>::min());
+        m_spin->SetMaxValue(cell->MaxValue());
+        m_spin->SetMinValue(cell->MinValue());
         m_spin->SetIncrement(cell->Increment());
         m_spin->SetWrap(cell->SpinWrap());
         m_spin->SetValue(NumberText::toInt32(cell->Text()).value_or(cell->MinValue()));

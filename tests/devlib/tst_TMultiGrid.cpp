@@ -1,0 +1,3 @@
+#include "TMultiGrid.h"
+#include "TestSupport.h"
+int dummy;
