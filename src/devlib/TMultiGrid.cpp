@@ -1215,7 +1215,8 @@ void TMultiGrid::keyPressEvent(QKeyEvent* event)
     emit OnKeyDown(key, event->modifiers());
     if (!event->text().isEmpty() && event->text().at(0).isPrint())
         emit OnKeyPress(event->text().at(0));
-    if (key == 0 || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+    if ((key == 0 && event->key() != 0) || key == Qt::Key_Return || key == Qt::Key_Enter ||
+        key == Qt::Key_Space) {
         event->accept();
         return;
     }
@@ -1348,6 +1349,11 @@ bool TMultiGrid::eventFilter(QObject* watched, QEvent* event)
             raiseMouse(event, static_cast<QWidget*>(watched));
         return false;
     }
+    if (watched == m_corner && (type == QEvent::MouseButtonPress ||
+                                type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)) {
+        raiseMouse(event, m_corner);
+        return true;
+    }
     if (watched == m_corner && type == QEvent::Paint) {
         QPainter painter(m_corner);
         const QColor line = palette().color(QPalette::Dark);
@@ -1398,7 +1404,8 @@ bool TMultiGrid::eventFilter(QObject* watched, QEvent* event)
             editorKey(kind, key, ke->modifiers());
             if (!ke->text().isEmpty() && ke->text().at(0).isPrint())
                 emit OnKeyPress(ke->text().at(0));
-            if (key == 0)
+            // A handler that cleared the key has eaten it.
+            if (key == 0 && ke->key() != 0)
                 return true;
         } else if (type == QEvent::KeyRelease) {
             auto* ke = static_cast<QKeyEvent*>(event);

@@ -214,7 +214,7 @@ void TWinSpinEdit::keyPressEvent(QKeyEvent* event)
         handled = true;
     }
     emit OnKeyDown(key, event->modifiers());
-    if (key == 0 || handled) {
+    if ((key == 0 && event->key() != 0) || handled) {
         event->accept();
         return;
     }

@@ -267,7 +267,8 @@ TEST_F(SpinEditTest, ReadOnlyEditIgnoresKeysAndButtonsButReportsClicks)
     edit.SetValue(5);
     edit.setReadOnly(true);
     QSignalSpy clicks(&edit, &TWinSpinEdit::OnBtnClick);
-    QSignalSpy keys(&edit, &TWinSpinEdit::OnKeyDown);
+    int keys = 0;
+    QObject::connect(&edit, &TWinSpinEdit::OnKeyDown, [&](int&, Qt::KeyboardModifiers) { ++keys; });
     QTest::keyClick(&edit, Qt::Key_Up);
     QTest::keyClick(&edit, Qt::Key_Minus);
     QTest::keyClicks(&edit, QStringLiteral("9"));
@@ -275,7 +276,7 @@ TEST_F(SpinEditTest, ReadOnlyEditIgnoresKeysAndButtonsButReportsClicks)
     QTest::mouseClick(edit.upDown()->downButton(), Qt::LeftButton);
     EXPECT_EQ(edit.Value(), 5);
     EXPECT_EQ(edit.text(), QStringLiteral("5"));
-    EXPECT_EQ(keys.count(), 0);
+    EXPECT_EQ(keys, 0);
     ASSERT_EQ(clicks.count(), 2);
     EXPECT_EQ(clicks.at(0).at(0).value<TUDBtnType>(), TUDBtnType::btNext);
     EXPECT_EQ(clicks.at(1).at(0).value<TUDBtnType>(), TUDBtnType::btPrev);
