@@ -237,6 +237,14 @@ TMultiGrid::TMultiGrid(QWidget* parent) : QTableView(parent)
     m_vHeader->setDefaultSectionSize(m_defaultRowHeight);
     m_vHeader->setMinimumSectionSize(0);
     m_vHeader->setSectionResizeMode(QHeaderView::Fixed);
+    // Beyond the last row or column the headers show the grid's own background.
+    for (QHeaderView* header :
+         {static_cast<QHeaderView*>(m_hHeader), static_cast<QHeaderView*>(m_vHeader)}) {
+        QPalette headerPalette = header->palette();
+        headerPalette.setColor(QPalette::Window, pal.color(QPalette::Base));
+        headerPalette.setColor(QPalette::Button, pal.color(QPalette::Base));
+        header->setPalette(headerPalette);
+    }
     m_hHeader->viewport()->installEventFilter(this);
     m_vHeader->viewport()->installEventFilter(this);
     for (auto* b : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
@@ -374,7 +382,7 @@ void TMultiGrid::SetColCount(int n)
     m_fixedColWidths.resize(size_t(m_fixedCols), m_defaultColWidth);
     if (m_col >= n)
         m_col = n - 1;
-    scheduleSync();
+    syncModel();
     emit OnColCountChange();
     viewport()->update();
 }
@@ -397,7 +405,11 @@ void TMultiGrid::SetRowCount(int n)
     m_fixedRowHeights.resize(size_t(m_fixedRows), m_defaultRowHeight);
     if (m_row >= n)
         m_row = n - 1;
-    scheduleSync();
+    // Rows that are gone leave the view at once; new ones may wait for the next update.
+    if (n < oldCount)
+        syncModel();
+    else
+        scheduleSync();
     emit OnRowCountChange();
     // Rows added or removed below the visible ones (a journal growing at its end) need no
     // repaint of what is shown.

@@ -34,6 +34,17 @@ bool mMeansMinutes(const QString& f, int pos, int len, bool lastWasHour)
     return false;
 }
 
+// The runs of decimal digits in a text, as numbers.
+QList<int> numbersIn(const QString& s)
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    QList<int> numbers;
+    auto it = digits.globalMatch(s);
+    while (it.hasNext())
+        numbers << it.next().captured().toInt();
+    return numbers;
+}
+
 QString twoDigits(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
@@ -153,11 +164,7 @@ std::optional<QDate> strToDate(const QString& text, const QString& format)
     if (!format.isEmpty() && !s.isEmpty()) {
         // A text in the given format: take its three numbers in each order a format can put
         // day, month and year in, and keep the date that writes back to the same text.
-        static const QRegularExpression digits(QStringLiteral("\\d+"));
-        auto it = digits.globalMatch(s);
-        QList<int> numbers;
-        while (it.hasNext())
-            numbers << it.next().captured().toInt();
+        const QList<int> numbers = numbersIn(s);
         if (numbers.size() == 3) {
             const int orders[3][3] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}};
             for (const auto& o : orders) {
@@ -194,11 +201,7 @@ std::optional<QTime> strToTime(const QString& text, const QString& format)
         return std::nullopt;
     }
     if (!format.isEmpty() && !s.isEmpty()) {
-        static const QRegularExpression digits(QStringLiteral("\\d+"));
-        auto it = digits.globalMatch(s);
-        QList<int> numbers;
-        while (it.hasNext())
-            numbers << it.next().captured().toInt();
+        const QList<int> numbers = numbersIn(s);
         if (numbers.size() >= 2 && numbers.size() <= 3) {
             const QTime t(numbers[0], numbers[1], numbers.size() > 2 ? numbers[2] : 0);
             if (t.isValid() && formatTime(format, t) == s)
