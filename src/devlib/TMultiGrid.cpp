@@ -30,6 +30,93 @@ bool isMaskMeta(QChar c)
     return QStringLiteral("AaNnXx90Dd#HhBb").contains(c);
 }
 
+// An edit mask of the class library ("mask;save literals;blank", the last two fields optional)
+// as a Qt input mask, and whether the edit's text keeps the mask's literal characters.
+struct EditMaskParts
+{
+    QString qtMask;
+    bool saveLiterals = true;
+};
+
+EditMaskParts toQtInputMask(const QString& classMask)
+{
+    EditMaskParts out;
+    if (classMask.isEmpty())
+        return out;
+    QStringList fields = classMask.split(QLatin1Char(';'));
+    QChar blank = QLatin1Char('_');
+    if (fields.size() >= 3) {
+        const QString b = fields.takeLast();
+        if (!b.isEmpty())
+            blank = b.at(0);
+    }
+    if (fields.size() >= 2)
+        out.saveLiterals = fields.takeLast() != QLatin1String("0");
+    const QString mask = fields.join(QLatin1Char(';'));
+    QString qt;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        switch (c.unicode()) {
+        case 'L':
+            qt += QLatin1Char('A');
+            break; // letter, required
+        case 'l':
+            qt += QLatin1Char('a');
+            break;
+        case 'A':
+            qt += QLatin1Char('N');
+            break; // letter or digit
+        case 'a':
+            qt += QLatin1Char('n');
+            break;
+        case 'C':
+            qt += QLatin1Char('X');
+            break; // any character
+        case 'c':
+            qt += QLatin1Char('x');
+            break;
+        case '0':
+            qt += QLatin1Char('9');
+            break; // digit, required
+        case '9':
+            qt += QLatin1Char('0');
+            break;
+        case '#':
+            qt += QLatin1Char('#');
+            break;
+        case '!':
+            break; // blanks are trimmed at the start: no Qt counterpart needed
+        case '_':
+            qt += QLatin1Char(' ');
+            break;
+        case '>':
+            if (i + 1 < mask.size() && mask.at(i + 1) == QLatin1Char('<')) {
+                qt += QLatin1Char('!'); // "<>": case conversion off
+                ++i;
+            } else {
+                qt += QLatin1Char('>');
+            }
+            break;
+        case '<':
+            qt += QLatin1Char('<');
+            break;
+        case '\\':
+            if (i + 1 < mask.size()) {
+                qt += QLatin1Char('\\');
+                qt += mask.at(++i);
+            }
+            break;
+        default:
+            if (c.isLetter() || isMaskMeta(c) || QStringLiteral("<>![]{}").contains(c))
+                qt += QLatin1Char('\\');
+            qt += c;
+            break;
+        }
+    }
+    out.qtMask = qt + QLatin1Char(';') + blank;
+    return out;
+}
+
 // The text of a masked edit without the mask's literal characters and blanks.
 QString stripMaskLiterals(const QString& mask, const QString& shown)
 {
@@ -921,7 +1008,7 @@ void TMultiGrid::openEditor()
         m_edit->setMaxLength(cell->MaxLength() > 0 ? cell->MaxLength() : 32767);
         m_edit->setEchoMode(cell->PasswordChar().isNull() ? QLineEdit::Normal
                                                           : QLineEdit::Password);
-        m_edit->setInputMask(cell->EditMask());
+        m_edit->setInputMask(toQtInputMask(cell->EditMask()).qtMask);
         m_edit->setText(cell->Text());
         m_edit->setGeometry(inner);
         m_edit->show();
@@ -1042,8 +1129,14 @@ void TMultiGrid::focusEditor()
 
 QString TMultiGrid::plainEditText() const
 {
+    // With UseEditText the text as the mask shows it, literals and blanks included; else the
+    // edit's text, which keeps the literals only when the mask says so.
     const TMultiCell* cell = GetCells(m_col, m_row);
-    if (m_edit->inputMask().isEmpty() || (cell && cell->UseEditText()))
+    if (m_edit->inputMask().isEmpty())
+        return m_edit->text();
+    if (cell && cell->UseEditText())
+        return m_edit->displayText();
+    if (!cell || toQtInputMask(cell->EditMask()).saveLiterals)
         return m_edit->text();
     return stripMaskLiterals(m_edit->inputMask(), m_edit->displayText());
 }

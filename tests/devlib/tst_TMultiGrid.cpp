@@ -400,22 +400,29 @@ TEST_F(GridTest, TextEditorTakesTheCellsSettings)
     EXPECT_EQ(p->Text(), QStringLiteral("1234"));
     EXPECT_EQ(modelData(2, 1, Qt::DisplayRole).toString(), QStringLiteral("****"));
 
-    // A masked cell stores its text without the mask's literals unless told otherwise.
+    // A masked cell (the class library's mask: "mask;save literals;blank") stores what its
+    // mask says, or what it shows with UseEditText.
     const struct
     {
+        const char* mask;
         bool useEditText;
+        const char* typed;
         const char* expected;
-    } masks[] = {{false, "1234"}, {true, "12-34"}};
+    } masks[] = {
+        {"00-00;0;_", false, "1234", "1234"},   {"00-00;1;_", false, "1234", "12-34"},
+        {"00-00", false, "1234", "12-34"},      {"00-00;0;_", true, "12", "12-__"},
+        {"99\\:99;0;_", false, "1234", "1234"}, {">LL-00;0;_", false, "ab12", "AB12"},
+    };
     for (const auto& m : masks) {
         TMultiCell* k = cell(3, 1);
         k->SetText(QString());
-        k->SetEditMask(QStringLiteral("99-99;_"));
+        k->SetEditMask(QString::fromUtf8(m.mask));
         k->SetUseEditText(m.useEditText);
         press(3, 1, Qt::Key_Return);
         grid.textEditor()->home(false);
-        QTest::keyClicks(grid.textEditor(), QStringLiteral("1234"));
+        QTest::keyClicks(grid.textEditor(), QString::fromUtf8(m.typed));
         QTest::keyClick(grid.textEditor(), Qt::Key_Return);
-        EXPECT_EQ(k->Text(), QString::fromUtf8(m.expected));
+        EXPECT_EQ(k->Text(), QString::fromUtf8(m.expected)) << m.mask;
     }
 }
 
