@@ -371,6 +371,7 @@ TMultiGrid::TMultiGrid(QWidget* parent) : QTableView(parent)
     m_spin = new TWinSpinEdit(viewport());
     m_spin->setObjectName(QStringLiteral("spnCell"));
     m_spin->setFrame(false);
+    m_spin->SetAutoSize(false); // it fits the cell it edits
     m_spin->hide();
     connect(m_spin, &TWinSpinEdit::OnEnter, this, [this] {
         m_acceptMark = true;

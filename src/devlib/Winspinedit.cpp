@@ -51,6 +51,7 @@ TWinSpinEdit::TWinSpinEdit(QWidget* parent) : QLineEdit(parent)
     connect(m_upDown, &TUpDown::clicked, this, [this](TUDBtnType b) { UDClick(b); });
     connect(this, &QLineEdit::textChanged, this, [this] { EditChange(); });
     setText(QStringLiteral("0"));
+    SetAutoSize(true);
     SetEditRect();
 }
 
@@ -248,6 +249,20 @@ void TWinSpinEdit::focusOutEvent(QFocusEvent* event)
         return;
     CorrectText();
     emit OnExit();
+}
+
+void TWinSpinEdit::SetAutoSize(bool on)
+{
+    m_autoSize = on;
+    // The least height holds for every later sizing, shown or not.
+    setMinimumHeight(on ? GetMinHeight() : 0);
+}
+
+void TWinSpinEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        SetAutoSize(m_autoSize);
 }
 
 void TWinSpinEdit::resizeEvent(QResizeEvent* event)

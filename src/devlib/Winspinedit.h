@@ -53,6 +53,9 @@ public:
     void SetWrap(bool on) { m_wrap = on; }
     bool AutoSelect() const { return m_autoSelect; }
     void SetAutoSelect(bool on) { m_autoSelect = on; }
+    // With AutoSize the edit is never lower than GetMinHeight.
+    bool AutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool on);
 
     int MinValue() const { return m_minValue; }
     void SetMinValue(int v);
@@ -98,6 +101,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -112,6 +116,7 @@ private:
     bool m_signed = true;
     bool m_wrap = false;
     bool m_autoSelect = true;
+    bool m_autoSize = true;
     int m_minValue = 0;
     int m_maxValue = 0;
     int m_increment = 1;

@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -767,4 +769,47 @@ TEST_F(GridTest, SettingTheTextOfTheCurrentCellUpdatesItsOpenEditor)
     grid.SetEditorText(QStringLiteral("в редактор"));
     EXPECT_EQ(grid.textEditor()->text(), QStringLiteral("в редактор"));
     EXPECT_EQ(cell(2, 1)->Text(), QStringLiteral("из программы"));
+}
+
+TEST_F(GridTest, RowsAddedOneByOneReachTheViewAndScrollingMovesTheEditor)
+{
+    // As the journal fills its grid: one row per record, window messages let through now and
+    // then.
+    for (int i = 0; i < 500; ++i) {
+        cell(1, grid.RowCount() - 1)->SetText(QString::number(i));
+        grid.SetRowCount(grid.RowCount() + 1);
+        if (i % 20 == 0)
+            QApplication::processEvents();
+    }
+    EXPECT_EQ(grid.gridModel()->rowCount(), grid.RowCount() - 1);
+    EXPECT_EQ(modelData(1, 300, Qt::DisplayRole).toString(), QStringLiteral("296"));
+
+    QSignalSpy topLeft(&grid, &TMultiGrid::OnTopLeftChanged);
+    ASSERT_TRUE(grid.SetCurrentCell(1, 2));
+    ASSERT_TRUE(grid.textEditor()->isVisible());
+    const int before = grid.textEditor()->y();
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->value() + 1);
+    EXPECT_GE(topLeft.count(), 1);
+    EXPECT_LT(grid.textEditor()->y(), before); // the editor stays on its cell
+    EXPECT_EQ(grid.textEditor()->geometry(),
+              grid.visualRect(grid.gridModel()->index(1, 1)).adjusted(1, 1, -1, -1));
+
+    // Shrinking takes the rows out of the view at once.
+    grid.SetRowCount(2);
+    EXPECT_EQ(grid.model()->rowCount(), 1);
+}
+
+TEST_F(GridTest, ToolTipsShowTheTextOfTheCellUnderThePointer)
+{
+    cell(2, 2)->SetText(QStringLiteral("длинный текст события"));
+    const QPoint at = grid.visualRect(grid.gridModel()->index(1, 2)).center();
+    const auto tipAt = [&] {
+        QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(), QString());
+    grid.SetToolTips(true);
+    EXPECT_EQ(tipAt(), QStringLiteral("длинный текст события"));
+    QToolTip::hideText();
 }

@@ -65,6 +65,23 @@ TEST(SpinEdit, StartsAsTheClassLibraryMakesIt)
     EXPECT_GE(e.sizeHint().height(), e.GetMinHeight());
 }
 
+TEST(SpinEdit, KeepsItsLeastHeightAndItsButtonsAtTheRightEdge)
+{
+    TWinSpinEdit e;
+    e.show();
+    e.resize(120, 5);
+    EXPECT_EQ(e.height(), e.GetMinHeight());
+    e.resize(120, 40);
+    const QRect buttons = e.upDown()->geometry();
+    EXPECT_EQ(buttons.right(), e.width() - 1);
+    EXPECT_EQ(buttons.height(), 40);
+    EXPECT_EQ(e.textMargins().right(), buttons.width() + 2);
+
+    e.SetAutoSize(false);
+    e.resize(120, 5);
+    EXPECT_EQ(e.height(), 5);
+}
+
 TEST(SpinEdit, SetValueKeepsLimitsStepsAndWrap)
 {
     const struct
