@@ -120,17 +120,17 @@ EditMaskParts toQtInputMask(const QString& classMask)
 // The text of a masked edit without the mask's literal characters and blanks.
 QString stripMaskLiterals(const QString& mask, const QString& shown)
 {
-    QString spec = mask;
+    QString body = mask;
     QChar blank = QLatin1Char(' ');
-    const int semi = int(spec.lastIndexOf(QLatin1Char(';')));
-    if (semi >= 0 && semi == spec.size() - 2) {
-        blank = spec.at(semi + 1);
-        spec.truncate(semi);
+    const int semi = int(body.lastIndexOf(QLatin1Char(';')));
+    if (semi >= 0 && semi == body.size() - 2) {
+        blank = body.at(semi + 1);
+        body.truncate(semi);
     }
     QString out;
     int pos = 0;
-    for (int i = 0; i < spec.size() && pos < shown.size(); ++i) {
-        const QChar c = spec.at(i);
+    for (int i = 0; i < body.size() && pos < shown.size(); ++i) {
+        const QChar c = body.at(i);
         if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('!') ||
             c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('{') ||
             c == QLatin1Char('}'))
