@@ -13,9 +13,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
+#include <fcntl.h>
 #include <locale.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +153,74 @@ bool isAscii(const QByteArray& bytes)
     return true;
 }
 
+// One unpacked file, written through a descriptor opened with O_NOFOLLOW, so that a link that is
+// already in the base folder is replaced by the file, never written through. A file that is not
+// finished is removed.
+class OutputFile
+{
+public:
+    OutputFile() = default;
+    ~OutputFile() { discard(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool open(const QByteArray& path, QString* error)
+    {
+        m_path = path;
+        const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+        m_fd = ::open(path.constData(), flags, 0644);
+        if (m_fd < 0 && errno == ELOOP && ::unlink(path.constData()) == 0)
+            m_fd = ::open(path.constData(), flags, 0644);
+        if (m_fd < 0)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return m_fd >= 0;
+    }
+    bool write(const char* data, qint64 size, QString* error)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+                discard();
+                return false;
+            }
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+    // Sets the modification time (unless negative) and closes the file.
+    bool finish(qint64 mtime, QString* error)
+    {
+        if (mtime >= 0) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {time_t(mtime), 0}};
+            ::futimens(m_fd, times);
+        }
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        if (rc != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            ::unlink(m_path.constData());
+            return false;
+        }
+        return true;
+    }
+    void discard()
+    {
+        if (m_fd < 0)
+            return;
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_path.constData());
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
 la_ssize_t writeToSaveFile(archive* a, void* client, const void* buffer, size_t length)
 {
     auto* out = static_cast<QSaveFile*>(client);
@@ -264,6 +337,7 @@ bool ZipArchive::extractAll()
     m_exhausted = false;
     m_asked = 0;
     m_pendingForms.clear();
+    m_rejectedKeys.clear();
     if (!m_open)
         return fail(QStringLiteral("Архив не открыт"));
     if (m_baseFolder.isEmpty() || !QDir().mkpath(m_baseFolder))
@@ -364,30 +438,22 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
         }
         if (!isDir) {
             const QString target = base + QLatin1Char('/') + rel;
-            const QFileInfo targetInfo(target);
-            if (targetInfo.isSymLink() || targetInfo.isDir()) {
-                // A link is replaced by the file itself, never written through.
-                if (!targetInfo.isSymLink() || !QFile::remove(target)) {
-                    if (!refuse())
-                        return abortedByProgress();
-                    continue;
-                }
-            }
-            QFile out(target);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            auto writeFailed = [&](const QString& why) {
                 fail(QStringLiteral("Не удалось записать файл \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(target), out.errorString()));
+                         .arg(QDir::toNativeSeparators(target), why));
                 return ExtractResult::Failed;
-            }
+            };
+            OutputFile out;
+            QString why;
+            if (!out.open(QFile::encodeName(target), &why))
+                return writeFailed(why);
             const bool encrypted = archive_entry_is_data_encrypted(e);
             for (;;) {
                 const la_ssize_t n = archive_read_data(r.a, buffer.data(), size_t(buffer.size()));
                 if (n == 0)
                     break;
                 if (n < 0) {
-                    const QString why = archiveText(r.a);
-                    out.close();
-                    out.remove();
+                    out.discard();
                     if (m_aborted) {
                         fail(QStringLiteral("Распаковка архива \"%1\" отменена").arg(archiveName));
                         return ExtractResult::Failed;
@@ -401,28 +467,14 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
                         return ExtractResult::WrongKey;
                     }
                     fail(QStringLiteral("Архив \"%1\" повреждён: %2 (%3)")
-                             .arg(archiveName, why, name));
+                             .arg(archiveName, archiveText(r.a), name));
                     return ExtractResult::Failed;
                 }
-                if (out.write(buffer.constData(), n) != n) {
-                    fail(QStringLiteral("Не удалось записать файл \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(target), out.errorString()));
-                    out.close();
-                    out.remove();
-                    return ExtractResult::Failed;
-                }
+                if (!out.write(buffer.constData(), n, &why))
+                    return writeFailed(why);
             }
-            if (archive_entry_mtime_is_set(e))
-                out.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(e)),
-                                QFileDevice::FileModificationTime);
-            if (!out.flush()) {
-                fail(QStringLiteral("Не удалось записать файл \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(target), out.errorString()));
-                out.close();
-                out.remove();
-                return ExtractResult::Failed;
-            }
-            out.close();
+            if (!out.finish(archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : -1, &why))
+                return writeFailed(why);
             if (encrypted)
                 m_keyConfirmed = true;
         }

@@ -19,8 +19,9 @@ struct archive;
 // UTF-8 flag: the form older Windows zip code writes and reads, so archives go back and forth
 // with it unchanged. Info-ZIP unzip extracts every entry of such an archive byte for byte, but
 // makes its own file names from the code page 1251 bytes (it even drops the byte of "я"); adding
-// Info-ZIP's Unicode path field would mend the names, but unzip then takes our archives for zip
-// bombs, so it is not written. A name with a character that code page 1251 has no form for is
+// Info-ZIP's Unicode path field would mend the names, but unzip refuses ("possible zip bomb")
+// archives whose entries carry both that field and data descriptors, as ours do, so it is not
+// written. A name with a character that code page 1251 has no form for is
 // written in UTF-8 with the language-encoding flag instead, so no name is ever lost. When
 // reading, a name with the flag is UTF-8; a name without it is UTF-8 when its bytes are valid
 // UTF-8 with at least one non-ASCII byte (Info-ZIP zip on Linux writes

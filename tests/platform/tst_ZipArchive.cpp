@@ -376,6 +376,10 @@ TEST_F(ZipArchiveTest, RefusesUnsafeEntries)
     const QString base = path(QStringLiteral("base"));
     QDir().mkpath(base);
     ASSERT_TRUE(QFile::link(outside, base + QStringLiteral("/via link")));
+    // A file of the archive whose name is taken by a link to a file outside.
+    const QString victim = path(QStringLiteral("victim.ini"));
+    writeFile(victim, "untouched");
+    ASSERT_TRUE(QFile::link(victim, base + QStringLiteral("/plain.ini")));
 
     ZipArchive zip;
     zip.setBaseFolder(base);
@@ -388,6 +392,8 @@ TEST_F(ZipArchiveTest, RefusesUnsafeEntries)
     EXPECT_FALSE(zip.extractAll());
     EXPECT_EQ(zip.refusedEntries(), QStringList{QStringLiteral("link to outside")});
     EXPECT_EQ(readFile(base + QStringLiteral("/plain.ini")), QByteArray("plain"));
+    EXPECT_FALSE(QFileInfo(base + QStringLiteral("/plain.ini")).isSymLink());
+    EXPECT_EQ(readFile(victim), QByteArray("untouched"));
     EXPECT_FALSE(QFileInfo(base + QStringLiteral("/link to outside")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/link to outside")));
 
