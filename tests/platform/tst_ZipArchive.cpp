@@ -143,6 +143,9 @@ TEST_F(ZipArchiveTest, UnpacksInfoZipArchives)
         {"plain", {}, {}, {}},
         {"password set before", {"-P", "secret"}, "secret", {}},
         {"password asked", {"-P", "secret"}, {}, "secret"},
+        // zip takes the UTF-8 bytes typed on Linux; older Windows code the code page 1251 ones.
+        {"Cyrillic password set before", {"-P", "пароль"}, "пароль", {}},
+        {"Cyrillic password asked", {"-P", "пароль"}, {}, "пароль"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -174,6 +177,17 @@ TEST_F(ZipArchiveTest, UnpacksInfoZipArchives)
         EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
         EXPECT_EQ(percents.last(), 100);
     }
+
+    // The progress handler stops an extraction.
+    ASSERT_TRUE(infoZip(src, path(QStringLiteral("stop.zip"))));
+    ZipArchive zip;
+    int calls = 0;
+    zip.setProgressHandler([&](int) { return ++calls < 2; });
+    ASSERT_TRUE(zip.open(path(QStringLiteral("stop.zip"))));
+    zip.setBaseFolder(path(QStringLiteral("stopped")));
+    EXPECT_FALSE(zip.extractAll());
+    EXPECT_TRUE(zip.aborted());
+    EXPECT_EQ(calls, 2);
 }
 
 // What we write unpacks with ourselves whole, and with Info-ZIP unzip byte for byte (unzip makes
@@ -296,6 +310,68 @@ TEST_F(ZipArchiveTest, PasswordQuestion)
         else
             EXPECT_FALSE(zip.errorString().isEmpty());
     }
+}
+
+// A wrong password passes the one-byte check of the traditional encryption once in 256 times; the
+// entry then fails its checksum, and that must count as a wrong password (asked again), not as a
+// damaged archive.
+TEST_F(ZipArchiveTest, WrongPasswordThatPassesTheCheckByte)
+{
+    const QString src = makeSource();
+    const QString zipPath = path(QStringLiteral("locked.zip"));
+    ASSERT_TRUE(infoZip(src, zipPath, {QStringLiteral("-P"), QStringLiteral("secret")}));
+    // Finds such a password for the first encrypted entry, as the reader meets it.
+    QByteArray found;
+    ASSERT_EQ(
+        run(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import struct, sys, zlib\n"
+                 "d = open(sys.argv[1], 'rb').read()\n"
+                 "i = 0\n"
+                 "while True:\n"
+                 "    i = d.index(b'PK\\x03\\x04', i)\n"
+                 "    flags, = struct.unpack('<H', d[i+6:i+8])\n"
+                 "    if flags & 1: break\n"
+                 "    i += 4\n"
+                 "n, e = struct.unpack('<HH', d[i+26:i+30])\n"
+                 "head = d[i+30+n+e:i+42+n+e]\n"
+                 "want = d[i+11] if flags & 8 else d[i+17]\n"
+                 "def crc(c, b): return zlib.crc32(bytes([b]), c ^ 0xffffffff) ^ 0xffffffff\n"
+                 "for k in range(100000):\n"
+                 "    pw = ('wrong%d' % k).encode()\n"
+                 "    k0, k1, k2 = 0x12345678, 0x23456789, 0x34567890\n"
+                 "    def upd(c):\n"
+                 "        global k0, k1, k2\n"
+                 "        k0 = crc(k0, c); k1 = ((k1 + (k0 & 255)) * 134775813 + 1) & 0xffffffff\n"
+                 "        k2 = crc(k2, k1 >> 24)\n"
+                 "    for c in pw: upd(c)\n"
+                 "    for c in head:\n"
+                 "        t = (k2 | 2) & 0xffff; p = c ^ (((t * (t ^ 1)) >> 8) & 255); upd(p)\n"
+                 "    if p == want:\n"
+                 "        print(pw.decode()); break\n"),
+             zipPath},
+            dir(), &found),
+        0)
+        << found.toStdString();
+    const QString lucky = QString::fromLatin1(found.trimmed());
+    ASSERT_TRUE(lucky.startsWith(QStringLiteral("wrong"))) << found.toStdString();
+
+    ZipArchive zip;
+    QStringList answers{lucky, QStringLiteral("secret")};
+    QStringList passwordsWhenAsked;
+    zip.setPasswordHandler([&](QString* password) {
+        passwordsWhenAsked << zip.password();
+        if (answers.isEmpty())
+            return false;
+        *password = answers.takeFirst();
+        return true;
+    });
+    ASSERT_TRUE(zip.open(zipPath));
+    zip.setBaseFolder(path(QStringLiteral("out")));
+    ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+    EXPECT_EQ(passwordsWhenAsked, (QStringList{QString(), lucky}));
+    EXPECT_EQ(tree(zip.baseFolder()), tree(src));
 }
 
 // A truncated or damaged archive never unpacks as a success.
