@@ -2,7 +2,6 @@
 
 #include "CodePage.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +13,11 @@
 #include <archive_entry.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
 #include <optional>
-#include <sys/stat.h>
+#include <sys/stat.h> // futimens
 #include <unistd.h>
 
 namespace {
@@ -378,24 +376,32 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
     }
 
     const QString base = QFileInfo(m_baseFolder).absoluteFilePath();
-    // Folders below the base that are known to be real folders (no link leads elsewhere).
+    // Makes the folders of an entry below the base. A component that is a link (it could lead
+    // anywhere) or a file refuses the entry; folders found real once are not looked at again.
     QSet<QString> checkedFolders;
-    auto insideBase = [&](const QString& relativeFolder) {
+    enum class Folder
+    {
+        Ready,
+        Refused,
+        Failed
+    };
+    auto makeFolders = [&](const QString& relativeFolder, QString* failedPath) {
         QString sofar;
         for (const QString& part : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
             sofar += (sofar.isEmpty() ? QString() : QStringLiteral("/")) + part;
             if (checkedFolders.contains(sofar))
                 continue;
-            const QFileInfo fi(base + QLatin1Char('/') + sofar);
-            if (fi.isSymLink())
-                return false;
-            if (!fi.exists() && !QDir().mkdir(fi.filePath()))
-                return false;
-            if (!fi.isDir() && !QFileInfo(fi.filePath()).isDir())
-                return false;
+            const QString folder = base + QLatin1Char('/') + sofar;
+            const QFileInfo fi(folder);
+            if (fi.isSymLink() || (fi.exists() && !fi.isDir()))
+                return Folder::Refused;
+            if (!fi.exists() && !QDir().mkdir(folder)) {
+                *failedPath = folder;
+                return Folder::Failed;
+            }
             checkedFolders.insert(sofar);
         }
-        return true;
+        return Folder::Ready;
     };
 
     QByteArray buffer(kChunk, Qt::Uninitialized);
@@ -431,7 +437,14 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
         }
         const int slash = rel.lastIndexOf(QLatin1Char('/'));
         const QString folder = isDir ? rel : (slash < 0 ? QString() : rel.left(slash));
-        if (rel.isEmpty() || !insideBase(folder)) {
+        QString failedFolder;
+        const Folder made = rel.isEmpty() ? Folder::Refused : makeFolders(folder, &failedFolder);
+        if (made == Folder::Failed) {
+            fail(QStringLiteral("Не удалось создать папку \"%1\"")
+                     .arg(QDir::toNativeSeparators(failedFolder)));
+            return ExtractResult::Failed;
+        }
+        if (made == Folder::Refused) {
             if (!refuse())
                 return abortedByProgress();
             continue;

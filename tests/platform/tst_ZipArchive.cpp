@@ -510,4 +510,23 @@ TEST_F(ZipArchiveTest, FailedPackKeepsOldArchive)
     EXPECT_EQ(QDir(dir()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
+// A full disk while unpacking is a failed extraction, and the file cut short is not left behind.
+TEST_F(ZipArchiveTest, FullDiskFailsExtraction)
+{
+    const QString src = makeSource();
+    const QString zipPath = path(QStringLiteral("full.zip"));
+    ASSERT_TRUE(infoZip(src, zipPath));
+    ZipArchive zip;
+    ASSERT_TRUE(zip.open(zipPath));
+    const QString out = path(QStringLiteral("out"));
+    zip.setBaseFolder(out);
+    {
+        testsupport::ScopedFileSizeLimit limit(100 * 1024);
+        EXPECT_FALSE(zip.extractAll());
+    }
+    EXPECT_FALSE(zip.errorString().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(
+        out + QStringLiteral("/Папка с пробелом/Вложенная папка/глубже/данные.bin")));
+}
+
 } // namespace
