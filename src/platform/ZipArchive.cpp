@@ -50,6 +50,20 @@ private:
     locale_t m_old = locale_t(nullptr);
 };
 
+// The program's own locale again while a handler of the caller runs (a password window, a
+// progress window) in the middle of an archive operation.
+class CallerLocale
+{
+public:
+    CallerLocale() : m_pinned(uselocale(LC_GLOBAL_LOCALE)) {}
+    ~CallerLocale() { uselocale(m_pinned); }
+    CallerLocale(const CallerLocale&) = delete;
+    CallerLocale& operator=(const CallerLocale&) = delete;
+
+private:
+    locale_t m_pinned;
+};
+
 QString archiveText(archive* a)
 {
     const char* s = archive_error_string(a);
@@ -246,7 +260,12 @@ bool ZipArchive::reportProgress(int done, int total)
     if (!m_progress)
         return true;
     const int percent = total > 0 ? int(qint64(done) * 100 / total) : 100;
-    if (!m_progress(percent)) {
+    bool goOn;
+    {
+        CallerLocale locale;
+        goOn = m_progress(percent);
+    }
+    if (!goOn) {
         m_aborted = true;
         return false;
     }
@@ -316,7 +335,12 @@ const char* ZipArchive::nextPassphrase()
     }
     ++m_asked;
     QString answer;
-    if (!m_needPassword(&answer)) {
+    bool given;
+    {
+        CallerLocale locale;
+        given = m_needPassword(&answer);
+    }
+    if (!given) {
         m_aborted = true;
         return nullptr;
     }
