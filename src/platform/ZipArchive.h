@@ -18,14 +18,14 @@ struct archive;
 // Names inside the archive use '/' separators. They are written in code page 1251 without the
 // UTF-8 flag: the form older Windows zip code writes and reads, so archives go back and forth
 // with it unchanged. Info-ZIP unzip extracts every entry of such an archive byte for byte, but
-// makes its own file names from the code page 1251 bytes (it even drops the byte of "я"); adding
-// Info-ZIP's Unicode path field would mend the names, but unzip refuses ("possible zip bomb")
+// makes its own file names from the code page 1251 bytes (it even drops the byte of "я").
+// Info-ZIP's Unicode path field would mend those names, but unzip refuses ("possible zip bomb")
 // archives whose entries carry both that field and data descriptors, as ours do, so it is not
-// written. A name with a character that code page 1251 has no form for is
-// written in UTF-8 with the language-encoding flag instead, so no name is ever lost. When
-// reading, a name with the flag is UTF-8; a name without it is UTF-8 when its bytes are valid
-// UTF-8 with at least one non-ASCII byte (Info-ZIP zip on Linux writes
-// UTF-8 names without the flag), otherwise code page 1251.
+// written. A name with a character that code page 1251 has no form for is written in UTF-8 with
+// the language-encoding flag instead, so no name is ever lost. When reading, a name with the flag
+// is UTF-8; a name without it is UTF-8 when its bytes are valid UTF-8 with at least one byte
+// beyond ASCII (Info-ZIP zip on Linux writes UTF-8 names without the flag), otherwise code page
+// 1251. Passwords are written in code page 1251 and tried in code page 1251 and in UTF-8 when read.
 //
 // Unpacking never writes outside the base folder: entries with absolute names, drive letters or
 // ".." components are refused, and no symbolic or hard link is ever created. A damaged or
