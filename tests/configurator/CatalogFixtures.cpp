@@ -101,7 +101,8 @@ bool writeSqlite(const QString& path, const QString& sql)
         return false;
     }
     char* msg = nullptr;
-    const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &msg) == SQLITE_OK;
+    const QByteArray all = "PRAGMA synchronous = OFF; BEGIN;\n" + sql.toUtf8() + "\nCOMMIT;";
+    const bool ok = sqlite3_exec(db, all.constData(), nullptr, nullptr, &msg) == SQLITE_OK;
     if (!ok)
         ADD_FAILURE() << "catalogue SQL failed: " << (msg ? msg : "?");
     sqlite3_free(msg);
