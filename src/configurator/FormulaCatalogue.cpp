@@ -28,9 +28,16 @@ int hexValue(const QString& s)
 
 bool FormulaCatalogue::table(const QString& name, QString& found, bool& permission)
 {
+    const auto it = m_tables.constFind(name);
+    if (it != m_tables.cend()) {
+        found = it->name;
+        permission = it->permission;
+        return true;
+    }
     if (!m_db->FindTable(name, found))
         return false;
     permission = m_db->HasField(QStringLiteral("Permission"), found);
+    m_tables.insert(name, Table{found, permission});
     return true;
 }
 

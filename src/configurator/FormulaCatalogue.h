@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -28,7 +29,8 @@ public:
         int address = 0;
     };
 
-    // The database is not owned and must outlive this object.
+    // The database is not owned and must outlive this object, which serves one connection:
+    // it remembers the tables it has found.
     explicit FormulaCatalogue(TDataBase* db) : m_db(db) {}
 
     // An object name as written in a formula ("Извещатель[1,2]") to its states table, type
@@ -79,4 +81,12 @@ private:
     bool proposals(const QString& tableName, QList<Proposal>& list);
 
     TDataBase* m_db;
+    // Tables already found, by the name they were asked for: the catalogue is read once when it
+    // is opened and does not change while it is open.
+    struct Table
+    {
+        QString name;
+        bool permission = false;
+    };
+    QHash<QString, Table> m_tables;
 };
