@@ -74,20 +74,26 @@ bool FormulaCatalogue::FindArgument(const QString& objectName, Argument& argumen
     return true;
 }
 
-bool FormulaCatalogue::FindStateId(const QString& state, const QString& statesTable, QString& id)
+bool FormulaCatalogue::stateField(const QString& statesTable, const QString& column,
+                                  const QString& keyColumn, const QString& key, QString& value)
 {
-    id.clear();
+    value.clear();
     QString found;
     bool permission = false;
     if (!table(statesTable, found, permission))
         return false;
-    const QString sql = QStringLiteral("SELECT ID FROM %1 WHERE Denotation = ?1 COLLATE FOLD")
-                            .arg(CatalogDb::quoteIdentifier(found)) +
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 COLLATE FOLD")
+                            .arg(column, CatalogDb::quoteIdentifier(found), keyColumn) +
                         (permission ? kPermitted : QString());
-    if (!m_db->Query(sql, {state}) || m_db->RecordCount() != 1)
+    if (!m_db->Query(sql, {key}) || m_db->RecordCount() != 1)
         return false;
-    id = m_db->FieldText(QStringLiteral("ID"));
+    value = m_db->FieldText(column);
     return true;
+}
+
+bool FormulaCatalogue::FindStateId(const QString& state, const QString& statesTable, QString& id)
+{
+    return stateField(statesTable, QStringLiteral("ID"), QStringLiteral("Denotation"), state, id);
 }
 
 bool FormulaCatalogue::FindObject(int typeNumber, int bus, int address, ObjectRow& row)
@@ -117,18 +123,7 @@ bool FormulaCatalogue::FindObject(int typeNumber, int bus, int address, ObjectRo
 bool FormulaCatalogue::FindStateDenotation(const QString& id, const QString& statesTable,
                                            QString& state)
 {
-    state.clear();
-    QString found;
-    bool permission = false;
-    if (!table(statesTable, found, permission))
-        return false;
-    const QString sql = QStringLiteral("SELECT Denotation FROM %1 WHERE ID = ?1 COLLATE FOLD")
-                            .arg(CatalogDb::quoteIdentifier(found)) +
-                        (permission ? kPermitted : QString());
-    if (!m_db->Query(sql, {id}) || m_db->RecordCount() != 1)
-        return false;
-    state = m_db->FieldText(QStringLiteral("Denotation"));
-    return true;
+    return stateField(statesTable, QStringLiteral("Denotation"), QStringLiteral("ID"), id, state);
 }
 
 bool FormulaCatalogue::proposals(const QString& tableName, QList<Proposal>& list)

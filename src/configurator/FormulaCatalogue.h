@@ -79,6 +79,9 @@ private:
     bool table(const QString& name, QString& found, bool& permission);
     bool ranges(const QString& name, int& busMin, int& busMax, int& addrMin, int& addrMax);
     bool proposals(const QString& tableName, QList<Proposal>& list);
+    // The one value of a column in the row of a states table whose key column matches.
+    bool stateField(const QString& statesTable, const QString& column, const QString& keyColumn,
+                    const QString& key, QString& value);
 
     TDataBase* m_db;
     // Tables already found, by the name they were asked for: the catalogue is read once when it
