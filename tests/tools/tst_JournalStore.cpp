@@ -82,7 +82,7 @@ TEST(JournalStore, SelectorChoosesTheRecordThatTheNextReadGives)
     for (const Case& c : cases) {
         const auto w = store.answer(2, 0x2623, 1, selector(c.journal, c.number));
         ASSERT_TRUE(w && !w->refused) << c.journal << " " << c.number;
-        EXPECT_TRUE(w->data.isEmpty());
+        EXPECT_EQ(w->data, selector(c.journal, c.number));
         const auto r = store.answer(1, 0x2623, 3, {});
         ASSERT_TRUE(r && !r->refused);
         EXPECT_EQ(r->data, c.expected) << c.journal << " " << c.number;
@@ -180,4 +180,44 @@ TEST(JournalStore, ABadDescriptionLineLeavesTheJournalsAsTheyWere)
         EXPECT_EQ(store.count(JournalStore::Fire), 1) << line;
         EXPECT_EQ(store.count(JournalStore::Main), 0) << line;
     }
+}
+
+TEST(JournalStore, TheEmulatorPlaysTheJournalsOfADescribedController)
+{
+    devsim::Simulator sim;
+    QString error;
+    ASSERT_TRUE(sim.load(ini("[Device 01.00.00]\n2000.00=01\n"
+                             "[Journal 01.00.00]\n"
+                             "Fire=01 03 01 050200000000 2024-03-15 14:05:09\n"),
+                         &error))
+        << error.toStdString();
+    auto answer = [&](const QByteArray& line) {
+        const auto out = sim.answerLine(line, devsim::Simulator::checksum(line));
+        return out ? out->bytes : QByteArray();
+    };
+    auto frame = [](const QByteArray& text) {
+        return "\x02" + text + devsim::Simulator::checksum(text) + "\x05";
+    };
+    // Header of the fire journal: one record, N = 2, sum 0x0001 + 0x0002 + 0x4650.
+    EXPECT_EQ(answer("0101000025010310"), frame("01010000250103"
+                                                "10"
+                                                "0100"
+                                                "0200"
+                                                "5046"
+                                                "0000000000000000"
+                                                "5346"));
+    EXPECT_EQ(answer("020100002623010C001010020001"), frame("02010000262301"
+                                                            "06"
+                                                            "001010020001"));
+    EXPECT_EQ(answer("0101000026230310"), frame(QByteArray("01010000262303"
+                                                           "10") +
+                                                kRecord));
+    // The device's other objects still answer from its store.
+    EXPECT_EQ(answer("0101000020000001"), frame("01010000200000"
+                                                "01"
+                                                "01"));
+
+    EXPECT_FALSE(sim.load(ini("[Journal 1.0]\nFire=01\n"), &error));
+    EXPECT_FALSE(sim.load(ini("[Journal 02.00.00]\nFire=01\n"), &error));
+    EXPECT_TRUE(error.contains("Journal 02.00.00")) << error.toStdString();
 }

@@ -89,7 +89,7 @@ std::optional<JournalStore::Answer> JournalStore::answer(int command, quint16 in
             return Answer{true, {}};
         m_selectedJournal = data[3];
         m_selectedNumber = int(quint8(data[4])) << 8 | int(quint8(data[5]));
-        return Answer{false, {}};
+        return Answer{false, data};
     }
     if (index == RecordIndex && subIndex == RecordSub) {
         if (command != 1 || m_selectedJournal == 0)
@@ -236,6 +236,22 @@ bool JournalStore::load(const IniFile& ini, const QString& section, QString* err
     m_fire = loaded.m_fire;
     m_main = loaded.m_main;
     return true;
+}
+
+std::shared_ptr<JournalHandler> JournalHandler::install(Device& device)
+{
+    auto handler = std::make_shared<JournalHandler>();
+    device.addHandler(JournalStore::HeaderIndex, handler);
+    device.addHandler(JournalStore::RecordIndex, handler);
+    return handler;
+}
+
+std::optional<Reply> JournalHandler::answer(const Request& request)
+{
+    const auto a = m_store.answer(request.command, request.index, request.subIndex, request.data);
+    if (!a)
+        return std::nullopt;
+    return a->refused ? Reply::refused() : Reply::withData(a->data);
 }
 
 } // namespace devsim

@@ -18,13 +18,17 @@
 //
 // A record number that holds no record (never written, 0, or above 18000) reads as 16 bytes
 // 0xFF, like erased memory. A selector write of another shape or for another journal number is
-// refused, and so is a read of 0x2623 sub 3 before any selection.
+// refused, and so is a read of 0x2623 sub 3 before any selection. An accepted selector write is
+// answered with the data it carried, as every write of the emulator is.
+
+#include "Simulator.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 
 class IniFile;
@@ -108,6 +112,22 @@ private:
     Ring m_main;
     int m_selectedJournal = 0; // 0: nothing selected yet
     int m_selectedNumber = 0;
+};
+
+// The journals of a controller on an emulated device: answers the requests of 0x2501 and 0x2623.
+class JournalHandler : public AnswerHandler
+{
+public:
+    // Puts a new, empty pair of journals on the device and returns them.
+    static std::shared_ptr<JournalHandler> install(Device& device);
+
+    std::optional<Reply> answer(const Request& request) override;
+
+    JournalStore& store() { return m_store; }
+    const JournalStore& store() const { return m_store; }
+
+private:
+    JournalStore m_store;
 };
 
 } // namespace devsim
