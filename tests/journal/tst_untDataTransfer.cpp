@@ -54,40 +54,11 @@ TEST(JournalRequestLines, ReadAndWriteLinesCarryTheAddressAndTheCallersFigures)
         {1, 5, 128, false, 0x4004, 0, 2, {}, "0101058040040002"},
         {0xFE, 0xAB, 0xCD, false, 0x400A, 0xFF, 255, {}, "01FEABCD400AFFFF"},
         // The index as wide as its value needs, at least two digits.
-        {1,
-         0,
-         0,
-         false,
-         0x25,
-         3,
-         4,
-         {},
-         "010100002503"
-         "04"},
-        {1,
-         0,
-         0,
-         false,
-         0x125,
-         3,
-         4,
-         {},
-         "01010000125"
-         "0304"},
+        {1, 0, 0, false, 0x25, 3, 4, {}, "01010000250304"},
+        {1, 0, 0, false, 0x125, 3, 4, {}, "010100001250304"},
         // The count and length as the caller gives them, whatever the data holds.
-        {1,
-         0,
-         0,
-         false,
-         0x2623,
-         3,
-         256,
-         {},
-         "0101000026230"
-         "3100"},
-        {1, 0, 0, true, 0x2623, 1, 2, "00101002012C",
-         "0201000026230102"
-         "00101002012C"},
+        {1, 0, 0, false, 0x2623, 3, 256, {}, "01010000262303100"},
+        {1, 0, 0, true, 0x2623, 1, 2, "00101002012C", "020100002623010200101002012C"},
         {1, 0, 0, true, 0x2623, 1, 0, {}, "0201000026230100"},
     };
     for (const Case& c : cases) {
@@ -105,9 +76,12 @@ TEST(JournalRequestLines, ReadAndWriteLinesCarryTheAddressAndTheCallersFigures)
 
 TEST(JournalAnswers, ParseAnswerSplitsTheFieldsByPosition)
 {
-    const QString data32 = "00030101050200000000"
-                           "4931EE61"
-                           "D501";
+    const QString record = "00030101050200000000" + QString("4931EE61") + "D501";
+    // Echo of the request's first 8 characters, index, sub-index, length, data.
+    const auto line = [](const char* index, const char* sub, const char* length,
+                         const QString& data) {
+        return QString("01010000") + index + sub + length + data;
+    };
     struct Case
     {
         QString answer;
@@ -118,90 +92,19 @@ TEST(JournalAnswers, ParseAnswerSplitsTheFieldsByPosition)
         QString data;
     };
     const Case cases[] = {
-        {"01010000"
-         "2623"
-         "03"
-         "10" +
-             data32,
-         true, 0x2623, 3, 16, data32},
-        {"01010000"
-         "2623"
-         "03"
-         "10" +
-             data32 + "77",
-         true, 0x2623, 3, 16, data32},
-        {"01010000"
-         "2623"
-         "03"
-         "10" +
-             data32.left(20),
-         true, 0x2623, 3, 16, data32.left(20)},
-        {"02010000"
-         "2623"
-         "01"
-         "00",
-         true, 0x2623, 1, 0, ""},
-        {"01010000"
-         "abcd"
-         "0f"
-         "02"
-         "1234",
-         true, 0xABCD, 15, 2, "1234"},
-        {"01010000"
-         "25G1"
-         "03"
-         "10" +
-             data32,
-         false,
-         0,
-         0,
-         0,
-         {}},
-        {"01010000"
-         "2501"
-         "0Z"
-         "10" +
-             data32,
-         false,
-         0x2501,
-         0,
-         0,
-         {}},
-        {"01010000"
-         "2501"
-         "03"
-         "1 " +
-             data32,
-         false,
-         0x2501,
-         3,
-         0,
-         {}},
-        // A field cut short by the end of the line is no number.
-        {"01010000"
-         "2501"
-         "03"
-         "1",
-         false,
-         0x2501,
-         3,
-         0,
-         {}},
-        {"01010000"
-         "2501"
-         "03",
-         false,
-         0x2501,
-         3,
-         0,
-         {}},
-        {"01010000"
-         "25",
-         false,
-         0,
-         0,
-         0,
-         {}},
+        {line("2623", "03", "10", record), true, 0x2623, 3, 16, record},
+        {line("2623", "03", "10", record + "77"), true, 0x2623, 3, 16, record},
+        {line("2623", "03", "10", record.left(20)), true, 0x2623, 3, 16, record.left(20)},
+        {line("2623", "01", "00", ""), true, 0x2623, 1, 0, ""},
+        {line("abcd", "0f", "02", "1234"), true, 0xABCD, 15, 2, "1234"},
+        // A field that is no hex number ends the split; fields before it keep their values.
+        {line("25G1", "03", "10", record), false, 0, 0, 0, {}},
+        {line("2501", "0Z", "10", record), false, 0x2501, 0, 0, {}},
+        {line("2501", "03", "1 ", record), false, 0x2501, 3, 0, {}},
+        // So does a field cut short by the end of the line.
+        {line("2501", "03", "1", ""), false, 0x2501, 3, 0, {}},
+        {line("2501", "03", "", ""), false, 0x2501, 3, 0, {}},
+        {line("25", "", "", ""), false, 0, 0, 0, {}},
         {"", false, 0, 0, 0, {}},
     };
     for (const Case& c : cases) {

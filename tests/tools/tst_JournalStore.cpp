@@ -6,16 +6,20 @@ using devsim::JournalStore;
 
 namespace {
 
-QByteArray hex(const char* text)
+QByteArray hex(const QByteArray& text)
 {
     return QByteArray::fromHex(text);
 }
 
+// Hex text written in groups for reading; the blanks are dropped.
+QByteArray H(const char* grouped)
+{
+    return QByteArray(grouped).replace(" ", "");
+}
+
 // The record a=3, b=1, code 01, details 05 02 00 00 00 00, 15 March 2024 14:05:09, worked out
 // by hand: packed time 0x61EE3149 stored 49 31 EE 61; sum of bytes 1-14 = 0x01D5 stored D5 01.
-const char* const kRecord = "00030101050200000000"
-                            "4931EE61"
-                            "D501";
+const QByteArray kRecord = H("00030101050200000000 4931EE61 D501");
 
 QByteArray selector(int journal, int number)
 {
@@ -43,19 +47,13 @@ TEST(JournalStore, RecordsAndHeadersHaveTheDeviceLayout)
 
     JournalStore store;
     // An empty journal: no records, N = 1 (newest number 0), ring size 18000 = 0x4650.
-    EXPECT_EQ(store.header(JournalStore::Fire).toHex().toUpper(), QByteArray("0000"
-                                                                             "0100"
-                                                                             "5046"
-                                                                             "0000000000000000"
-                                                                             "5146"));
+    EXPECT_EQ(store.header(JournalStore::Fire).toHex().toUpper(),
+              QByteArray(H("0000 0100 5046 0000000000000000 5146")));
     for (int i = 0; i < 3; ++i)
         store.append(JournalStore::Main, hex(kRecord));
     // 3 records, N = 4; sum 0x0003 + 0x0004 + 0x4650 = 0x4657.
-    EXPECT_EQ(store.header(JournalStore::Main).toHex().toUpper(), QByteArray("0300"
-                                                                             "0400"
-                                                                             "5046"
-                                                                             "0000000000000000"
-                                                                             "5746"));
+    EXPECT_EQ(store.header(JournalStore::Main).toHex().toUpper(),
+              QByteArray(H("0300 0400 5046 0000000000000000 5746")));
     EXPECT_EQ(store.newest(JournalStore::Fire), 0);
 }
 
@@ -199,23 +197,12 @@ TEST(JournalStore, TheEmulatorPlaysTheJournalsOfADescribedController)
         return "\x02" + text + devsim::Simulator::checksum(text) + "\x05";
     };
     // Header of the fire journal: one record, N = 2, sum 0x0001 + 0x0002 + 0x4650.
-    EXPECT_EQ(answer("0101000025010310"), frame("01010000250103"
-                                                "10"
-                                                "0100"
-                                                "0200"
-                                                "5046"
-                                                "0000000000000000"
-                                                "5346"));
-    EXPECT_EQ(answer("020100002623010C001010020001"), frame("02010000262301"
-                                                            "06"
-                                                            "001010020001"));
-    EXPECT_EQ(answer("0101000026230310"), frame(QByteArray("01010000262303"
-                                                           "10") +
-                                                kRecord));
+    EXPECT_EQ(answer("0101000025010310"),
+              frame(H("01010000250103 10 0100 0200 5046 0000000000000000 5346")));
+    EXPECT_EQ(answer("020100002623010C001010020001"), frame(H("02010000262301 06 001010020001")));
+    EXPECT_EQ(answer("0101000026230310"), frame(QByteArray(H("01010000262303 10")) + kRecord));
     // The device's other objects still answer from its store.
-    EXPECT_EQ(answer("0101000020000001"), frame("01010000200000"
-                                                "01"
-                                                "01"));
+    EXPECT_EQ(answer("0101000020000001"), frame(H("01010000200000 01 01")));
 
     EXPECT_FALSE(sim.load(ini("[Journal 1.0]\nFire=01\n"), &error));
     EXPECT_FALSE(sim.load(ini("[Journal 02.00.00]\nFire=01\n"), &error));
