@@ -4,6 +4,8 @@
 #include "untLogReaderType2.h"
 #include "untLogReadersFactory.h"
 
+#include "CodePage.h"
+#include "IniFile.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -127,22 +129,43 @@ TEST(EventDescriptions, InstalledFilesHaveUpperCaseTwoDigitIdsAndStyledTypes)
 {
     // Every ID of the files supplied with the installation must be able to match a record's
     // code, and every type must name a style of both grid style files.
-    const QStringList styles = {"Fire",    "Attention", "Fault", "Disable",
-                                "Restore", "System",    "Other"};
-    for (const char* name : {"journal/EventsType1.ini", "journal/EventsType2.ini"}) {
-        const auto reader = readerOver(dataFile(name));
-        ASSERT_GT(reader->Events().Count(), 5) << name;
-        for (int i = 0; i < reader->Events().Count(); ++i) {
-            const auto* pair = reader->Events().Item(i);
-            EXPECT_TRUE(QRegularExpression("^[0-9A-F]{2}$").match(pair->Key).hasMatch())
-                << name << " " << pair->Key.toStdString();
-            EXPECT_TRUE(styles.contains(pair->Value->Type))
-                << name << " " << pair->Key.toStdString();
-            EXPECT_EQ(reader->FindEvent(pair->Key), pair->Value) << name << ": duplicate ID";
+    for (const char* styleFile : {"journal/MainGridStyle.ini", "journal/ExportGridStyle.ini"}) {
+        const IniFile styles(dataFile(styleFile));
+        QStringList names;
+        for (int n = 1; styles.sectionExists("Type_" + QString::number(n)); ++n)
+            names << styles.readString("Type_" + QString::number(n), "Type");
+        ASSERT_GT(names.size(), 3) << styleFile;
+        for (const char* name : {"journal/EventsType1.ini", "journal/EventsType2.ini"}) {
+            const auto reader = readerOver(dataFile(name));
+            ASSERT_GT(reader->Events().Count(), 5) << name;
+            for (int i = 0; i < reader->Events().Count(); ++i) {
+                const auto* pair = reader->Events().Item(i);
+                EXPECT_TRUE(QRegularExpression("^[0-9A-F]{2}$").match(pair->Key).hasMatch())
+                    << name << " " << pair->Key.toStdString();
+                EXPECT_TRUE(names.contains(pair->Value->Type))
+                    << name << " " << pair->Key.toStdString() << " in " << styleFile;
+                EXPECT_EQ(reader->FindEvent(pair->Key), pair->Value) << name << ": duplicate ID";
+            }
         }
     }
     EXPECT_EQ(readerOver(dataFile("journal/EventsType2.ini"))->FindEvent("01")->Text,
               QStringLiteral("ПОЖАР"));
+}
+
+TEST(EventDescriptions, TestCopiesAreTheInstallationFilesInCodePage1251WithCrLf)
+{
+    // The installation keeps its text files in UTF-8 and the build writes them in code page
+    // 1251 with CRLF; the copies here must not drift from them.
+    const QString installed = testsupport::dataDir() + "/../../install/templates/Log/";
+    for (const char* name :
+         {"EventsType1.ini", "EventsType2.ini", "MainGridStyle.ini", "ExportGridStyle.ini"}) {
+        QString text = QString::fromUtf8(testsupport::readFile(installed + name));
+        ASSERT_FALSE(text.isEmpty()) << name;
+        text.replace("\r\n", "\n").replace("\n", "\r\n");
+        EXPECT_EQ(testsupport::readFile(dataFile(QStringLiteral("journal/") + name)),
+                  CodePage::encode(text))
+            << name;
+    }
 }
 
 class Factory : public testsupport::TempDirTest
