@@ -132,9 +132,7 @@ TEST(JournalStore, LoadsRecordsOldestFirstAndWrapsFromTheStart)
                                "FireStart=17999\n"
                                "Fire=01 03 01 050200000000 2024-03-15 14:05:09\n"
                                "fire=0A 03 01 050000000000 4931EE61\n"
-                               "FIRE=raw:" +
-                               QString(kRecord).replace("D501", "0000") +
-                               "\n"
+                               "FIRE=raw:00030101050200000000 4931EE61 0000\n"
                                "Fire=81 11 00 000000000000 2024-03-16 08:00:00\n"
                                "Main=02 16 02 010203040506 2023-12-31 23:59:59\n"),
                            "journal 01.00.00", &error))

@@ -31,7 +31,7 @@ std::optional<QByteArray> parseRecord(const QString& value, QString* error)
 {
     const QString text = value.trimmed();
     if (text.startsWith(QLatin1String("raw:"), Qt::CaseInsensitive)) {
-        const QString hex = text.mid(4).trimmed();
+        const QString hex = text.mid(4).remove(QLatin1Char(' '));
         if (!isHex(hex, 32)) {
             *error = QStringLiteral("a raw record must be 32 hex digits: ") + text;
             return std::nullopt;

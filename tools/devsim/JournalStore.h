@@ -92,7 +92,8 @@ public:
     // oldest first, as "Fire=" or "Main=" followed by
     //   CODE A B DETAILS DATE TIME     e.g. 01 03 01 050200000000 2024-03-15 14:05:09
     //   CODE A B DETAILS PACKED        the date-time as 8 hex digits of the packed form
-    //   raw:32 HEX DIGITS              the record's bytes as they are (the sum not made)
+    //   raw:32 HEX DIGITS              the record's bytes as they are (the sum not made);
+    //                                  blanks between the digits are allowed
     // (code, a and b 2 hex digits, the details 12). "FireStart=" and "MainStart=" give the number
     // of a journal's first record (default 1), so that a journal can be made to wrap; as in the
     // device, more records than the ring holds overwrite the oldest. False with
