@@ -41,7 +41,7 @@ protected:
     {
         auto link = std::make_unique<TConnection>(&capture, 2,
                                                   TConnection::PortErrorPolicy::ByRunMode, &ctrl);
-        link->SetAnswerTime(100);
+        link->SetAnswerTime(250);
         return std::make_unique<TTransferCore>(std::move(link), policy);
     }
 

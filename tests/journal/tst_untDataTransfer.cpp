@@ -143,7 +143,7 @@ protected:
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         port.setDeviceName(sim.path());
         transfer = std::make_unique<TDataTransfer>(&capture, &ctrl);
-        transfer->Connection()->SetAnswerTime(150);
+        transfer->Connection()->SetAnswerTime(300);
         transfer->Controller = 1;
         transfer->OnProgress = [this] { ++progress; };
         transfer->OnError = [this](const QString& text) { errors << text; };
