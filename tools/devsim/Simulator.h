@@ -187,8 +187,9 @@ public:
     // object lines "IIII.SS=data hex" (or "IIII=..." for sub-index 0) and the fault keys
     // Silent, Garbled, LowerCase, WrongEcho, StrayStart, RefuseAll (0/1), AnswerFromAttempt,
     // DelayMs and Refuse (objects "IIII" or "IIII.SS", separated by commas or blanks); section
-    // "[Faults]" with the same fault keys for every device. False with an error text for a line
-    // that makes no sense.
+    // "[Faults]" with the same fault keys for every device; sections "[Journal CC.BB.NN]" with the
+    // fire and main journals of a controller (JournalStore::load). False with an error text for
+    // a line that makes no sense.
     bool load(const IniFile& ini, QString* error);
 
 private:
