@@ -549,3 +549,16 @@ TEST_F(NodeTest, FailedCreationLeavesNoFiles)
     EXPECT_FALSE(named.Constructed());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
 }
+
+// Sub-indexes are one byte: a zone count beyond them reads the entries there are, at once.
+TEST_F(NodeTest, ZoneCountBeyondTheSubIndexRangeIsBounded)
+{
+    auto ctrl = fromType("Controller_Template_1", 1);
+    const QString path = work() + ctrl->FolderName().chopped(1) + "/1.ini";
+    ASSERT_TRUE(testsupport::writeCp1251(path, "[3003]\nSubNumber=2147483647\n"
+                                               "[3003sub1]\nParameterValue=4\n"
+                                               "[3003subFF]\nParameterValue=5\n"
+                                               "[3003sub100]\nParameterValue=6\n"));
+    TTestNode node(TNodeFileArgs{path, nullptr, ctrl.get()});
+    EXPECT_EQ(node.Zones(), zones({{1, 4}, {255, 5}}));
+}
