@@ -1,0 +1,159 @@
+#include "untWorkFolder.h"
+
+#include "Clock.h"
+#include "Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// A full path in native form without a trailing separator (lstat of "link/" would follow the
+// link).
+QString nativeNoSlash(const QString& path)
+{
+    QString p = Paths::toNative(path);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+
+QString errnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Deletes the contents of a real (not linked) folder; failures of single entries are left for
+// the caller to see in the folder that remains.
+void deleteContents(const QString& folder)
+{
+    QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.filePath();
+        if (entry.isSymLink()) {
+            // The link goes, whatever it points to stays.
+            QFile::remove(path);
+        } else if (entry.isDir()) {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            deleteContents(path);
+            dir.rmdir(entry.fileName());
+        } else {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QFile::remove(path);
+        }
+    }
+}
+
+} // namespace
+
+QString NewTimeStamp()
+{
+    Clock& clock = Clock::instance();
+    clock.sleep(10);
+    const QDateTime now = clock.now();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    QString s;
+    for (int part : {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()})
+        s += QString::number(part);
+    return s;
+}
+
+QString CreateBranchFolder(QString* error)
+{
+    const QString work = Paths::programFolder() + QLatin1String(WorkFolderName);
+    for (int attempt = 0; attempt < StampAttempts; ++attempt) {
+        const QString name = QStringLiteral("System_") + NewTimeStamp();
+        const QString path = work + QLatin1Char('/') + name;
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+            return name + QLatin1Char('\\');
+        const int code = errno;
+        if (code == EEXIST)
+            continue; // the stamp repeated an earlier one: take the next
+        if (error)
+            *error =
+                QStringLiteral("Не удалось создать папку \"%1\": %2").arg(path, errnoText(code));
+        return QString();
+    }
+    if (error)
+        *error = QStringLiteral("Не удалось создать папку ветви в \"%1\": все %2 имён заняты")
+                     .arg(work)
+                     .arg(StampAttempts);
+    return QString();
+}
+
+bool EnsureFolder(const QString& folder)
+{
+    const QString path = nativeNoSlash(folder);
+    if (QFileInfo(path).isDir())
+        return true;
+    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0;
+}
+
+bool DeleteFolderTree(const QString& folder)
+{
+    const QString path = nativeNoSlash(folder);
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        // A link standing for the folder: delete the link, never what it points to.
+        if (!info.exists())
+            return false;
+        return QFile::remove(path);
+    }
+    if (!info.isDir())
+        return false;
+    deleteContents(path);
+    QDir().rmdir(path);
+    // Single failures are not reported one by one, but a folder that is still there is no success.
+    return !QFileInfo::exists(path);
+}
+
+QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
+                           QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return QString();
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(
+            QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(source, in.errorString()));
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return fail(
+            QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(source, in.errorString()));
+
+    const QString dir = nativeNoSlash(folder) + QLatin1Char('/');
+    for (int attempt = 0; attempt < StampAttempts; ++attempt) {
+        const QString name = NewTimeStamp() + suffix;
+        QFile out(dir + name);
+        // NewOnly creates the file exclusively: an existing file is never overwritten.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(out.fileName()) || QFileInfo(out.fileName()).isSymLink())
+                continue;
+            return fail(QStringLiteral("Не удалось создать файл \"%1\": %2")
+                            .arg(out.fileName(), out.errorString()));
+        }
+        if (out.write(bytes) != bytes.size() || !out.flush()) {
+            const QString text = QStringLiteral("Не удалось записать файл \"%1\": %2")
+                                     .arg(out.fileName(), out.errorString());
+            out.close();
+            out.remove();
+            return fail(text);
+        }
+        out.close();
+        return name;
+    }
+    return fail(QStringLiteral("Не удалось скопировать файл \"%1\" в \"%2\": все %3 имён заняты")
+                    .arg(source, dir)
+                    .arg(StampAttempts));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// Time-stamp names and the file and folder functions of the project's working folder
+// ("tmpprjct" in the program folder, Paths::programFolder()). Every new file and folder of a
+// project is named by a time stamp. Stamps are not unique (10:05:01.234 and 10:05:12.034 give the
+// same digits), so everything that creates a stamp-named file or folder does it exclusively and
+// takes a new stamp when the name exists, a bounded number of times.
+//
+// Path arguments are full paths, in native or stored (backslash) form.
+
+#include <QString>
+
+// The working folder's name inside the program folder.
+inline constexpr const char* WorkFolderName = "tmpprjct";
+
+// How many stamps a stamp-named creation tries before it gives up.
+inline constexpr int StampAttempts = 100;
+
+// Waits 10 ms on the program's clock, then gives the current local time as the digits of year,
+// month, day, hour, minute, second and millisecond, without leading zeros or separators.
+QString NewTimeStamp();
+
+// Creates a new branch folder "System_" + stamp in the working folder and gives its stored name
+// "System_<stamp>\" relative to the working folder. "" with an error text when the working folder
+// is missing or cannot take the folder, or when no free name was found.
+QString CreateBranchFolder(QString* error = nullptr);
+
+// True when the folder exists or one level of it could be created.
+bool EnsureFolder(const QString& folder);
+
+// Deletes everything in the folder and the folder itself. A symbolic link is deleted as a link and
+// never followed. False when the folder does not exist or could not be removed.
+bool DeleteFolderTree(const QString& folder);
+
+// Copies a file into the folder under a new stamp name (stamp + suffix, e.g. ".bmp"), with a copy
+// that fails when the target exists, taking a new stamp for each attempt. Gives the new file's
+// name (without folder), or "" with an error text.
+QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
+                           QString* error = nullptr);

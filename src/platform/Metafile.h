@@ -1,0 +1,37 @@
+#pragma once
+
+// Drawing of Windows metafiles, the platform's vector picture files: enhanced metafiles (EMF) and
+// Windows metafiles (WMF, with or without the placeable header). Linux has no metafile player, so
+// each file is turned into SVG (libemf2svg for EMF, libwmf's SVG device layer for WMF) and the SVG
+// is drawn with QtSvg. The kind is told by the file's content, not its name, as the platform's
+// own metafile object does.
+//
+// Both libraries are C code that trusts its input; a file's record structure is checked here
+// before either of them sees it, so a damaged file is refused with an error text instead.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace Metafile {
+
+enum class Kind
+{
+    None,
+    Enhanced,
+    Windows
+};
+
+// The kind of metafile the bytes start with; None when they are neither.
+Kind kindOf(const QByteArray& bytes);
+
+// The size of the picture in pixels at 96 pixels per inch (the screen size a metafile is shown
+// at); an empty size when the header does not give a usable one.
+QSize pictureSize(const QByteArray& bytes);
+
+// Draws the metafile at (0, 0) on a white image of the picture's size. False with an error text
+// (the image untouched) when the bytes are no metafile, are damaged, or cannot be drawn.
+bool render(const QByteArray& bytes, QImage& image, QString* error = nullptr);
+
+} // namespace Metafile

@@ -1,0 +1,267 @@
+#include "untWorkFolder.h"
+
+#include "Clock.h"
+#include "Paths.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using testsupport::TempDirTest;
+
+namespace {
+
+QDateTime at(int y, int mo, int d, int h, int mi, int s, int ms)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+// A clock that never moves, not even by the pause before a stamp; it counts the pauses, which
+// is the number of stamps taken.
+class StuckClock : public Clock
+{
+public:
+    explicit StuckClock(const QDateTime& t) : m_now(t) {}
+    QDateTime now() const override { return m_now; }
+    void sleep(int) override { ++pauses; }
+    int pauses = 0;
+
+private:
+    QDateTime m_now;
+};
+
+class WorkFolder : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        Paths::setProgramFolder(dir());
+    }
+    void TearDown() override { Paths::setProgramFolder(QString()); }
+    QString work() const { return dir() + QStringLiteral("tmpprjct/"); }
+};
+
+} // namespace
+
+TEST(TimeStamp, DigitsWithoutPaddingAfterThePause)
+{
+    struct Case
+    {
+        QDateTime time; // the clock before the 10 ms pause
+        const char* expected;
+    };
+    const Case cases[] = {
+        {at(2024, 3, 5, 7, 8, 9, 2), "20243578912"},
+        {at(2024, 12, 1, 9, 59, 59, 990), "202412110000"},
+        // Different times, same digits.
+        {at(2024, 1, 11, 9, 59, 59, 990), "202411110000"},
+        {at(2024, 11, 1, 9, 59, 59, 990), "202411110000"},
+        {at(2026, 10, 31, 23, 59, 59, 989), "20261031235959999"},
+    };
+    for (const Case& c : cases) {
+        FixedClock clock(c.time);
+        ScopedClock use(&clock);
+        EXPECT_EQ(NewTimeStamp(), QString::fromLatin1(c.expected))
+            << c.time.toString().toStdString();
+    }
+    // Each stamp pauses first, so stamps taken one after another move by 10 ms.
+    FixedClock clock(at(2024, 3, 5, 7, 8, 9, 0));
+    ScopedClock use(&clock);
+    EXPECT_EQ(NewTimeStamp(), QStringLiteral("20243578910"));
+    EXPECT_EQ(NewTimeStamp(), QStringLiteral("20243578920"));
+}
+
+TEST_F(WorkFolder, BranchFolderTakesTheNextStampWhenTheNameExists)
+{
+    ASSERT_TRUE(QDir().mkpath(work()));
+    FixedClock clock(at(2024, 1, 11, 9, 59, 59, 990));
+    ScopedClock use(&clock);
+    QString error;
+    EXPECT_EQ(CreateBranchFolder(&error), QStringLiteral("System_202411110000\\"));
+    EXPECT_TRUE(QFileInfo(work() + QStringLiteral("System_202411110000")).isDir());
+
+    // 1 November gives the same stamp as 11 January: the next stamp is taken.
+    clock.set(at(2024, 11, 1, 9, 59, 59, 990));
+    EXPECT_EQ(CreateBranchFolder(&error), QStringLiteral("System_2024111100010\\"));
+    EXPECT_TRUE(QFileInfo(work() + QStringLiteral("System_2024111100010")).isDir());
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST_F(WorkFolder, BranchFolderGivesUpWithAnError)
+{
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(const QString& dir);
+        int stamps; // stamps taken before giving up
+    };
+    const QDateTime t = at(2024, 1, 11, 10, 0, 0, 0);
+    const Case cases[] = {
+        {"missing working folder", [](const QString&) {}, 1},
+        {"a file where the working folder should be",
+         [](const QString& d) { testsupport::writeFile(d + QStringLiteral("tmpprjct"), "x"); }, 1},
+        {"every stamp taken",
+         [](const QString& d) {
+             QDir().mkpath(d + QStringLiteral("tmpprjct/System_202411110000"));
+         },
+         StampAttempts},
+    };
+    for (const Case& c : cases) {
+        QDir(work()).removeRecursively();
+        QFile::remove(dir() + QStringLiteral("tmpprjct"));
+        c.prepare(dir());
+        StuckClock clock(t);
+        ScopedClock use(&clock);
+        QString error;
+        EXPECT_EQ(CreateBranchFolder(&error), QString()) << c.name;
+        EXPECT_TRUE(error.contains(QStringLiteral("tmpprjct")))
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(clock.pauses, c.stamps) << c.name;
+    }
+}
+
+TEST_F(WorkFolder, CopyToNewStampNameNeverOverwrites)
+{
+    const QString plans = work() + QStringLiteral("Plans/");
+    ASSERT_TRUE(QDir().mkpath(plans));
+    const QString source = path(QStringLiteral("план 1.bmp"));
+    ASSERT_TRUE(testsupport::writeFile(source, "picture"));
+    // The name the first stamp gives is taken by another file.
+    ASSERT_TRUE(testsupport::writeFile(plans + QStringLiteral("202411110000.bmp"), "older"));
+
+    FixedClock clock(at(2024, 11, 1, 9, 59, 59, 990));
+    ScopedClock use(&clock);
+    QString error;
+    const QString name = copyToNewStampName(source, plans, QStringLiteral(".bmp"), &error);
+    EXPECT_EQ(name, QStringLiteral("2024111100010.bmp")) << error.toStdString();
+    EXPECT_EQ(testsupport::readFile(plans + name), QByteArray("picture"));
+    EXPECT_EQ(testsupport::readFile(plans + QStringLiteral("202411110000.bmp")),
+              QByteArray("older"));
+
+    // A stored-form folder path works the same.
+    const QString second =
+        copyToNewStampName(source, Paths::toStored(plans), QStringLiteral(".bmp"), &error);
+    EXPECT_EQ(second, QStringLiteral("2024111100020.bmp"));
+}
+
+TEST_F(WorkFolder, CopyToNewStampNameFailures)
+{
+    const QString plans = work() + QStringLiteral("Plans/");
+    ASSERT_TRUE(QDir().mkpath(plans));
+    const QString source = path(QStringLiteral("a.wav"));
+    ASSERT_TRUE(testsupport::writeFile(source, "sound"));
+    ASSERT_TRUE(testsupport::writeFile(plans + QStringLiteral("202411110000.wav"), "older"));
+    StuckClock clock(at(2024, 11, 1, 10, 0, 0, 0));
+    ScopedClock use(&clock);
+    QString error;
+
+    // Every stamp taken: bounded.
+    EXPECT_EQ(copyToNewStampName(source, plans, QStringLiteral(".wav"), &error), QString());
+    EXPECT_EQ(clock.pauses, StampAttempts);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(testsupport::readFile(plans + QStringLiteral("202411110000.wav")),
+              QByteArray("older"));
+
+    // A missing target folder fails at once.
+    clock.pauses = 0;
+    error.clear();
+    EXPECT_EQ(copyToNewStampName(source, work() + QStringLiteral("Sounds/"), QStringLiteral(".wav"),
+                                 &error),
+              QString());
+    EXPECT_EQ(clock.pauses, 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("Sounds"))) << error.toStdString();
+
+    // A missing source.
+    error.clear();
+    EXPECT_EQ(
+        copyToNewStampName(path(QStringLiteral("none.wav")), plans, QStringLiteral(".wav"), &error),
+        QString());
+    EXPECT_TRUE(error.contains(QStringLiteral("none.wav"))) << error.toStdString();
+
+    // A write that fails part-way leaves no half-written file behind.
+    ASSERT_TRUE(testsupport::writeFile(source, QByteArray(4096, 'x')));
+    clock.pauses = 0;
+    {
+        testsupport::ScopedFileSizeLimit limit(100);
+        EXPECT_EQ(copyToNewStampName(source, work(), QStringLiteral(".wav"), &error), QString());
+    }
+    EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("202411110000.wav")));
+}
+
+TEST_F(WorkFolder, EnsureFolderCreatesOneLevel)
+{
+    testsupport::writeFile(path(QStringLiteral("file")), "x");
+    QDir().mkpath(path(QStringLiteral("есть")));
+    struct Case
+    {
+        const char* folder;
+        bool expected;
+        bool existsAfter;
+    };
+    const Case cases[] = {
+        {"есть", true, true},
+        {"есть/", true, true},
+        {"новая\\", true, true},
+        {"новая 2", true, true},
+        {"нет/вложенная/", false, false},
+        {"file", false, false},
+        {"file/sub", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString folder = dir() + QString::fromUtf8(c.folder);
+        EXPECT_EQ(EnsureFolder(folder), c.expected) << c.folder;
+        EXPECT_EQ(QFileInfo(Paths::toNative(folder)).isDir(), c.existsAfter) << c.folder;
+    }
+}
+
+TEST_F(WorkFolder, DeleteFolderTreeRemovesEverythingInside)
+{
+    const QString tree = path(QStringLiteral("System_1/"));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("Вложенная/ещё")));
+    testsupport::writeFile(tree + QStringLiteral("1.ini"), "a");
+    testsupport::writeFile(tree + QStringLiteral(".hidden"), "b");
+    testsupport::writeFile(tree + QStringLiteral("Вложенная/ro.ini"), "c");
+    testsupport::writeFile(tree + QStringLiteral("Вложенная/ещё/x"), "d");
+    QFile::setPermissions(tree + QStringLiteral("Вложенная/ro.ini"), QFile::ReadOwner);
+    QFile::setPermissions(tree + QStringLiteral("Вложенная/ещё"),
+                          QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(tree + QStringLiteral("Вложенная"), QFile::ReadOwner | QFile::ExeOwner);
+
+    EXPECT_TRUE(DeleteFolderTree(Paths::toStored(tree)));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_TRUE(QFileInfo(dir()).isDir());
+
+    // Missing folder, and a file given as a folder.
+    EXPECT_FALSE(DeleteFolderTree(tree));
+    testsupport::writeFile(path(QStringLiteral("plain")), "x");
+    EXPECT_FALSE(DeleteFolderTree(path(QStringLiteral("plain/"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("plain"))));
+}
+
+TEST_F(WorkFolder, DeleteFolderTreeNeverFollowsALink)
+{
+    const QString outside = path(QStringLiteral("outside/"));
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("sub")));
+    testsupport::writeFile(outside + QStringLiteral("keep.txt"), "keep");
+    testsupport::writeFile(outside + QStringLiteral("sub/keep2.txt"), "keep");
+
+    const QString tree = path(QStringLiteral("tree/"));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("inner")));
+    ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("to folder")));
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("keep.txt"), tree + QStringLiteral("inner/to file")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), tree + QStringLiteral("dangling")));
+
+    EXPECT_TRUE(DeleteFolderTree(tree));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_EQ(testsupport::readFile(outside + QStringLiteral("keep.txt")), QByteArray("keep"));
+    EXPECT_EQ(testsupport::readFile(outside + QStringLiteral("sub/keep2.txt")), QByteArray("keep"));
+
+    // A link given as the folder itself: the link goes, its target stays whole.
+    ASSERT_TRUE(QFile::link(outside, path(QStringLiteral("link"))));
+    EXPECT_TRUE(DeleteFolderTree(path(QStringLiteral("link/"))));
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("link"))).isSymLink());
+    EXPECT_EQ(testsupport::readFile(outside + QStringLiteral("keep.txt")), QByteArray("keep"));
+}
