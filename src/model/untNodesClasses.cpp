@@ -80,9 +80,10 @@ bool TNodesClasses::LoadTemplatesFrom(const QString& file, QString* error)
                         .arg(section, t->Name)
                         .arg(t->MinAddr)
                         .arg(t->MaxAddr)
-                        .arg(ini.readString(section, QStringLiteral("MinAddr"), QStringLiteral("1")),
-                             ini.readString(section, QStringLiteral("MaxAddr"),
-                                            QStringLiteral("255"))));
+                        .arg(
+                            ini.readString(section, QStringLiteral("MinAddr"), QStringLiteral("1")),
+                            ini.readString(section, QStringLiteral("MaxAddr"),
+                                           QStringLiteral("255"))));
             types->Insert(std::move(t));
         }
     }
@@ -101,8 +102,7 @@ TNodeTypeData* TNodesClasses::FindType(quint8 typeNumber, quint8 level, quint8 a
     return nullptr;
 }
 
-std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path,
-                                                             TAddrNode* parent,
+std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path, TAddrNode* parent,
                                                              TAddrNodeContainer* siblings) const
 {
     if (!QFileInfo(path).isFile())
