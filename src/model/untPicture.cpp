@@ -18,6 +18,10 @@ bool loadRaster(const QString& file, const char* format, QImage& image, QString*
         *why = reader.errorString();
         return false;
     }
+    // A bitmap is drawn on (nodes are placed on a plan); palette and one-bit images cannot be.
+    if (loaded.format() == QImage::Format_Indexed8 || loaded.format() == QImage::Format_Mono ||
+        loaded.format() == QImage::Format_MonoLSB)
+        loaded.convertTo(loaded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     image = loaded;
     return true;
 }

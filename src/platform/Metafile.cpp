@@ -30,8 +30,10 @@ constexpr quint16 MetaSetWindowOrg = 0x020B;
 constexpr quint16 MetaSetWindowExt = 0x020C;
 
 constexpr double PixelsPerInch = 96.0;
-// Larger pictures than this are refused rather than allocated.
-constexpr int MaxSide = 20000;
+// Larger pictures than these are refused rather than allocated: the limit of images that Qt's own
+// image readers allocate (256 MB), and QImage's own limit of a side.
+constexpr qint64 MaxPixels = 256 * 1024 * 1024 / 4;
+constexpr int MaxSide = 32767;
 
 quint16 u16(const QByteArray& b, qsizetype at)
 {
@@ -308,7 +310,8 @@ bool render(const QByteArray& bytes, QImage& image, QString* error)
     const QSize size = pictureSize(bytes);
     if (size.isEmpty())
         return fail(QStringLiteral("в заголовке нет размера рисунка"));
-    if (size.width() > MaxSide || size.height() > MaxSide)
+    if (size.width() > MaxSide || size.height() > MaxSide ||
+        qint64(size.width()) * size.height() > MaxPixels)
         return fail(
             QStringLiteral("рисунок слишком велик (%1 x %2)").arg(size.width()).arg(size.height()));
 

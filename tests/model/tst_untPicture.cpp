@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QtEndian>
 
 using testsupport::TempDirTest;
@@ -179,6 +180,23 @@ TEST_F(Pictures, LoadsByExtension)
     EXPECT_TRUE(qGreen(green) > 150 && qRed(green) < 60 && qBlue(green) < 60);
 }
 
+TEST_F(Pictures, BitmapsCanBeDrawnOn)
+{
+    for (const char* name : {"palette.bmp", "mono.bmp"}) {
+        QImage bitmap;
+        ASSERT_TRUE(LoadPictureByExtension(
+            testsupport::dataFile(QStringLiteral("pictures/") + QString::fromUtf8(name)), bitmap))
+            << name;
+        EXPECT_EQ(bitmap.size(), QSize(5, 3)) << name;
+        QPainter painter(&bitmap);
+        EXPECT_TRUE(painter.isActive()) << name;
+        painter.fillRect(0, 0, 1, 1, Qt::blue);
+        painter.end();
+        EXPECT_EQ(bitmap.pixel(0, 0), QColor(Qt::blue).rgb()) << name;
+        EXPECT_TRUE(isRed(bitmap.pixel(4, 2)) || isWhite(bitmap.pixel(4, 2))) << name;
+    }
+}
+
 TEST_F(Pictures, UnknownExtensionLeavesTheBitmapAlone)
 {
     QImage bitmap(3, 3, QImage::Format_RGB32);
@@ -207,6 +225,9 @@ TEST_F(Pictures, DamagedFilesAreRefusedAndDropTheBitmap)
     qToLittleEndian<quint32>(0, wmfZeroRecord.data() + 22 + 18); // first record size
     QByteArray emfHuge = emf;
     qToLittleEndian<qint32>(2000000000, emfHuge.data() + 32); // frame right
+    QByteArray emfLarge = emf;                                // 10000 x 10000 pixels
+    qToLittleEndian<qint32>(264583, emfLarge.data() + 32);
+    qToLittleEndian<qint32>(264583, emfLarge.data() + 36);
     QByteArray wmfNoInch = wmf;
     qToLittleEndian<quint16>(0, wmfNoInch.data() + 14);
 
@@ -227,6 +248,7 @@ TEST_F(Pictures, DamagedFilesAreRefusedAndDropTheBitmap)
         {"bad record.emf", emfBadRecord},
         {"odd record.emf", emfOddRecord},
         {"huge.emf", emfHuge},
+        {"large.emf", emfLarge},
         {"header only.emf", emf.left(88)},
         {"cut.wmf", wmf.left(wmf.size() - 10)},
         {"zero record.wmf", wmfZeroRecord},
