@@ -32,18 +32,19 @@ convert -size 10x10 xc:none -fill '#e0a000' -draw "polygon 0,9 5,0 9,9" PNG32:st
 convert -size 10x10 xc:none -stroke '#800000' -strokewidth 2 -draw "line 1,1 8,8" \
         -draw "line 8,1 1,8" PNG32:state_2_disconnect.png
 
-# Plan pictures: white is the transparent colour (the bottom-left pixel), so the state colours
-# painted beneath show through. Widths fit the boxes node drawing paints under them.
+# Plan pictures, drawn without antialiasing: white is the transparent colour (the bottom-left
+# pixel, so nothing is drawn there) through which the state colours painted beneath show. The
+# widths fit the boxes node drawing paints under them.
 pic() { # name w h shape...
   local name=$1 w=$2 h=$3
   shift 3
-  convert -size "${w}x${h}" xc:white "$@" -type TrueColor "BMP3:${name}.bmp"
+  convert -size "${w}x${h}" xc:white +antialias "$@" -type TrueColor "BMP3:${name}.bmp"
 }
-pic 00_controller 127 60 -fill none -stroke black -draw "rectangle 0,0 126,59" \
+pic 00_controller 127 60 -fill none -stroke black -draw "rectangle 1,1 125,58" \
     -fill '#3060a0' -stroke none -draw "rectangle 4,4 40,20"
-pic 01_busunit 71 50 -fill none -stroke black -draw "rectangle 0,0 70,49" \
+pic 01_busunit 71 50 -fill none -stroke black -draw "rectangle 1,1 69,48" \
     -fill '#40a060' -stroke none -draw "rectangle 3,17 12,46"
 pic 02_smoke 24 24 -fill none -stroke black -draw "circle 11,11 11,1" -draw "circle 11,11 11,7"
 pic 03_heat 24 24 -fill none -stroke '#c00000' -draw "circle 11,11 11,1" -draw "line 11,4 11,18"
-pic 04_iounit 56 40 -fill none -stroke black -draw "rectangle 0,0 55,39" \
+pic 04_iounit 56 40 -fill none -stroke black -draw "rectangle 1,1 54,38" \
     -fill '#c08030' -stroke none -draw "rectangle 3,3 20,20"

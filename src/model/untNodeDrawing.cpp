@@ -1,7 +1,6 @@
 #include "untNodeDrawing.h"
 
 #include "Canvas.h"
-#include "ImageList.h"
 #include "untCanvasInstrStorage.h"
 
 #include <QPainter>
@@ -55,13 +54,17 @@ public:
     }
     void icon(int index, int x, int y)
     {
-        if (!m_a.stateIcons)
+        if (!m_a.stateIcons || index >= m_a.stateIcons->size())
             return;
-        const QImage img = m_a.stateIcons->image(index);
+        const QImage& img = m_a.stateIcons->at(index);
         if (!img.isNull())
             m_p->drawImage(QPoint(x, y), img);
     }
-    int iconWidth() const { return m_a.stateIcons ? m_a.stateIcons->width() : 0; }
+    // The width of the list's icons (all of one size).
+    int iconWidth() const
+    {
+        return m_a.stateIcons && !m_a.stateIcons->isEmpty() ? m_a.stateIcons->first().width() : 0;
+    }
     bool hasIcons() const { return m_a.stateIcons != nullptr; }
 
     // The picture stretched over everything painted before; a node without picture keeps its

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,6 @@
 #include <span>
 
 class Canvas;
-class ImageList;
 
 // What drawing and state texts read of one state table.
 class TStateView
@@ -43,12 +43,13 @@ inline const QColor Maroon{128, 0, 0};
 } // namespace NodeColors
 
 // The arguments of one node drawing. The rectangle's right and bottom edges are exclusive
-// (left, top, left + width, top + height). Picture and state icons may be none.
+// (left, top, left + width, top + height). Picture and state icons may be none; the state icons
+// are the 10x10 list of the icon library (ImageList::images()).
 struct TNodeDrawArgs
 {
     Canvas* canvas = nullptr;
     const QImage* picture = nullptr;
-    const ImageList* stateIcons = nullptr;
+    const QList<QImage>* stateIcons = nullptr;
     bool flash = true;
     QRect rect;
     bool monitoring = true;

@@ -35,10 +35,12 @@ public:
     bool AutoAddr = false;
 
     // A new node of this type with a new node parameter file copied from the type's template;
-    // none for an unknown class name. The node is not placed in the container: the caller does
-    // that and owns the node. A controller takes no parent.
+    // none for an unknown class name, and none with the error text when the node file could not
+    // be made. The node is not placed in the container: the caller does that and owns the node.
+    // A controller takes no parent.
     std::unique_ptr<TAddrNode> CreateNode(quint8 address, TAddrNode* parent, const QString& name,
-                                          TAddrNodeContainer* siblings) const;
+                                          TAddrNodeContainer* siblings,
+                                          QString* error = nullptr) const;
 };
 
 // The owned types of one node class, in catalogue order.

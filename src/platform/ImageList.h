@@ -16,6 +16,8 @@ public:
     int height() const { return m_size.height(); }
     QSize size() const { return m_size; }
     int count() const { return int(m_images.size()); }
+    // Every image, in index order.
+    const QList<QImage>& images() const { return m_images; }
 
     // The image at that index; a null image for an index outside the list.
     QImage image(int index) const;

@@ -77,7 +77,7 @@ struct Sheet
 };
 
 TNodeDrawArgs args(Sheet& s, int w, int h, bool monitoring = true, bool flash = true,
-                   const ImageList* icons = nullptr, const QImage* picture = nullptr)
+                   const QList<QImage>* icons = nullptr, const QImage* picture = nullptr)
 {
     TNodeDrawArgs a;
     a.canvas = &s.canvas;
@@ -308,13 +308,14 @@ TEST(NodeDrawing, NotAnsweringUnitFlashesItsBoxes)
 
 TEST(NodeDrawing, StateIconsAndCross)
 {
-    const ImageList icons = stateIcons();
+    const ImageList list = stateIcons();
+    const QList<QImage>* icons = &list.images();
     const FakeTable loop(QStringLiteral("Шлейф"), true, {"Test", "Addressing", "Disconnect"});
     const FakeTable unit(QString(), true, {"Absent"}, {{"Absent", "Lost"}});
     const TStateView* keys[] = {&kInvalid, &kInvalid, &kInvalid, &kInvalid};
     {
         Sheet s;
-        DrawBusUnit(args(s, 71, 50, true, true, &icons), unit, loop, keys);
+        DrawBusUnit(args(s, 71, 50, true, true, icons), unit, loop, keys);
         s.painter.end();
         const int L = 20, T = 30, R = 91;
         EXPECT_EQ(s.image.pixelColor(R + 1 + 5, T + 15 + 5), QColor(Qt::blue)); // Test
