@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "Paths.h"
+#include "untAddrNode.h"
 
 #include <QFileInfo>
 #include <QObject>
@@ -23,8 +24,7 @@ TNodesClasses::~TNodesClasses() = default;
 
 QString TNodesClasses::TemplatesFile()
 {
-    return Paths::resolveNoCase(Paths::programFolder(),
-                                QStringLiteral("tmpprjct/Templates/templates.ini"));
+    return Paths::resolveNoCase(TAddrNode::TemplatesFolder(), QStringLiteral("templates.ini"));
 }
 
 bool TNodesClasses::LoadTemplates(QString* error)

@@ -1,6 +1,7 @@
 #include "untResLib.h"
 
 #include "Paths.h"
+#include "untAddrNode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,16 +25,10 @@ TResLib::TResLib()
 
 TResLib::~TResLib() = default;
 
-QString TResLib::TemplatesFolder()
-{
-    return Paths::resolveNoCase(Paths::programFolder(), QStringLiteral("tmpprjct/Templates")) +
-           QLatin1Char('/');
-}
-
 bool TResLib::Load(QString* error)
 {
     m_problems.clear();
-    const QString templates = TemplatesFolder();
+    const QString templates = TAddrNode::TemplatesFolder();
     if (!LoadIcons(m_large.get(), Paths::resolveNoCase(templates, QStringLiteral("LargeIcons.icl")),
                    error))
         return false;

@@ -55,9 +55,6 @@ public:
     // What the last load could not read, one line each (empty when all was read).
     QStringList Problems() const { return m_problems; }
 
-    // The folder of the project's templates, with a trailing '/'.
-    static QString TemplatesFolder();
-
 private:
     std::unique_ptr<ImageList> m_large;
     std::unique_ptr<ImageList> m_small;

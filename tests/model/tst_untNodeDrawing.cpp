@@ -1,5 +1,6 @@
 #include "Canvas.h"
 #include "ImageList.h"
+#include "NodeDrawingCheck.h"
 #include "TestSupport.h"
 #include "untNodeDrawing.h"
 
@@ -9,6 +10,7 @@
 #include <set>
 
 using namespace NodeColors;
+using namespace nodecheck;
 using namespace NodeDrawing;
 
 namespace {
@@ -89,30 +91,6 @@ TNodeDrawArgs args(Sheet& s, int w, int h, bool monitoring = true, bool flash = 
     return a;
 }
 
-// Every pixel of the area is cream or silver, and both occur: the area is hatched.
-bool hatched(const QImage& img, QRect area)
-{
-    bool cream = false, silver = false;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            if (c == Cream)
-                cream = true;
-            else if (c == Silver)
-                silver = true;
-            else
-                return false;
-        }
-    return cream && silver;
-}
-bool filled(const QImage& img, QRect area, const QColor& colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (img.pixelColor(x, y) != colour)
-                return false;
-    return true;
-}
 // The colour is within one pixel of the point.
 bool near(const QImage& img, int x, int y, const QColor& colour)
 {
@@ -121,11 +99,6 @@ bool near(const QImage& img, int x, int y, const QColor& colour)
             if (img.valid(x + dx, y + dy) && img.pixelColor(x + dx, y + dy) == colour)
                 return true;
     return false;
-}
-// Half-open (l, t, r, b) as a QRect.
-QRect ltrb(int l, int t, int r, int b)
-{
-    return QRect(l, t, r - l, b - t);
 }
 
 ImageList stateIcons()

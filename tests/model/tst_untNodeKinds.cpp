@@ -1,4 +1,5 @@
 #include "IniFile.h"
+#include "NodeDrawingCheck.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "untNodeKinds.h"
@@ -11,32 +12,10 @@
 #include <QStandardPaths>
 
 using namespace NodeColors;
+using namespace nodecheck;
 using testsupport::TempDirTest;
 
 namespace {
-
-bool hatched(const QImage& img, QRect area)
-{
-    bool cream = false, silver = false;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            if (c == Cream)
-                cream = true;
-            else if (c == Silver)
-                silver = true;
-            else {
-                ADD_FAILURE() << "pixel " << x << "," << y << " is "
-                              << c.name(QColor::HexArgb).toStdString();
-                return false;
-            }
-        }
-    return cream && silver;
-}
-QRect ltrb(int l, int t, int r, int b)
-{
-    return QRect(l, t, r - l, b - t);
-}
 
 } // namespace
 
