@@ -32,9 +32,30 @@ IniFile::IniFile(const QString& fileName)
     load(fileName);
 }
 
-QString IniFile::fold(const QString& name)
+// One UTF-16 unit folded to its case-insensitive form (simple case folding).
+static inline char16_t foldUnit(char16_t u)
 {
-    return name.toCaseFolded();
+    if (u < 0x80)
+        return u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u;
+    return QChar::toCaseFolded(u);
+}
+
+size_t IniFile::NoCaseHash::operator()(QStringView s) const noexcept
+{
+    size_t h = 1469598103934665603ull;
+    for (QChar c : s)
+        h = (h ^ foldUnit(c.unicode())) * 1099511628211ull;
+    return h;
+}
+
+bool IniFile::NoCaseEqual::operator()(QStringView a, QStringView b) const noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && foldUnit(a[i].unicode()) != foldUnit(b[i].unicode()))
+            return false;
+    return true;
 }
 
 void IniFile::rename(const QString& fileName, bool reload)
@@ -74,6 +95,9 @@ void IniFile::setText(const QString& text)
     const QStringView all(text);
     qsizetype pos = 0;
     const qsizetype n = all.size();
+    // Room for every section at once: moving thousands of sections as the list grows costs
+    // more than the count.
+    m_sections.reserve(size_t(all.count(u"\n[")) + 1);
     while (pos < n) {
         qsizetype end = all.indexOf(QLatin1Char('\n'), pos);
         if (end < 0)
@@ -83,7 +107,7 @@ void IniFile::setText(const QString& text)
         if (line.isEmpty() || line.front() == QLatin1Char(';'))
             continue;
         if (line.front() == QLatin1Char('[') && line.back() == QLatin1Char(']')) {
-            m_sections.push_back(Section{line.mid(1, line.size() - 2).toString(), {}, {}});
+            m_sections.push_back(Section{line.mid(1, line.size() - 2).toString(), {}, {}, false});
             current = &m_sections.back();
             continue;
         }
@@ -94,14 +118,14 @@ void IniFile::setText(const QString& text)
         if (eq >= 0) {
             l.key = trimmed(line.left(eq)).toString();
             l.value = trimmed(line.mid(eq + 1)).toString();
-            const QString k = fold(l.key);
-            if (!current->index.contains(k))
-                current->index.insert(k, int(current->lines.size()));
         } else {
             l.key = line.toString();
             l.hasEq = false;
         }
+        const bool keyed = l.hasEq;
         current->lines.push_back(std::move(l));
+        if (keyed)
+            keyAppended(*current);
     }
     rebuildSectionIndex();
 }
@@ -109,22 +133,45 @@ void IniFile::setText(const QString& text)
 void IniFile::rebuildSectionIndex()
 {
     m_sectionIndex.clear();
-    for (int i = 0; i < int(m_sections.size()); ++i) {
-        const QString k = fold(m_sections[i].name);
-        if (!m_sectionIndex.contains(k))
-            m_sectionIndex.insert(k, i);
+    for (int i = 0; i < int(m_sections.size()); ++i)
+        m_sectionIndex.try_emplace(m_sections[i].name, i);
+}
+
+// Sections up to this many lines are searched line by line: faster than hashing, and without
+// an index node per key.
+static constexpr size_t kScanLines = 24;
+
+int IniFile::findKey(const Section& s, QStringView key)
+{
+    if (s.indexed) {
+        const auto it = s.index.find(key);
+        return it == s.index.end() ? -1 : it->second;
     }
+    const NoCaseEqual equal;
+    for (size_t i = 0; i < s.lines.size(); ++i)
+        if (s.lines[i].hasEq && equal(s.lines[i].key, key))
+            return int(i);
+    return -1;
+}
+
+void IniFile::keyAppended(Section& s)
+{
+    if (s.indexed)
+        s.index.try_emplace(s.lines.back().key, int(s.lines.size()) - 1);
+    else if (s.lines.size() > kScanLines)
+        rebuildKeyIndex(s);
 }
 
 void IniFile::rebuildKeyIndex(Section& s)
 {
     s.index.clear();
+    s.indexed = s.lines.size() > kScanLines;
+    if (!s.indexed)
+        return;
     for (int i = 0; i < int(s.lines.size()); ++i) {
         if (!s.lines[i].hasEq)
             continue;
-        const QString k = fold(s.lines[i].key);
-        if (!s.index.contains(k))
-            s.index.insert(k, i);
+        s.index.try_emplace(s.lines[i].key, i);
     }
 }
 
@@ -136,22 +183,22 @@ void IniFile::clear()
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
 {
-    const auto it = m_sectionIndex.constFind(fold(name));
-    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[it.value()];
+    const auto it = m_sectionIndex.find(QStringView(name));
+    return it == m_sectionIndex.end() ? nullptr : &m_sections[size_t(it->second)];
 }
 
 IniFile::Section* IniFile::findSection(const QString& name)
 {
-    const auto it = m_sectionIndex.constFind(fold(name));
-    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[it.value()];
+    const auto it = m_sectionIndex.find(QStringView(name));
+    return it == m_sectionIndex.end() ? nullptr : &m_sections[size_t(it->second)];
 }
 
 IniFile::Section& IniFile::ensureSection(const QString& name)
 {
     if (Section* s = findSection(name))
         return *s;
-    m_sections.push_back(Section{name, {}, {}});
-    m_sectionIndex.insert(fold(name), int(m_sections.size()) - 1);
+    m_sections.push_back(Section{name, {}, {}, false});
+    m_sectionIndex.try_emplace(name, int(m_sections.size()) - 1);
     return m_sections.back();
 }
 
@@ -160,8 +207,8 @@ const IniFile::Line* IniFile::findLine(const QString& section, const QString& ke
     const Section* s = findSection(section);
     if (!s)
         return nullptr;
-    const auto it = s->index.constFind(fold(key));
-    return it == s->index.constEnd() ? nullptr : &s->lines[it.value()];
+    const int i = findKey(*s, key);
+    return i < 0 ? nullptr : &s->lines[size_t(i)];
 }
 
 bool IniFile::sectionExists(const QString& section) const
@@ -200,16 +247,15 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     Section& s = ensureSection(section);
-    const QString k = fold(key);
-    const auto it = s.index.constFind(k);
-    if (it != s.index.constEnd()) {
-        Line& l = s.lines[it.value()];
+    const int i = findKey(s, key);
+    if (i >= 0) {
+        Line& l = s.lines[size_t(i)];
         l.key = key;
         l.value = value;
         return;
     }
     s.lines.push_back(Line{key, value, true});
-    s.index.insert(k, int(s.lines.size()) - 1);
+    keyAppended(s);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, qint64 value)
@@ -253,8 +299,7 @@ QStringList IniFile::sectionLines(const QString& section) const
 void IniFile::eraseSection(const QString& section)
 {
     // Every section of that name goes, as the first one is the only one that can be reached.
-    const QString k = fold(section);
-    std::erase_if(m_sections, [&](const Section& s) { return fold(s.name) == k; });
+    std::erase_if(m_sections, [&](const Section& s) { return NoCaseEqual()(s.name, section); });
     rebuildSectionIndex();
 }
 
@@ -263,10 +308,10 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     Section* s = findSection(section);
     if (!s)
         return;
-    const auto it = s->index.constFind(fold(key));
-    if (it == s->index.constEnd())
+    const int i = findKey(*s, key);
+    if (i < 0)
         return;
-    s->lines.erase(s->lines.begin() + it.value());
+    s->lines.erase(s->lines.begin() + i);
     rebuildKeyIndex(*s);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <unordered_map>
 #include <vector>
 
 // The in-memory INI object through which every data file is read and written whole.
@@ -75,6 +75,20 @@ public:
     void deleteKey(const QString& section, const QString& key);
 
 private:
+    // Names compared without regard to case, looked up by QStringView without making a folded
+    // copy of the name: data sheets of several megabytes look up hundreds of thousands of keys.
+    struct NoCaseHash
+    {
+        using is_transparent = void;
+        size_t operator()(QStringView s) const noexcept;
+    };
+    struct NoCaseEqual
+    {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept;
+    };
+    using NameIndex = std::unordered_map<QString, int, NoCaseHash, NoCaseEqual>;
+
     struct Line
     {
         QString key; // the whole line when hasEq is false
@@ -85,19 +99,24 @@ private:
     {
         QString name;
         std::vector<Line> lines;
-        QHash<QString, int> index; // folded key -> first line with that key
+        // key -> first line with that key; built only for sections longer than a short scan.
+        NameIndex index;
+        bool indexed = false;
     };
 
-    static QString fold(const QString& name);
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& ensureSection(const QString& name);
     const Line* findLine(const QString& section, const QString& key) const;
     void rebuildSectionIndex();
     static void rebuildKeyIndex(Section& s);
+    // The first line of the section with that key, or -1.
+    static int findKey(const Section& s, QStringView key);
+    // Notes in the index a line just appended to the section.
+    static void keyAppended(Section& s);
 
     QString m_fileName;
     std::vector<Section> m_sections;
-    QHash<QString, int> m_sectionIndex; // folded name -> first section with that name
+    NameIndex m_sectionIndex; // name -> first section with that name
     mutable int m_lastReplaced = 0;
 };

@@ -200,3 +200,42 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(testsupport::readFile(p), before);
     EXPECT_EQ(QDir(dir()).entryList(QDir::Files).size(), 1) << "no temporary file is left";
 }
+
+// Short sections are searched line by line and long ones through an index; both must keep the
+// same rules, also while a section grows past the limit or shrinks below it.
+TEST_F(IniFileTest, ShortAndLongSectionsFollowTheSameRules)
+{
+    for (int keys : {1, 5, 24, 25, 26, 60, 400}) {
+        SCOPED_TRACE(keys);
+        QString text = QStringLiteral("[Раздел]\n");
+        for (int i = 0; i < keys; ++i)
+            text += QStringLiteral("Ключ%1=v%1\n").arg(i);
+        // A repeated key (in another case) after all the others: the first one is read.
+        text += QStringLiteral("КЛЮЧ0=repeat\n");
+        IniFile ini;
+        ini.setText(text);
+        const QString s = QStringLiteral("раздел");
+        for (int i = 0; i < keys; ++i)
+            ASSERT_EQ(ini.readString(s, QStringLiteral("ключ%1").arg(i)),
+                      QStringLiteral("v%1").arg(i));
+        EXPECT_EQ(ini.readString(s, QStringLiteral("ключ0")), QStringLiteral("v0"));
+        EXPECT_FALSE(ini.valueExists(s, QStringLiteral("ключ")));
+
+        // Written keys: existing ones in place, new ones at the end, found at once.
+        ini.writeString(s, QStringLiteral("КЛЮЧ%1").arg(keys - 1), QStringLiteral("new"));
+        for (int i = 0; i < 30; ++i)
+            ini.writeString(s, QStringLiteral("Добавлен%1").arg(i), QString::number(i));
+        EXPECT_EQ(ini.readString(s, QStringLiteral("ключ%1").arg(keys - 1)), QStringLiteral("new"));
+        EXPECT_EQ(ini.readString(s, QStringLiteral("добавлен29")), QStringLiteral("29"));
+        EXPECT_EQ(ini.sectionKeys(s).size(), keys + 1 + 30);
+
+        // Deleting the first key makes the repeated one the key that is read.
+        ini.deleteKey(s, QStringLiteral("Ключ0"));
+        EXPECT_EQ(ini.readString(s, QStringLiteral("ключ0")), QStringLiteral("repeat"));
+        for (int i = 0; i < 30; ++i)
+            ini.deleteKey(s, QStringLiteral("Добавлен%1").arg(i));
+        EXPECT_FALSE(ini.valueExists(s, QStringLiteral("добавлен0")));
+        EXPECT_EQ(ini.readString(s, QStringLiteral("ключ%1").arg(keys - 1)),
+                  keys == 1 ? QStringLiteral("repeat") : QStringLiteral("new"));
+    }
+}

@@ -1,0 +1,146 @@
+#include "DevSim.h"
+#include "Prompts.h"
+#include "SerialCapture.h"
+#include "SerialPort.h"
+#include "TestSupport.h"
+#include "untConnection.h"
+#include "untProcessCtrl.h"
+#include "untTransferCore.h"
+
+#include <memory>
+
+using devsim::Address;
+using devsim::DevSim;
+using devsim::Simulator;
+
+namespace {
+
+const QString good = "0101000020000001";
+const QString goodReply = "01010000200000"
+                          "01"
+                          "01";
+const QString nobody = "0109000020000001"; // no device at controller 9
+
+// The shared run over a real serial port to the emulator, under each program's port policy.
+class TransferCoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
+        sim.with([](Simulator& s) {
+            s.addDevice(Address{1, 0, 0}).store().set(0x2000, 0, QByteArray::fromHex("01"));
+        });
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        port.setDeviceName(sim.path());
+    }
+    void TearDown() override { sim.stop(); }
+
+    std::unique_ptr<TTransferCore> core(TTransferCore::Policy policy)
+    {
+        auto link = std::make_unique<TConnection>(&capture, 2,
+                                                  TConnection::PortErrorPolicy::ByRunMode, &ctrl);
+        link->SetAnswerTime(250);
+        return std::make_unique<TTransferCore>(std::move(link), policy);
+    }
+
+    DevSim sim;
+    TProcessCtrl ctrl;
+    SerialPort port;
+    SerialCapture capture{&port};
+    ScriptedPrompts prompts;
+    ScopedPrompts promptsGuard{&prompts};
+};
+
+} // namespace
+
+TEST_F(TransferCoreTest, EachPolicyLeavesThePortAsItsProgramNeeds)
+{
+    struct Program
+    {
+        const char* name;
+        TTransferCore::Policy policy;
+    };
+    const Program programs[] = {
+        {"designer", {true, true}},
+        {"configurator", {false, true}},
+        {"journal reader", {true, false}},
+    };
+    enum Scenario
+    {
+        WentThrough,
+        Cancelled,
+        ReportedFailure,
+        SilentFailure, // no error callback set
+    };
+    for (const Program& p : programs) {
+        for (const Scenario s : {WentThrough, Cancelled, ReportedFailure, SilentFailure}) {
+            const auto c = core(p.policy);
+            int progress = 0;
+            QStringList errors;
+            c->OnProgress = [&] { ++progress; };
+            if (s != SilentFailure)
+                c->OnError = [&](const QString& e) { errors << e; };
+            bool cancel = s == Cancelled;
+            QStringList answers{"stale"};
+            const QStringList lines = s == ReportedFailure || s == SilentFailure
+                                          ? QStringList{good, nobody, good}
+                                          : QStringList{good, good};
+            const bool ok = c->Run(lines, &answers, &cancel);
+            const bool open = c->Connection()->GetIsOpen();
+            const std::string what = std::string(p.name) + " scenario " + std::to_string(s);
+
+            EXPECT_EQ(ok, s == WentThrough) << what;
+            switch (s) {
+            case WentThrough:
+                EXPECT_EQ(answers, QStringList({goodReply, goodReply})) << what;
+                EXPECT_EQ(progress, 2) << what;
+                EXPECT_EQ(open, !p.policy.closeAfterRun) << what;
+                break;
+            case Cancelled:
+                EXPECT_TRUE(answers.isEmpty()) << what;
+                EXPECT_EQ(progress, 0) << what;
+                EXPECT_EQ(open, !p.policy.closeAfterRun) << what;
+                break;
+            case ReportedFailure:
+                EXPECT_EQ(answers, QStringList{goodReply}) << what;
+                EXPECT_EQ(progress, 1) << what;
+                EXPECT_EQ(errors, QStringList{"Прибор не отвечает"}) << what;
+                EXPECT_EQ(open, !p.policy.closeAfterFailedLine) << what;
+                break;
+            case SilentFailure:
+                EXPECT_EQ(answers, QStringList{goodReply}) << what;
+                EXPECT_EQ(progress, 2) << what;
+                EXPECT_EQ(open, !p.policy.closeAfterRun) << what;
+                break;
+            }
+            // A port left open is found open by the next run, which goes on over it.
+            QStringList next;
+            EXPECT_TRUE(c->Run({good}, &next, nullptr)) << what;
+            EXPECT_EQ(next, QStringList{goodReply}) << what;
+        }
+    }
+    EXPECT_TRUE(prompts.records.isEmpty());
+}
+
+TEST_F(TransferCoreTest, RunLineLetsARunnerSkipLinesOfItsOwn)
+{
+    // A runner whose lists hold marker lines walks them itself and sends only the requests.
+    const auto c = core({false, true});
+    int progress = 0;
+    c->OnProgress = [&] { ++progress; };
+    ASSERT_TRUE(c->OpenPort());
+    QStringList answers;
+    for (const QString& line : {good, QString("Section Break"), good}) {
+        if (line == "Section Break")
+            continue;
+        EXPECT_EQ(c->RunLine(line, &answers, nullptr), TTransferCore::LineResult::Sent);
+    }
+    EXPECT_EQ(c->RunLine(nobody, &answers, nullptr), TTransferCore::LineResult::Failed);
+    EXPECT_EQ(answers, QStringList({goodReply, goodReply}));
+    EXPECT_EQ(progress, 3);
+    c->ClosePort();
+    EXPECT_FALSE(c->Connection()->GetIsOpen());
+    EXPECT_EQ(sim.with([](Simulator& s) { return s.stats().frames; }), 2 + 2);
+}
