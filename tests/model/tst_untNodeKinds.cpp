@@ -1,5 +1,5 @@
 #include "IniFile.h"
-#include "NodeDrawingCheck.h"
+#include "NodesTestSupport.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "untNodeKinds.h"
@@ -8,8 +8,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 
 using namespace NodeColors;
 using namespace nodecheck;
@@ -27,14 +25,7 @@ protected:
     {
         TempDirTest::SetUp();
         Paths::setProgramFolder(dir());
-        const QString zip = QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/templates.zip");
-        const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-        if (!QFileInfo::exists(zip) || unzip.isEmpty())
-            GTEST_SKIP() << "needs the built templates.zip and unzip";
-        QProcess p;
-        p.start(unzip, {QStringLiteral("-q"), zip, QStringLiteral("-d"), path("tmpprjct")});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        ASSERT_EQ(p.exitCode(), 0);
+        ASSERT_TRUE(unpackDemo(path("tmpprjct")));
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/AddStIcons.icl"),
                         path("AddStIcons.icl")));
