@@ -1,0 +1,393 @@
+#include "untProject.h"
+
+#include "IniFile.h"
+#include "Paths.h"
+#include "Prompts.h"
+#include "untModelWindows.h"
+#include "untWorkFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kNetwork = QStringLiteral("Network");
+const QString kPlans = QStringLiteral("Plans");
+
+// Shows the inner progress window for one operation and closes it on every way out.
+class ProgressSession
+{
+public:
+    ProgressSession(IInnerProgress& progress, TInnerOperation operation, int maximum)
+        : m_progress(progress)
+    {
+        m_progress.SetOperation(operation);
+        m_progress.SetMaximum(maximum);
+        m_progress.Reset();
+        m_progress.Show();
+    }
+    ~ProgressSession() { m_progress.Close(); }
+    ProgressSession(const ProgressSession&) = delete;
+    ProgressSession& operator=(const ProgressSession&) = delete;
+
+private:
+    IInnerProgress& m_progress;
+};
+
+// Lets the windows repaint during a long operation.
+void processPendingMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void step(IInnerProgress& progress)
+{
+    progress.StepIt();
+    processPendingMessages();
+}
+
+// The path with its folder part resolved through links, so that two spellings of one file
+// compare equal; the file itself need not exist.
+QString resolvedPath(const QString& path)
+{
+    const QFileInfo fi(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? fi.absoluteFilePath() : folder + QLatin1Char('/') + fi.fileName();
+}
+
+// A branch folder as "project.ini" names it ("System_<stamp>\"): the name without its trailing
+// separator must be a single plain name.
+bool isBranchFolderName(const QString& value)
+{
+    QString name = value;
+    if (name.endsWith(QLatin1Char('\\')) || name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    return Paths::isPlainName(name);
+}
+
+} // namespace
+
+TProject::TProject(IProjectModel& model, IInnerProgress& progress, IProjectPassword& password)
+    : m_model(model), m_progress(progress), m_password(password)
+{
+    m_zip.setPasswordRetries(PasswordRetries);
+    m_zip.setProgressHandler([this](int percent) { return ArchiveProgress(percent); });
+    m_zip.setPasswordHandler([this](QString* answer) { return NeedPassword(answer); });
+}
+
+TProject::~TProject()
+{
+    Close();
+}
+
+QString TProject::WorkFolder()
+{
+    return Paths::programFolder() + QLatin1String(WorkFolderName) + QLatin1Char('/');
+}
+
+QString TProject::ProjectIniFile()
+{
+    return WorkFolder() + QStringLiteral("project.ini");
+}
+
+QString TProject::TemplatesArchive()
+{
+    return Paths::programFolder() + QStringLiteral("templates.zip");
+}
+
+QString TProject::TempArchive()
+{
+    return Paths::programFolder() + QStringLiteral("temp.zip");
+}
+
+bool TProject::Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    Prompts::instance().error(nullptr, text);
+    return false;
+}
+
+void TProject::SetPassword(const QString& password)
+{
+    m_zip.setPassword(password);
+}
+
+bool TProject::ArchiveProgress(int percent)
+{
+    m_progress.SetPosition(percent);
+    processPendingMessages();
+    return !m_aborted;
+}
+
+bool TProject::NeedPassword(QString* password)
+{
+    // A password already held was wrong: say so before asking again.
+    if (!m_zip.password().isEmpty())
+        Prompts::instance().error(nullptr,
+                                  QStringLiteral("Невозможно открыть проект: неправильный пароль"));
+    QString answer;
+    if (!m_password.Execute(answer)) {
+        m_aborted = true;
+        return false;
+    }
+    *password = answer;
+    return true;
+}
+
+void TProject::DeleteStaleTempArchive()
+{
+    // Left by an interrupted run of an earlier program version; this program never writes it,
+    // and nothing of it may end up in a project.
+    const QString temp = TempArchive();
+    if (QFileInfo(temp).isFile() || QFileInfo(temp).isSymLink()) {
+        QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(temp);
+    }
+}
+
+void TProject::Close()
+{
+    m_model.EmptyModel();
+    m_zip.close();
+    m_zip.setBaseFolder(QString());
+    m_zip.setPassword(QString());
+    if (QFileInfo(WorkFolder()).isDir() || QFileInfo(WorkFolder().chopped(1)).isSymLink()) {
+        DeleteFolderTree(WorkFolder());
+        m_model.WorkFolderDeleted();
+    }
+    m_opened = false;
+}
+
+bool TProject::New(QString* error)
+{
+    Close();
+    ProgressSession session(m_progress, TInnerOperation::NewProject, 100);
+    DeleteStaleTempArchive();
+    m_aborted = false;
+    auto fail = [&](const QString& why) {
+        Close();
+        return Fail(error, QStringLiteral("Невозможно создать проект: %1").arg(why));
+    };
+
+    const QString templates = TemplatesArchive();
+    if (!QFileInfo(templates).isFile())
+        return fail(QStringLiteral("не найден архив шаблонов \"%1\"")
+                        .arg(QDir::toNativeSeparators(templates)));
+    if (!EnsureFolder(WorkFolder()))
+        return fail(QStringLiteral("не удалось создать папку \"%1\"")
+                        .arg(QDir::toNativeSeparators(WorkFolder())));
+    m_zip.setBaseFolder(WorkFolder());
+    const bool unpacked = m_zip.open(templates) && m_zip.extractAll();
+    const QString unpackError = m_zip.errorString();
+    m_zip.close();
+    if (!unpacked)
+        return fail(m_aborted ? QStringLiteral("архив шаблонов защищён паролем") : unpackError);
+    // The installation's archive has no password: nothing of it protects the new project.
+    m_zip.setPassword(QString());
+
+    FileName.clear();
+    for (const QString& sub : {kPlans, QStringLiteral("Sounds")})
+        if (!EnsureFolder(WorkFolder() + sub))
+            return fail(QStringLiteral("не удалось создать папку \"%1\"")
+                            .arg(QDir::toNativeSeparators(WorkFolder() + sub)));
+    QString why;
+    if (!m_model.LoadTemplates(&why) || !m_model.LoadIcons(&why))
+        return fail(QStringLiteral("архив шаблонов \"%1\" повреждён: %2")
+                        .arg(QDir::toNativeSeparators(templates), why));
+    m_opened = true;
+    return true;
+}
+
+bool TProject::Open(const QString& path, QString* error)
+{
+    Close();
+    ProgressSession session(m_progress, TInnerOperation::OpenProject, 100);
+    // The project file itself is never deleted, whatever its name.
+    if (resolvedPath(path) != resolvedPath(TempArchive()))
+        DeleteStaleTempArchive();
+    m_aborted = false;
+    auto fail = [&](const QString& why) {
+        Close();
+        return Fail(error, QStringLiteral("Невозможно открыть проект: %1").arg(why));
+    };
+
+    if (!EnsureFolder(WorkFolder()))
+        return fail(QStringLiteral("не удалось создать папку \"%1\"")
+                        .arg(QDir::toNativeSeparators(WorkFolder())));
+    m_zip.setBaseFolder(WorkFolder());
+    if (!m_zip.open(path))
+        return fail(m_zip.errorString());
+    const bool unpacked = m_zip.extractAll();
+    const int entries = m_zip.entryCount();
+    const QString unpackError = m_zip.errorString();
+    m_zip.close();
+    if (m_aborted) {
+        // The user cancelled the password question: no project, and nothing to report.
+        Close();
+        if (error)
+            error->clear();
+        return false;
+    }
+    if (!unpacked)
+        return fail(unpackError);
+
+    for (const QString& sub : {kPlans, QStringLiteral("Sounds")})
+        if (!EnsureFolder(WorkFolder() + sub))
+            return fail(QStringLiteral("не удалось создать папку \"%1\"")
+                            .arg(QDir::toNativeSeparators(WorkFolder() + sub)));
+    // The archive keeps the password it was read with: the project is saved with it again.
+    QString why;
+    if (!ReadProjectIniInner(entries, &why))
+        return fail(why);
+    if (!m_problems.isEmpty()) {
+        // A project that does not load whole would lose the rest at the next save.
+        m_opened = false;
+        return fail(
+            QStringLiteral("проект повреждён:\n%1").arg(m_problems.join(QLatin1Char('\n'))));
+    }
+    FileName = path;
+    return true;
+}
+
+bool TProject::ReadProjectIni(int maximum, QString* error)
+{
+    ProgressSession session(m_progress, TInnerOperation::ShowNodes, maximum);
+    return ReadProjectIniInner(maximum, error);
+}
+
+bool TProject::ReadProjectIniInner(int maximum, QString* error)
+{
+    m_progress.SetOperation(TInnerOperation::ShowNodes);
+    m_progress.SetMaximum(maximum);
+    m_progress.Reset();
+    m_progress.Show();
+    m_problems.clear();
+    auto fail = [&](const QString& why) {
+        // Nothing half loaded stays behind; the caller decides about the working folder.
+        m_model.EmptyModel();
+        if (error)
+            *error = why;
+        return false;
+    };
+
+    QString why;
+    if (!m_model.LoadTemplates(&why))
+        return fail(why);
+    if (!m_model.LoadIcons(&why))
+        return fail(why);
+    const QString iniPath = ProjectIniFile();
+    if (!QFileInfo(iniPath).isFile())
+        return fail(QStringLiteral("не найден файл \"%1\"").arg(QDir::toNativeSeparators(iniPath)));
+    IniFile ini;
+    if (!ini.load(iniPath, &why))
+        return fail(why);
+
+    // Every name is checked before anything is loaded.
+    QStringList folders;
+    for (int n = 1;; ++n) {
+        const QString key = QStringLiteral("Controller_%1").arg(n);
+        if (!ini.valueExists(kNetwork, key))
+            break;
+        const QString folder = ini.readString(kNetwork, key);
+        if (!isBranchFolderName(folder))
+            return fail(
+                QStringLiteral("недопустимое имя папки ветви \"%1\" в project.ini").arg(folder));
+        folders << folder;
+    }
+    QStringList plans;
+    for (int n = 1;; ++n) {
+        const QString key = QStringLiteral("Plan_%1").arg(n);
+        if (!ini.valueExists(kPlans, key))
+            break;
+        const QString plan = ini.readString(kPlans, key);
+        if (!Paths::isPlainName(plan))
+            return fail(
+                QStringLiteral("недопустимое имя файла плана \"%1\" в project.ini").arg(plan));
+        plans << plan;
+    }
+
+    m_model.SetNetworkName(ini.readString(kNetwork, QStringLiteral("Name")));
+    for (const QString& folder : std::as_const(folders)) {
+        if (!m_model.LoadController(folder, &why))
+            m_problems << why;
+        step(m_progress);
+    }
+    for (const QString& plan : std::as_const(plans)) {
+        if (!m_model.LoadPlan(plan, &why))
+            m_problems << why;
+        step(m_progress);
+    }
+    for (int i = 0; i < m_model.MessageCount(); ++i) {
+        m_model.ReadMessage(i, ini);
+        step(m_progress);
+    }
+    m_opened = true;
+    return true;
+}
+
+bool TProject::WriteProjectFiles(QString* error)
+{
+    IniFile ini;
+    ini.rename(ProjectIniFile(), false);
+    ini.writeString(kNetwork, QStringLiteral("Name"), m_model.NetworkName());
+    for (int i = 0; i < m_model.ControllerCount(); ++i) {
+        const QString folder = m_model.ControllerFolder(i);
+        if (!isBranchFolderName(folder)) {
+            *error = QStringLiteral("недопустимое имя папки ветви \"%1\"").arg(folder);
+            return false;
+        }
+        ini.writeString(kNetwork, QStringLiteral("Controller_%1").arg(i + 1), folder);
+        if (!m_model.SaveStructure(i, error))
+            return false;
+        step(m_progress);
+    }
+    for (int i = 0; i < m_model.PlanCount(); ++i) {
+        if (!m_model.SavePlan(i, error))
+            return false;
+        ini.writeString(kPlans, QStringLiteral("Plan_%1").arg(i + 1), m_model.PlanFileName(i));
+        step(m_progress);
+    }
+    for (int i = 0; i < m_model.MessageCount(); ++i) {
+        m_model.WriteMessage(i, ini);
+        step(m_progress);
+    }
+    if (!ini.updateFile(error))
+        return false;
+    step(m_progress);
+    return true;
+}
+
+bool TProject::Save(const QString& target, QString* error)
+{
+    ProgressSession session(m_progress, TInnerOperation::SaveProject, 100);
+    auto fail = [&](const QString& why) {
+        return Fail(error, QStringLiteral("Проект не сохранён: %1").arg(why));
+    };
+
+    const QString resolved = resolvedPath(target);
+    if (target.isEmpty() || resolved == resolvedPath(TempArchive()))
+        return fail(QStringLiteral("имя \"%1\" занято программой, выберите другое")
+                        .arg(QDir::toNativeSeparators(target)));
+    const QString work = resolvedPath(WorkFolder().chopped(1)) + QLatin1Char('/');
+    if (resolved.startsWith(work))
+        return fail(QStringLiteral("файл проекта не может лежать в рабочей папке \"%1\"")
+                        .arg(QDir::toNativeSeparators(WorkFolder())));
+    if (!QFileInfo(WorkFolder()).isDir())
+        return fail(QStringLiteral("нет открытого проекта"));
+
+    QString why;
+    if (!WriteProjectFiles(&why))
+        return fail(why);
+
+    m_aborted = false;
+    m_zip.setBaseFolder(WorkFolder());
+    // Packed beside the target and renamed over it only when complete.
+    if (!m_zip.packFolder(target))
+        return fail(m_zip.errorString());
+    FileName = target;
+    return true;
+}

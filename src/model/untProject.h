@@ -1,0 +1,159 @@
+#pragma once
+
+// The project: turns a project file (".ndp", a zip archive of the whole working folder, optionally
+// password-protected) into the designer's working state and back. While a project is open the
+// designer works only on the unpacked copy in the working folder "tmpprjct" of the program folder;
+// the archive is read once when the project is opened and written once on every save.
+//
+// The working folder:
+//   project.ini                 the project index (below)
+//   Templates/                  unpacked from the installation's "templates.zip" by a new project
+//   Plans/                      plan files and their picture copies
+//   Sounds/                     copies of the alarm sounds
+//   System_<stamp>/             one per controller branch: "structure.ini" and its node files
+//
+// project.ini (code page 1251, written whole from an empty file):
+//   [Network]   Name=<network name>
+//               Controller_1=System_<stamp>\ ...   one per controller, in network order
+//   [Plans]     Plan_1=<plan file in Plans> ...     one per plan, in list order
+//   [Messages]  <event key>=<message text>          one per alarm event class
+//   [Sounds]    <event key>=<sound copy in Sounds>  one per alarm event class
+// Numbered keys are read from 1 upward while they exist. Names that become paths must be single
+// plain names; the branch folders carry their trailing backslash.
+//
+// Saving never destroys the only good copy: the archive is packed into a temporary file beside
+// the target and renamed over it only when complete, so a failed save leaves the old file whole.
+// An open or a new project that fails leaves nothing half loaded: the model is emptied and the
+// working folder deleted. The user is told of every failure through the platform's error box
+// (Prompts); a cancelled password question is no failure and is not reported.
+
+#include "ZipArchive.h"
+
+#include <QString>
+#include <QStringList>
+
+class IInnerProgress;
+class IProjectPassword;
+class IniFile;
+
+// What the project reads and writes of the other program-wide model objects: the node catalogue
+// and the icon library (reloaded from the working folder's "Templates"), the network with its
+// branch folders, the plan list and the alarm event list.
+class IProjectModel
+{
+public:
+    virtual ~IProjectModel() = default;
+
+    // The node catalogue and the icon library from the working folder's "Templates".
+    virtual bool LoadTemplates(QString* error) = 0;
+    virtual bool LoadIcons(QString* error) = 0;
+
+    virtual QString NetworkName() const = 0;
+    virtual void SetNetworkName(const QString& name) = 0;
+    virtual int ControllerCount() const = 0;
+    // The branch folder of the controller at the index, "System_<stamp>\".
+    virtual QString ControllerFolder(int index) const = 0;
+    // Writes the "structure.ini" of the controller at the index.
+    virtual bool SaveStructure(int index, QString* error) = 0;
+    // Appends the controller of a branch folder with its subtree. False with the error text when
+    // anything named in its "structure.ini" could not be loaded; what loaded stays.
+    virtual bool LoadController(const QString& folder, QString* error) = 0;
+
+    virtual int PlanCount() const = 0;
+    // The plan file name (in "Plans") of the plan at the index.
+    virtual QString PlanFileName(int index) const = 0;
+    virtual bool SavePlan(int index, QString* error) = 0;
+    // Appends the plan read from its file in "Plans".
+    virtual bool LoadPlan(const QString& fileName, QString* error) = 0;
+
+    virtual int MessageCount() const = 0;
+    // Writes the [Messages] and [Sounds] values of the alarm event class at the index.
+    virtual void WriteMessage(int index, IniFile& ini) const = 0;
+    // Reads them back.
+    virtual void ReadMessage(int index, const IniFile& ini) = 0;
+
+    // Empties the plan list and the network (every controller with its branch folder).
+    virtual void EmptyModel() = 0;
+    // The working folder is gone, and with it every sound copy.
+    virtual void WorkFolderDeleted() = 0;
+};
+
+class TProject
+{
+public:
+    // The model objects, the inner progress window and the password window must outlive the
+    // project.
+    TProject(IProjectModel& model, IInnerProgress& progress, IProjectPassword& password);
+    // Closes the project, so the working folder is deleted at program end.
+    ~TProject();
+    TProject(const TProject&) = delete;
+    TProject& operator=(const TProject&) = delete;
+
+    // How often an extraction asks for the password at most.
+    static constexpr int PasswordRetries = 231;
+
+    // A new project: closes what is loaded, unpacks the whole of "templates.zip" into a new
+    // working folder and adds the empty "Plans" and "Sounds". False with the error text, shown to
+    // the user, when the installation archive is missing or damaged or the folder cannot be made;
+    // nothing is then open.
+    bool New(QString* error = nullptr);
+
+    // Closes what is loaded, unpacks the project file into a new working folder and reads it.
+    // The outcome is Opened(). A wrong password is asked again (each repeat preceded by an error
+    // box); a cancelled question closes the project quietly (Aborted()). A damaged archive, one
+    // whose entries would leave the working folder, or a project that does not load whole, is a
+    // failed open with an error shown to the user; nothing is then open.
+    bool Open(const QString& path, QString* error = nullptr);
+
+    // Writes "project.ini", every "structure.ini" and every plan file, and packs the working
+    // folder into the target: into a temporary file beside it, renamed over the target only when
+    // complete. Protected with the password when one is set. False with the error text, shown to
+    // the user ("the project was not saved"), on any failure; the old target is then untouched.
+    // The program's own "temp.zip" and files inside the working folder are refused as targets.
+    bool Save(const QString& target, QString* error = nullptr);
+
+    // Empties the network and the plan list, forgets the password and deletes the working folder.
+    void Close();
+
+    // Builds the model from the working folder (crash recovery calls it directly, with maximum
+    // 100). False with the error text, model emptied, when the catalogue or the icon library
+    // cannot be loaded, "project.ini" is missing or unreadable, or it names a branch folder or a
+    // plan file that is not a plain name. Branches and plans that load only in part do not fail
+    // the read: they are listed in Problems() (an open from an archive fails on them).
+    bool ReadProjectIni(int maximum, QString* error = nullptr);
+
+    // The password of every later save; empty: none.
+    void SetPassword(const QString& password);
+    QString Password() const { return m_zip.password(); }
+
+    // The project file: set by a successful Open and Save, emptied by New; Close keeps it.
+    QString FileName;
+    bool Opened() const { return m_opened; }
+    // The user refused to give a password while the archive was read.
+    bool Aborted() const { return m_aborted; }
+    // What the last ReadProjectIni could not load, one line each.
+    QStringList Problems() const { return m_problems; }
+
+    // Native paths in the program folder: the working folder (with a trailing '/'), its
+    // "project.ini", the installation archive and the program's intermediate archive.
+    static QString WorkFolder();
+    static QString ProjectIniFile();
+    static QString TemplatesArchive();
+    static QString TempArchive();
+
+private:
+    bool ArchiveProgress(int percent);
+    bool NeedPassword(QString* password);
+    bool ReadProjectIniInner(int maximum, QString* error);
+    bool WriteProjectFiles(QString* error);
+    void DeleteStaleTempArchive();
+    static bool Fail(QString* error, const QString& text);
+
+    ZipArchive m_zip;
+    IProjectModel& m_model;
+    IInnerProgress& m_progress;
+    IProjectPassword& m_password;
+    QStringList m_problems;
+    bool m_opened = false;
+    bool m_aborted = false;
+};

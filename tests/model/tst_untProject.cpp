@@ -1,0 +1,542 @@
+#include "CodePage.h"
+#include "Paths.h"
+#include "ProjectTestSupport.h"
+#include "Prompts.h"
+#include "TestSupport.h"
+#include "untProject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <memory>
+
+using namespace projecttest;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+int run(const QString& program, const QStringList& args, const QString& workDir)
+{
+    QProcess p;
+    p.setWorkingDirectory(workDir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString demoArchive()
+{
+    return QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/templates.zip");
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
+}
+
+} // namespace
+
+// A program folder of its own with the demo installation's "templates.zip".
+class Project : public testsupport::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        program = path(QStringLiteral("program/"));
+        ASSERT_TRUE(QDir().mkpath(program));
+        Paths::setProgramFolder(program);
+        ASSERT_TRUE(QFileInfo::exists(demoArchive())) << "the build has not made templates.zip";
+        ASSERT_TRUE(QFile::copy(demoArchive(), program + "templates.zip"));
+        project = std::make_unique<TProject>(model, progress, password);
+    }
+    void TearDown() override
+    {
+        project.reset();
+        Paths::setProgramFolder(QString());
+    }
+
+    bool workFolderExists() const { return QFileInfo::exists(TProject::WorkFolder()); }
+
+    // A new project with two branches, a plan and message texts, saved to the target.
+    void makeProject(const QString& target)
+    {
+        QString error;
+        ASSERT_TRUE(project->New(&error)) << error.toStdString();
+        model.name = QStringLiteral("Сеть корпуса 2");
+        model.addController({"[Main]\nName=Пульт 1\n", "[Main]\nName=БУ 1\n"});
+        model.addController({"[Main]\nName=Пульт 2\n"});
+        model.addPlan();
+        model.messages[0].text = QStringLiteral("Пожар в корпусе");
+        ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+    }
+
+    QString program;
+    FileModel model;
+    FakeProgress progress;
+    FakePassword password;
+    ScriptedPrompts prompts;
+    ScopedPrompts scopedPrompts{&prompts};
+    std::unique_ptr<TProject> project;
+};
+
+TEST_F(Project, NewEditSaveCloseOpenGivesTheSameProject)
+{
+    writeFile(TProject::TempArchive(), "stale archive of a crashed run");
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    EXPECT_TRUE(project->Opened());
+    EXPECT_TRUE(project->FileName.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(TProject::TempArchive()));
+    EXPECT_TRUE(QFileInfo::exists(TProject::WorkFolder() + "Templates/templates.ini"));
+    EXPECT_TRUE(QFileInfo(TProject::WorkFolder() + "Plans").isDir());
+    EXPECT_TRUE(QFileInfo(TProject::WorkFolder() + "Sounds").isDir());
+    EXPECT_FALSE(progress.shown);
+    EXPECT_EQ(progress.operations.front(), TInnerOperation::NewProject);
+
+    model.name = QStringLiteral("Сеть корпуса 2");
+    model.addController({"[Main]\nName=Пульт 1\n", "[Main]\nName=БУ 1\n"});
+    model.addController({"[Main]\nName=Пульт 2\n"});
+    model.addPlan();
+    model.messages[0].text = QStringLiteral("Пожар в корпусе");
+    model.messages[1].sound = QStringLiteral("2026121214.wav");
+    writeFile(TProject::WorkFolder() + "Sounds/2026121214.wav", "RIFF");
+
+    const QString target = path(QStringLiteral("проекты/объект 1.ndp"));
+    QDir().mkpath(path(QStringLiteral("проекты")));
+    writeFile(TProject::TempArchive(), "stale again");
+    ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+    EXPECT_EQ(project->FileName, target);
+    EXPECT_FALSE(progress.shown);
+    EXPECT_EQ(filesIn(path(QStringLiteral("проекты"))), QStringList{"объект 1.ndp"});
+
+    // The index, written whole in its order.
+    const QString c1 = model.controllers[0].folder, c2 = model.controllers[1].folder;
+    EXPECT_EQ(CodePage::decode(readFile(TProject::ProjectIniFile())),
+              "[Network]\r\nName=Сеть корпуса 2\r\nController_1=" + c1 + "\r\nController_2=" + c2 +
+                  "\r\n\r\n[Plans]\r\nPlan_1=" + model.plans[0] +
+                  "\r\n\r\n[Messages]\r\nFire=Пожар в корпусе\r\nFailure=\r\n\r\n[Sounds]\r\n"
+                  "Fire=\r\nFailure=2026121214.wav\r\n\r\n");
+    IniFile written(TProject::ProjectIniFile());
+    EXPECT_EQ(written.sections(), (QStringList{"Network", "Plans", "Messages", "Sounds"}));
+    EXPECT_EQ(written.sectionKeys("Network"),
+              (QStringList{"Name", "Controller_1", "Controller_2"}));
+    EXPECT_EQ(written.readString("Network", "Controller_2"), c2);
+    EXPECT_TRUE(c2.endsWith('\\'));
+
+    const auto before = snapshot(TProject::WorkFolder());
+    const FileModel saved = model;
+    project->Close();
+    EXPECT_FALSE(project->Opened());
+    EXPECT_FALSE(workFolderExists());
+    EXPECT_EQ(project->FileName, target);
+    EXPECT_TRUE(model.controllers.empty());
+    model.messages[0].text.clear();
+    model.name.clear();
+
+    writeFile(TProject::TempArchive(), "stale once more");
+    ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
+    EXPECT_TRUE(project->Opened());
+    EXPECT_EQ(project->FileName, target);
+    EXPECT_FALSE(QFileInfo::exists(TProject::TempArchive()));
+    EXPECT_FALSE(progress.shown);
+    EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
+    EXPECT_EQ(model.name, saved.name);
+    EXPECT_EQ(model.controllers, saved.controllers);
+    EXPECT_EQ(model.plans, saved.plans);
+    EXPECT_EQ(model.messages, saved.messages);
+    EXPECT_TRUE(prompts.texts("error").isEmpty());
+
+    // Saving onto the file that was opened replaces it.
+    model.addController({"[Main]\nName=Пульт 3\n"});
+    ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+    project->Close();
+    ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
+    EXPECT_EQ(model.controllers.size(), 3u);
+}
+
+TEST_F(Project, ProjectIniIsReadWhileItsNumberedKeysAreConsecutive)
+{
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    model.addController({"[Main]\n"});
+    model.addController({"[Main]\n"});
+    model.addController({"[Main]\n"});
+    // No plans: no [Plans] section.
+    ASSERT_TRUE(project->Save(path("a.ndp"), &error)) << error.toStdString();
+    EXPECT_FALSE(IniFile(TProject::ProjectIniFile()).sectionExists("Plans"));
+    const auto folders = model.controllers;
+
+    struct Case
+    {
+        const char* name;
+        QString ini;
+        std::vector<QString> controllers;
+        QString fireText;
+    };
+    const Case cases[] = {
+        {"a gap ends the controllers",
+         "[Network]\nName=N\nController_1=" + folders[0].folder +
+             "\nController_3=" + folders[2].folder + "\n[Messages]\nFire=Текст\n",
+         {folders[0].folder},
+         QStringLiteral("Текст")},
+        {"a missing message key empties the text",
+         "[Network]\nController_1=" + folders[1].folder + "\nController_2=" + folders[0].folder +
+             "\n",
+         {folders[1].folder, folders[0].folder},
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.EmptyModel();
+        model.messages[0].text = QStringLiteral("прежний");
+        ASSERT_TRUE(testsupport::writeCp1251(TProject::ProjectIniFile(), c.ini));
+        ASSERT_TRUE(project->ReadProjectIni(100, &error)) << error.toStdString();
+        std::vector<QString> loaded;
+        for (const auto& ctl : model.controllers)
+            loaded.push_back(ctl.folder);
+        EXPECT_EQ(loaded, c.controllers);
+        EXPECT_EQ(model.messages[0].text, c.fireText);
+        EXPECT_TRUE(model.plans.isEmpty());
+        EXPECT_FALSE(progress.shown);
+    }
+}
+
+// Names in "project.ini" become paths: anything but a single plain name fails the read before
+// anything is loaded, and nothing half loaded stays.
+TEST_F(Project, NamesFromProjectIniMustBePlainNames)
+{
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    model.addController({"[Main]\n"});
+    model.addPlan();
+    ASSERT_TRUE(project->Save(path("a.ndp"), &error)) << error.toStdString();
+    const QString good = model.controllers[0].folder;
+    const QString plan = model.plans[0];
+
+    const char* bad[] = {"..\\",
+                         "../System_1\\",
+                         "..\\..\\etc\\",
+                         "/etc\\",
+                         "C:\\Windows\\",
+                         "C:",
+                         "System_1\\sub\\",
+                         "",
+                         "."};
+    for (const char* name : bad) {
+        for (bool asPlan : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (asPlan ? " as plan" : " as branch"));
+            model.EmptyModel();
+            const QString ini = asPlan ? "[Network]\nController_1=" + good +
+                                             "\n[Plans]\nPlan_1=" + plan +
+                                             "\nPlan_2=" + QString::fromUtf8(name) + "\n"
+                                       : "[Network]\nController_1=" + good +
+                                             "\nController_2=" + QString::fromUtf8(name) +
+                                             "\n[Plans]\nPlan_1=" + plan + "\n";
+            ASSERT_TRUE(testsupport::writeCp1251(TProject::ProjectIniFile(), ini));
+            error.clear();
+            EXPECT_FALSE(project->ReadProjectIni(100, &error));
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(model.controllers.empty());
+            EXPECT_TRUE(model.plans.isEmpty());
+            EXPECT_FALSE(progress.shown);
+        }
+    }
+}
+
+TEST_F(Project, PasswordProjectsRoundTripAndInfoZipReadsThem)
+{
+    const QString target = path("защищённый.ndp");
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    model.addController({"[Main]\nName=Пульт\n"});
+    project->SetPassword(QStringLiteral("s3cret"));
+    ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+    const auto before = snapshot(TProject::WorkFolder());
+
+    // Info-ZIP reads our archive with the password, and not without it.
+    const QString out = path("unzipped");
+    EXPECT_NE(run("unzip", {"-q", "-P", "wrong", target, "-d", path("bad")}, dir()), 0);
+    ASSERT_EQ(run("unzip", {"-q", "-P", "s3cret", target, "-d", out}, dir()), 0);
+    EXPECT_EQ(snapshot(out), before);
+
+    // A wrong answer is told and asked again; the right one opens, and is kept for the next save.
+    project->Close();
+    EXPECT_TRUE(project->Password().isEmpty());
+    password.answers = {QStringLiteral("wrong"), QStringLiteral("s3cret")};
+    ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
+    EXPECT_EQ(password.asked, 2);
+    EXPECT_EQ(prompts.texts("error"),
+              QStringList{QStringLiteral("Невозможно открыть проект: неправильный пароль.")});
+    EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
+    EXPECT_EQ(project->Password(), QStringLiteral("s3cret"));
+    const QString again = path("снова.ndp");
+    ASSERT_TRUE(project->Save(again, &error)) << error.toStdString();
+    EXPECT_EQ(run("unzip", {"-q", "-P", "s3cret", again, "-d", path("again")}, dir()), 0);
+
+    // A cancelled question, at once or after a wrong answer: no project, no working folder,
+    // nothing reported but the wrong answer.
+    for (const std::deque<QString>& answers :
+         {std::deque<QString>{QString()}, std::deque<QString>{QStringLiteral("bad"), QString()}}) {
+        project->Close();
+        prompts.clear();
+        password.answers = answers;
+        EXPECT_FALSE(project->Open(target, &error));
+        EXPECT_TRUE(project->Aborted());
+        EXPECT_FALSE(project->Opened());
+        EXPECT_FALSE(workFolderExists());
+        EXPECT_TRUE(model.controllers.empty());
+        EXPECT_FALSE(progress.shown);
+        EXPECT_EQ(prompts.texts("error").size(), int(answers.size()) - 1);
+        EXPECT_TRUE(password.answers.empty());
+    }
+    // The project file is untouched by all of it.
+    ASSERT_TRUE(QFileInfo::exists(target));
+
+    // A password in Cyrillic letters is kept in code page 1251 and reads back.
+    password.answers = {QStringLiteral("s3cret")};
+    ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
+    project->SetPassword(QStringLiteral("пароль"));
+    ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+    project->Close();
+    password.answers = {QStringLiteral("пароль")};
+    ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
+    EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
+}
+
+// Projects packed by Info-ZIP, with and without a password, open as ours do.
+TEST_F(Project, ArchivesMadeByInfoZipOpen)
+{
+    QString error;
+    makeProject(path("ours.ndp"));
+    const auto before = snapshot(TProject::WorkFolder());
+    const FileModel saved = model;
+    const QString work = TProject::WorkFolder();
+    ASSERT_EQ(run("zip", {"-q", "-r", path("plain.ndp"), "."}, work), 0);
+    ASSERT_EQ(run("zip", {"-q", "-r", "-P", "пароль", path("locked.ndp"), "."}, work), 0);
+    for (const char* name : {"plain.ndp", "locked.ndp"}) {
+        SCOPED_TRACE(name);
+        project->Close();
+        password.answers = {QStringLiteral("пароль")};
+        ASSERT_TRUE(project->Open(path(name), &error)) << error.toStdString();
+        EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
+        EXPECT_EQ(model.controllers, saved.controllers);
+        EXPECT_EQ(model.messages, saved.messages);
+    }
+}
+
+// A damaged archive, one that would write outside the working folder or make links, or a project
+// that does not load whole, is a failed open: an error, no working folder, an empty model, and the
+// archive untouched.
+TEST_F(Project, DamagedArchivesFailTheOpen)
+{
+    const QString good = path("good.ndp");
+    makeProject(good);
+    const QByteArray goodBytes = readFile(good);
+
+    // A project whose branch names a node file that is not in the archive.
+    const QString work = TProject::WorkFolder();
+    QFile::remove(FileModel::branchPath(model.controllers[0].folder) +
+                  model.controllers[0].files[1]);
+    ASSERT_EQ(run("zip", {"-q", "-r", path("partial.ndp"), "."}, work), 0);
+    // A project with a symbolic link to a folder outside.
+    const QString outside = path("outside");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, work + "link"));
+    ASSERT_EQ(run("zip", {"-q", "-r", "-y", path("link.ndp"), "."}, work), 0);
+    QFile::remove(work + "link");
+    ASSERT_EQ(run("zip", {"-q", "-r", path("unsafe.ndp"), "."}, work), 0);
+    // Entries that climb out of the working folder.
+    ASSERT_EQ(run("python3",
+                  {"-c",
+                   "import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1], 'a')\n"
+                   "z.writestr('../evil.txt', b'evil')\n"
+                   "z.writestr('Plans/../../../evil.txt', b'evil')\n"
+                   "z.writestr('/tmp/nodi-project-evil.txt', b'evil')\n",
+                   path("unsafe.ndp")},
+                  dir()),
+              0);
+    writeFile(path("truncated.ndp"), goodBytes.left(goodBytes.size() / 2));
+    writeFile(path("garbage.ndp"), QByteArray(4096, 'x'));
+    QFile::copy(TProject::TemplatesArchive(), path("templates only.ndp"));
+    project->Close();
+
+    for (const char* name : {"truncated.ndp", "garbage.ndp", "partial.ndp", "link.ndp",
+                             "unsafe.ndp", "templates only.ndp", "missing.ndp"}) {
+        SCOPED_TRACE(name);
+        prompts.clear();
+        const QByteArray bytes = readFile(path(name));
+        QString error;
+        EXPECT_FALSE(project->Open(path(name), &error));
+        EXPECT_FALSE(project->Opened());
+        EXPECT_FALSE(project->Aborted());
+        EXPECT_FALSE(error.isEmpty());
+        ASSERT_EQ(prompts.texts("error").size(), 1);
+        EXPECT_TRUE(prompts.texts("error")[0].startsWith("Невозможно открыть проект: "))
+            << prompts.texts("error")[0].toStdString();
+        EXPECT_FALSE(workFolderExists());
+        EXPECT_TRUE(model.controllers.empty());
+        EXPECT_TRUE(model.plans.isEmpty());
+        EXPECT_FALSE(progress.shown);
+        EXPECT_EQ(readFile(path(name)), bytes);
+        EXPECT_NE(project->FileName, path(name));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("evil.txt")));
+    EXPECT_FALSE(QFileInfo::exists(program + "evil.txt"));
+    EXPECT_FALSE(QFileInfo::exists("/tmp/nodi-project-evil.txt"));
+    EXPECT_TRUE(filesIn(outside).isEmpty());
+
+    // The program goes on: the good project still opens.
+    QString error;
+    ASSERT_TRUE(project->Open(good, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(good), goodBytes);
+}
+
+TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
+{
+    makeProject(path("a.ndp"));
+    const FileModel saved = model;
+    const auto before = snapshot(TProject::WorkFolder());
+
+    // The next run of the program finds the folder and rebuilds the model from it.
+    {
+        FileModel model2;
+        FakeProgress progress2;
+        TProject next(model2, progress2, password);
+        QString error;
+        ASSERT_TRUE(next.ReadProjectIni(100, &error)) << error.toStdString();
+        EXPECT_TRUE(next.Opened());
+        EXPECT_TRUE(next.Problems().isEmpty());
+        EXPECT_EQ(model2.controllers, saved.controllers);
+        EXPECT_EQ(model2.plans, saved.plans);
+        EXPECT_EQ(model2.messages, saved.messages);
+        EXPECT_EQ(model2.name, saved.name);
+        EXPECT_EQ(progress2.maximum, 100);
+        EXPECT_FALSE(progress2.shown);
+        EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
+
+        // A node deleted since the last save: what is there is recovered, the rest listed.
+        QFile::remove(FileModel::branchPath(saved.controllers[0].folder) +
+                      saved.controllers[0].files[0]);
+        model2.EmptyModel();
+        ASSERT_TRUE(next.ReadProjectIni(100, &error)) << error.toStdString();
+        EXPECT_EQ(next.Problems().size(), 1);
+        EXPECT_EQ(model2.controllers.size(), 2u);
+
+        // Without an index (a new project never saved) the recovery fails and leaves no model.
+        QFile::remove(TProject::ProjectIniFile());
+        EXPECT_FALSE(next.ReadProjectIni(100, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(model2.controllers.empty());
+        EXPECT_FALSE(progress2.shown);
+    }
+    // The project that ends deletes the working folder.
+    EXPECT_FALSE(workFolderExists());
+}
+
+// A save that fails anywhere leaves the old project file whole and tells the user; the open
+// project stays as it was and a later save succeeds.
+TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
+{
+    const QString target = path("old.ndp");
+    makeProject(target);
+    const QByteArray old = readFile(target);
+    ASSERT_GT(old.size(), 8000);
+    model.addController({"[Main]\nName=Новый пульт\n"});
+    QDir().mkpath(path("folder.ndp"));
+    writeFile(path("folder.ndp/inside.txt"), "kept");
+
+    struct Case
+    {
+        const char* name;
+        QString target;
+        std::function<void()> arrange;
+        std::function<void()> restore;
+    };
+    std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+    const Case cases[] = {
+        {"disk full while packing", target,
+         // The index files fit; the archive does not.
+         [&] { limit = std::make_unique<testsupport::ScopedFileSizeLimit>(old.size() / 2); },
+         [&] { limit.reset(); }},
+        {"a folder where the file should be", path("folder.ndp"), [] {}, [] {}},
+        {"a branch index that cannot be written", target, [&] { model.failStructure = true; },
+         [&] { model.failStructure = false; }},
+        {"the program's own temp.zip", TProject::TempArchive(), [] {}, [] {}},
+        {"a file inside the working folder", TProject::WorkFolder() + "Plans/x.ndp", [] {}, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        c.arrange();
+        QString error;
+        const bool saved = project->Save(c.target, &error);
+        c.restore();
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(prompts.texts("error").size(), 1);
+        EXPECT_TRUE(prompts.texts("error")[0].startsWith("Проект не сохранён: "))
+            << prompts.texts("error")[0].toStdString();
+        EXPECT_EQ(readFile(target), old);
+        EXPECT_EQ(filesIn(dir()).join('|'),
+                  QStringList({"folder.ndp", "old.ndp", "program"}).join('|'));
+        EXPECT_EQ(filesIn(path("folder.ndp")), QStringList{"inside.txt"});
+        EXPECT_FALSE(QFileInfo::exists(TProject::TempArchive()));
+        EXPECT_FALSE(QFileInfo::exists(TProject::WorkFolder() + "Plans/x.ndp"));
+        EXPECT_EQ(project->FileName, target);
+        EXPECT_TRUE(project->Opened());
+        EXPECT_FALSE(progress.shown);
+    }
+    QString error;
+    ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+    project->Close();
+    ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
+    EXPECT_EQ(model.controllers.size(), 3u);
+}
+
+TEST_F(Project, MissingOrDamagedTemplatesGiveAClearError)
+{
+    const QString templates = TProject::TemplatesArchive();
+    const QByteArray demo = readFile(templates);
+    // A valid archive without the catalogue.
+    const QString other = path("other");
+    QDir().mkpath(other + "/Templates");
+    writeFile(other + "/Templates/readme.txt", "no catalogue");
+    ASSERT_EQ(run("zip", {"-q", "-r", path("other.zip"), "."}, other), 0);
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes; // empty: no file
+    } cases[] = {
+        {"missing", {}},
+        {"not an archive", QByteArray(1000, 'z')},
+        {"truncated", demo.left(demo.size() / 3)},
+        {"without a catalogue", readFile(path("other.zip"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        QFile::remove(templates);
+        if (!c.bytes.isEmpty())
+            writeFile(templates, c.bytes);
+        QString error;
+        EXPECT_FALSE(project->New(&error));
+        EXPECT_FALSE(project->Opened());
+        EXPECT_FALSE(workFolderExists());
+        EXPECT_FALSE(progress.shown);
+        ASSERT_EQ(prompts.texts("error").size(), 1);
+        EXPECT_TRUE(prompts.texts("error")[0].startsWith("Невозможно создать проект: "))
+            << prompts.texts("error")[0].toStdString();
+    }
+    // The program stays usable: with the installation archive back a new project starts.
+    writeFile(templates, demo);
+    QString error;
+    EXPECT_TRUE(project->New(&error)) << error.toStdString();
+}
