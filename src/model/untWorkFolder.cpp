@@ -157,3 +157,43 @@ QString copyToNewStampName(const QString& source, const QString& folder, const Q
                     .arg(source, dir)
                     .arg(StampAttempts));
 }
+
+QString FileExtension(const QString& path)
+{
+    const QString name = QFileInfo(Paths::toNative(path)).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString replaceStampCopy(const QString& source, const QString& folder, const QString& present,
+                         QString* error)
+{
+    const QString dir = nativeNoSlash(folder) + QLatin1Char('/');
+    if (Paths::isPlainName(present)) {
+        const QString current = QFileInfo(dir + present).canonicalFilePath();
+        if (!current.isEmpty() && current == QFileInfo(Paths::toNative(source)).canonicalFilePath())
+            return present;
+    }
+    const QString name =
+        copyToNewStampName(Paths::toNative(source), dir, FileExtension(source), error);
+    if (name.isEmpty())
+        return QString();
+    deleteFolderCopy(dir, present);
+    return name;
+}
+
+bool deleteFolderCopy(const QString& folder, const QString& name)
+{
+    if (!Paths::isPlainName(name))
+        return false;
+    const QString path = nativeNoSlash(folder) + QLatin1Char('/') + name;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isSymLink())
+        return QFile::remove(path); // the link goes, never what it points to
+    if (info.isDir())
+        return false;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return QFile::remove(path);
+}

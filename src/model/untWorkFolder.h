@@ -37,3 +37,19 @@ bool DeleteFolderTree(const QString& folder);
 // name (without folder), or "" with an error text.
 QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
                            QString* error = nullptr);
+
+// The extension of a file name as written, dot included ("plan.JPG" gives ".JPG"); "" without a
+// dot in the name.
+QString FileExtension(const QString& path);
+
+// Replaces the stamp-named copy `present` (a plain file name in the folder, or "" for none) with a
+// new copy of the source, named by a new stamp and the source's extension. The new copy is made
+// first; the old one is deleted only once the new one is complete, so a failed copy leaves the
+// present one in place. Choosing the present copy itself as the source changes nothing. Gives the
+// name of the copy now in use (the present one when nothing changed), or "" with an error text.
+QString replaceStampCopy(const QString& source, const QString& folder, const QString& present,
+                         QString* error = nullptr);
+
+// Deletes a copy kept in the folder under a plain file name; a name that is empty or not plain
+// deletes nothing. True when the file is gone.
+bool deleteFolderCopy(const QString& folder, const QString& name);
