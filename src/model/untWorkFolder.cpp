@@ -158,6 +158,28 @@ QString copyToNewStampName(const QString& source, const QString& folder, const Q
                     .arg(StampAttempts));
 }
 
+QString createNewStampFile(const QString& folder, const QString& suffix, QString* error)
+{
+    const QString dir = nativeNoSlash(folder) + QLatin1Char('/');
+    for (int attempt = 0; attempt < StampAttempts; ++attempt) {
+        const QString name = NewTimeStamp() + suffix;
+        QFile out(dir + name);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (QFileInfo::exists(out.fileName()) || QFileInfo(out.fileName()).isSymLink())
+            continue;
+        if (error)
+            *error = QStringLiteral("Не удалось создать файл \"%1\": %2")
+                         .arg(out.fileName(), out.errorString());
+        return QString();
+    }
+    if (error)
+        *error = QStringLiteral("Не удалось создать файл в \"%1\": все %2 имён заняты")
+                     .arg(dir)
+                     .arg(StampAttempts);
+    return QString();
+}
+
 QString FileExtension(const QString& path)
 {
     const QString name = QFileInfo(Paths::toNative(path)).fileName();

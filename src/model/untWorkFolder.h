@@ -38,6 +38,11 @@ bool DeleteFolderTree(const QString& folder);
 QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
                            QString* error = nullptr);
 
+// Creates a new empty file in the folder named by a stamp and the suffix (e.g. ".ini"), taking a
+// new stamp while the name exists, so that no existing file is ever overwritten. Gives the new
+// file's name (without folder), or "" with an error text.
+QString createNewStampFile(const QString& folder, const QString& suffix, QString* error = nullptr);
+
 // The extension of a file name as written, dot included ("plan.JPG" gives ".JPG"); "" without a
 // dot in the name.
 QString FileExtension(const QString& path);
