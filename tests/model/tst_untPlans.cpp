@@ -383,6 +383,15 @@ TEST_F(Plans, NewPlansCopyThePictureAndNeverOverwriteAnExistingFile)
         EXPECT_EQ(TPlan::Create("x", "", source, &error), nullptr);
         EXPECT_FALSE(error.isEmpty());
     }
+    // The picture is copied but the plan file cannot be written: the copy goes again.
+    const QString tiny = path(QStringLiteral("tiny.bmp"));
+    ASSERT_TRUE(testsupport::writeFile(tiny, "BM"));
+    {
+        testsupport::ScopedFileSizeLimit limit(40);
+        error.clear();
+        EXPECT_EQ(TPlan::Create(QString(60, QLatin1Char('x')), "", tiny, &error), nullptr);
+        EXPECT_FALSE(error.isEmpty());
+    }
     EXPECT_EQ(planFiles(), (QStringList{"2024121111000.JPG", "2024121111000.ini"}));
     ASSERT_TRUE(QDir(plans()).removeRecursively());
     ASSERT_TRUE(testsupport::writeFile(work() + QStringLiteral("Plans"), "file"));
