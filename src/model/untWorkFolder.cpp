@@ -115,13 +115,15 @@ bool DeleteFolderTree(const QString& folder)
     return !QFileInfo::exists(path);
 }
 
-QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
-                           QString* error)
+bool copyFileExclusive(const QString& source, const QString& target, QString* error,
+                       bool* targetExisted)
 {
+    if (targetExisted)
+        *targetExisted = false;
     auto fail = [error](const QString& text) {
         if (error)
             *error = text;
-        return QString();
+        return false;
     };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -132,30 +134,43 @@ QString copyToNewStampName(const QString& source, const QString& folder, const Q
         return fail(
             QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(source, in.errorString()));
 
+    QFile out(Paths::toNative(target));
+    // NewOnly creates the file exclusively: an existing file is never overwritten.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (targetExisted)
+            *targetExisted =
+                QFileInfo::exists(out.fileName()) || QFileInfo(out.fileName()).isSymLink();
+        return fail(QStringLiteral("Не удалось создать файл \"%1\": %2")
+                        .arg(out.fileName(), out.errorString()));
+    }
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
+        const QString text = QStringLiteral("Не удалось записать файл \"%1\": %2")
+                                 .arg(out.fileName(), out.errorString());
+        out.close();
+        out.remove();
+        return fail(text);
+    }
+    out.close();
+    return true;
+}
+
+QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
+                           QString* error)
+{
     const QString dir = nativeNoSlash(folder) + QLatin1Char('/');
     for (int attempt = 0; attempt < StampAttempts; ++attempt) {
         const QString name = NewTimeStamp() + suffix;
-        QFile out(dir + name);
-        // NewOnly creates the file exclusively: an existing file is never overwritten.
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(out.fileName()) || QFileInfo(out.fileName()).isSymLink())
-                continue;
-            return fail(QStringLiteral("Не удалось создать файл \"%1\": %2")
-                            .arg(out.fileName(), out.errorString()));
-        }
-        if (out.write(bytes) != bytes.size() || !out.flush()) {
-            const QString text = QStringLiteral("Не удалось записать файл \"%1\": %2")
-                                     .arg(out.fileName(), out.errorString());
-            out.close();
-            out.remove();
-            return fail(text);
-        }
-        out.close();
-        return name;
+        bool existed = false;
+        if (copyFileExclusive(source, dir + name, error, &existed))
+            return name;
+        if (!existed)
+            return QString();
     }
-    return fail(QStringLiteral("Не удалось скопировать файл \"%1\" в \"%2\": все %3 имён заняты")
-                    .arg(source, dir)
-                    .arg(StampAttempts));
+    if (error)
+        *error = QStringLiteral("Не удалось скопировать файл \"%1\" в \"%2\": все %3 имён заняты")
+                     .arg(source, dir)
+                     .arg(StampAttempts);
+    return QString();
 }
 
 QString createNewStampFile(const QString& folder, const QString& suffix, QString* error)

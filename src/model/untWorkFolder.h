@@ -32,6 +32,12 @@ bool EnsureFolder(const QString& folder);
 // never followed. False when the folder does not exist or could not be removed.
 bool DeleteFolderTree(const QString& folder);
 
+// Copies a file to a target that must not exist yet: the target is created exclusively, and one
+// left half written is removed. False with an error text; `targetExisted` tells whether the
+// failure was a target that was already there.
+bool copyFileExclusive(const QString& source, const QString& target, QString* error = nullptr,
+                       bool* targetExisted = nullptr);
+
 // Copies a file into the folder under a new stamp name (stamp + suffix, e.g. ".bmp"), with a copy
 // that fails when the target exists, taking a new stamp for each attempt. Gives the new file's
 // name (without folder), or "" with an error text.
