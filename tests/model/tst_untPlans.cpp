@@ -1,6 +1,7 @@
 #include "untPlans.h"
 
 #include "IniFile.h"
+#include "NetworkFixture.h"
 #include "NodeTestKinds.h"
 #include "untNodeKinds.h"
 #include "untPlanView.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 
 #include <limits>
 #include <map>
@@ -539,4 +541,86 @@ TEST_F(Plans, DrawingPaintsTheObjectsInListOrderInsideTheFittedRectangle)
     EXPECT_EQ(draw(ltrb(0, 0, 0, 600), 600, 800), blank);
     EXPECT_EQ(draw(R, 0, 800), blank);
     EXPECT_EQ(draw(R, 600, 0), blank);
+}
+
+namespace {
+
+// A network saved with its structure files, as a project holds it.
+class PlansOfANetwork : public NetworkTest
+{
+protected:
+    void TearDown() override
+    {
+        plans.Clear();
+        NetworkTest::TearDown();
+    }
+    static QString placed(const TPlan& plan)
+    {
+        QString out;
+        for (int i = 0; i < plan.Count(); ++i) {
+            const TPlanObject* o = plan.Item(i);
+            out += QStringLiteral("%1 %2 %3,%4\n")
+                       .arg(o->Node->FolderName(), QFileInfo(o->Node->NodeFilePath()).fileName())
+                       .arg(o->X)
+                       .arg(o->Y);
+        }
+        return out;
+    }
+    TPlansList plans;
+};
+
+} // namespace
+
+TEST_F(PlansOfANetwork, APlanFindsItsNodesInTheNetworkLoadedFromTheProject)
+{
+    TAddrNode* c1 = add(Controllers, 1);
+    TAddrNode* b1 = add(BusUnits, 1, c1);
+    TAddrNode* d1 = add(Detectors, 5, b1);
+    TAddrNode* c2 = add(Controllers, 2);
+    TAddrNode* b2 = add(BusUnits, 1, c2);
+    TAddrNode* d2 = add(Detectors, 7, b2);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(QDir().mkpath(work() + QStringLiteral("Plans")));
+    const QString image = path(QStringLiteral("план.bmp"));
+    ASSERT_TRUE(testsupport::writeFile(image, "BM"));
+    QString error;
+    std::unique_ptr<TPlan> made = TPlan::Create(QStringLiteral("Этаж"), QString(), image, &error);
+    ASSERT_NE(made, nullptr) << error.toStdString();
+    TPlan* plan = made.get();
+    plans.Insert(std::move(made));
+    for (TAddrNode* node : {d2, c1, b2, d1, c2})
+        plan->Insert(std::make_unique<TPlanObject>(node, node->Address() * 10, node->Level()));
+
+    // A detector moved into the other branch takes its file along; the plan follows it.
+    ASSERT_TRUE(MoveNodeTo(d1, children(b2), nullptr, &error)) << error.toStdString();
+    ASSERT_EQ(d1->FolderName(), c2->FolderName());
+    ASSERT_TRUE(plan->Save(&error)) << error.toStdString();
+    ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+    ASSERT_TRUE(network->SaveStructure(1, &error)) << error.toStdString();
+    const QString expected = placed(*plan);
+    const QString planFile = plan->FileName();
+    const QString folders[] = {c1->FolderName(), c2->FolderName()};
+
+    // The same project read into a fresh model.
+    const QString second = path("second/");
+    ASSERT_TRUE(QDir().mkpath(second));
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), work(), second});
+    ASSERT_TRUE(copy.waitForFinished(30000));
+    ASSERT_EQ(copy.exitCode(), 0);
+    plans.Clear();
+    network.reset();
+    useProgramFolder(second);
+    network = std::make_unique<TNetwork>();
+    for (const QString& folder : folders)
+        ASSERT_TRUE(network->LoadController(folder, &error)) << error.toStdString();
+
+    std::unique_ptr<TPlan> back = TPlan::CreateFromFile(planFile, PlanNodeLookup(*network), &error);
+    ASSERT_NE(back, nullptr) << error.toStdString();
+    EXPECT_EQ(placed(*back), expected);
+    ASSERT_EQ(back->Count(), 5);
+    EXPECT_EQ(back->Item(1)->Node, network->Item(0));
+    EXPECT_EQ(back->Item(3)->Node, children(children(network->Item(1))->Item(0))->Item(1));
+    EXPECT_EQ(back->Item(3)->Node->Address(), 5);
+    plans.Insert(std::move(back));
 }
