@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "NumberText.h"
 #include "untArgTable.h"
+#include "untConnection.h"
 #include "untDictionary.h"
 #include "untIndex.h"
 #include "untSub.h"
@@ -193,7 +194,47 @@ bool encodeOther(const TElement& e, QString& text, QString* error)
 
 } // namespace
 
-TDataTransfer::TDataTransfer(TDictionary* dictionary) : Dictionary(dictionary) {}
+TDataTransfer::TDataTransfer(SerialCapture* capture, TDictionary* dictionary)
+    : TTransferCore(std::make_unique<TConnection>(capture, TConnection::DefaultAttempts),
+                    PortAfterFailure::LeaveOpen),
+      Dictionary(dictionary)
+{
+}
+
+bool TDataTransfer::Send(const QStringList& list, const bool* cancel)
+{
+    Steps steps;
+    steps.isMarker = &TDataTransfer::IsSectionBreak;
+    return Run(list, cancel, steps);
+}
+
+bool TDataTransfer::Exchange(const QStringList& list, QStringList& answers, const bool* cancel)
+{
+    answers.clear();
+    Steps steps;
+    steps.isMarker = &TDataTransfer::IsSectionBreak;
+    steps.answered = [&](int i) {
+        answers << Connection->GetReply();
+        if (!GroupEnds(answers.last()))
+            return i + 1;
+        // The rest of the group up to its section break. Only lines of the answered object are
+        // a group's: an answer that looks like an end mark outside a group skips nothing.
+        const QString object = list.at(i).mid(8, 4);
+        qsizetype end = i + 1;
+        while (end < list.size() && !IsSectionBreak(list.at(end))) {
+            if (list.at(end).mid(8, 4) != object)
+                return i + 1;
+            ++end;
+        }
+        if (end >= list.size())
+            return i + 1;
+        for (qsizetype k = i + 1; k < end; ++k)
+            if (OnProgress)
+                OnProgress();
+        return int(end) + 1;
+    };
+    return Run(list, cancel, steps);
+}
 
 QString TDataTransfer::Prefix(bool write, quint16 index) const
 {

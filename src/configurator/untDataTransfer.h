@@ -1,8 +1,11 @@
 #pragma once
 
+#include "untTransferCore.h"
+
 #include <QString>
 #include <QStringList>
 
+class SerialCapture;
 class TArgTable;
 class TDictionary;
 class TElement;
@@ -21,7 +24,11 @@ class TSub;
 // not fit its bytes, a number text that is no number, hex data of the wrong form or a length the
 // two-digit field cannot carry make the builder fail with an error text and add nothing, so no
 // line that the device would misread ever leaves the program.
-class TDataTransfer
+//
+// The runs: a failed line with an error callback set calls it and returns at once with the port
+// left open; every other run closes the port at its end (completed, cancelled, or failed without
+// a callback).
+class TDataTransfer : public TTransferCore
 {
 public:
     // Not a request: closes a group of lines that a read run may cut short (the pieces of one
@@ -29,8 +36,9 @@ public:
     static QString SectionBreak() { return QStringLiteral("Section Break"); }
     static bool IsSectionBreak(const QString& line) { return line == SectionBreak(); }
 
-    // The data sheet in which answers are looked up; not owned.
-    explicit TDataTransfer(TDictionary* dictionary);
+    // A link of 7 attempts over the main window's capture component; the data sheet in which
+    // answers are looked up (not owned). Address 0, 0, 0; no callbacks.
+    TDataTransfer(SerialCapture* capture, TDictionary* dictionary);
 
     TDataTransfer(const TDataTransfer&) = delete;
     TDataTransfer& operator=(const TDataTransfer&) = delete;
@@ -56,6 +64,13 @@ public:
     void AddArgTableReadRequests(const TArgTable& table, QStringList& list) const;
     bool AddArgTableWriteRequests(const TArgTable& table, QStringList& list,
                                   QString* error = nullptr) const;
+
+    // Runs a list of write lines. True when all ran and the cancel flag is clear.
+    bool Send(const QStringList& list, const bool* cancel);
+    // Runs a list of read lines and keeps the answers, one per line sent, in order. An answer that
+    // ends its group skips the rest of that group up to its section break. On a cancel the line
+    // being sent keeps the link's previous answer. True when all ran and the flag is clear.
+    bool Exchange(const QStringList& list, QStringList& answers, const bool* cancel);
 
     // The answer ends its group: a free slot of the argument table, or a formula piece that holds
     // the formula's end mark. An answer that cannot be read ends nothing.

@@ -1,9 +1,16 @@
 #include "untDataTransfer.h"
 
+#include "DevSim.h"
+#include "ParameterMemory.h"
+#include "Prompts.h"
+#include "SerialCapture.h"
+#include "SerialPort.h"
 #include "TestSupport.h"
 #include "untArgTable.h"
+#include "untConnection.h"
 #include "untDictionary.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -194,7 +201,7 @@ TEST(DataTransferDecode, SignedValuesReadBackAsWritten)
 class DataTransferLines : public ::testing::Test
 {
 protected:
-    DataTransferLines() : transfer(&dictionary)
+    DataTransferLines() : transfer(nullptr, &dictionary)
     {
         transfer.Controller = 1;
         transfer.Bus = 2;
@@ -284,7 +291,7 @@ TEST_F(DataTransferLines, GappedSubIndexesAreAddressedByTheirOwnSubIndex)
     EXPECT_EQ(write(o), QStringList{"020102032001050109"});
 
     // Answers select the sub-entry with their sub-index; none with that sub-index: no entry.
-    TDataTransfer t(&gaps);
+    TDataTransfer t(nullptr, &gaps);
     EXPECT_EQ(t.FindAnswerElement("0101020320010501"
                                   "09"
                                   "xx"),
@@ -382,7 +389,7 @@ TEST(DataTransferGroups, AnswersThatEndTheirGroup)
     QString error;
     ASSERT_TRUE(d.LoadFromFile(testsupport::dataFile("datasheet-formula.ini"), &error))
         << error.toStdString();
-    TDataTransfer t(&d);
+    TDataTransfer t(nullptr, &d);
     const struct
     {
         QString answer;
@@ -429,6 +436,301 @@ TEST(DataTransferGroups, AnswersThatEndTheirGroup)
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.GroupEnds(c.answer), c.ends) << c.answer.toStdString();
+}
+
+// The runs against the emulator on a pseudo-terminal, playing the device 1.2.3 whose memory is
+// loaded from a data sheet with variables, an array, a record with gaps, two formulas and an
+// argument table.
+class DataTransferRuns : public ::testing::Test
+{
+protected:
+    static QString sheetFile() { return testsupport::dataFile("datasheet-transfer.ini"); }
+
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(sheet.LoadFromFile(sheetFile(), &error)) << error.toStdString();
+        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
+        const bool loaded = sim.with([&](devsim::Simulator& s) {
+            return devsim::loadParameters(s.addDevice(devsim::Address{1, 2, 3}), sheetFile(),
+                                          &error);
+        });
+        ASSERT_TRUE(loaded) << error.toStdString();
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        port.setDeviceName(sim.path());
+        transfer = std::make_unique<TDataTransfer>(&capture, &sheet);
+        transfer->Controller = 1;
+        transfer->Bus = 2;
+        transfer->Node = 3;
+        transfer->Connection->SetAttempts(2);
+        transfer->Connection->SetAnswerTime(300);
+        transfer->OnProgress = [this] { ++progress; };
+        transfer->OnError = [this](const QString& e) { errors << e; };
+    }
+    void TearDown() override
+    {
+        transfer.reset();
+        sim.stop();
+    }
+
+    int framesReceived()
+    {
+        return sim.with([](devsim::Simulator& s) { return s.stats().frames; });
+    }
+    QByteArray stored(quint16 index, quint8 sub)
+    {
+        return sim.with([&](devsim::Simulator& s) {
+            return s.device(devsim::Address{1, 2, 3})->store().get(index, sub).value_or("none");
+        });
+    }
+
+    // What the configurator writes and reads: every object, and the argument table (read first).
+    QStringList writeList(const TDictionary& d)
+    {
+        QStringList list;
+        QString error;
+        for (int i = 0; i < d.Count(); ++i)
+            EXPECT_TRUE(transfer->AddWriteRequests(d.GetIndex(i), list, &error))
+                << error.toStdString();
+        EXPECT_TRUE(transfer->AddArgTableWriteRequests(*d.ArgTable, list, &error));
+        return list;
+    }
+    QStringList readList(const TDictionary& d)
+    {
+        QStringList list;
+        transfer->AddArgTableReadRequests(*d.ArgTable, list);
+        QString error;
+        for (int i = 0; i < d.Count(); ++i)
+            EXPECT_TRUE(transfer->AddReadRequests(d.GetIndex(i), list, &error))
+                << error.toStdString();
+        return list;
+    }
+
+    // Puts the answers into a data sheet: argument-table slots, formula code words up to the end
+    // mark, and values of the entries the answers select.
+    static void decode(TDictionary& d, const QStringList& answers)
+    {
+        TDataTransfer reader(nullptr, &d);
+        for (const QString& answer : answers) {
+            quint16 index;
+            quint8 sub;
+            QString data;
+            ASSERT_TRUE(TDataTransfer::SplitAnswer(answer, index, sub, data))
+                << answer.toStdString();
+            if (index == d.ArgTable->ObjectIndex) {
+                d.ArgTable->SetText(sub - 1, data);
+                continue;
+            }
+            TIndex* object = d.FindIndex(index);
+            if (object && object->DataType == TElement::DataTypeFormula) {
+                if (sub == 1)
+                    object->FormulaCode.clear();
+                for (qsizetype k = 0; k + 4 <= data.size(); k += 4) {
+                    if (!object->FormulaCode.isEmpty() && object->FormulaCode.last() == 0xFFFF)
+                        break;
+                    object->FormulaCode << data.mid(k, 4).toInt(nullptr, 16);
+                }
+                continue;
+            }
+            TElement* e = reader.FindAnswerElement(answer);
+            ASSERT_NE(e, nullptr) << answer.toStdString();
+            EXPECT_TRUE(TDataTransfer::DecodeValue(*e, data)) << answer.toStdString();
+        }
+    }
+
+    devsim::DevSim sim;
+    ScriptedPrompts prompts;
+    ScopedPrompts promptsGuard{&prompts};
+    SerialPort port;
+    SerialCapture capture{&port};
+    TDictionary sheet;
+    std::unique_ptr<TDataTransfer> transfer;
+    int progress = 0;
+    QStringList errors;
+};
+
+// Every entry that the read list reads, with the value as the user sees it.
+QMap<QString, QString> readValues(const TDictionary& d)
+{
+    QMap<QString, QString> r;
+    for (int i = 0; i < d.Count(); ++i) {
+        const TIndex* o = d.GetIndex(i);
+        const QString name = QString::number(o->Index, 16);
+        if (o->DataType == TElement::DataTypeFormula || o->DataType == TElement::DataTypeArgTable)
+            continue;
+        if (o->SubCount() == 0)
+            r[name] = o->DisplayValue(o->ParameterValue);
+        for (int j = 0; j < o->SubCount(); ++j) {
+            const TSub* s = o->GetSub(j);
+            if (s->SubIndex != 0 && !s->Hidden)
+                r[name + "sub" + QString::number(s->SubIndex)] = s->DisplayValue(s->ParameterValue);
+        }
+    }
+    return r;
+}
+
+TEST_F(DataTransferRuns, AWrittenDataSheetReadsBackTheSame)
+{
+    // New values for everything that is written, negative ones among them.
+    const QMap<QString, QString> values = {
+        {"2000", "4660"},
+        {"2001", "-2"},
+        {"2002", QStringLiteral("Выход 2")},
+        {"2003", "FFEE01"},
+        {"2010sub1", "200"},
+        {"2010sub2", "-128"},
+        {"2020sub2", "4000000000"},
+        {"2020sub4", QStringLiteral("Вход")},
+    };
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QStringList parts = it.key().split("sub");
+        TIndex* o = sheet.FindIndex(quint16(parts[0].toUInt(nullptr, 16)));
+        TElement* e = parts.size() == 1 ? static_cast<TElement*>(o)
+                                        : TDataTransfer::FindSub(*o, quint8(parts[1].toUInt()));
+        e->ParameterValue = it.value();
+    }
+    sheet.FindIndex(0x2200)->FormulaCode = {0x100, 0x101, '+', 0xFFFF};
+    sheet.FindIndex(0x2201)->FormulaCode = {0x102, 0xFFFF};
+    const QStringList arguments = {"0A010100", "0A010200", "0B020300"};
+    for (int s = 0; s < arguments.size(); ++s)
+        sheet.ArgTable->SetText(s, arguments[s]);
+
+    const QStringList writes = writeList(sheet);
+    // 8 values, 2 + 1 formula pieces, the argument table up to its first free slot.
+    ASSERT_EQ(writes.size(), 8 + 3 + 4);
+    bool cancel = false;
+    ASSERT_TRUE(transfer->Send(writes, &cancel)) << errors.join("; ").toStdString();
+    EXPECT_EQ(progress, writes.size());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    // A negative value fills exactly its two bytes in the device.
+    EXPECT_EQ(stored(0x2001, 0), QByteArray::fromHex("FFFE"));
+    EXPECT_EQ(stored(0x2010, 2), QByteArray::fromHex("80"));
+
+    // Read everything back into a copy whose values are gone.
+    TDictionary back;
+    back.Assign(sheet);
+    for (int i = 0; i < back.Count(); ++i) {
+        TIndex* o = back.GetIndex(i);
+        o->ParameterValue.clear();
+        o->FormulaCode.clear();
+        for (int j = 0; j < o->SubCount(); ++j)
+            o->GetSub(j)->ParameterValue.clear();
+    }
+    back.ArgTable->Reset();
+
+    const QStringList reads = readList(sheet);
+    const int framesBefore = framesReceived();
+    progress = 0;
+    QStringList answers;
+    ASSERT_TRUE(transfer->Exchange(reads, answers, &cancel)) << errors.join("; ").toStdString();
+    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    // The table stops at its first free slot (4 of 8), formula 1 after piece 2 of 4, formula 2
+    // after piece 1: those answers are never asked for.
+    EXPECT_EQ(answers.size(), 4 + 4 + 3 + 2 + 2 + 1);
+    EXPECT_EQ(framesReceived() - framesBefore, answers.size());
+    // Every line but the skipped section breaks got its progress call.
+    EXPECT_EQ(progress, reads.size() - 3);
+
+    decode(back, answers);
+    EXPECT_EQ(readValues(back), readValues(sheet));
+    EXPECT_EQ(back.FindIndex(0x2200)->FormulaCode, (QList<int>{0x100, 0x101, '+', 0xFFFF}));
+    EXPECT_EQ(back.FindIndex(0x2201)->FormulaCode, (QList<int>{0x102, 0xFFFF}));
+    EXPECT_TRUE(back.ArgTable->Equals(*sheet.ArgTable));
+    EXPECT_EQ(back.FindIndex(0x2001)->ParameterValue, "-2");
+    EXPECT_EQ(TDataTransfer::FindSub(*back.FindIndex(0x2010), 2)->ParameterValue, "-128");
+}
+
+TEST_F(DataTransferRuns, AFailedLineCallsTheErrorCallbackAndLeavesThePortOpen)
+{
+    // The device has no object 0x2FFF: it does not answer.
+    const QStringList reads = {"0101020320000002",
+                               "01010203"
+                               "2FFF"
+                               "0002",
+                               "0101020320010002"};
+    QStringList answers;
+    bool cancel = false;
+    EXPECT_FALSE(transfer->Exchange(reads, answers, &cancel));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Прибор не отвечает")});
+    EXPECT_EQ(answers, QStringList{"01010203200000"
+                                   "02"
+                                   "0102"});
+    EXPECT_EQ(progress, 1);
+    EXPECT_TRUE(transfer->Connection->GetIsOpen());
+    // One frame for the first line, both attempts of the second, none for the third.
+    EXPECT_EQ(framesReceived(), 1 + 2);
+
+    // The next run goes on over the open port and closes it at its end.
+    EXPECT_TRUE(transfer->Send({"02010203200000021234"}, &cancel));
+    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("1234"));
+
+    // Without an error callback a failed line ends the run like a cancel: progress, port closed.
+    transfer->OnError = nullptr;
+    progress = 0;
+    const int before = framesReceived();
+    EXPECT_FALSE(transfer->Send({"02010203"
+                                 "2FFF"
+                                 "00021234",
+                                 "02010203200000020001"},
+                                &cancel));
+    EXPECT_EQ(progress, 1);
+    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_EQ(framesReceived() - before, 2);
+    EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("1234"));
+}
+
+TEST_F(DataTransferRuns, CancelStopsTheRunAndClosesThePort)
+{
+    const QStringList writes = {"02010203200000020001", "02010203200000020002",
+                                "02010203200000020003"};
+    bool cancel = false;
+    transfer->OnProgress = [&] {
+        if (++progress == 1)
+            cancel = true;
+    };
+    EXPECT_FALSE(transfer->Send(writes, &cancel));
+    EXPECT_EQ(progress, 1);
+    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("0001"));
+    EXPECT_TRUE(errors.isEmpty());
+
+    // A cancel while a line waits for its answer: that line keeps the link's previous answer.
+    sim.with([](devsim::Simulator& s) { s.faults().delayMs = 800; });
+    transfer->Connection->SetAnswerTime(3000);
+    cancel = false;
+    progress = 0;
+    transfer->OnProgress = [&] {
+        if (++progress == 1)
+            QTimer::singleShot(0, [&] { cancel = true; });
+    };
+    const QStringList reads = {"0101020320000002", "0101020320010002", "0101020320030002"};
+    QStringList answers;
+    EXPECT_FALSE(transfer->Exchange(reads, answers, &cancel));
+    EXPECT_EQ(answers, (QStringList{"01010203200000"
+                                    "02"
+                                    "0001",
+                                    "01010203200000"
+                                    "02"
+                                    "0001"}));
+    EXPECT_EQ(progress, 2);
+    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(DataTransferRuns, APortThatCannotBeOpenedSendsNothing)
+{
+    port.setDeviceName(QStringLiteral("/nonexistent/port"));
+    bool cancel = false;
+    QStringList answers{"old"};
+    EXPECT_FALSE(transfer->Send({"02010203200000020001"}, &cancel));
+    EXPECT_FALSE(transfer->Exchange({"0101020320000002"}, answers, &cancel));
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(progress, 0);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(framesReceived(), 0);
+    EXPECT_EQ(prompts.texts("error").size(), 2);
 }
 
 } // namespace
