@@ -733,4 +733,37 @@ TEST_F(DataTransferRuns, APortThatCannotBeOpenedSendsNothing)
     EXPECT_EQ(prompts.texts("error").size(), 2);
 }
 
+TEST_F(DataTransferRuns, OnlyALinesOwnGroupIsCutShort)
+{
+    // A data sheet whose argument-table object is also an array: the answer to its sub-entry 1
+    // reads as a free slot, but the lines after it belong to other objects and are all read.
+    TDictionary formulas;
+    QString error;
+    const QString file = testsupport::dataFile("datasheet-formula.ini");
+    ASSERT_TRUE(formulas.LoadFromFile(file, &error)) << error.toStdString();
+    const bool loaded = sim.with([&](devsim::Simulator& s) {
+        return devsim::loadParameters(s.addDevice(devsim::Address{1, 2, 4}), file, &error);
+    });
+    ASSERT_TRUE(loaded) << error.toStdString();
+    transfer->Dictionary = &formulas;
+    transfer->Node = 4;
+
+    QStringList reads;
+    ASSERT_TRUE(transfer->AddReadRequests(formulas.FindIndex(0x2100), reads));
+    ASSERT_TRUE(transfer->AddReadRequests(formulas.FindIndex(0x2200), reads));
+    ASSERT_EQ(reads.size(), 1 + 8 + 1);
+    QStringList answers;
+    bool cancel = false;
+    ASSERT_TRUE(transfer->Exchange(reads, answers, &cancel));
+    // The free-looking slot skips nothing; the formula's first piece holds its end mark, so its
+    // other seven pieces are never asked for.
+    EXPECT_EQ(answers, (QStringList{"01010204210001"
+                                    "04"
+                                    "00000000",
+                                    "01010204220001"
+                                    "04"
+                                    "FFFFFFFF"}));
+    EXPECT_EQ(progress, 1 + 8);
+}
+
 } // namespace
