@@ -234,8 +234,7 @@ TEST_F(DataTransferLines, SingleValue)
 
     // A negative value of a signed type is as long as its length field says.
     auto n = variable(INTEGER16, QStringLiteral("-1"));
-    EXPECT_EQ(write(n.get()), QStringList{"02010203200100"
-                                          "02FFFF"});
+    EXPECT_EQ(write(n.get()), QStringList{"0201020320010002FFFF"});
 
     // Nothing for no element and for the argument-table object.
     EXPECT_TRUE(read(nullptr).isEmpty());
@@ -292,8 +291,7 @@ TEST_F(DataTransferLines, GappedSubIndexesAreAddressedByTheirOwnSubIndex)
 
     // Answers select the sub-entry with their sub-index; none with that sub-index: no entry.
     TDataTransfer t(nullptr, &gaps);
-    EXPECT_EQ(t.FindAnswerElement("0101020320010501"
-                                  "09"
+    EXPECT_EQ(t.FindAnswerElement("010102032001050109"
                                   "xx"),
               o->GetSub(1));
     EXPECT_EQ(t.FindAnswerElement("010102032001000105"), o->GetSub(0));
@@ -395,42 +393,15 @@ TEST(DataTransferGroups, AnswersThatEndTheirGroup)
         QString answer;
         bool ends;
     } cases[] = {
-        {"01000000210001"
-         "04"
-         "00000000",
-         true}, // a free argument-table slot
-        {"01000000210001"
-         "04"
-         "0A010100",
-         false}, // a used one
-        {"01000000220001"
-         "04"
-         "0100FFFF",
-         true}, // formula end mark in the second word
-        {"01000000220001"
-         "04"
-         "FFFF0100",
-         true}, // in the first word
-        {"01000000220001"
-         "02"
-         "FFFF",
-         true}, // a last single word
-        {"01000000220001"
-         "04"
-         "0100FFF0",
-         false},
-        {"01000000220001"
-         "01"
-         "FFFF",
-         false}, // the length covers no whole word
-        {"01000000220001"
-         "04"
-         "0FFFF000",
-         false}, // FFFF across two words is no end mark
-        {"01000000300001"
-         "04"
-         "00000000",
-         false},                             // no such object
+        {"010000002100010400000000", true},  // a free argument-table slot
+        {"01000000210001040A010100", false}, // a used one
+        {"01000000220001040100FFFF", true},  // formula end mark in the second word
+        {"0100000022000104FFFF0100", true},  // in the first word
+        {"0100000022000102FFFF", true},      // a last single word
+        {"01000000220001040100FFF0", false},
+        {"0100000022000101FFFF", false},     // the length covers no whole word
+        {"01000000220001040FFFF000", false}, // FFFF across two words is no end mark
+        {"010000003000010400000000", false}, // no such object
         {"0100000022000G04FFFFFFFF", false}, // no hex
         {"0100000022", false},               // too short
     };
@@ -643,19 +614,13 @@ TEST_F(DataTransferRuns, AWrittenDataSheetReadsBackTheSame)
 
 TEST_F(DataTransferRuns, AFailedLineCallsTheErrorCallbackAndLeavesThePortOpen)
 {
-    // The device has no object 0x2FFF: it does not answer.
-    const QStringList reads = {"0101020320000002",
-                               "01010203"
-                               "2FFF"
-                               "0002",
-                               "0101020320010002"};
+    // The device has no object 0x2FFF (the second line): it does not answer.
+    const QStringList reads = {"0101020320000002", "010102032FFF0002", "0101020320010002"};
     QStringList answers;
     bool cancel = false;
     EXPECT_FALSE(transfer->Exchange(reads, answers, &cancel));
     EXPECT_EQ(errors, QStringList{QStringLiteral("Прибор не отвечает")});
-    EXPECT_EQ(answers, QStringList{"01010203200000"
-                                   "02"
-                                   "0102"});
+    EXPECT_EQ(answers, QStringList{"01010203200000020102"});
     EXPECT_EQ(progress, 1);
     EXPECT_TRUE(transfer->Connection->GetIsOpen());
     // One frame for the first line, both attempts of the second, none for the third.
@@ -666,15 +631,17 @@ TEST_F(DataTransferRuns, AFailedLineCallsTheErrorCallbackAndLeavesThePortOpen)
     EXPECT_FALSE(transfer->Connection->GetIsOpen());
     EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("1234"));
 
+    // Nor a sub-index that the record with gaps lacks: a read never lands on a neighbour.
+    errors.clear();
+    EXPECT_FALSE(transfer->Exchange({"0101020320200304"}, answers, &cancel));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Прибор не отвечает")});
+    EXPECT_TRUE(answers.isEmpty());
+
     // Without an error callback a failed line ends the run like a cancel: progress, port closed.
     transfer->OnError = nullptr;
     progress = 0;
     const int before = framesReceived();
-    EXPECT_FALSE(transfer->Send({"02010203"
-                                 "2FFF"
-                                 "00021234",
-                                 "02010203200000020001"},
-                                &cancel));
+    EXPECT_FALSE(transfer->Send({"020102032FFF00021234", "02010203200000020001"}, &cancel));
     EXPECT_EQ(progress, 1);
     EXPECT_FALSE(transfer->Connection->GetIsOpen());
     EXPECT_EQ(framesReceived() - before, 2);
@@ -708,12 +675,7 @@ TEST_F(DataTransferRuns, CancelStopsTheRunAndClosesThePort)
     const QStringList reads = {"0101020320000002", "0101020320010002", "0101020320030002"};
     QStringList answers;
     EXPECT_FALSE(transfer->Exchange(reads, answers, &cancel));
-    EXPECT_EQ(answers, (QStringList{"01010203200000"
-                                    "02"
-                                    "0001",
-                                    "01010203200000"
-                                    "02"
-                                    "0001"}));
+    EXPECT_EQ(answers, (QStringList{"01010203200000020001", "01010203200000020001"}));
     EXPECT_EQ(progress, 2);
     EXPECT_FALSE(transfer->Connection->GetIsOpen());
     EXPECT_TRUE(errors.isEmpty());
@@ -757,12 +719,7 @@ TEST_F(DataTransferRuns, OnlyALinesOwnGroupIsCutShort)
     ASSERT_TRUE(transfer->Exchange(reads, answers, &cancel));
     // The free-looking slot skips nothing; the formula's first piece holds its end mark, so its
     // other seven pieces are never asked for.
-    EXPECT_EQ(answers, (QStringList{"01010204210001"
-                                    "04"
-                                    "00000000",
-                                    "01010204220001"
-                                    "04"
-                                    "FFFFFFFF"}));
+    EXPECT_EQ(answers, (QStringList{"010102042100010400000000", "0101020422000104FFFFFFFF"}));
     EXPECT_EQ(progress, 1 + 8);
 }
 
