@@ -36,18 +36,26 @@ bool isContainer(const TElement& e)
     return e.ObjectType == ObjectTypeArray || e.ObjectType == ObjectTypeRecord;
 }
 
+// The index of an element's lines: an object's own, a sub-entry's object's.
+quint16 indexOf(const TElement& e)
+{
+    return e.Kind == TElement::KindSub ? static_cast<const TSub&>(e).ParentIndex
+                                       : static_cast<const TIndex&>(e).Index;
+}
+
+// The sub-index of a single value's line: 0 for an object, a sub-entry's own.
+quint8 subIndexOf(const TElement& e)
+{
+    return e.Kind == TElement::KindSub ? static_cast<const TSub&>(e).SubIndex : 0;
+}
+
 // How the user finds the entry in the data sheet: "2001" for an object, "2001sub3" for a
 // sub-entry, with its name.
 QString entryName(const TElement& e)
 {
-    QString name;
-    if (e.Kind == TElement::KindSub) {
-        const auto& s = static_cast<const TSub&>(e);
-        name = QString::number(s.ParentIndex, 16).toUpper() + QStringLiteral("sub") +
-               QString::number(s.SubIndex, 16).toUpper();
-    } else {
-        name = QString::number(static_cast<const TIndex&>(e).Index, 16).toUpper();
-    }
+    QString name = QString::number(indexOf(e), 16).toUpper();
+    if (e.Kind == TElement::KindSub)
+        name += QStringLiteral("sub") + QString::number(subIndexOf(e), 16).toUpper();
     if (!e.ParameterName.isEmpty())
         name += QStringLiteral(" \"") + e.ParameterName + QLatin1Char('"');
     return name;
@@ -306,10 +314,7 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
     if (!isContainer(*element)) {
         if (element->DataType == TElement::DataTypeArgTable)
             return true;
-        const bool isSub = element->Kind == TElement::KindSub;
-        const auto* sub = isSub ? static_cast<const TSub*>(element) : nullptr;
-        const quint16 index = isSub ? sub->ParentIndex : static_cast<const TIndex*>(element)->Index;
-        const QString prefix = Prefix(false, index);
+        const QString prefix = Prefix(false, indexOf(*element));
         if (element->DataType == TElement::DataTypeFormula) {
             for (int p = 1; p <= element->Size && p <= MaxPosition; ++p)
                 lines << prefix + hex2(p) + hex2(PieceBytes);
@@ -317,7 +322,7 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
         } else {
             if (element->Size > MaxLength)
                 return tooLong(*element, element->Size, error);
-            lines << prefix + hex2(isSub ? sub->SubIndex : 0) + hex2(element->Size);
+            lines << prefix + hex2(subIndexOf(*element)) + hex2(element->Size);
         }
     } else if (element->Kind == TElement::KindIndex) {
         const auto* object = static_cast<const TIndex*>(element);
@@ -345,10 +350,7 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
     if (!isContainer(*element)) {
         if (element->DataType == TElement::DataTypeArgTable)
             return true;
-        const bool isSub = element->Kind == TElement::KindSub;
-        const auto* sub = isSub ? static_cast<const TSub*>(element) : nullptr;
-        const quint16 index = isSub ? sub->ParentIndex : static_cast<const TIndex*>(element)->Index;
-        const QString prefix = Prefix(true, index);
+        const QString prefix = Prefix(true, indexOf(*element));
         if (element->DataType == TElement::DataTypeFormula) {
             const QList<int>& code = element->FormulaCode;
             const int pieces = int((code.size() + 1) / 2);
@@ -371,7 +373,7 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
             QString value;
             if (!EncodeValue(*element, value, error))
                 return false;
-            lines << prefix + hex2(isSub ? sub->SubIndex : 0) + value;
+            lines << prefix + hex2(subIndexOf(*element)) + value;
         }
     } else if (element->Kind == TElement::KindIndex) {
         const auto* object = static_cast<const TIndex*>(element);
