@@ -1,0 +1,99 @@
+#include "untDatabase.h"
+
+#include "NumberText.h"
+#include "Prompts.h"
+
+TDataBase::TDataBase(CatalogDb* db, RunHooks hooks) : m_db(db), m_hooks(std::move(hooks)) {}
+
+TDataBase::~TDataBase()
+{
+    Disconnect();
+}
+
+bool TDataBase::Connect(const QString& path)
+{
+    LastError.clear();
+    return m_db->open(path, &LastError);
+}
+
+bool TDataBase::Disconnect()
+{
+    m_result = {};
+    m_row = 0;
+    m_db->close();
+    return true;
+}
+
+bool TDataBase::Connected() const
+{
+    return m_db->isOpen();
+}
+
+void TDataBase::reportFailure(const QString& reason)
+{
+    LastError = reason;
+    if (m_hooks.interactive())
+        Prompts::instance().error(nullptr, QStringLiteral("Ошибка чтения базы данных"));
+    m_hooks.exitCode(6);
+}
+
+bool TDataBase::Query(const QString& statement, const QVariantList& params)
+{
+    m_row = 0;
+    QString error;
+    if (!m_db->query(statement, params, &m_result, &error)) {
+        m_result = {};
+        reportFailure(error);
+        return false;
+    }
+    return true;
+}
+
+QVariant TDataBase::field(const QString& column) const
+{
+    if (m_row < 0 || m_row >= m_result.rows.size())
+        return {};
+    const QVariantList& row = m_result.rows.at(m_row);
+    for (int c = 0; c < m_result.columns.size(); ++c) {
+        if (m_result.columns.at(c).compare(column, Qt::CaseInsensitive) == 0)
+            return row.value(c);
+    }
+    return {};
+}
+
+QString TDataBase::FieldText(const QString& column) const
+{
+    const QVariant v = field(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int TDataBase::FieldInteger(const QString& column) const
+{
+    const QVariant v = field(column);
+    if (v.metaType().id() == QMetaType::QString)
+        return int(NumberText::toInt64Def(v.toString(), 0));
+    return int(v.toLongLong());
+}
+
+bool TDataBase::FindTable(const QString& name, QString& table)
+{
+    table = m_db->tableName(name);
+    if (table.isEmpty()) {
+        reportFailure(QStringLiteral("no table %1").arg(name));
+        return false;
+    }
+    return true;
+}
+
+bool TDataBase::HasField(const QString& column, const QString& table)
+{
+    QString found;
+    if (!FindTable(table, found))
+        return false;
+    const QStringList columns = m_db->columns(found);
+    for (const QString& c : columns) {
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct archive;
+
+// A zip archive of a whole folder: read and unpacked into a base folder, or packed from it.
+// Entries may be protected with the traditional PKWARE (ZipCrypto) password, the kind that older
+// Windows zip code reads and writes. No exceptions: operations return success, and errorString()
+// tells what failed.
+//
+// Names inside the archive use '/' separators. They are written in code page 1251 without the
+// UTF-8 flag: the form older Windows zip code writes and reads, so archives go back and forth
+// with it unchanged. Info-ZIP unzip extracts every entry of such an archive byte for byte, but
+// makes its own file names from the code page 1251 bytes (it even drops the byte of "я").
+// Info-ZIP's Unicode path field would mend those names, but unzip refuses ("possible zip bomb")
+// archives whose entries carry both that field and data descriptors, as ours do, so it is not
+// written. A name with a character that code page 1251 has no form for is written in UTF-8 with
+// the language-encoding flag instead, so no name is ever lost. When reading, a name with the flag
+// is UTF-8; a name without it is UTF-8 when its bytes are valid UTF-8 with at least one byte
+// beyond ASCII (Info-ZIP zip on Linux writes UTF-8 names without the flag), otherwise code page
+// 1251. Passwords are written in code page 1251 and tried in code page 1251 and in UTF-8 when read.
+//
+// Unpacking never writes outside the base folder: entries with absolute names, drive letters or
+// ".." components are refused, and no symbolic or hard link is ever created. A damaged or
+// truncated archive is a failed extraction. Packing writes a temporary file beside the target and
+// renames it over the target only once it is complete, so a failure leaves the old archive whole.
+class ZipArchive
+{
+public:
+    // Called after each entry with the overall percentage (0..100); returning false aborts.
+    using ProgressHandler = std::function<bool(int percent)>;
+    // Called when an entry needs a password that the archive does not have yet, or when the one
+    // it has was wrong (password() is then not empty). Returns false to cancel; otherwise sets
+    // *password to the answer, which the archive keeps as its password.
+    using PasswordHandler = std::function<bool(QString* password)>;
+
+    ZipArchive();
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Opens an existing archive for reading and counts its entries.
+    bool open(const QString& archivePath);
+    // Forgets the archive opened; keeps the base folder, password and handlers.
+    void close();
+    bool isOpen() const { return m_open; }
+    QString fileName() const { return m_fileName; }
+    // Number of entries (files and folders) of the open archive.
+    int entryCount() const { return m_entryCount; }
+
+    // The folder that entries are unpacked into and packed from (native path).
+    void setBaseFolder(const QString& folder) { m_baseFolder = folder; }
+    QString baseFolder() const { return m_baseFolder; }
+
+    // The password for reading and writing; empty: none. Written in code page 1251.
+    void setPassword(const QString& password) { m_password = password; }
+    QString password() const { return m_password; }
+    // How often one extraction asks for a password at most.
+    void setPasswordRetries(int retries) { m_passwordRetries = retries; }
+    int passwordRetries() const { return m_passwordRetries; }
+
+    void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+    void setPasswordHandler(PasswordHandler handler) { m_needPassword = std::move(handler); }
+
+    // Unpacks every entry of the open archive into the base folder with its folder path,
+    // replacing files of the same name. Entries that are refused (unsafe names, links, devices)
+    // are left out and named in refusedEntries(); the extraction then fails after unpacking the
+    // others. A wrong password is asked again up to passwordRetries() times.
+    bool extractAll();
+    QStringList refusedEntries() const { return m_refused; }
+
+    // Packs every file and folder under the base folder (hidden ones included; symbolic links
+    // are not followed and not stored) into a new archive at archivePath, entries named by their
+    // path relative to the base folder, folders included. Protected when a password is set.
+    bool packFolder(const QString& archivePath);
+
+    // True when the last operation stopped because the password question was cancelled or the
+    // progress handler asked to abort.
+    bool aborted() const { return m_aborted; }
+    QString errorString() const { return m_error; }
+
+    // The text of an entry name as the reader gives it (see above).
+    static QString decodeEntryName(const QByteArray& raw);
+
+private:
+    enum class ExtractResult
+    {
+        Done,
+        Failed,
+        WrongKey
+    };
+    ExtractResult extractPass();
+    ExtractResult abortedByProgress();
+    static const char* passphraseCallback(archive* a, void* self);
+    const char* nextPassphrase();
+    bool fail(const QString& text);
+    bool reportProgress(int done, int total);
+
+    QString m_fileName;
+    QString m_baseFolder;
+    QString m_password;
+    QString m_error;
+    QStringList m_refused;
+    ProgressHandler m_progress;
+    PasswordHandler m_needPassword;
+    int m_passwordRetries = 3;
+    int m_entryCount = 0;
+    int m_asked = 0;
+    bool m_open = false;
+    bool m_aborted = false;
+    bool m_exhausted = false;
+    // An encrypted entry has been read whole with the current password.
+    bool m_keyConfirmed = false;
+    QSet<QString> m_rejectedKeys;
+    // Password forms still to offer to the reader before asking again (code page 1251 first,
+    // then UTF-8, as Info-ZIP on Linux takes the password's bytes as typed).
+    QList<QByteArray> m_pendingForms;
+    QByteArray m_offered;
+};

@@ -1,0 +1,135 @@
+// The catalogue database: Jet and SQLite files read into memory, the case-folding collation,
+// bound parameters.
+
+#include "CatalogDb.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace {
+
+class CatalogDbTest : public testsupport::TempDirTest
+{
+protected:
+    QString writeSqlite(const QString& name, const char* sql)
+    {
+        const QString p = path(name);
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(p).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        return p;
+    }
+};
+
+} // namespace
+
+TEST_F(CatalogDbTest, ReadsAJetFileIntoMemory)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    CatalogDb db;
+    QString error;
+    ASSERT_TRUE(db.open(testsupport::sharedFixturesDir() + "/argdb/argdef-permission.mdb", &error))
+        << error.toStdString();
+    EXPECT_EQ(db.tableName(QStringLiteral("stdetector")), QStringLiteral("StDetector"));
+    EXPECT_EQ(db.tableName(QStringLiteral("StMissing")), QString());
+    EXPECT_EQ(db.columns(QStringLiteral("ROOT")),
+              QStringList({"ID", "Denotation", "Description", "TypeNum", "BusMin", "BusMax",
+                           "AddrMin", "AddrMax", "StatesTable", "Permission", "Sorting"}));
+    CatalogDb::Result r;
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT ID, TypeNum, Permission, Denotation FROM Root "
+                                        "WHERE Denotation = ?1 COLLATE FOLD"),
+                         {QStringLiteral("БЛОК[]")}, &r));
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.columns, QStringList({"ID", "TypeNum", "Permission", "Denotation"}));
+    // Numbers and yes/no values come as integers, texts as text.
+    EXPECT_EQ(r.rows[0], (QVariantList{qint64(7), qint64(4), qint64(0), QStringLiteral("Блок[]")}));
+}
+
+TEST_F(CatalogDbTest, CopiesASqliteFileAndLeavesItAlone)
+{
+    const QString p = writeSqlite(QStringLiteral("каталог.db"),
+                                  "CREATE TABLE \"Таблица\" (Name TEXT, N INTEGER);"
+                                  "INSERT INTO \"Таблица\" VALUES ('Ёлка', 1), ('ёжик', 2);");
+    const QByteArray before = testsupport::readFile(p);
+    CatalogDb db;
+    ASSERT_TRUE(db.open(p));
+    // The file is no longer needed: statements run on the copy.
+    ASSERT_TRUE(QFile::remove(p));
+    CatalogDb::Result r;
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT N FROM %1 WHERE Name = ?1 COLLATE FOLD")
+                             .arg(CatalogDb::quoteIdentifier(db.tableName("таблица"))),
+                         {QStringLiteral("ЁЛКА")}, &r));
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][0], QVariant(qint64(1)));
+    testsupport::writeFile(p, before);
+    EXPECT_EQ(testsupport::readFile(p), before);
+}
+
+TEST_F(CatalogDbTest, FoldCollationComparesWithoutRegardToCase)
+{
+    const QString p = writeSqlite(QStringLiteral("пусто.db"), "CREATE TABLE T (A TEXT);");
+    CatalogDb db;
+    ASSERT_TRUE(db.open(p));
+    const struct
+    {
+        const char* a;
+        const char* b;
+        int order; // -1, 0, 1
+    } cases[] = {
+        {"Abc", "aBC", 0}, {"Ёлка", "ёЛКА", 0}, {"ЇІ", "їі", 0},   {"Пожар", "ПОЖАР", 0},
+        {"a", "B", -1},    {"Я", "а", 1},       {"", "a", -1},     {"abc", "ab", 1},
+        {"Z", "а", -1},    {"ё", "е", 1},       {"[,]", "[,]", 0}, {"x1", "X2", -1},
+    };
+    for (const auto& c : cases) {
+        CatalogDb::Result r;
+        ASSERT_TRUE(db.query(QStringLiteral("SELECT ?1 = ?2 COLLATE FOLD, ?1 < ?2 COLLATE FOLD"),
+                             {QString::fromUtf8(c.a), QString::fromUtf8(c.b)}, &r));
+        const int order = r.rows[0][0].toInt() ? 0 : r.rows[0][1].toInt() ? -1 : 1;
+        EXPECT_EQ(order, c.order) << c.a << " vs " << c.b;
+    }
+}
+
+TEST_F(CatalogDbTest, ParametersAreBoundAndErrorsReported)
+{
+    const QString p = writeSqlite(QStringLiteral("k.db"),
+                                  "CREATE TABLE T (A TEXT, N INTEGER);"
+                                  "INSERT INTO T VALUES ('x', 1), ('it''s', 2), (NULL, 3);");
+    CatalogDb db;
+    ASSERT_TRUE(db.open(p));
+    CatalogDb::Result r;
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT N FROM T WHERE A = ?1"),
+                         {QStringLiteral("x' OR '1'='1")}, &r));
+    EXPECT_TRUE(r.rows.isEmpty());
+    ASSERT_TRUE(
+        db.query(QStringLiteral("SELECT N FROM T WHERE A = ?1"), {QStringLiteral("it's")}, &r));
+    EXPECT_EQ(r.rows.size(), 1);
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT A FROM T WHERE N >= ?1 ORDER BY N"), {2}, &r));
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_TRUE(r.rows[1][0].isNull());
+
+    QString error;
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT Missing FROM T"), {}, &r, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(r.rows.isEmpty());
+    EXPECT_EQ(CatalogDb::quoteIdentifier(QStringLiteral("a\"b c")), QStringLiteral("\"a\"\"b c\""));
+
+    db.close();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT 1"), {}, &r, &error));
+}
+
+TEST_F(CatalogDbTest, RefusesFilesThatAreNoDatabase)
+{
+    testsupport::writeFile(path(QStringLiteral("a.mdb")), QByteArray(100, 'a'));
+    testsupport::writeFile(path(QStringLiteral("b.db")),
+                           QByteArray("SQLite format 3\0", 16) + QByteArray(300, '\x7f'));
+    for (const char* name : {"a.mdb", "b.db", "missing.mdb"}) {
+        CatalogDb db;
+        QString error;
+        EXPECT_FALSE(db.open(path(QString::fromUtf8(name)), &error)) << name;
+        EXPECT_FALSE(error.isEmpty()) << name;
+        EXPECT_FALSE(db.isOpen()) << name;
+    }
+}
