@@ -1,0 +1,717 @@
+#include "untMain.h"
+
+#include "FormulaEngine.h"
+#include "Paths.h"
+#include "Prompts.h"
+#include "SerialCapture.h"
+#include "SerialPort.h"
+#include "TMultiGrid.h"
+#include "Winspinedit.h"
+#include "untDictionary.h"
+#include "untMsgsList.h"
+#include "untProgress.h"
+#include "untTerminal.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const noPorts = "COM-порты отсутствуют";
+
+QAction* addItem(QMenu* menu, const char* name, const QString& caption,
+                 const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return action;
+}
+
+QAction* addButton(QToolBar* bar, const char* name, const QString& hint, bool checkable = false)
+{
+    QAction* action = bar->addAction(hint);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(hint);
+    action->setCheckable(checkable);
+    return action;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
+    : QMainWindow(parent), m_processCtrl(processCtrl)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(TCommandLine::Title());
+    resize(1126, 912);
+    setMinimumSize(675, 570);
+    buildWindow();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (m_processCtrl && m_processCtrl->MainWindow() == this)
+        m_processCtrl->SetMainWindow(nullptr);
+    // The journal points at the grid, which is a child of this window.
+    m_messages.reset();
+    ReleaseFrames();
+}
+
+void TfrmMain::buildWindow()
+{
+    buildMenus();
+    buildToolBars();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* vertical = new QSplitter(Qt::Vertical, central);
+    vertical->setObjectName(QStringLiteral("splMsgs"));
+    auto* horizontal = new QSplitter(Qt::Horizontal, vertical);
+    horizontal->setObjectName(QStringLiteral("splMain"));
+
+    vtvDictionary = new QTreeView(horizontal);
+    vtvDictionary->setObjectName(QStringLiteral("vtvDictionary"));
+    auto* model = new QStandardItemModel(0, 2, vtvDictionary);
+    model->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
+    vtvDictionary->setModel(model);
+    vtvDictionary->setMinimumWidth(350);
+
+    scrMain = new QScrollArea(horizontal);
+    scrMain->setObjectName(QStringLiteral("scrMain"));
+    scrMain->setWidgetResizable(true);
+    horizontal->addWidget(vtvDictionary);
+    horizontal->addWidget(scrMain);
+
+    pnlMsgs = new QWidget(vertical);
+    pnlMsgs->setObjectName(QStringLiteral("pnlMsgs"));
+    pnlMsgs->setMinimumHeight(45);
+    auto* msgsLayout = new QHBoxLayout(pnlMsgs);
+    msgsLayout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QVBoxLayout;
+    auto* btnMsgsClose = new QPushButton(QStringLiteral("X"), pnlMsgs);
+    btnMsgsClose->setObjectName(QStringLiteral("btnMsgsClose"));
+    btnMsgsClose->setToolTip(QStringLiteral("Закрыть журнал сообщений"));
+    auto* btnMsgsClear = new QPushButton(QStringLiteral("C"), pnlMsgs);
+    btnMsgsClear->setObjectName(QStringLiteral("btnMsgsClear"));
+    btnMsgsClear->setToolTip(QStringLiteral("Очистить журнал сообщений"));
+    buttons->addWidget(btnMsgsClose);
+    buttons->addWidget(btnMsgsClear);
+    buttons->addStretch();
+    msgsLayout->addLayout(buttons);
+    mgdMsgs = new TMultiGrid(pnlMsgs);
+    mgdMsgs->setObjectName(QStringLiteral("mgdMsgs"));
+    TMsgsList::SetupGrid(mgdMsgs, TMsgsList::Columns::WithObject);
+    msgsLayout->addWidget(mgdMsgs, 1);
+    vertical->addWidget(horizontal);
+    vertical->addWidget(pnlMsgs);
+    pnlMsgs->hide();
+    connect(btnMsgsClose, &QPushButton::clicked, this, [this] { ShowMessagesPanel(false); });
+    connect(btnMsgsClear, &QPushButton::clicked, this, [this] {
+        if (m_messages)
+            m_messages->Clear();
+    });
+
+    layout->addWidget(vertical);
+    setCentralWidget(central);
+
+    tmrStartUp = new QTimer(this);
+    tmrStartUp->setObjectName(QStringLiteral("tmrStartUp"));
+    tmrStartUp->setInterval(30);
+    tmrStartUp->setSingleShot(true);
+    connect(tmrStartUp, &QTimer::timeout, this, &TfrmMain::tmrStartUpTimer);
+}
+
+void TfrmMain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("mnuMain"));
+
+    QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
+    addItem(file, "mnuMain_Open", QStringLiteral("&Открыть..."), QKeySequence("Ctrl+O"));
+    QAction* save =
+        addItem(file, "mnuMain_Save", QStringLiteral("&Сохранить"), QKeySequence("Ctrl+S"));
+    connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
+    addItem(file, "mnuMain_SaveAs", QStringLiteral("Сохранить &как..."),
+            QKeySequence("Ctrl+Alt+S"));
+    file->addSeparator();
+    QAction* exit = addItem(file, "mnuMain_Exit", QStringLiteral("В&ыход"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
+    addItem(view, "mnuMain_Expand", QStringLiteral("&Развернуть дерево элементов"),
+            QKeySequence("F3"));
+    addItem(view, "mnuMain_Collapse", QStringLiteral("&Свернуть дерево элементов"),
+            QKeySequence("F4"));
+    view->addSeparator();
+    QAction* msgs =
+        addItem(view, "mnuMain_Msgs", QStringLiteral("&Журнал сообщений"), QKeySequence("Ctrl+L"));
+    msgs->setCheckable(true);
+    connect(msgs, &QAction::triggered, this, [this] { ShowMessagesPanel(!pnlMsgs->isVisible()); });
+    QAction* terminal =
+        addItem(view, "mnuMain_Terminal", QStringLiteral("Терминал"), QKeySequence("Ctrl+T"));
+    terminal->setCheckable(true);
+    connect(terminal, &QAction::triggered, this, [this] {
+        if (!m_terminal)
+            return;
+        if (m_terminal->isVisible())
+            m_terminal->close();
+        else
+            m_terminal->show();
+    });
+
+    QMenu* action = bar->addMenu(QStringLiteral("&Действие"));
+    addItem(action, "mnuMain_Check", QStringLiteral("П&роверить все параметры"),
+            QKeySequence("F7"));
+    addItem(action, "mnuMain_ClearMsgs", QStringLiteral("&Очистить журнал сообщений"),
+            QKeySequence("Ctrl+Del"));
+    action->addSeparator();
+    addItem(action, "mnuMain_CompareVisible", QStringLiteral("&Сравнить данные в файле и приборе"),
+            QKeySequence("Shift+F7"));
+    addItem(action, "mnuMain_ReadCurrent", QStringLiteral("Пр&очитать выбранные данные с прибора"),
+            QKeySequence("Shift+F5"));
+    addItem(action, "mnuMain_ReadVisible", QStringLiteral("Про&читать все данные с прибора"),
+            QKeySequence("F5"));
+    addItem(action, "mnuMain_WriteCurrent", QStringLiteral("З&аписать выбранные данные в прибор"),
+            QKeySequence("Shift+F9"));
+    addItem(action, "mnuMain_WriteVisible", QStringLiteral("&Записать все данные в прибор"),
+            QKeySequence("F9"));
+    connect(action, &QMenu::aboutToShow, this, &TfrmMain::FillPortMenus);
+
+    mnuMain_Connection = bar->addMenu(QStringLiteral("Свя&зь"));
+    mnuMain_Connection->setObjectName(QStringLiteral("mnuMain_Connection"));
+    mnuMain_SelectPort = mnuMain_Connection->addMenu(QStringLiteral("&Порт"));
+    mnuMain_SelectPort->setObjectName(QStringLiteral("mnuMain_SelectPort"));
+    mnuMain_Baudrate = mnuMain_Connection->addMenu(QStringLiteral("&Скорость"));
+    mnuMain_Baudrate->setObjectName(QStringLiteral("mnuMain_Baudrate"));
+
+    pumComPort = new QMenu(this);
+    pumComPort->setObjectName(QStringLiteral("pumComPort"));
+    pumBaudrate = new QMenu(this);
+    pumBaudrate->setObjectName(QStringLiteral("pumBaudrate"));
+    m_portGroup = new QActionGroup(this);
+    m_portPopupGroup = new QActionGroup(this);
+
+    auto* rateGroup = new QActionGroup(this);
+    auto* ratePopupGroup = new QActionGroup(this);
+    for (const QString& rate : TCommandLine::BaudRates()) {
+        for (auto [menu, group, prefix] :
+             {std::tuple{mnuMain_Baudrate, rateGroup, "mnuMain_br"},
+              std::tuple{pumBaudrate, ratePopupGroup, "pumBaudrate_br"}}) {
+            QAction* item = menu->addAction(rate);
+            item->setObjectName(QLatin1String(prefix) + rate);
+            item->setCheckable(true);
+            item->setActionGroup(group);
+            item->setChecked(rate == QLatin1String("115200"));
+            connect(item, &QAction::triggered, this, [this, item] { BaudrateItemClick(item); });
+        }
+    }
+    connect(pumBaudrate, &QMenu::aboutToShow, this, [this] {
+        for (QAction* item : pumBaudrate->actions())
+            item->setChecked(item->text() == tlbtnBaudrate->text());
+    });
+    connect(pumComPort, &QMenu::aboutToShow, this, &TfrmMain::FillPortMenus);
+}
+
+void TfrmMain::buildToolBars()
+{
+    tlbMain = addToolBar(QStringLiteral("tlbMain"));
+    tlbMain->setObjectName(QStringLiteral("tlbMain"));
+    addButton(tlbMain, "tlbtnOpen", QStringLiteral("Открыть..."));
+    QAction* save = addButton(tlbMain, "tlbtnSave", QStringLiteral("Сохранить"));
+    connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
+    addButton(tlbMain, "tlbtnSaveAs", QStringLiteral("Сохранить как..."));
+    tlbMain->addSeparator();
+    addButton(tlbMain, "tlbtnExpand", QStringLiteral("Развернуть дерево элементов"));
+    addButton(tlbMain, "tlbtnCollapse", QStringLiteral("Свернуть дерево элементов"));
+    addButton(tlbMain, "tlbtnMsgs", QStringLiteral("Журнал сообщений"), true);
+    addButton(tlbMain, "tlbtnTerminal", QStringLiteral("Терминал"), true)->setVisible(false);
+    tlbMain->addSeparator();
+    addButton(tlbMain, "tlbtnCheck", QStringLiteral("Проверить все параметры"));
+    addButton(tlbMain, "tlbtnClearMsgs", QStringLiteral("Очистить журнал сообщений"));
+    tlbMain->addSeparator();
+    addButton(tlbMain, "tlbtnCompareVisible", QStringLiteral("Сравнить данные в файле и приборе"));
+    addButton(tlbMain, "tlbtnReadCurrent", QStringLiteral("Прочитать выбранные данные с прибора"));
+    addButton(tlbMain, "tlbtnReadVisible", QStringLiteral("Прочитать все данные с прибора"));
+    addButton(tlbMain, "tlbtnWriteCurrent", QStringLiteral("Записать выбранные данные в прибор"));
+    addButton(tlbMain, "tlbtnWriteVisible", QStringLiteral("Записать все данные в прибор"));
+
+    tlbDebug = addToolBar(QStringLiteral("tlbDebug"));
+    tlbDebug->setObjectName(QStringLiteral("tlbDebug"));
+    for (auto [edit, name, hint] :
+         {std::tuple{&wseCtrlr, "wseCtrlr", "АСК"}, std::tuple{&wseBus, "wseBus", "Шлейф"},
+          std::tuple{&wseNode, "wseNode", "Узел"}}) {
+        *edit = new TWinSpinEdit(tlbDebug);
+        (*edit)->setObjectName(QLatin1String(name));
+        (*edit)->setToolTip(QString::fromUtf8(hint));
+        (*edit)->SetMinValue(0);
+        (*edit)->SetMaxValue(255);
+        tlbDebug->addWidget(*edit);
+    }
+    connect(wseCtrlr, &QLineEdit::textChanged, this,
+            [this] { Controller = quint8(wseCtrlr->Value() & 0xFF); });
+    connect(wseBus, &QLineEdit::textChanged, this,
+            [this] { Bus = quint8(wseBus->Value() & 0xFF); });
+    connect(wseNode, &QLineEdit::textChanged, this,
+            [this] { Node = quint8(wseNode->Value() & 0xFF); });
+    tlbDebug->setVisible(false);
+
+    tlbComPort = addToolBar(QStringLiteral("tlbComPort"));
+    tlbComPort->setObjectName(QStringLiteral("tlbComPort"));
+    tlbtnComPort = new QToolButton(tlbComPort);
+    tlbtnComPort->setObjectName(QStringLiteral("tlbtnComPort"));
+    tlbtnComPort->setText(QStringLiteral("COM1"));
+    tlbtnComPort->setToolTip(QStringLiteral("Порт подключения"));
+    tlbtnComPort->setMenu(pumComPort);
+    tlbtnComPort->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(tlbtnComPort, &QToolButton::clicked, tlbtnComPort, &QToolButton::showMenu);
+    tlbComPort->addWidget(tlbtnComPort);
+    tlbtnBaudrate = new QToolButton(tlbComPort);
+    tlbtnBaudrate->setObjectName(QStringLiteral("tlbtnBaudrate"));
+    tlbtnBaudrate->setText(QStringLiteral("115200"));
+    tlbtnBaudrate->setToolTip(QStringLiteral("Скорость связи"));
+    tlbtnBaudrate->setMenu(pumBaudrate);
+    tlbtnBaudrate->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(tlbtnBaudrate, &QToolButton::clicked, tlbtnBaudrate, &QToolButton::showMenu);
+    tlbComPort->addWidget(tlbtnBaudrate);
+}
+
+void TfrmMain::SetTerminal(TfrmTerminal* terminal)
+{
+    m_terminal = terminal;
+    if (!terminal)
+        return;
+    connect(terminal, &TfrmTerminal::TerminalShownChanged, this, [this](bool shown) {
+        if (auto* button = findChild<QAction*>(QStringLiteral("tlbtnTerminal")))
+            button->setChecked(shown);
+        if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Terminal")))
+            item->setChecked(shown);
+    });
+}
+
+void TfrmMain::SetProgress(TfrmProgress* progress)
+{
+    m_progress = progress;
+}
+
+bool TfrmMain::batch() const
+{
+    return m_processCtrl && m_processCtrl->IsBatch();
+}
+
+void TfrmMain::setExitCode(int code)
+{
+    if (m_processCtrl)
+        m_processCtrl->ExitCode = code;
+}
+
+void TfrmMain::addMessage(quint8 kind, const QString& text, const QString& object)
+{
+    if (m_messages)
+        m_messages->AddMessage(kind, QModelIndex(), text, object);
+}
+
+QString TfrmMain::ArgumentsBasePath() const
+{
+    return m_argsBase;
+}
+
+bool TfrmMain::FormCreate(const QStringList& words)
+{
+    // The message journal, the data sheet and the formula operations over it.
+    m_messages = std::make_unique<TMsgsList>(mgdMsgs, TMsgsList::Columns::WithObject);
+    m_dictionary = std::make_unique<TDictionary>();
+    RunHooks hooks;
+    hooks.runMode = [this] { return m_processCtrl ? m_processCtrl->RunMode : quint8(0); };
+    hooks.setExitCode = [this](int code) { setExitCode(code); };
+    hooks.message = [this](quint8 kind, const QString& text, const QString& object) {
+        addMessage(kind, text, object);
+    };
+    hooks.showMessagesPanel = [this] { ShowMessagesPanel(true); };
+    m_formulas = std::make_unique<FormulaEngine>(hooks);
+    m_formulas->Dictionary = m_dictionary.get();
+    FileName.clear();
+    RootName.clear();
+    CommandLineFile.clear();
+
+    if (m_processCtrl) {
+        m_processCtrl->SetMainWindow(this);
+        m_processCtrl->SetDialogMode(false);
+        m_processCtrl->SetDebugMode(false);
+    }
+
+    // The serial-port component and its capture; the first port found is the device.
+    m_port = std::make_unique<SerialPort>();
+    m_capture = std::make_unique<SerialCapture>(m_port.get());
+    CaptionGiven = false;
+    m_port->setDeviceName(QString());
+    FillPortMenus();
+
+    if (!ParseCommandLine(words)) {
+        // An address that is no number: the start cannot go on, and the program ends rather
+        // than stay alive without a window.
+        if (!batch())
+            Prompts::instance().error(this, m_startError);
+        setExitCode(2);
+        return false;
+    }
+    if (m_argsBase.isEmpty())
+        m_argsBase = Paths::programFolder() + QStringLiteral("ArgDef.mdb");
+
+    wseBus->SetValue(Bus);
+    wseNode->SetValue(Node);
+    wseCtrlr->SetValue(Controller);
+
+    if (!InitFrames()) {
+        setExitCode(6);
+        return false;
+    }
+
+    QString file = FileName;
+    if (CommandLineFile.isEmpty()) {
+        file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
+                                            QStringLiteral("*.ini"));
+        if (file.isEmpty()) {
+            ReleaseFrames();
+            // A batch run that was given no file has not done its job.
+            if (batch())
+                setExitCode(1);
+            return false;
+        }
+        file = QFileInfo(file).absoluteFilePath();
+    }
+    if (!LoadFile(file) && batch()) {
+        // A batch run never works on a file it could not read.
+        setExitCode(2);
+        ReleaseFrames();
+        return false;
+    }
+
+    LastSaveOk = true;
+    if (batch()) {
+        tmrStartUp->start();
+        return true;
+    }
+    show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+bool TfrmMain::ParseCommandLine(const QStringList& words)
+{
+    QStringList ports;
+    for (QAction* item : mnuMain_SelectPort->actions())
+        if (item->isCheckable())
+            ports << item->text();
+    const TCommandLine cl = TCommandLine::Parse(words, ports);
+
+    if (m_processCtrl) {
+        if (cl.Debug)
+            m_processCtrl->SetDebugMode(true);
+        if (cl.Dialog)
+            m_processCtrl->SetDialogMode(true);
+        m_processCtrl->RunMode = cl.RunMode;
+        m_processCtrl->UseReturnCode = cl.UseReturnCode;
+    }
+    if (!cl.CommandLineFile.isEmpty()) {
+        CommandLineFile = cl.CommandLineFile;
+        FileName = cl.CommandLineFilePath;
+    }
+    if (cl.CaptionGiven) {
+        CaptionGiven = true;
+        setWindowTitle(cl.Caption);
+        QApplication::setApplicationDisplayName(cl.Caption);
+    }
+    RootName = cl.RootName;
+    if (cl.Bus)
+        Bus = *cl.Bus;
+    if (cl.Node)
+        Node = *cl.Node;
+    if (cl.Ctrlr)
+        Controller = *cl.Ctrlr;
+    if (!cl.Port.isEmpty()) {
+        for (QAction* item : mnuMain_SelectPort->actions())
+            if (item->text() == cl.Port) {
+                PortItemClick(item);
+                break;
+            }
+    }
+    if (!cl.Baudrate.isEmpty()) {
+        for (QAction* item : mnuMain_Baudrate->actions())
+            if (item->text() == cl.Baudrate) {
+                item->setChecked(true);
+                BaudrateItemClick(item);
+                break;
+            }
+    }
+    if (cl.HidePort) {
+        mnuMain_Connection->menuAction()->setVisible(false);
+        for (QWidget* w :
+             {static_cast<QWidget*>(tlbtnComPort), static_cast<QWidget*>(tlbtnBaudrate),
+              static_cast<QWidget*>(tlbComPort)}) {
+            w->setVisible(false);
+            w->setEnabled(false);
+        }
+    }
+    if (!cl.ArgsBasePath.isEmpty())
+        m_argsBase = cl.ArgsBasePath;
+    if (!cl.Ok()) {
+        m_startError = cl.Error;
+        return false;
+    }
+    return true;
+}
+
+void TfrmMain::FillPortMenus()
+{
+    for (QMenu* menu : {mnuMain_SelectPort, pumComPort}) {
+        const QList<QAction*> items = menu->actions();
+        menu->clear();
+        qDeleteAll(items);
+    }
+    const QStringList ports = SerialPort::availablePorts();
+    if (ports.isEmpty()) {
+        for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
+            menu->addAction(QString::fromUtf8(noPorts));
+        tlbtnComPort->setText(QStringLiteral("---"));
+        if (m_port)
+            m_port->setDeviceName(QString());
+        addMessage(TMsgsList::mkError, QString::fromUtf8(noPorts), QString());
+        return;
+    }
+    for (int k = 0; k < ports.size(); ++k) {
+        for (auto [menu, group] : {std::pair{mnuMain_SelectPort, m_portGroup},
+                                   std::pair{pumComPort, m_portPopupGroup}}) {
+            QAction* item = menu->addAction(ports.at(k));
+            item->setCheckable(true);
+            item->setData(k);
+            item->setActionGroup(group);
+            connect(item, &QAction::triggered, this, [this, item] { PortItemClick(item); });
+        }
+    }
+    const QString device = m_port ? m_port->deviceName() : QString();
+    QAction* chosen = mnuMain_SelectPort->actions().value(0);
+    for (QAction* item : mnuMain_SelectPort->actions())
+        if (item->text() == device) {
+            chosen = item;
+            break;
+        }
+    PortItemClick(chosen);
+}
+
+void TfrmMain::PortItemClick(QAction* item)
+{
+    if (!item)
+        return;
+    if (m_port)
+        m_port->setDeviceName(item->text());
+    tlbtnComPort->setText(item->text());
+    const QVariant tag = item->data();
+    for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
+        for (QAction* other : menu->actions())
+            if (other->isCheckable() && other->data() == tag)
+                other->setChecked(true);
+}
+
+void TfrmMain::BaudrateItemClick(QAction* item)
+{
+    tlbtnBaudrate->setText(item->text());
+    if (m_port)
+        m_port->setBaudRate(item->text().toInt());
+    for (QAction* other : mnuMain_Baudrate->actions())
+        if (other->text() == item->text())
+            other->setChecked(true);
+}
+
+void TfrmMain::SetItemVisible(const QString& objectName, bool visible)
+{
+    if (auto* action = findChild<QAction*>(objectName))
+        action->setVisible(visible);
+    else if (auto* widget = findChild<QWidget*>(objectName))
+        widget->setVisible(visible);
+}
+
+void TfrmMain::SetItemEnabled(const QString& objectName, bool enabled)
+{
+    if (auto* action = findChild<QAction*>(objectName))
+        action->setEnabled(enabled);
+    else if (auto* widget = findChild<QWidget*>(objectName))
+        widget->setEnabled(enabled);
+}
+
+bool TfrmMain::InitFrames()
+{
+    if (!m_formulas)
+        return false;
+    m_formulas->ArgumentsBasePath = m_argsBase;
+    m_framesReady = m_formulas->InitData();
+    return m_framesReady;
+}
+
+void TfrmMain::ReleaseFrames()
+{
+    if (m_formulas)
+        m_formulas->ReleaseData();
+    m_framesReady = false;
+}
+
+bool TfrmMain::LoadFile(const QString& fileName)
+{
+    Loading = true;
+    QString error;
+    QString loadedFrom;
+    const bool exists = QFileInfo(Paths::toNative(fileName)).isFile();
+    const bool ok = m_dictionary->LoadFromFile(fileName, &error, &loadedFrom);
+    FileName = ok && !loadedFrom.isEmpty() ? QFileInfo(loadedFrom).absoluteFilePath() : fileName;
+    SetModified(false);
+    Loading = false;
+    if (!m_processCtrl || !m_processCtrl->DialogMode) {
+        addMessage(TMsgsList::mkInformation, QStringLiteral("Открытие файла"), fileName);
+        ShowMessagesPanel(true);
+    }
+    if (!ok && exists) {
+        addMessage(TMsgsList::mkError, error, fileName);
+        ShowMessagesPanel(true);
+    }
+    if (!CaptionGiven)
+        setWindowTitle(TCommandLine::Title() + QStringLiteral(" : ") +
+                       QFileInfo(FileName).fileName());
+    return ok;
+}
+
+void TfrmMain::mnuMain_SaveClick()
+{
+    LastSaveOk = true;
+    QString error;
+    if (!m_dictionary->SaveToFile(FileName, &error)) {
+        LastSaveOk = false;
+        addMessage(TMsgsList::mkError, error, FileName);
+        ShowMessagesPanel(true);
+        if (!batch())
+            Prompts::instance().error(this, error);
+        return;
+    }
+    if (!CaptionGiven)
+        setWindowTitle(TCommandLine::Title() + QStringLiteral(" : ") +
+                       QFileInfo(FileName).fileName());
+    if (m_processCtrl && m_processCtrl->DialogMode)
+        addMessage(TMsgsList::mkInformation, QStringLiteral("Сохранение данных"),
+                   QStringLiteral("-"));
+    else
+        addMessage(TMsgsList::mkInformation, QStringLiteral("Сохранение файла"), FileName);
+    ShowMessagesPanel(true);
+    SetModified(false);
+}
+
+void TfrmMain::SetModified(bool on)
+{
+    Modified = on;
+    for (const char* name : {"tlbtnSave", "mnuMain_Save"})
+        SetItemEnabled(QLatin1String(name), on);
+}
+
+void TfrmMain::ShowMessagesPanel(bool on)
+{
+    pnlMsgs->setVisible(on);
+    if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Msgs")))
+        item->setChecked(on);
+    if (auto* button = findChild<QAction*>(QStringLiteral("tlbtnMsgs")))
+        button->setChecked(on);
+}
+
+void TfrmMain::tmrStartUpTimer()
+{
+    tmrStartUp->stop();
+    if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
+        if (ReadAll()) {
+            QString error;
+            if (!m_dictionary->SaveToFile(FileName, &error)) {
+                // The values read are lost unless the designer hears of it.
+                addMessage(TMsgsList::mkError, error, FileName);
+                setExitCode(4);
+            }
+        }
+    } else if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchWrite) {
+        WriteAll();
+    }
+    close();
+    // A batch run always ends, whatever the close did.
+    endRun();
+}
+
+bool TfrmMain::ReadAll()
+{
+    // The device operations arrive with the configurator's document.
+    setExitCode(4);
+    return false;
+}
+
+bool TfrmMain::WriteAll()
+{
+    setExitCode(4);
+    return false;
+}
+
+bool TfrmMain::FormClose()
+{
+    if (Modified && !batch()) {
+        switch (
+            Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
+        case Prompts::Answer::Cancel:
+            return false;
+        case Prompts::Answer::Yes:
+            mnuMain_SaveClick();
+            if (!LastSaveOk)
+                return false;
+            break;
+        case Prompts::Answer::No:
+            break;
+        }
+    }
+    ReleaseFrames();
+    return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_finished) {
+        event->accept();
+        return;
+    }
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    endRun();
+}
+
+void TfrmMain::endRun()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    ReleaseFrames();
+    if (m_terminal)
+        m_terminal->close();
+    emit Finished();
+}
