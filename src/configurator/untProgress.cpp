@@ -11,9 +11,10 @@
 
 namespace {
 
-// The operation pictures, drawn rather than stored: a device above a sheet of data, an arrow
-// between them in the direction of the transfer (down for a read, up for a write, both ways for
-// the compare); "all" shows a full sheet, "selected" one marked line.
+// The operation pictures, drawn rather than stored: a device at the top left, a sheet of data at
+// the bottom left, and an arrow on the right in the direction of the transfer (down for a read,
+// up for a write, both ways for the compare). "All" shows a full sheet, "selected" one marked
+// line on it.
 QPixmap operationPicture(quint8 operation)
 {
     constexpr int size = 24;
@@ -22,57 +23,68 @@ QPixmap operationPicture(quint8 operation)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
 
-    // The device: a dark box with a green lamp.
-    p.setPen(QPen(QColor(40, 40, 40), 1));
-    p.setBrush(QColor(96, 104, 112));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 11, 8), 1.5, 1.5);
+    // The device: a dark case with a green lamp and a display slot.
+    p.setPen(QPen(QColor(35, 40, 45), 1));
+    p.setBrush(QColor(88, 98, 110));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 10), 2, 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(80, 220, 80));
-    p.drawEllipse(QRectF(3.5, 3.5, 3, 3));
+    p.setBrush(QColor(70, 230, 70));
+    p.drawEllipse(QRectF(2.5, 3.5, 4, 4));
+    p.setBrush(QColor(190, 215, 235));
+    p.drawRect(QRectF(8, 3.5, 5.5, 4));
 
-    // The sheet: white with grey lines, or one marked line for a selection.
-    p.setPen(QPen(QColor(90, 90, 90), 1));
+    // The sheet.
+    p.setPen(QPen(QColor(80, 80, 80), 1));
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(1.5, 12.5, 11, 10));
+    p.drawRect(QRectF(0.5, 12.5, 15, 11));
     const bool selected =
         operation == TfrmProgress::opReadSelected || operation == TfrmProgress::opWriteSelected;
     for (int i = 0; i < 3; ++i) {
-        const double y = 15.5 + i * 2.5;
+        const double y = 15.5 + i * 3;
         const bool marked = selected && i == 1;
-        p.setPen(QPen(marked ? QColor(30, 90, 210) : QColor(150, 150, 150), marked ? 2 : 1));
-        if (!selected || marked)
-            p.drawLine(QPointF(3.5, y), QPointF(10.5, y));
+        if (marked) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(40, 100, 220));
+            p.drawRect(QRectF(2, y - 1.5, 12, 3));
+        } else {
+            p.setPen(QPen(selected ? QColor(205, 205, 205) : QColor(120, 120, 120), 1));
+            p.drawLine(QPointF(3, y), QPointF(13, y));
+        }
     }
 
-    // The arrow(s) on the right.
     auto arrow = [&p](double x, bool down, const QColor& colour) {
-        const double top = 3;
-        const double bottom = 21;
-        p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(x, top + 2), QPointF(x, bottom - 2));
+        const double top = 1;
+        const double bottom = 23;
+        p.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::FlatCap));
+        if (down)
+            p.drawLine(QPointF(x, top), QPointF(x, bottom - 5));
+        else
+            p.drawLine(QPointF(x, top + 5), QPointF(x, bottom));
         QPainterPath head;
         const double tip = down ? bottom : top;
         const double base = down ? bottom - 6 : top + 6;
         head.moveTo(x, tip);
-        head.lineTo(x - 4, base);
-        head.lineTo(x + 4, base);
+        head.lineTo(x - 3.5, base);
+        head.lineTo(x + 3.5, base);
         head.closeSubpath();
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
         p.drawPath(head);
     };
+    const QColor readColour(25, 110, 225);
+    const QColor writeColour(215, 55, 35);
     switch (operation) {
     case TfrmProgress::opReadAll:
     case TfrmProgress::opReadSelected:
-        arrow(18.5, true, QColor(30, 110, 220));
+        arrow(20, true, readColour);
         break;
     case TfrmProgress::opWriteAll:
     case TfrmProgress::opWriteSelected:
-        arrow(18.5, false, QColor(210, 50, 40));
+        arrow(20, false, writeColour);
         break;
     case TfrmProgress::opCompare:
-        arrow(16, true, QColor(30, 110, 220));
-        arrow(21, false, QColor(210, 50, 40));
+        arrow(18, true, readColour);
+        arrow(22, false, writeColour);
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <algorithm>
 
@@ -60,7 +61,17 @@ TMsgsList::~TMsgsList()
 void TMsgsList::SetupGrid(TMultiGrid* grid, Columns columns)
 {
     const bool withObject = columns == Columns::WithObject;
-    const QList<int> widths = withObject ? QList<int>{36, 85, 311, 375} : QList<int>{36, 85, 689};
+    QList<int> widths = withObject ? QList<int>{36, 85, 311, 375} : QList<int>{36, 85, 689};
+    // The widths suit a small system font; where this platform's font is wider, the time and
+    // kind columns grow so that their texts are never cut.
+    const QFontMetrics metrics(grid->font());
+    const int padding = 2 * 2 + 4;
+    int kindWidth = 0;
+    for (int kind : {mkInformation, mkWarning, mkError, 3, mkConfirmation})
+        kindWidth = std::max(kindWidth, metrics.horizontalAdvance(KindText(kind)));
+    widths[colTime] =
+        std::max(widths[colTime], metrics.horizontalAdvance(QStringLiteral("00:00")) + padding);
+    widths[colKind] = std::max(widths[colKind], kindWidth + padding);
     grid->SetColCount(int(widths.size()));
     grid->SetRowCount(2);
     grid->SetFixedRows(1);

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -15,6 +16,9 @@ TfrmTerminal::TfrmTerminal(QWidget* mainWindow)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setBold(true);
     ui->memTerminal->setFont(font);
+    // Tab stops every eight characters, as a terminal has them.
+    ui->memTerminal->setTabStopDistance(8 *
+                                        QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
     connect(ui->btnClearTerminal, &QPushButton::clicked, this,
             &TfrmTerminal::btnClearTerminalClick);
     connect(ui->chbAlwaysOnTop, &QCheckBox::clicked, this, &TfrmTerminal::chbAlwaysOnTopClick);

@@ -283,6 +283,11 @@ TEST_F(ProgressTest, CancelStopsTheRunButKeepsTheMainWindowBlockedUntilItHasUnwo
         afterCancel.mainTakesClicks = mainCommandTakesClicks();
         // Neither a close nor the phase of the next line lets the user out or re-arms Cancel.
         afterCancel.closedByUser = frm->close();
+        // Minimising and restoring the window shows it again, but is no new operation: the
+        // flag stays raised.
+        frm->showMinimized();
+        frm->showNormal();
+        afterCancel.flag = afterCancel.flag && cancelled;
         frm->SetPhase(TfrmProgress::phExchanging);
         afterCancel.cancelEnabled = afterCancel.cancelEnabled || frm->btnCancel()->isEnabled();
     });

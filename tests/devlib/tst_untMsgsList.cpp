@@ -5,6 +5,7 @@
 #include "untMsgsList.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
@@ -82,10 +83,17 @@ TEST_F(MsgsListTest, EachKindShowsItsTextColourTimeAndTexts)
     EXPECT_EQ(grid.ColCount(), 4);
     EXPECT_EQ(grid.RowCount(), 2);
     const QStringList headers{"", "Тип", "Сообщение", "Объект"};
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 4; ++c)
         EXPECT_EQ(text(c, 0), headers[c]);
-        EXPECT_EQ(grid.ColWidths(c), (QList<int>{36, 85, 311, 375}[c]));
-    }
+    // Time and kind columns: at least their set widths, and wide enough for their texts in the
+    // grid's font; the text columns as set.
+    const QFontMetrics metrics(grid.font());
+    EXPECT_GE(grid.ColWidths(0), 36);
+    EXPECT_GT(grid.ColWidths(0), metrics.horizontalAdvance(QStringLiteral("23:59")) + 4);
+    EXPECT_GE(grid.ColWidths(1), 85);
+    EXPECT_GT(grid.ColWidths(1), metrics.horizontalAdvance(QStringLiteral("Подтверждение")) + 4);
+    EXPECT_EQ(grid.ColWidths(2), 311);
+    EXPECT_EQ(grid.ColWidths(3), 375);
 
     const QColor windowText = QApplication::palette().color(QPalette::WindowText);
     const struct
