@@ -104,3 +104,8 @@ QString ScriptedPrompts::saveFile(QWidget*, const QString& caption, const QStrin
     saveAnswers.pop_front();
     return a;
 }
+
+void ScriptedPrompts::alert(QWidget*)
+{
+    record(QStringLiteral("alert"), QString(), QString());
+}

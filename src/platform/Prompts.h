@@ -40,6 +40,9 @@ public:
                              const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& folder,
                              const QString& filter) = 0;
+    // Flashes the program's task-bar button once to draw the user to a message (nothing where
+    // no window can be flashed).
+    virtual void alert(QWidget* /*window*/) {}
 
     // The text of an error box: a full stop is appended when the text's last character sorts
     // after ".".
@@ -76,7 +79,8 @@ class ScriptedPrompts : public Prompts
 public:
     struct Record
     {
-        QString kind; // "information", "confirm", "ask", "error", "password", "open", "save"
+        // "information", "confirm", "ask", "error", "password", "open", "save", "alert"
+        QString kind;
         QString caption;
         QString text;
     };
@@ -91,6 +95,7 @@ public:
                      const QString& filter) override;
     QString saveFile(QWidget*, const QString& caption, const QString& folder,
                      const QString& filter) override;
+    void alert(QWidget*) override;
 
     std::deque<bool> confirmAnswers;
     std::deque<Answer> askAnswers;

@@ -59,3 +59,21 @@ QString QtPrompts::saveFile(QWidget* parent, const QString& caption, const QStri
 {
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
+
+void QtPrompts::alert(QWidget* window)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QWidget* w = window ? window->window() : QApplication::activeWindow();
+    if (!w) {
+        const auto tops = QApplication::topLevelWidgets();
+        for (QWidget* t : tops)
+            if (t->isVisible()) {
+                w = t;
+                break;
+            }
+    }
+    // One flash: the alert ends by itself after a second (0 would keep it until activation).
+    if (w)
+        QApplication::alert(w, 1000);
+}

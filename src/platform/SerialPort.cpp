@@ -1,0 +1,125 @@
+#include "SerialPort.h"
+
+#include <QSerialPortInfo>
+#include <QSet>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+// Slave sides of Unix 98 pseudo-terminals use these major device numbers.
+constexpr unsigned ptySlaveMajorFirst = 136;
+constexpr unsigned ptySlaveMajorLast = 143;
+} // namespace
+
+SerialPort::SerialPort(QObject* parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+}
+
+SerialPort::~SerialPort() = default;
+
+bool SerialPort::setBaudRate(qint32 baud)
+{
+    if (baud < 1200 || baud > 115200)
+        return false;
+    m_baudRate = baud;
+    if (m_port.isOpen())
+        return m_port.setBaudRate(baud);
+    return true;
+}
+
+QList<qint32> SerialPort::baudRates()
+{
+    return {1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
+}
+
+bool SerialPort::open(QString* error)
+{
+    if (m_port.isOpen())
+        return true;
+    m_port.setPortName(m_deviceName);
+    m_port.setBaudRate(m_baudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (m_deviceName.isEmpty() || !m_port.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error =
+                m_deviceName.isEmpty() ? QStringLiteral("no port chosen") : m_port.errorString();
+        return false;
+    }
+    // A pseudo-terminal has no modem lines; that it cannot clear them is no failure.
+    const bool dtr = m_port.setDataTerminalReady(false);
+    const bool rts = m_port.setRequestToSend(false);
+    if ((!dtr || !rts) && !isPseudoTerminal(m_port.handle())) {
+        if (error)
+            *error = m_port.errorString();
+        m_port.close();
+        return false;
+    }
+    m_port.clearError();
+    return true;
+}
+
+bool SerialPort::close(QString* error)
+{
+    if (!m_port.isOpen())
+        return true;
+    m_port.close();
+    if (m_port.error() != QSerialPort::NoError && m_port.isOpen()) {
+        if (error)
+            *error = m_port.errorString();
+        return false;
+    }
+    m_port.clearError();
+    return true;
+}
+
+bool SerialPort::purge()
+{
+    if (!m_port.isOpen())
+        return false;
+    return m_port.clear(QSerialPort::AllDirections);
+}
+
+bool SerialPort::write(const QByteArray& bytes)
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.write(bytes) != bytes.size())
+        return false;
+    // Hand the bytes to the driver now rather than on the next turn of the event loop.
+    m_port.flush();
+    return true;
+}
+
+QStringList SerialPort::availablePorts()
+{
+    QStringList names;
+    QSet<QString> seen;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : infos)
+        if (!seen.contains(info.portName())) {
+            seen.insert(info.portName());
+            names << info.portName();
+        }
+    const QStringList paths =
+        qEnvironmentVariable("NODI_PORTS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& p : paths)
+        if (!seen.contains(p)) {
+            seen.insert(p);
+            names << p;
+        }
+    return names;
+}
+
+bool SerialPort::isPseudoTerminal(int fd)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= ptySlaveMajorFirst && m <= ptySlaveMajorLast;
+}

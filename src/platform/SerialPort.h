@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+// The port component of the serial link: one serial port at 8 data bits, no parity, 1 stop bit,
+// no flow control in either direction and the DTR and RTS lines off, at a rate the user sets
+// (115200 unless set otherwise). Opening, closing, purging and writing report failure by their
+// result and an error text; nothing raises.
+class SerialPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // The device name as the user chose it: a port name of the system list ("ttyUSB0") or a
+    // device path ("/dev/pts/3", a path named in NODI_PORTS).
+    QString deviceName() const { return m_deviceName; }
+    void setDeviceName(const QString& name) { m_deviceName = name; }
+
+    qint32 baudRate() const { return m_baudRate; }
+    // False (and the rate unchanged) for a rate outside 1200 to 115200 baud. An open port takes
+    // the new rate at once.
+    bool setBaudRate(qint32 baud);
+    // The rates the port menus offer.
+    static QList<qint32> baudRates();
+
+    bool open(QString* error = nullptr);
+    bool close(QString* error = nullptr);
+    bool isOpen() const { return m_port.isOpen(); }
+    // Drops whatever the receive and send buffers hold.
+    bool purge();
+    // Queues the bytes and starts sending them; false when the port is closed or refuses.
+    bool write(const QByteArray& bytes);
+    // The bytes received so far.
+    QByteArray readAll() { return m_port.readAll(); }
+
+    // The ports a user can choose: the system's serial ports by port name, then the paths named
+    // in the environment variable NODI_PORTS (separated by ':'), which is how pseudo-terminals
+    // such as the device emulator's are offered. Each name once.
+    static QStringList availablePorts();
+    // True for an open file descriptor of a pseudo-terminal's slave side.
+    static bool isPseudoTerminal(int fd);
+
+signals:
+    void readyRead();
+
+private:
+    QSerialPort m_port;
+    QString m_deviceName;
+    qint32 m_baudRate = 115200;
+};

@@ -1,0 +1,279 @@
+#include "DevSim.h"
+
+#include <QList>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace devsim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Nanos = std::chrono::nanoseconds;
+
+QString errnoText(const char* what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(strerror(errno)));
+}
+
+// The time a line of `baud` takes for `bytes` bytes of 10 bits.
+Nanos wireTime(qsizetype bytes, int baud)
+{
+    if (baud <= 0)
+        return Nanos(0);
+    return Nanos(qint64(bytes) * 10 * 1000000000LL / baud);
+}
+
+void makeRaw(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~(CRTSCTS | CSTOPB | PARENB);
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+speed_t speedOf(int baud)
+{
+    switch (baud) {
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    default:
+        return B0;
+    }
+}
+
+} // namespace
+
+DevSim::DevSim() = default;
+
+DevSim::~DevSim()
+{
+    stop();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_slaveFd >= 0)
+        ::close(m_slaveFd);
+}
+
+bool DevSim::openPty(QString* error)
+{
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+        if (error)
+            *error = errnoText("posix_openpt");
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    const char* name = ptsname(fd);
+    if (!name) {
+        if (error)
+            *error = errnoText("ptsname");
+        ::close(fd);
+        return false;
+    }
+    m_path = QString::fromLocal8Bit(name);
+    // The slave stays open here: without it the master reports a hang-up whenever the program
+    // has closed its port, and the line would look dead between two sessions.
+    m_slaveFd = ::open(name, O_RDWR | O_NOCTTY);
+    if (m_slaveFd >= 0)
+        makeRaw(m_slaveFd);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    m_fd = fd;
+    return true;
+}
+
+bool DevSim::openDevice(const QString& device, int baud, QString* error)
+{
+    const speed_t speed = speedOf(baud);
+    if (speed == B0) {
+        if (error)
+            *error = QStringLiteral("unsupported rate %1").arg(baud);
+        return false;
+    }
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (error)
+            *error = errnoText("open");
+        return false;
+    }
+    makeRaw(fd);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    t.c_cflag = (t.c_cflag & ~CSIZE) | CS8;
+    tcsetattr(fd, TCSANOW, &t);
+    m_fd = fd;
+    m_path = device;
+    return true;
+}
+
+bool DevSim::start(QString* error)
+{
+    if (m_fd < 0) {
+        if (error)
+            *error = QStringLiteral("no line open");
+        return false;
+    }
+    if (m_thread.joinable())
+        return true;
+    if (pipe(m_wake) != 0) {
+        if (error)
+            *error = errnoText("pipe");
+        return false;
+    }
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void DevSim::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stop = true;
+    const char c = 0;
+    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
+    m_thread.join();
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+    m_wake[0] = m_wake[1] = -1;
+}
+
+void DevSim::run()
+{
+    struct Pending
+    {
+        QByteArray bytes;
+        Clock::time_point due; // when its first byte may go
+    };
+    std::deque<Pending> queue; // answers in the order they were asked for
+    // Current transmission: bytes of the front answer already written and when it began.
+    qsizetype sent = 0;
+    Clock::time_point txStart{};
+    bool sending = false;
+    Clock::time_point rxFree = Clock::now(); // when the receive side of the line is idle
+    Clock::time_point txFree = Clock::now(); // when the send side is idle
+
+    char buf[4096];
+    while (!m_stop) {
+        const int baud = m_baud;
+        const auto now = Clock::now();
+
+        // Send what is due.
+        bool wantWrite = false;
+        Clock::time_point wake = now + std::chrono::seconds(1);
+        while (!queue.empty()) {
+            Pending& p = queue.front();
+            if (!sending) {
+                const auto begin = std::max(p.due, txFree);
+                if (begin > now) {
+                    wake = std::min(wake, begin);
+                    break;
+                }
+                sending = true;
+                sent = 0;
+                txStart = begin;
+            }
+            // Bytes whose last bit would have left the line by now.
+            qsizetype allowed = p.bytes.size();
+            if (baud > 0) {
+                const qint64 elapsed = std::chrono::duration_cast<Nanos>(now - txStart).count();
+                allowed = qMin<qsizetype>(p.bytes.size(), elapsed * baud / 10 / 1000000000LL);
+            }
+            if (allowed > sent) {
+                const ssize_t n = ::write(m_fd, p.bytes.constData() + sent, size_t(allowed - sent));
+                if (n > 0)
+                    sent += n;
+                else if (n < 0 && errno == EAGAIN)
+                    wantWrite = true;
+            }
+            if (sent >= p.bytes.size()) {
+                txFree = txStart + wireTime(p.bytes.size(), baud);
+                queue.pop_front();
+                sending = false;
+                continue;
+            }
+            if (wantWrite)
+                break;
+            // Wake when the next byte has crossed the line.
+            wake = std::min(wake, txStart + wireTime(sent + 1, baud));
+            break;
+        }
+
+        pollfd fds[2] = {{m_fd, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
+                         {m_wake[0], POLLIN, 0}};
+        const auto left = std::chrono::duration_cast<Nanos>(wake - Clock::now());
+        timespec ts{};
+        if (left.count() > 0) {
+            ts.tv_sec = time_t(left.count() / 1000000000LL);
+            ts.tv_nsec = long(left.count() % 1000000000LL);
+        }
+        const int r = ppoll(fds, 2, &ts, nullptr);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (m_stop)
+            break;
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n > 0) {
+                const auto at = Clock::now();
+                // The request is complete once all its bytes would have arrived.
+                rxFree = std::max(rxFree, at) + wireTime(n, baud);
+                QList<Simulator::Output> outs;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    outs = m_sim.receive(QByteArray(buf, n));
+                }
+                const auto ready = baud > 0 ? rxFree : at;
+                for (const auto& o : outs) {
+                    queue.push_back({o.bytes, ready + std::chrono::milliseconds(o.delayMs)});
+                    if (m_log)
+                        m_log(QByteArray(buf, n), o.bytes);
+                }
+                if (outs.isEmpty() && m_log)
+                    m_log(QByteArray(buf, n), QByteArray());
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                // EIO: nobody holds the other side open (a device that went away).
+                ::usleep(10000);
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            ::usleep(10000);
+        }
+    }
+}
+
+} // namespace devsim
