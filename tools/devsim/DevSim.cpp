@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Nanos = std::chrono::nanoseconds;
+constexpr Nanos spinTime(200000);
 
 QString errnoText(const char* what)
 {
@@ -172,6 +174,8 @@ void DevSim::stop()
 
 void DevSim::run()
 {
+    // Wake-ups as exact as the kernel gives them: the pacing is measured in tens of microseconds.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     struct Pending
     {
         QByteArray bytes;
@@ -226,14 +230,19 @@ void DevSim::run()
             }
             if (wantWrite)
                 break;
-            // Wake when the next byte has crossed the line.
-            wake = std::min(wake, txStart + wireTime(sent + 1, baud));
+            // Wake when the next millisecond's worth of bytes has crossed the line (or the last
+            // byte, if sooner), as a line with a receive buffer hands them over in bursts.
+            const qsizetype burst = qMax<qsizetype>(1, baud / 10 / 1000);
+            wake = std::min(wake, txStart + wireTime(qMin(sent + burst, p.bytes.size()), baud));
             break;
         }
 
         pollfd fds[2] = {{m_fd, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
                          {m_wake[0], POLLIN, 0}};
-        const auto left = std::chrono::duration_cast<Nanos>(wake - Clock::now());
+        auto left = std::chrono::duration_cast<Nanos>(wake - Clock::now());
+        // A sleep overshoots by the scheduler's latency; the last stretch before a byte is due
+        // is polled without sleeping, so paced answers end when their wire time says.
+        left = left > spinTime ? left - spinTime : Nanos(0);
         timespec ts{};
         if (left.count() > 0) {
             ts.tv_sec = time_t(left.count() / 1000000000LL);
@@ -241,9 +250,9 @@ void DevSim::run()
         }
         const int r = ppoll(fds, 2, &ts, nullptr);
         if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
+            if (errno != EINTR)
+                ::usleep(1000);
+            continue;
         }
         if (m_stop)
             break;
