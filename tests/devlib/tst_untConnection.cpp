@@ -162,9 +162,9 @@ TEST_F(ConnectionTest, GoodAnswerGivesTheReplyWithoutItsChecksum)
 
 TEST_F(ConnectionTest, DeviceFaultsGiveTheirResults)
 {
-    const auto fault = [](const char* spec) {
+    const auto fault = [](const char* faultText) {
         Faults f;
-        EXPECT_TRUE(f.set(QLatin1String(spec))) << spec;
+        EXPECT_TRUE(f.set(QLatin1String(faultText))) << faultText;
         return f;
     };
     const struct

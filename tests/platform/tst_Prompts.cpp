@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWidget>
 
 TEST(Prompts, ErrorTextGetsAFullStopWhenItsLastCharacterSortsAfterIt)
 {
@@ -70,4 +71,20 @@ TEST(Prompts, QtErrorBoxShowsTheApplicationTitleAndStopIcon)
     EXPECT_EQ(title, QStringLiteral("Проба"));
     EXPECT_EQ(text, QStringLiteral("Ошибка чтения базы данных."));
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+TEST(Prompts, AlertIsRecordedAndIsSafeWithOrWithoutAWindow)
+{
+    ScriptedPrompts s;
+    s.alert(nullptr);
+    EXPECT_EQ(s.records.size(), 1);
+    EXPECT_EQ(s.records.front().kind, QStringLiteral("alert"));
+    SilentPrompts().alert(nullptr);
+
+    QtPrompts prompts;
+    prompts.alert(nullptr); // no window at all: nothing to flash
+    QWidget w;
+    w.show();
+    prompts.alert(nullptr);
+    prompts.alert(&w);
 }

@@ -72,9 +72,9 @@ TEST(DevSimSimulator, AnswersInTheAnswerLayoutWithEachFault)
 {
     const QByteArray line = "0101000020010103";
     const QByteArray good = "01010000200101030102AB";
-    const auto with = [](const char* spec) {
+    const auto with = [](const char* faultText) {
         Faults f;
-        EXPECT_TRUE(f.set(QLatin1String(spec))) << spec;
+        EXPECT_TRUE(f.set(QLatin1String(faultText))) << faultText;
         return f;
     };
     const struct

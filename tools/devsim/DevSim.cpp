@@ -88,6 +88,11 @@ DevSim::~DevSim()
 
 bool DevSim::openPty(QString* error)
 {
+    if (m_fd >= 0) {
+        if (error)
+            *error = QStringLiteral("a line is open already");
+        return false;
+    }
     const int fd = posix_openpt(O_RDWR | O_NOCTTY);
     if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
         if (error)
@@ -117,6 +122,11 @@ bool DevSim::openPty(QString* error)
 bool DevSim::openDevice(const QString& device, int baud, QString* error)
 {
     const speed_t speed = speedOf(baud);
+    if (m_fd >= 0) {
+        if (error)
+            *error = QStringLiteral("a line is open already");
+        return false;
+    }
     if (speed == B0) {
         if (error)
             *error = QStringLiteral("unsupported rate %1").arg(baud);

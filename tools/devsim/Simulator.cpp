@@ -192,10 +192,10 @@ Faults Faults::combined(const Faults& o) const
     return f;
 }
 
-bool Faults::set(const QString& spec)
+bool Faults::set(const QString& faultText)
 {
-    const QString name = spec.section(QLatin1Char('='), 0, 0).trimmed().toLower();
-    const QString value = spec.section(QLatin1Char('='), 1).trimmed();
+    const QString name = faultText.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+    const QString value = faultText.section(QLatin1Char('='), 1).trimmed();
     bool ok = true;
     if (name == QLatin1String("silent"))
         silent = true;

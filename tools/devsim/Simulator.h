@@ -110,7 +110,7 @@ struct Faults
     Faults combined(const Faults& other) const;
     // Sets one fault by its name ("silent", "garbled", "lower-case", "wrong-echo",
     // "stray-start", "refuse", "from-attempt=K", "delay=MS"); false for an unknown name.
-    bool set(const QString& spec);
+    bool set(const QString& faultText);
 };
 
 class Device

@@ -58,9 +58,9 @@ int main(int argc, char** argv)
         else if (a == QLatin1String("--baud") && hasValue)
             baud = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (a == QLatin1String("--fault") && hasValue) {
-            const QString spec = QString::fromLocal8Bit(argv[++i]);
-            if (!faults.set(spec)) {
-                std::fprintf(stderr, "devsim: unknown fault %s\n", qPrintable(spec));
+            const QString faultText = QString::fromLocal8Bit(argv[++i]);
+            if (!faults.set(faultText)) {
+                std::fprintf(stderr, "devsim: unknown fault %s\n", qPrintable(faultText));
                 return usage();
             }
         } else if (a == QLatin1String("--verbose"))

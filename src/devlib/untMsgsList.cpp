@@ -1,0 +1,212 @@
+#include "untMsgsList.h"
+
+#include "Clock.h"
+#include "TMultiGrid.h"
+#include "TimeFormat.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
+#include <algorithm>
+
+namespace {
+
+constexpr int colTime = 0;
+constexpr int colKind = 1;
+constexpr int colMessage = 2;
+constexpr int colObject = 3;
+
+// The journal's time texts: hours and minutes of a 24-hour clock.
+const QString journalTimeFormat = QStringLiteral("hh:mm");
+
+} // namespace
+
+TEditorMsg::TEditorMsg(int kind, const QModelIndex& node, const QString& messageText,
+                       const QString& objectText)
+    : Kind(kind), Node(node), ObjectText(objectText), MessageText(messageText)
+{
+}
+
+TEditorMsg::TEditorMsg(int kind, const QString& messageText) : Kind(kind), MessageText(messageText)
+{
+}
+
+TMsgsList::TMsgsList(TMultiGrid* grid, Columns columns) : m_grid(grid), m_columns(columns)
+{
+    if (!grid)
+        return;
+    auto header = [grid](int col, const QString& text) {
+        if (TMultiCell* cell = grid->GetCells(col, 0))
+            cell->SetText(text);
+    };
+    // The time column's header stays empty: the panel's close and clear buttons sit over it.
+    header(colKind, QStringLiteral("Тип"));
+    header(colMessage, QStringLiteral("Сообщение"));
+    if (HasObjectColumn())
+        header(colObject, QStringLiteral("Объект"));
+    m_doubleClick = QObject::connect(grid, &QAbstractItemView::doubleClicked, grid,
+                                     [this, grid](const QModelIndex& index) {
+                                         if (index.isValid())
+                                             FocusMessageNode(index.row() + grid->FixedRows());
+                                     });
+}
+
+TMsgsList::~TMsgsList()
+{
+    QObject::disconnect(m_doubleClick);
+    Clear();
+}
+
+void TMsgsList::SetupGrid(TMultiGrid* grid, Columns columns)
+{
+    const bool withObject = columns == Columns::WithObject;
+    QList<int> widths = withObject ? QList<int>{36, 85, 311, 375} : QList<int>{36, 85, 689};
+    // The widths suit a small system font; where this platform's font is wider, the time and
+    // kind columns grow so that their texts are never cut.
+    const QFontMetrics metrics(grid->font());
+    const int padding = 2 * 2 + 4;
+    int kindWidth = 0;
+    for (int kind : {mkInformation, mkWarning, mkError, 3, mkConfirmation})
+        kindWidth = std::max(kindWidth, metrics.horizontalAdvance(KindText(kind)));
+    widths[colTime] =
+        std::max(widths[colTime], metrics.horizontalAdvance(QStringLiteral("00:00")) + padding);
+    widths[colKind] = std::max(widths[colKind], kindWidth + padding);
+    grid->SetColCount(int(widths.size()));
+    grid->SetRowCount(2);
+    grid->SetFixedRows(1);
+    grid->SetFixedCols(0);
+    grid->SetDefaultRowHeight(18);
+    for (int c = 0; c < widths.size(); ++c)
+        grid->SetColWidths(c, widths[c]);
+    grid->SetRowSelect(true);
+    grid->SetReadOnly(true);
+    grid->SetToolTips(true);
+    grid->SetHideSelection(true);
+    grid->SetHideFocus(true);
+    grid->SetAlignmentH(mahCenter);
+    grid->SetAlignmentV(mavCenter);
+    grid->SetIndentH(2);
+    grid->SetIndentV(2);
+    // Column sizing by the user; fixed lines both ways are the view's grid lines.
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->setShowGrid(true);
+}
+
+QString TMsgsList::KindText(int kind)
+{
+    switch (kind) {
+    case mkInformation:
+        return QStringLiteral("Информация");
+    case mkWarning:
+        return QStringLiteral("Внимание");
+    case mkError:
+        return QStringLiteral("Ошибка");
+    case mkConfirmation:
+        return QStringLiteral("Подтверждение");
+    default:
+        return QStringLiteral("Сообщение");
+    }
+}
+
+QColor TMsgsList::KindColor(int kind)
+{
+    switch (kind) {
+    case mkInformation:
+        return QColor(0, 0, 255);
+    case mkWarning:
+        return QColor(128, 128, 0);
+    case mkError:
+        return QColor(255, 0, 0);
+    case mkConfirmation:
+        return QColor(0, 128, 0);
+    default:
+        return QApplication::palette().color(QPalette::WindowText);
+    }
+}
+
+void TMsgsList::AddMessage(quint8 kind, const QModelIndex& node, const QString& messageText,
+                           const QString& objectText)
+{
+    append(new TEditorMsg(kind, node, messageText, objectText));
+}
+
+void TMsgsList::AddMessage(int kind, const QString& messageText)
+{
+    append(new TEditorMsg(kind, messageText));
+}
+
+void TMsgsList::append(TEditorMsg* message)
+{
+    TMultiGrid* grid = m_grid;
+    if (grid && !Messages.isEmpty())
+        grid->SetRowCount(grid->RowCount() + 1);
+    Messages.append(message);
+
+    // The journal changes the program-wide long time format for good; every later time text
+    // that uses it follows.
+    TimeFormat::setLongTimeFormat(journalTimeFormat);
+    if (!grid)
+        return;
+    const int r = grid->RowCount() - 1;
+    const QString time = TimeFormat::timeToStr(Clock::instance().now().time());
+
+    const int lastCol = HasObjectColumn() ? colObject : colMessage;
+    const TAlignmentH alignH = HasObjectColumn() ? mahCenter : mahLeft;
+    for (int c = colTime; c <= lastCol && c < grid->ColCount(); ++c) {
+        TMultiCell* cell = grid->GetCells(c, r);
+        if (!cell)
+            continue;
+        switch (c) {
+        case colTime:
+            cell->SetText(time);
+            break;
+        case colKind:
+            cell->SetFontColor(KindColor(message->Kind));
+            cell->SetText(KindText(message->Kind));
+            break;
+        case colMessage:
+            cell->SetText(message->MessageText);
+            break;
+        case colObject:
+            cell->SetText(message->ObjectText);
+            break;
+        }
+        cell->SetReadOnly(true);
+        cell->SetAlignmentV(mavCenter);
+        cell->SetAlignmentH(alignH);
+    }
+    grid->SetCurrentCell(std::clamp(grid->Col(), grid->FixedCols(), grid->ColCount() - 1), r);
+}
+
+TEditorMsg* TMsgsList::GetMessage(int position) const
+{
+    if (position < 0 || position >= Messages.size())
+        return nullptr;
+    return Messages[position];
+}
+
+void TMsgsList::Clear()
+{
+    qDeleteAll(Messages);
+    Messages.clear();
+    if (TMultiGrid* grid = m_grid) {
+        grid->SetRowCount(2);
+        grid->Clear();
+    }
+}
+
+bool TMsgsList::FocusMessageNode(int gridRow)
+{
+    const TMultiGrid* grid = m_grid;
+    const TEditorMsg* message = grid ? GetMessage(gridRow - grid->FixedRows()) : nullptr;
+    QAbstractItemView* view = m_nodeView;
+    if (!message || !view || !message->Node.isValid() || message->Node.model() != view->model())
+        return false;
+    const QModelIndex node = message->Node;
+    view->setCurrentIndex(node);
+    if (QItemSelectionModel* selection = view->selectionModel())
+        selection->select(node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(node);
+    return true;
+}
