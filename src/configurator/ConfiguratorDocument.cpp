@@ -423,7 +423,7 @@ TConfiguratorDocument::Outcome TConfiguratorDocument::run(int operation, const B
     transfer.OnProgress = [&progress] { progress.StepProgress(); };
     transfer.OnError = [&progress](const QString& e) { progress.ShowTransferError(e); };
 
-    bool cancel = false;
+    bool& cancel = m_cancel;
     progress.SetOperation(operation);
     progress.SetPhase(operation == TDeviceProgress::opCompare ? TDeviceProgress::phExchanging
                                                               : TDeviceProgress::phPreparing);
@@ -437,7 +437,6 @@ TConfiguratorDocument::Outcome TConfiguratorDocument::run(int operation, const B
         // Nothing has been sent: the list is whole or not at all.
         AddMessage(2, culprit ? FindElementNode(culprit) : QModelIndex(), error,
                    culprit ? culprit->ParameterName : NoObject);
-        progress.SetCancelFlag(nullptr);
         progress.Close();
         return Outcome::NotBuilt;
     }

@@ -186,6 +186,8 @@ private:
     // The hidden editor formulas that are not on screen are compiled with.
     FormulaLine m_hiddenEditor;
     QPersistentModelIndex m_focused;
+    // The running operation's cancel flag; the progress window keeps a pointer to it.
+    bool m_cancel = false;
     // The node whose check or formula is running; the formula engine's journal lines point at it.
     QPersistentModelIndex m_checkedNode;
     // The file named by FileName exists but could not be read.
