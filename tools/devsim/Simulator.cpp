@@ -2,6 +2,10 @@
 
 #include "IniFile.h"
 #include "JournalStore.h"
+#include "ParameterMemory.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QRegularExpression>
 
@@ -387,9 +391,24 @@ bool Simulator::load(const IniFile& ini, QString* error)
         Device& dev = addDevice(*address);
         if (!loadFaults(ini, section, &dev.faults(), error))
             return false;
+        // A device with parameters: its memory comes from a node parameter file (a path
+        // relative to the description file), and the object lines below change it.
+        const QString parameters = ini.readString(section, QStringLiteral("Parameters"));
+        if (!parameters.isEmpty()) {
+            const QString base = ini.fileName().isEmpty()
+                                     ? QDir::currentPath()
+                                     : QFileInfo(ini.fileName()).absolutePath();
+            QString why;
+            if (!loadParameters(dev, QDir(base).absoluteFilePath(parameters), &why)) {
+                if (error)
+                    *error = QStringLiteral("[%1] Parameters: %2").arg(section, why);
+                return false;
+            }
+        }
         const QStringList keys = ini.sectionKeys(section);
         for (const QString& key : keys) {
-            if (isFaultKey(key))
+            if (isFaultKey(key) ||
+                key.compare(QLatin1String("Parameters"), Qt::CaseInsensitive) == 0)
                 continue;
             quint16 index = 0;
             std::optional<quint8> sub;

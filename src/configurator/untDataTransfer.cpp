@@ -1,0 +1,521 @@
+#include "untDataTransfer.h"
+
+#include "CodePage.h"
+#include "NumberText.h"
+#include "untArgTable.h"
+#include "untConnection.h"
+#include "untDictionary.h"
+#include "untIndex.h"
+#include "untSub.h"
+
+namespace {
+
+constexpr quint8 ObjectTypeArray = 8;
+constexpr quint8 ObjectTypeRecord = 9;
+constexpr quint8 DataTypeOctetString = 0x0A;
+constexpr quint8 AccessReadOnly = 1;
+// The length field has two hex digits; a formula piece and an argument-table slot are 4 bytes.
+constexpr int MaxLength = 255;
+constexpr int PieceBytes = 4;
+// Array and record lines, and formula pieces, are counted up to this number.
+constexpr int MaxPosition = 254;
+constexpr int MaxFormulaPieces = 255;
+
+QString hex2(int v)
+{
+    return NumberText::toHex(quint64(quint8(v)), 2);
+}
+
+QString hex4(int v)
+{
+    return NumberText::toHex(quint64(quint16(v)), 4);
+}
+
+bool isContainer(const TElement& e)
+{
+    return e.ObjectType == ObjectTypeArray || e.ObjectType == ObjectTypeRecord;
+}
+
+// The index of an element's lines: an object's own, a sub-entry's object's.
+quint16 indexOf(const TElement& e)
+{
+    return e.Kind == TElement::KindSub ? static_cast<const TSub&>(e).ParentIndex
+                                       : static_cast<const TIndex&>(e).Index;
+}
+
+// The sub-index of a single value's line: 0 for an object, a sub-entry's own.
+quint8 subIndexOf(const TElement& e)
+{
+    return e.Kind == TElement::KindSub ? static_cast<const TSub&>(e).SubIndex : 0;
+}
+
+// How the user finds the entry in the data sheet: "2001" for an object, "2001sub3" for a
+// sub-entry, with its name.
+QString entryName(const TElement& e)
+{
+    QString name = QString::number(indexOf(e), 16).toUpper();
+    if (e.Kind == TElement::KindSub)
+        name += QStringLiteral("sub") + QString::number(subIndexOf(e), 16).toUpper();
+    if (!e.ParameterName.isEmpty())
+        name += QStringLiteral(" \"") + e.ParameterName + QLatin1Char('"');
+    return name;
+}
+
+bool fail(QString* error, const TElement& e, const QString& what)
+{
+    if (error)
+        *error = QStringLiteral("Параметр ") + entryName(e) + QStringLiteral(": ") + what;
+    return false;
+}
+
+bool isHexDigits(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// Hex data of whole bytes as the line carries it (upper case); false for anything else.
+bool hexBytes(const QString& text, QString& upper)
+{
+    if (text.size() % 2 != 0 || !isHexDigits(text))
+        return false;
+    upper = text.toUpper();
+    return true;
+}
+
+bool isSignedType(const TElement& e)
+{
+    return e.TypeMin < 0;
+}
+
+bool encodeInteger(const TElement& e, QString& text, QString* error)
+{
+    const auto value = NumberText::toInt64(e.ParameterValue);
+    if (!value)
+        return fail(error, e,
+                    QStringLiteral("значение \"") + e.ParameterValue +
+                        QStringLiteral("\" не является целым числом"));
+    const int size = e.Size;
+    if (size < 1 || size > 8)
+        return fail(error, e,
+                    QStringLiteral("размер целого значения ") + QString::number(size) +
+                        QStringLiteral(" байт не поддерживается"));
+    const qint64 v = *value;
+    bool fits;
+    if (isSignedType(e)) {
+        // Two's complement in exactly Size bytes, so the device reads the number back as it was.
+        fits = size == 8 ||
+               (v >= -(qint64(1) << (8 * size - 1)) && v <= (qint64(1) << (8 * size - 1)) - 1);
+    } else if (e.ParameterValue.trimmed().startsWith(QLatin1Char('-'))) {
+        fits = false;
+    } else {
+        // Eight bytes take every 64-bit pattern (sixteen hex digits of an answer read back).
+        fits = size == 8 || (v >= 0 && v <= (qint64(1) << (8 * size)) - 1);
+    }
+    if (!fits)
+        return fail(error, e,
+                    QStringLiteral("значение ") + e.ParameterValue +
+                        QStringLiteral(" не помещается в ") + QString::number(size) +
+                        QStringLiteral(" байт"));
+    const quint64 mask = size == 8 ? ~quint64(0) : (quint64(1) << (8 * size)) - 1;
+    text = hex2(size) + NumberText::toHex(quint64(v) & mask, 2 * size);
+    return true;
+}
+
+bool tooLong(const TElement& e, int bytes, QString* error)
+{
+    return fail(error, e,
+                QStringLiteral("длина ") + QString::number(bytes) +
+                    QStringLiteral(" байт больше ") + QString::number(MaxLength));
+}
+
+bool encodeOctets(const TElement& e, QString& text, QString* error)
+{
+    QString data;
+    if (!hexBytes(e.ParameterValue, data))
+        return fail(error, e,
+                    QStringLiteral("значение \"") + e.ParameterValue +
+                        QStringLiteral("\" не является чётным числом шестнадцатеричных "
+                                       "цифр"));
+    const int bytes = int(data.size() / 2);
+    if (bytes > MaxLength)
+        return tooLong(e, bytes, error);
+    if (e.Size > 0 && bytes > e.Size)
+        return fail(error, e,
+                    QStringLiteral("длина ") + QString::number(bytes) +
+                        QStringLiteral(" байт больше допустимой ") + QString::number(e.Size));
+    text = hex2(bytes) + data;
+    return true;
+}
+
+bool encodeString(const TElement& e, QString& text, QString* error)
+{
+    const QString& value = e.ParameterValue;
+    const qsizetype bad = CodePage::firstUnencodable(value);
+    if (bad >= 0)
+        return fail(error, e,
+                    QStringLiteral("символ \"") + value.at(bad) +
+                        QStringLiteral("\" не передаётся прибору"));
+    if (value.contains(QChar(0)))
+        return fail(error, e, QStringLiteral("строка содержит нулевой символ"));
+    const QByteArray bytes = CodePage::encode(value);
+    // The characters and the closing 0 byte.
+    const int length = int(bytes.size()) + 1;
+    if (length > MaxLength)
+        return tooLong(e, length, error);
+    if (e.Size > 0 && bytes.size() > e.Size)
+        return fail(error, e,
+                    QStringLiteral("длина строки ") + QString::number(bytes.size()) +
+                        QStringLiteral(" больше допустимой ") + QString::number(e.Size));
+    QString data = hex2(length);
+    for (char c : bytes)
+        data += hex2(quint8(c));
+    data += QStringLiteral("00");
+    text = data;
+    return true;
+}
+
+bool encodeOther(const TElement& e, QString& text, QString* error)
+{
+    QString data;
+    if (!hexBytes(e.ParameterValue, data))
+        return fail(error, e,
+                    QStringLiteral("значение \"") + e.ParameterValue +
+                        QStringLiteral("\" не является чётным числом шестнадцатеричных "
+                                       "цифр"));
+    if (e.Size > MaxLength)
+        return tooLong(e, e.Size, error);
+    // The length field says Size bytes; anything else would make the device read past the data
+    // or take the next field for it.
+    if (data.size() != 2 * e.Size)
+        return fail(error, e,
+                    QStringLiteral("значение \"") + e.ParameterValue +
+                        QStringLiteral("\" не занимает ровно ") + QString::number(e.Size) +
+                        QStringLiteral(" байт"));
+    text = hex2(e.Size) + data;
+    return true;
+}
+
+} // namespace
+
+TDataTransfer::TDataTransfer(SerialCapture* capture, TDictionary* dictionary)
+    : TTransferCore(std::make_unique<TConnection>(capture, TConnection::DefaultAttempts),
+                    Policy{/*closeAfterFailedLine=*/false, /*closeAfterRun=*/true}),
+      Dictionary(dictionary)
+{
+}
+
+bool TDataTransfer::Send(const QStringList& list, const bool* cancel)
+{
+    return RunList(list, nullptr, cancel);
+}
+
+bool TDataTransfer::Exchange(const QStringList& list, QStringList& answers, const bool* cancel)
+{
+    return RunList(list, &answers, cancel);
+}
+
+bool TDataTransfer::RunList(const QStringList& list, QStringList* answers, const bool* cancel)
+{
+    if (answers)
+        answers->clear();
+    if (!OpenPort())
+        return false;
+    const auto cancelled = [cancel] { return cancel && *cancel; };
+    const auto progress = [this] {
+        if (OnProgress) {
+            const auto onProgress = OnProgress;
+            onProgress();
+        }
+    };
+    bool ok = true;
+    qsizetype i = 0;
+    while (i < list.size() && ok && !cancelled()) {
+        // A section break is no request: it only counts on the bar.
+        if (IsSectionBreak(list.at(i))) {
+            progress();
+            ++i;
+            continue;
+        }
+        const LineResult r = RunLine(list.at(i), answers, cancel);
+        // A failed line that was reported leaves the port open.
+        if (r == LineResult::Reported)
+            return false;
+        ok = r == LineResult::Sent;
+        if (!ok || !answers) {
+            ++i;
+            continue;
+        }
+        i = nextAfterAnswer(list, i, answers->last());
+    }
+    ClosePort();
+    return ok && !cancelled();
+}
+
+qsizetype TDataTransfer::nextAfterAnswer(const QStringList& list, qsizetype i,
+                                         const QString& answer)
+{
+    if (!GroupEnds(answer))
+        return i + 1;
+    // The rest of the group up to its section break. Only lines of the answered object are a
+    // group's: an answer that looks like an end mark outside a group skips nothing.
+    const QString object = list.at(i).mid(8, 4);
+    qsizetype end = i + 1;
+    while (end < list.size() && !IsSectionBreak(list.at(end))) {
+        if (list.at(end).mid(8, 4) != object)
+            return i + 1;
+        ++end;
+    }
+    if (end >= list.size())
+        return i + 1;
+    for (qsizetype k = i + 1; k < end; ++k)
+        if (OnProgress) {
+            const auto onProgress = OnProgress;
+            onProgress();
+        }
+    return end + 1;
+}
+
+QString TDataTransfer::Prefix(bool write, quint16 index) const
+{
+    return (write ? QStringLiteral("02") : QStringLiteral("01")) + hex2(Controller) + hex2(Bus) +
+           hex2(Node) + hex4(index);
+}
+
+bool TDataTransfer::EncodeValue(const TElement& element, QString& text, QString* error)
+{
+    switch (element.ValueClass) {
+    case TElement::ClassInteger:
+        return encodeInteger(element, text, error);
+    case TElement::ClassString:
+        if (element.DataType == DataTypeOctetString)
+            return encodeOctets(element, text, error);
+        return encodeString(element, text, error);
+    default:
+        return encodeOther(element, text, error);
+    }
+}
+
+bool TDataTransfer::DecodeValue(TElement& element, const QString& data)
+{
+    switch (element.ValueClass) {
+    case TElement::ClassInteger: {
+        const auto value = NumberText::toInt64(QStringLiteral("0x") + data);
+        if (data.isEmpty() || !value)
+            return false;
+        if (!isSignedType(element)) {
+            element.ParameterValue = QStringLiteral("0x") + data;
+            return true;
+        }
+        // The answer's bytes are a two's complement number of their own width.
+        const int bits = int(data.size()) * 4;
+        qint64 v = *value;
+        if (bits < 64 && (quint64(v) >> (bits - 1)) & 1)
+            v = qint64(quint64(v) | (~quint64(0) << bits));
+        element.ParameterValue = NumberText::fromInt(v);
+        return true;
+    }
+    case TElement::ClassString:
+        if (element.DataType != DataTypeOctetString) {
+            QByteArray bytes;
+            for (qsizetype i = 0; i < data.size(); i += 2) {
+                const auto pair = NumberText::toInt64(QStringLiteral("0x") + data.mid(i, 2));
+                if (!pair)
+                    return false;
+                if (*pair == 0)
+                    break;
+                bytes.append(char(*pair));
+            }
+            element.ParameterValue = CodePage::decode(bytes);
+            return true;
+        }
+        element.ParameterValue = data;
+        return true;
+    default:
+        element.ParameterValue = data;
+        return true;
+    }
+}
+
+bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
+                                    QString* error) const
+{
+    if (!element)
+        return true;
+    QStringList lines;
+    if (!isContainer(*element)) {
+        if (element->DataType == TElement::DataTypeArgTable)
+            return true;
+        const QString prefix = Prefix(false, indexOf(*element));
+        if (element->DataType == TElement::DataTypeFormula) {
+            for (int p = 1; p <= element->Size && p <= MaxPosition; ++p)
+                lines << prefix + hex2(p) + hex2(PieceBytes);
+            lines << SectionBreak();
+        } else {
+            if (element->Size > MaxLength)
+                return tooLong(*element, element->Size, error);
+            lines << prefix + hex2(subIndexOf(*element)) + hex2(element->Size);
+        }
+    } else if (element->Kind == TElement::KindIndex) {
+        const auto* object = static_cast<const TIndex*>(element);
+        const QString prefix = Prefix(false, object->Index);
+        for (int j = 0; j < object->SubCount(); ++j) {
+            const TSub* sub = object->GetSub(j);
+            // Sub-index 0 holds the number of entries and is never read.
+            if (sub->SubIndex == 0 || sub->SubIndex > MaxPosition || sub->Hidden)
+                continue;
+            if (sub->Size > MaxLength)
+                return tooLong(*sub, sub->Size, error);
+            lines << prefix + hex2(sub->SubIndex) + hex2(sub->Size);
+        }
+    }
+    list += lines;
+    return true;
+}
+
+bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
+                                     QString* error) const
+{
+    if (!element)
+        return true;
+    QStringList lines;
+    if (!isContainer(*element)) {
+        if (element->DataType == TElement::DataTypeArgTable)
+            return true;
+        const QString prefix = Prefix(true, indexOf(*element));
+        if (element->DataType == TElement::DataTypeFormula) {
+            const QList<int>& code = element->FormulaCode;
+            const int pieces = int((code.size() + 1) / 2);
+            if (pieces > MaxFormulaPieces || (element->Size > 0 && pieces > element->Size))
+                return fail(error, *element,
+                            QStringLiteral("код формулы из ") + QString::number(code.size()) +
+                                QStringLiteral(" слов не помещается в прибор"));
+            for (int w : code)
+                if (w < 0 || w > 0xFFFF)
+                    return fail(error, *element,
+                                QStringLiteral("слово кода формулы ") + QString::number(w) +
+                                    QStringLiteral(" не помещается в 2 байта"));
+            for (int p = 1; p <= pieces; ++p) {
+                QString piece = hex4(code.at(2 * (p - 1)));
+                if (2 * p - 1 < code.size())
+                    piece += hex4(code.at(2 * p - 1));
+                lines << prefix + hex2(p) + hex2(int(piece.size() / 2)) + piece;
+            }
+        } else {
+            QString value;
+            if (!EncodeValue(*element, value, error))
+                return false;
+            lines << prefix + hex2(subIndexOf(*element)) + value;
+        }
+    } else if (element->Kind == TElement::KindIndex) {
+        const auto* object = static_cast<const TIndex*>(element);
+        const QString prefix = Prefix(true, object->Index);
+        for (int j = 0; j < object->SubCount(); ++j) {
+            const TSub* sub = object->GetSub(j);
+            if (sub->SubIndex == 0 || sub->SubIndex > MaxPosition || sub->Hidden ||
+                sub->AccessType == AccessReadOnly)
+                continue;
+            QString value;
+            if (!EncodeValue(*sub, value, error))
+                return false;
+            lines << prefix + hex2(sub->SubIndex) + value;
+        }
+    }
+    list += lines;
+    return true;
+}
+
+void TDataTransfer::AddArgTableReadRequests(const TArgTable& table, QStringList& list) const
+{
+    const QString prefix = Prefix(false, table.ObjectIndex);
+    for (int s = 0; s < table.SlotCount; ++s)
+        list << prefix + hex2(s + 1) + hex2(PieceBytes);
+    list << SectionBreak();
+}
+
+bool TDataTransfer::AddArgTableWriteRequests(const TArgTable& table, QStringList& list,
+                                             QString* error) const
+{
+    const QString prefix = Prefix(true, table.ObjectIndex);
+    QStringList lines;
+    for (int s = 0; s < table.SlotCount; ++s) {
+        const QString text = table.GetArgument(s).Text;
+        QString data;
+        if (text.size() != 2 * PieceBytes || !hexBytes(text, data)) {
+            if (error)
+                *error = QStringLiteral("Аргумент ") + QString::number(s + 1) +
+                         QStringLiteral(" таблицы аргументов \"") + text +
+                         QStringLiteral("\" не является восемью шестнадцатеричными цифрами");
+            return false;
+        }
+        lines << prefix + hex2(s + 1) + hex2(PieceBytes) + data;
+        // The device takes the first free slot as the end of the table.
+        if (TArgTable::IsFreeText(data))
+            break;
+    }
+    list += lines;
+    return true;
+}
+
+bool TDataTransfer::SplitAnswer(const QString& answer, quint16& index, quint8& subIndex,
+                                QString& data)
+{
+    if (answer.size() < 16)
+        return false;
+    const auto i = NumberText::toInt64(QStringLiteral("0x") + answer.mid(8, 4));
+    const auto s = NumberText::toInt64(QStringLiteral("0x") + answer.mid(12, 2));
+    const auto n = NumberText::toInt64(QStringLiteral("0x") + answer.mid(14, 2));
+    if (!i || !s || !n)
+        return false;
+    index = quint16(*i);
+    subIndex = quint8(*s);
+    data = answer.mid(16, 2 * *n);
+    return true;
+}
+
+bool TDataTransfer::GroupEnds(const QString& answer) const
+{
+    quint16 index;
+    quint8 subIndex;
+    QString data;
+    if (!Dictionary || !SplitAnswer(answer, index, subIndex, data))
+        return false;
+    const TIndex* object = Dictionary->FindIndex(index);
+    if (!object)
+        return false;
+    if (object->DataType == TElement::DataTypeArgTable)
+        return TArgTable::IsFreeText(data);
+    if (object->DataType == TElement::DataTypeFormula) {
+        for (qsizetype k = 0; k + 4 <= data.size(); k += 4)
+            if (data.mid(k, 4) == QLatin1String("FFFF"))
+                return true;
+    }
+    return false;
+}
+
+TSub* TDataTransfer::FindSub(const TIndex& object, quint8 subIndex)
+{
+    for (int j = 0; j < object.SubCount(); ++j)
+        if (object.GetSub(j)->SubIndex == subIndex)
+            return object.GetSub(j);
+    return nullptr;
+}
+
+TElement* TDataTransfer::FindAnswerElement(const QString& answer) const
+{
+    quint16 index;
+    quint8 subIndex;
+    QString data;
+    if (!Dictionary || !SplitAnswer(answer, index, subIndex, data))
+        return nullptr;
+    TIndex* object = Dictionary->FindIndex(index);
+    if (!object)
+        return nullptr;
+    if (isContainer(*object))
+        return FindSub(*object, subIndex);
+    return object;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// A device with parameters: its memory is loaded from a node parameter file (the values of its
+// objects and sub-entries, the pieces of its formulas and the slots of its argument table), and
+// it answers the configurator's read and write lines from that memory.
+
+#include "Simulator.h"
+
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace devsim {
+
+class ParameterMemory : public AnswerHandler
+{
+public:
+    // The memory lives in the device's object store (not owned; the device outlives the handler
+    // it holds).
+    explicit ParameterMemory(ObjectStore& store) : m_store(store) {}
+
+    // Loads the data sheet: every object and sub-entry gets its value in bytes as the device
+    // holds it; each piece of a formula (sub-index 1 to its size) holds FFFFFFFF, an empty
+    // formula; each slot of the argument table (sub-index 1 to its slot count) holds 00000000, a
+    // free slot. False with an error text when the file cannot be read.
+    bool load(const QString& fileName, QString* error);
+
+    // A read: the stored data, cut or filled with 00 to the length asked for; a string gives its
+    // characters and one 00 whatever the length. A write: stores the data and echoes it. An index
+    // or sub-index the data sheet does not have: no answer at all.
+    std::optional<Reply> answer(const Request& request) override;
+
+    // Whether the data sheet has that index and sub-index.
+    bool knows(quint16 index, quint8 subIndex) const
+    {
+        return m_entries.count(key(index, subIndex)) != 0;
+    }
+
+private:
+    struct Entry
+    {
+        bool string = false; // characters ending with 00
+    };
+    static quint32 key(quint16 index, quint8 subIndex) { return quint32(index) << 8 | subIndex; }
+
+    ObjectStore& m_store;
+    std::map<quint32, Entry> m_entries;
+};
+
+// Makes the device one with parameters from the node parameter file.
+bool loadParameters(Device& device, const QString& fileName, QString* error);
+
+} // namespace devsim
