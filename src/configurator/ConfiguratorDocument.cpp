@@ -221,7 +221,7 @@ void TConfiguratorDocument::BuildDictionaryTree()
     m_focused = Tree.Root();
 }
 
-void TConfiguratorDocument::LoadFile(const QString& fileName)
+bool TConfiguratorDocument::LoadFile(const QString& fileName)
 {
     Loading = true;
     QString error;
@@ -250,6 +250,7 @@ void TConfiguratorDocument::LoadFile(const QString& fileName)
     if (!CheckAllValues())
         ShowMessagesPanel(true);
     Tree.Repaint();
+    return loaded;
 }
 
 bool TConfiguratorDocument::SaveFile()

@@ -111,8 +111,8 @@ public:
     // Loads a node parameter file (as given, else from the program folder), rebuilds the tree,
     // logs "Открытие файла" (not in dialog mode) and checks every value. A file that is missing
     // leaves an empty data sheet; one that cannot be read also logs why, and the document then
-    // refuses to save over it.
-    void LoadFile(const QString& fileName);
+    // refuses to save over it. True when the file was read.
+    bool LoadFile(const QString& fileName);
     // Save: checks every value, then writes Dictionary into FileName. False, with nothing
     // written, when a value is in error ("Данные содержат ошибки", exit code 2) or the file
     // cannot be written.

@@ -1,12 +1,14 @@
 #include "untMain.h"
 
-#include "FormulaEngine.h"
+#include "ConfiguratorDocument.h"
+#include "DocumentWindows.h"
 #include "Paths.h"
 #include "Prompts.h"
-#include "SerialCapture.h"
 #include "SerialPort.h"
 #include "TMultiGrid.h"
 #include "Winspinedit.h"
+#include "untConnection.h"
+#include "untDataTransfer.h"
 #include "untDictionary.h"
 #include "untMsgsList.h"
 #include "untProgress.h"
@@ -24,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -70,9 +71,13 @@ TfrmMain::~TfrmMain()
 {
     if (m_processCtrl && m_processCtrl->MainWindow() == this)
         m_processCtrl->SetMainWindow(nullptr);
-    // The journal points at the grid, which is a child of this window.
-    m_messages.reset();
     ReleaseFrames();
+    // The tree view and the journal point into the document and at the grid.
+    vtvDictionary->setModel(nullptr);
+    if (m_document)
+        AttachWindows(*m_document, nullptr, nullptr, nullptr);
+    m_messages.reset();
+    m_document.reset();
 }
 
 void TfrmMain::buildWindow()
@@ -90,9 +95,6 @@ void TfrmMain::buildWindow()
 
     vtvDictionary = new QTreeView(horizontal);
     vtvDictionary->setObjectName(QStringLiteral("vtvDictionary"));
-    auto* model = new QStandardItemModel(0, 2, vtvDictionary);
-    model->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
-    vtvDictionary->setModel(model);
     vtvDictionary->setMinimumWidth(350);
 
     scrMain = new QScrollArea(horizontal);
@@ -266,12 +268,18 @@ void TfrmMain::buildToolBars()
         (*edit)->SetMaxValue(255);
         tlbDebug->addWidget(*edit);
     }
-    connect(wseCtrlr, &QLineEdit::textChanged, this,
-            [this] { Controller = quint8(wseCtrlr->Value() & 0xFF); });
-    connect(wseBus, &QLineEdit::textChanged, this,
-            [this] { Bus = quint8(wseBus->Value() & 0xFF); });
-    connect(wseNode, &QLineEdit::textChanged, this,
-            [this] { Node = quint8(wseNode->Value() & 0xFF); });
+    connect(wseCtrlr, &QLineEdit::textChanged, this, [this] {
+        if (m_document)
+            m_document->Transfer().Controller = quint8(wseCtrlr->Value() & 0xFF);
+    });
+    connect(wseBus, &QLineEdit::textChanged, this, [this] {
+        if (m_document)
+            m_document->Transfer().Bus = quint8(wseBus->Value() & 0xFF);
+    });
+    connect(wseNode, &QLineEdit::textChanged, this, [this] {
+        if (m_document)
+            m_document->Transfer().Node = quint8(wseNode->Value() & 0xFF);
+    });
     tlbDebug->setVisible(false);
 
     tlbComPort = addToolBar(QStringLiteral("tlbComPort"));
@@ -296,20 +304,53 @@ void TfrmMain::buildToolBars()
 
 void TfrmMain::SetTerminal(TfrmTerminal* terminal)
 {
+    if (m_terminal)
+        disconnect(m_terminal, nullptr, this, nullptr);
     m_terminal = terminal;
-    if (!terminal)
-        return;
-    connect(terminal, &TfrmTerminal::TerminalShownChanged, this, [this](bool shown) {
-        if (auto* button = findChild<QAction*>(QStringLiteral("tlbtnTerminal")))
-            button->setChecked(shown);
-        if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Terminal")))
-            item->setChecked(shown);
-    });
+    if (terminal)
+        connect(terminal, &TfrmTerminal::TerminalShownChanged, this, [this](bool shown) {
+            if (auto* button = findChild<QAction*>(QStringLiteral("tlbtnTerminal")))
+                button->setChecked(shown);
+            if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Terminal")))
+                item->setChecked(shown);
+        });
+    attachWindows();
 }
 
 void TfrmMain::SetProgress(TfrmProgress* progress)
 {
     m_progress = progress;
+    attachWindows();
+}
+
+void TfrmMain::attachWindows()
+{
+    if (!m_document)
+        return;
+    // The document's operations show in the progress window (or, without one, in a progress
+    // that has no window), the journal grid and the terminal.
+    m_progressLink.reset(m_progress ? new TProgressWindowLink(*m_progress) : nullptr);
+    AttachWindows(*m_document, m_progressLink.get(), m_messages.get(), m_terminal.data());
+}
+
+TDictionary* TfrmMain::Dictionary() const
+{
+    return m_document ? &m_document->Dictionary : nullptr;
+}
+
+SerialPort* TfrmMain::VaComm() const
+{
+    return m_document ? &m_document->Port : nullptr;
+}
+
+bool TfrmMain::Modified() const
+{
+    return m_document && m_document->Modified;
+}
+
+QString TfrmMain::FileName() const
+{
+    return m_document ? m_document->FileName : QString();
 }
 
 bool TfrmMain::batch() const
@@ -325,8 +366,8 @@ void TfrmMain::setExitCode(int code)
 
 void TfrmMain::addMessage(quint8 kind, const QString& text, const QString& object)
 {
-    if (m_messages)
-        m_messages->AddMessage(kind, QModelIndex(), text, object);
+    if (m_document)
+        m_document->AddMessage(kind, QModelIndex(), text, object);
 }
 
 QString TfrmMain::ArgumentsBasePath() const
@@ -336,19 +377,22 @@ QString TfrmMain::ArgumentsBasePath() const
 
 bool TfrmMain::FormCreate(const QStringList& words)
 {
-    // The message journal, the data sheet and the formula operations over it.
+    // The message journal on its grid, and the document: the data sheet with its tree, the
+    // serial port and the request runner.
     m_messages = std::make_unique<TMsgsList>(mgdMsgs, TMsgsList::Columns::WithObject);
-    m_dictionary = std::make_unique<TDictionary>();
-    RunHooks hooks;
-    hooks.runMode = [this] { return m_processCtrl ? m_processCtrl->RunMode : quint8(0); };
-    hooks.setExitCode = [this](int code) { setExitCode(code); };
-    hooks.message = [this](quint8 kind, const QString& text, const QString& object) {
-        addMessage(kind, text, object);
+    m_document = std::make_unique<TConfiguratorDocument>(m_processCtrl.data());
+    vtvDictionary->setModel(&m_document->Tree);
+    m_messages->SetNodeView(vtvDictionary);
+    m_document->OnShowMessagesPanel = [this](bool on) { ShowMessagesPanel(on); };
+    m_document->OnModified = [this](bool on) {
+        for (const char* name : {"tlbtnSave", "mnuMain_Save"})
+            SetItemEnabled(QLatin1String(name), on);
     };
-    hooks.showMessagesPanel = [this] { ShowMessagesPanel(true); };
-    m_formulas = std::make_unique<FormulaEngine>(hooks);
-    m_formulas->Dictionary = m_dictionary.get();
-    FileName.clear();
+    attachWindows();
+    // For tests only: a shorter wait for each answer, so that a silent device fails quickly.
+    const int answerTime = qEnvironmentVariableIntValue("NODI_TEST_ANSWER_TIME");
+    if (answerTime > 0)
+        m_document->Transfer().Connection()->SetAnswerTime(answerTime);
     RootName.clear();
     CommandLineFile.clear();
 
@@ -358,11 +402,9 @@ bool TfrmMain::FormCreate(const QStringList& words)
         m_processCtrl->SetDebugMode(false);
     }
 
-    // The serial-port component and its capture; the first port found is the device.
-    m_port = std::make_unique<SerialPort>();
-    m_capture = std::make_unique<SerialCapture>(m_port.get());
     CaptionGiven = false;
-    m_port->setDeviceName(QString());
+    // The first port found becomes the device.
+    VaComm()->setDeviceName(QString());
     FillPortMenus();
 
     if (!ParseCommandLine(words)) {
@@ -373,19 +415,20 @@ bool TfrmMain::FormCreate(const QStringList& words)
         setExitCode(2);
         return false;
     }
+    m_document->RootName = RootName;
     if (m_argsBase.isEmpty())
         m_argsBase = Paths::programFolder() + QStringLiteral("ArgDef.mdb");
 
-    wseBus->SetValue(Bus);
-    wseNode->SetValue(Node);
-    wseCtrlr->SetValue(Controller);
+    wseBus->SetValue(m_document->Transfer().Bus);
+    wseNode->SetValue(m_document->Transfer().Node);
+    wseCtrlr->SetValue(m_document->Transfer().Controller);
 
     if (!InitFrames()) {
         setExitCode(6);
         return false;
     }
 
-    QString file = FileName;
+    QString file = m_commandLinePath;
     if (CommandLineFile.isEmpty()) {
         file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
                                             QStringLiteral("*.ini"));
@@ -405,7 +448,8 @@ bool TfrmMain::FormCreate(const QStringList& words)
         return false;
     }
 
-    LastSaveOk = true;
+    m_document->LastSaveOk = true;
+    m_document->ValueChanged = false;
     if (batch()) {
         tmrStartUp->start();
         return true;
@@ -434,7 +478,7 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
     }
     if (!cl.CommandLineFile.isEmpty()) {
         CommandLineFile = cl.CommandLineFile;
-        FileName = cl.CommandLineFilePath;
+        m_commandLinePath = cl.CommandLineFilePath;
     }
     if (cl.CaptionGiven) {
         CaptionGiven = true;
@@ -442,12 +486,13 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
         QApplication::setApplicationDisplayName(cl.Caption);
     }
     RootName = cl.RootName;
+    TDataTransfer& transfer = m_document->Transfer();
     if (cl.Bus)
-        Bus = *cl.Bus;
+        transfer.Bus = *cl.Bus;
     if (cl.Node)
-        Node = *cl.Node;
+        transfer.Node = *cl.Node;
     if (cl.Ctrlr)
-        Controller = *cl.Ctrlr;
+        transfer.Controller = *cl.Ctrlr;
     if (!cl.Port.isEmpty()) {
         for (QAction* item : mnuMain_SelectPort->actions())
             if (item->text() == cl.Port) {
@@ -458,7 +503,6 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
     if (!cl.Baudrate.isEmpty()) {
         for (QAction* item : mnuMain_Baudrate->actions())
             if (item->text() == cl.Baudrate) {
-                item->setChecked(true);
                 BaudrateItemClick(item);
                 break;
             }
@@ -488,13 +532,14 @@ void TfrmMain::FillPortMenus()
         menu->clear();
         qDeleteAll(items);
     }
+    SerialPort* port = VaComm();
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
             menu->addAction(QString::fromUtf8(noPorts));
         tlbtnComPort->setText(QStringLiteral("---"));
-        if (m_port)
-            m_port->setDeviceName(QString());
+        if (port)
+            port->setDeviceName(QString());
         addMessage(TMsgsList::mkError, QString::fromUtf8(noPorts), QString());
         return;
     }
@@ -508,7 +553,7 @@ void TfrmMain::FillPortMenus()
             connect(item, &QAction::triggered, this, [this, item] { PortItemClick(item); });
         }
     }
-    const QString device = m_port ? m_port->deviceName() : QString();
+    const QString device = port ? port->deviceName() : QString();
     QAction* chosen = mnuMain_SelectPort->actions().value(0);
     for (QAction* item : mnuMain_SelectPort->actions())
         if (item->text() == device) {
@@ -522,8 +567,8 @@ void TfrmMain::PortItemClick(QAction* item)
 {
     if (!item)
         return;
-    if (m_port)
-        m_port->setDeviceName(item->text());
+    if (SerialPort* port = VaComm())
+        port->setDeviceName(item->text());
     tlbtnComPort->setText(item->text());
     const QVariant tag = item->data();
     for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
@@ -535,8 +580,8 @@ void TfrmMain::PortItemClick(QAction* item)
 void TfrmMain::BaudrateItemClick(QAction* item)
 {
     tlbtnBaudrate->setText(item->text());
-    if (m_port)
-        m_port->setBaudRate(item->text().toInt());
+    if (SerialPort* port = VaComm())
+        port->setBaudRate(item->text().toInt());
     for (QAction* other : mnuMain_Baudrate->actions())
         if (other->text() == item->text())
             other->setChecked(true);
@@ -560,73 +605,45 @@ void TfrmMain::SetItemEnabled(const QString& objectName, bool enabled)
 
 bool TfrmMain::InitFrames()
 {
-    if (!m_formulas)
+    // Of the parameter frames only the formula editor's part needs preparing: the argument
+    // database, which formulas are compiled and decoded against.
+    if (!m_document)
         return false;
-    m_formulas->ArgumentsBasePath = m_argsBase;
-    m_framesReady = m_formulas->InitData();
+    m_document->Formulas.ArgumentsBasePath = m_argsBase;
+    m_framesReady = m_document->Formulas.InitData();
     return m_framesReady;
 }
 
 void TfrmMain::ReleaseFrames()
 {
-    if (m_formulas)
-        m_formulas->ReleaseData();
+    if (m_document)
+        m_document->Formulas.ReleaseData();
     m_framesReady = false;
+}
+
+void TfrmMain::setCaption()
+{
+    if (!CaptionGiven)
+        setWindowTitle(TCommandLine::Title() + QStringLiteral(" : ") +
+                       QFileInfo(FileName()).fileName());
 }
 
 bool TfrmMain::LoadFile(const QString& fileName)
 {
-    Loading = true;
-    QString error;
-    QString loadedFrom;
-    const bool exists = QFileInfo(Paths::toNative(fileName)).isFile();
-    const bool ok = m_dictionary->LoadFromFile(fileName, &error, &loadedFrom);
-    FileName = ok && !loadedFrom.isEmpty() ? QFileInfo(loadedFrom).absoluteFilePath() : fileName;
-    SetModified(false);
-    Loading = false;
-    if (!m_processCtrl || !m_processCtrl->DialogMode) {
-        addMessage(TMsgsList::mkInformation, QStringLiteral("Открытие файла"), fileName);
-        ShowMessagesPanel(true);
-    }
-    if (!ok && exists) {
-        addMessage(TMsgsList::mkError, error, fileName);
-        ShowMessagesPanel(true);
-    }
-    if (!CaptionGiven)
-        setWindowTitle(TCommandLine::Title() + QStringLiteral(" : ") +
-                       QFileInfo(FileName).fileName());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_document->LoadFile(fileName);
+    QApplication::restoreOverrideCursor();
+    setCaption();
+    vtvDictionary->expandAll();
     return ok;
 }
 
 void TfrmMain::mnuMain_SaveClick()
 {
-    LastSaveOk = true;
-    QString error;
-    if (!m_dictionary->SaveToFile(FileName, &error)) {
-        LastSaveOk = false;
-        addMessage(TMsgsList::mkError, error, FileName);
-        ShowMessagesPanel(true);
-        if (!batch())
-            Prompts::instance().error(this, error);
-        return;
-    }
-    if (!CaptionGiven)
-        setWindowTitle(TCommandLine::Title() + QStringLiteral(" : ") +
-                       QFileInfo(FileName).fileName());
-    if (m_processCtrl && m_processCtrl->DialogMode)
-        addMessage(TMsgsList::mkInformation, QStringLiteral("Сохранение данных"),
-                   QStringLiteral("-"));
-    else
-        addMessage(TMsgsList::mkInformation, QStringLiteral("Сохранение файла"), FileName);
-    ShowMessagesPanel(true);
-    SetModified(false);
-}
-
-void TfrmMain::SetModified(bool on)
-{
-    Modified = on;
-    for (const char* name : {"tlbtnSave", "mnuMain_Save"})
-        SetItemEnabled(QLatin1String(name), on);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_document->SaveFile();
+    QApplication::restoreOverrideCursor();
+    setCaption();
 }
 
 void TfrmMain::ShowMessagesPanel(bool on)
@@ -643,10 +660,11 @@ void TfrmMain::tmrStartUpTimer()
     tmrStartUp->stop();
     if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
         if (ReadAll()) {
+            // The values read, without a value check: the device's own values.
             QString error;
-            if (!m_dictionary->SaveToFile(FileName, &error)) {
+            if (!m_document->Dictionary.SaveToFile(FileName(), &error)) {
                 // The values read are lost unless the designer hears of it.
-                addMessage(TMsgsList::mkError, error, FileName);
+                addMessage(TMsgsList::mkError, error, FileName());
                 setExitCode(4);
             }
         }
@@ -660,34 +678,30 @@ void TfrmMain::tmrStartUpTimer()
 
 bool TfrmMain::ReadAll()
 {
-    // The device operations arrive with the configurator's document.
-    setExitCode(4);
-    return false;
+    return m_document->ReadAll();
 }
 
 bool TfrmMain::WriteAll()
 {
-    setExitCode(4);
-    return false;
+    return m_document->WriteAll();
 }
 
 bool TfrmMain::FormClose()
 {
-    if (Modified && !batch()) {
+    if (m_document && m_document->Modified && !batch()) {
         switch (
             Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
         case Prompts::Answer::Cancel:
             return false;
         case Prompts::Answer::Yes:
             mnuMain_SaveClick();
-            if (!LastSaveOk)
+            if (!m_document->LastSaveOk)
                 return false;
             break;
         case Prompts::Answer::No:
             break;
         }
     }
-    ReleaseFrames();
     return true;
 }
 

@@ -19,18 +19,19 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QWidget;
-class SerialCapture;
 class SerialPort;
+class TConfiguratorDocument;
 class TDictionary;
 class TfrmProgress;
+class TProgressWindowLink;
 class TfrmTerminal;
 class TMsgsList;
 class TMultiGrid;
 class TWinSpinEdit;
-class FormulaEngine;
 
-// The configurator's main window: it owns the node parameter file being edited, the message
-// journal, the serial port with its menus, and runs the batch read or write of a batch start.
+// The configurator's main window: it owns the document (the node parameter file being edited,
+// its tree, the serial port and the request runner), the message journal on its grid and the
+// port menus, and runs the batch read or write of a batch start.
 //
 // The program entry creates it hidden and runs FormCreate, which reads the command line, prepares
 // the argument database and opens the file; a batch start then runs its operation once from the
@@ -62,7 +63,7 @@ public:
     bool ReadAll();
     bool WriteAll();
 
-    // Loads a node parameter file; false when it exists but cannot be read.
+    // Loads a node parameter file; false when it could not be read.
     bool LoadFile(const QString& fileName);
     // Builds the port menus from the ports present; the device name stays when it is listed,
     // else the first port is taken.
@@ -70,33 +71,28 @@ public:
     // The argument database (the formula editor's part of the frames).
     bool InitFrames();
     void ReleaseFrames();
-    // The Save command: writes the data sheet into FileName.
+    // The Save command: checks the values and writes the data sheet into FileName.
     void mnuMain_SaveClick();
-    void SetModified(bool on);
     void ShowMessagesPanel(bool on);
 
     // TMainWindowItems: the items the run-mode flags show and enable.
     void SetItemVisible(const QString& objectName, bool visible) override;
     void SetItemEnabled(const QString& objectName, bool enabled) override;
 
-    TDictionary* Dictionary() const { return m_dictionary.get(); }
+    // None before FormCreate.
+    TConfiguratorDocument* Document() const { return m_document.get(); }
+    TDictionary* Dictionary() const;
     TMsgsList* Messages() const { return m_messages.get(); }
-    SerialPort* VaComm() const { return m_port.get(); }
+    SerialPort* VaComm() const;
     // The argument database path the formula editor opens.
     QString ArgumentsBasePath() const;
 
-    bool Modified = false;
+    bool Modified() const;
     bool CaptionGiven = false;
-    bool LastSaveOk = true;
-    bool Loading = false;
     // The node parameter file as found (native, absolute): the file that is read and saved.
-    QString FileName;
+    QString FileName() const;
     QString RootName;
     QString CommandLineFile;
-    // The addresses of the device (the transfer object's).
-    quint8 Bus = 0;
-    quint8 Node = 0;
-    quint8 Controller = 0;
 
 signals:
     // The window has closed for good; the program ends.
@@ -118,17 +114,19 @@ private:
     void addMessage(quint8 kind, const QString& text, const QString& object);
     void setExitCode(int code);
     bool batch() const;
+    void setCaption();
+    void attachWindows();
     void endRun();
 
     QPointer<TProcessCtrl> m_processCtrl;
     QPointer<TfrmTerminal> m_terminal;
     QPointer<TfrmProgress> m_progress;
 
-    std::unique_ptr<TDictionary> m_dictionary;
+    std::unique_ptr<TConfiguratorDocument> m_document;
     std::unique_ptr<TMsgsList> m_messages;
-    std::unique_ptr<SerialPort> m_port;
-    std::unique_ptr<SerialCapture> m_capture;
-    std::unique_ptr<FormulaEngine> m_formulas;
+    std::unique_ptr<TProgressWindowLink> m_progressLink;
+    // The file named by the command line, as found.
+    QString m_commandLinePath;
     QString m_argsBase;
     QString m_startError;
     bool m_framesReady = false;
