@@ -658,18 +658,23 @@ void TfrmMain::ShowMessagesPanel(bool on)
 void TfrmMain::tmrStartUpTimer()
 {
     tmrStartUp->stop();
-    if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
-        if (ReadAll()) {
-            // The values read, without a value check: the device's own values.
-            QString error;
-            if (!m_document->Dictionary.SaveToFile(FileName(), &error)) {
-                // The values read are lost unless the designer hears of it.
-                addMessage(TMsgsList::mkError, error, FileName());
-                setExitCode(4);
+    try {
+        if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
+            if (ReadAll()) {
+                // The values read, without a value check: the device's own values.
+                QString error;
+                if (!m_document->Dictionary.SaveToFile(FileName(), &error)) {
+                    // The values read are lost unless the designer hears of it.
+                    addMessage(TMsgsList::mkError, error, FileName());
+                    setExitCode(4);
+                }
             }
+        } else if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchWrite) {
+            WriteAll();
         }
-    } else if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchWrite) {
-        WriteAll();
+    } catch (...) {
+        // Nothing may cross the event loop, and a batch run that broke off did not do its job.
+        setExitCode(4);
     }
     close();
     // A batch run always ends, whatever the close did.

@@ -6,19 +6,26 @@
 #include "IniFile.h"
 #include "Paths.h"
 #include "Prompts.h"
+#include "SerialPort.h"
 #include "TestSupport.h"
+#include "untDataTransfer.h"
 #include "untMain.h"
 #include "untProcessCtrl.h"
 #include "untProgress.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -331,6 +338,107 @@ TEST_F(MainWindowTest, TheOpenDialogCancelledEndsTheStart)
         EXPECT_EQ(prompts.texts("open").size(), 1);
         EXPECT_TRUE(prompts.texts("error").isEmpty());
         EXPECT_FALSE(frmMain->isVisible());
+        frmMain.reset();
+    }
+}
+
+TEST_F(MainWindowTest, AnAddressThatIsNoNumberEndsTheStart)
+{
+    struct Case
+    {
+        QString mode;
+        int boxes;
+    };
+    // The program ends rather than stay alive without a window; a box only interactively.
+    const Case cases[] = {{"-read", 0}, {"-write", 0}, {"-dialog", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode.toStdString());
+        ScopedPrompts installed(&prompts);
+        prompts.clear();
+        ctrl->ExitCode = 0;
+        frmMain = std::make_unique<TfrmMain>(ctrl.get());
+        QStringList words = absoluteLine(c.mode);
+        words[words.indexOf("-bus") + 1] = QStringLiteral("5x");
+        EXPECT_FALSE(frmMain->FormCreate(words));
+        EXPECT_EQ(ctrl->ExitCode, 2);
+        EXPECT_EQ(prompts.texts("error").size(), c.boxes);
+        EXPECT_TRUE(prompts.texts("open").isEmpty());
+        EXPECT_FALSE(frmMain->isVisible());
+        frmMain.reset();
+    }
+}
+
+TEST_F(MainWindowTest, TheCommandLineReachesTheWindow)
+{
+    const QString title = QStringLiteral("Ломей-Ziruv - Нодиконф");
+    using Check = std::function<void(TfrmMain&)>;
+    const auto action = [](TfrmMain& w, const char* name) {
+        return testsupport::findChild<QAction>(&w, QLatin1String(name));
+    };
+    const auto widget = [](TfrmMain& w, const char* name) {
+        return testsupport::findChild<QWidget>(&w, QLatin1String(name));
+    };
+    struct Case
+    {
+        QStringList words;
+        Check check;
+    };
+    const Case cases[] = {
+        {{"-node", "300", "-bus", "5", "-ctrlr", "0x10"},
+         [](TfrmMain& w) {
+             EXPECT_EQ(w.Document()->Transfer().Node, 44);
+             EXPECT_EQ(w.Document()->Transfer().Bus, 5);
+             EXPECT_EQ(w.Document()->Transfer().Controller, 16);
+         }},
+        {{"-Caption", "Узел", "5", "/CAPTION"},
+         [&](TfrmMain& w) { EXPECT_EQ(w.windowTitle(), title + " : Узел 5"); }},
+        {{}, [&](TfrmMain& w) { EXPECT_EQ(w.windowTitle(), title + " : node.ini"); }},
+        {{"-fullcaption", "БУ", "(5)", "/fullcaption"},
+         [](TfrmMain& w) { EXPECT_EQ(w.windowTitle(), "БУ (5)"); }},
+        {{"-port", "LINE-B", "-baudrate", "9600"},
+         [&](TfrmMain& w) {
+             EXPECT_EQ(w.VaComm()->deviceName(), "line-b");
+             EXPECT_EQ(w.VaComm()->baudRate(), 9600);
+             EXPECT_EQ(testsupport::findChild<QToolButton>(&w, "tlbtnComPort")->text(), "line-b");
+             EXPECT_EQ(testsupport::findChild<QToolButton>(&w, "tlbtnBaudrate")->text(), "9600");
+         }},
+        {{"-port", "missing", "-baudrate", "12345"},
+         [&](TfrmMain& w) {
+             EXPECT_EQ(w.VaComm()->deviceName(), SerialPort::availablePorts().value(0));
+             EXPECT_EQ(w.VaComm()->baudRate(), 115200);
+         }},
+        {{"-debug", "-dialog", "-hideport"},
+         [&](TfrmMain& w) {
+             EXPECT_FALSE(widget(w, "tlbDebug")->isHidden());
+             EXPECT_TRUE(action(w, "tlbtnTerminal")->isVisible());
+             EXPECT_FALSE(action(w, "mnuMain_Open")->isVisible());
+             EXPECT_FALSE(action(w, "mnuMain_SaveAs")->isEnabled());
+             EXPECT_TRUE(widget(w, "tlbComPort")->isHidden());
+             EXPECT_FALSE(testsupport::findChild<QMenu>(&w, "mnuMain_Connection")
+                              ->menuAction()
+                              ->isVisible());
+         }},
+        {{},
+         [&](TfrmMain& w) {
+             EXPECT_TRUE(widget(w, "tlbDebug")->isHidden());
+             EXPECT_FALSE(action(w, "tlbtnTerminal")->isVisible());
+             EXPECT_TRUE(action(w, "mnuMain_Open")->isVisible());
+             EXPECT_FALSE(widget(w, "tlbComPort")->isHidden());
+         }},
+    };
+    qputenv("NODI_PORTS", "line-a:line-b");
+    ASSERT_TRUE(SerialPort::availablePorts().contains("line-b"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        ScopedPrompts installed(&prompts);
+        ctrl->RunMode = TProcessCtrl::rmInteractive;
+        ctrl->ExitCode = 0;
+        frmMain = std::make_unique<TfrmMain>(ctrl.get());
+        QStringList words{QStringLiteral("-argsbase"), prog + "tmpprjct/Templates/Args.mdb",
+                          QStringLiteral("-open"), nodeFile};
+        words += c.words;
+        ASSERT_TRUE(frmMain->FormCreate(words));
+        c.check(*frmMain);
         frmMain.reset();
     }
 }
