@@ -315,54 +315,46 @@ protected:
     ScriptedPrompts prompts;
 };
 
-TEST_F(MainWindowTest, TheOpenDialogCancelledEndsTheStart)
+TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
 {
+    enum class Fault
+    {
+        NoFile,         // no file named: the open dialog asks, and is cancelled
+        AddressNoNumber // "-bus 5x"
+    };
     struct Case
     {
         QString mode;
-        int code;
+        Fault fault;
+        int code, errorBoxes, openDialogs;
     };
-    // A batch run that got no file has not done its job; an interactive one ends quietly.
-    const Case cases[] = {{"-read", 1}, {"-write", 1}, {"-dialog", 0}};
+    const Case cases[] = {
+        // A batch run that got no file has not done its job; an interactive one ends quietly.
+        {"-read", Fault::NoFile, 1, 0, 1},
+        {"-write", Fault::NoFile, 1, 0, 1},
+        {"-dialog", Fault::NoFile, 0, 0, 1},
+        // The program ends rather than stay alive without a window; a box only interactively.
+        {"-read", Fault::AddressNoNumber, 2, 0, 0},
+        {"-write", Fault::AddressNoNumber, 2, 0, 0},
+        {"-dialog", Fault::AddressNoNumber, 2, 1, 0},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode.toStdString());
+        SCOPED_TRACE(c.mode.toStdString() + (c.fault == Fault::NoFile ? " no file" : " -bus 5x"));
         ScopedPrompts installed(&prompts);
         prompts.clear();
         ctrl->ExitCode = 0;
         frmMain = std::make_unique<TfrmMain>(ctrl.get());
         QStringList words = absoluteLine(c.mode);
-        words.removeAt(words.indexOf(nodeFile) - 1);
-        words.removeAt(words.indexOf(nodeFile));
+        if (c.fault == Fault::NoFile) {
+            words.removeAt(words.indexOf(nodeFile) - 1);
+            words.removeAt(words.indexOf(nodeFile));
+        } else {
+            words[words.indexOf("-bus") + 1] = QStringLiteral("5x");
+        }
         EXPECT_FALSE(frmMain->FormCreate(words));
         EXPECT_EQ(ctrl->ExitCode, c.code);
-        EXPECT_EQ(prompts.texts("open").size(), 1);
-        EXPECT_TRUE(prompts.texts("error").isEmpty());
-        EXPECT_FALSE(frmMain->isVisible());
-        frmMain.reset();
-    }
-}
-
-TEST_F(MainWindowTest, AnAddressThatIsNoNumberEndsTheStart)
-{
-    struct Case
-    {
-        QString mode;
-        int boxes;
-    };
-    // The program ends rather than stay alive without a window; a box only interactively.
-    const Case cases[] = {{"-read", 0}, {"-write", 0}, {"-dialog", 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode.toStdString());
-        ScopedPrompts installed(&prompts);
-        prompts.clear();
-        ctrl->ExitCode = 0;
-        frmMain = std::make_unique<TfrmMain>(ctrl.get());
-        QStringList words = absoluteLine(c.mode);
-        words[words.indexOf("-bus") + 1] = QStringLiteral("5x");
-        EXPECT_FALSE(frmMain->FormCreate(words));
-        EXPECT_EQ(ctrl->ExitCode, 2);
-        EXPECT_EQ(prompts.texts("error").size(), c.boxes);
-        EXPECT_TRUE(prompts.texts("open").isEmpty());
+        EXPECT_EQ(prompts.texts("error").size(), c.errorBoxes);
+        EXPECT_EQ(prompts.texts("open").size(), c.openDialogs);
         EXPECT_FALSE(frmMain->isVisible());
         frmMain.reset();
     }
