@@ -31,6 +31,11 @@ QString hex4(int v)
     return NumberText::toHex(quint64(quint16(v)), 4);
 }
 
+bool isSet(const bool* flag)
+{
+    return flag && *flag;
+}
+
 bool isContainer(const TElement& e)
 {
     return e.ObjectType == ObjectTypeArray || e.ObjectType == ObjectTypeRecord;
@@ -204,80 +209,81 @@ bool encodeOther(const TElement& e, QString& text, QString* error)
 
 TDataTransfer::TDataTransfer(SerialCapture* capture, TDictionary* dictionary)
     : TTransferCore(std::make_unique<TConnection>(capture, TConnection::DefaultAttempts),
-                    Policy{/*closeAfterFailedLine=*/false, /*closeAfterRun=*/true}),
+                    // After a failed line reported through OnError the port stays open.
+                    Policy{false, true}),
       Dictionary(dictionary)
 {
 }
 
+void TDataTransfer::Progress()
+{
+    // Copied first: the handler may run an event loop in which the callback is set anew.
+    if (const auto onProgress = OnProgress)
+        onProgress();
+}
+
 bool TDataTransfer::Send(const QStringList& list, const bool* cancel)
 {
-    return RunList(list, nullptr, cancel);
+    if (!OpenPort())
+        return false;
+    bool ok = true;
+    for (qsizetype i = 0; i < list.size() && ok && !isSet(cancel); ++i) {
+        if (IsSectionBreak(list.at(i))) {
+            Progress();
+            continue;
+        }
+        const LineResult result = RunLine(list.at(i), nullptr, cancel);
+        if (result == LineResult::Reported)
+            return false;
+        ok = result == LineResult::Sent;
+    }
+    ClosePort();
+    return ok && !isSet(cancel);
 }
 
 bool TDataTransfer::Exchange(const QStringList& list, QStringList& answers, const bool* cancel)
 {
-    return RunList(list, &answers, cancel);
-}
-
-bool TDataTransfer::RunList(const QStringList& list, QStringList* answers, const bool* cancel)
-{
-    if (answers)
-        answers->clear();
+    answers.clear();
     if (!OpenPort())
         return false;
-    const auto cancelled = [cancel] { return cancel && *cancel; };
-    const auto progress = [this] {
-        if (OnProgress) {
-            const auto onProgress = OnProgress;
-            onProgress();
-        }
-    };
     bool ok = true;
     qsizetype i = 0;
-    while (i < list.size() && ok && !cancelled()) {
-        // A section break is no request: it only counts on the bar.
+    while (i < list.size() && ok && !isSet(cancel)) {
         if (IsSectionBreak(list.at(i))) {
-            progress();
+            Progress();
             ++i;
             continue;
         }
-        const LineResult r = RunLine(list.at(i), answers, cancel);
-        // A failed line that was reported leaves the port open.
-        if (r == LineResult::Reported)
+        // On a cancel the link returns success and its previous answer is kept once more.
+        const LineResult result = RunLine(list.at(i), &answers, cancel);
+        if (result == LineResult::Reported)
             return false;
-        ok = r == LineResult::Sent;
-        if (!ok || !answers) {
-            ++i;
-            continue;
-        }
-        i = nextAfterAnswer(list, i, answers->last());
+        ok = result == LineResult::Sent;
+        if (ok && GroupEnds(answers.last()))
+            i = GroupEnd(list, i);
+        ++i;
     }
     ClosePort();
-    return ok && !cancelled();
+    return ok && !isSet(cancel);
 }
 
-qsizetype TDataTransfer::nextAfterAnswer(const QStringList& list, qsizetype i,
-                                         const QString& answer)
+qsizetype TDataTransfer::GroupEnd(const QStringList& list, qsizetype i)
 {
-    if (!GroupEnds(answer))
-        return i + 1;
     // The rest of the group up to its section break. Only lines of the answered object are a
     // group's: an answer that looks like an end mark outside a group skips nothing.
     const QString object = list.at(i).mid(8, 4);
     qsizetype end = i + 1;
     while (end < list.size() && !IsSectionBreak(list.at(end))) {
         if (list.at(end).mid(8, 4) != object)
-            return i + 1;
+            return i;
         ++end;
     }
     if (end >= list.size())
-        return i + 1;
+        return i;
+    // Each skipped line counts for the progress; the section break does not.
     for (qsizetype k = i + 1; k < end; ++k)
-        if (OnProgress) {
-            const auto onProgress = OnProgress;
-            onProgress();
-        }
-    return end + 1;
+        Progress();
+    return end;
 }
 
 QString TDataTransfer::Prefix(bool write, quint16 index) const
