@@ -1,0 +1,66 @@
+// Nodiconf, the configurator: edits, reads and writes one device's parameters. Started by the
+// designer in batch mode ("-read" or "-write") it reads or writes one node without showing its
+// main window and reports the outcome through its exit code.
+
+#include "QtPrompts.h"
+#include "untCommandLine.h"
+#include "untMain.h"
+#include "untProcessCtrl.h"
+#include "untProgress.h"
+#include "untTerminal.h"
+
+#include <QApplication>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// The application's exception display; nothing is shown in a batch run.
+void showException(TProcessCtrl& ctrl, const QString& text)
+{
+    if (!ctrl.IsBatch())
+        Prompts::instance().error(nullptr, text);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The run-mode object comes first, reachable program-wide.
+    auto ctrl = std::make_unique<TProcessCtrl>();
+    TProcessCtrl::SetInstance(ctrl.get());
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationDisplayName(TCommandLine::Title());
+        // The program ends when its main window closes, never because the progress window of a
+        // batch run (its only visible window) closed while the operation is still unwinding.
+        QApplication::setQuitOnLastWindowClosed(false);
+        QtPrompts prompts;
+        ScopedPrompts installed(&prompts);
+
+        try {
+            TfrmMain frmMain(ctrl.get());
+            QObject::connect(&frmMain, &TfrmMain::Finished, &app, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+            // Ending the program from inside the main window's creation: the message loop never
+            // starts, and the exit code is taken at once.
+            if (frmMain.FormCreate(QApplication::arguments().mid(1))) {
+                TfrmTerminal frmTerminal(&frmMain);
+                TfrmProgress frmProgress(&frmMain, ctrl.get());
+                frmMain.SetTerminal(&frmTerminal);
+                frmMain.SetProgress(&frmProgress);
+                QApplication::exec();
+                frmMain.SetProgress(nullptr);
+                frmMain.SetTerminal(nullptr);
+            }
+        } catch (const std::exception& e) {
+            showException(*ctrl, QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            showException(*ctrl, QString());
+        }
+    }
+    const int result = ctrl->UseReturnCode ? ctrl->ExitCode : 0;
+    TProcessCtrl::SetInstance(nullptr);
+    ctrl.reset();
+    return result;
+}

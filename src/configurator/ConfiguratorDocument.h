@@ -1,0 +1,195 @@
+#pragma once
+
+#include "DeviceProgress.h"
+#include "DictionaryTree.h"
+#include "FormulaEngine.h"
+#include "RunHooks.h"
+#include "SerialCapture.h"
+#include "SerialPort.h"
+#include "untDictionary.h"
+
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TDataTransfer;
+class TProcessCtrl;
+class TTraceLines;
+
+// One message of the configurator's journal: its kind (0 information, 1 warning, 2 error,
+// 4 confirmation), the tree node it points at (none, or gone once the tree is rebuilt), and the
+// texts of its message and object columns.
+struct TJournalEntry
+{
+    quint8 Kind = 0;
+    QPersistentModelIndex Node;
+    QString MessageText;
+    QString ObjectText;
+};
+
+// The configurator's document: the node parameter file being edited, its parameter tree, the
+// message journal's entries, the serial port with the request runner, and the formula engine,
+// with everything the main window does to them that needs no window: loading and saving the
+// file, the value check, compiling the formulas, and the device operations (read all, write all,
+// read and write the selected parameter, compare with the device) with their journal lines and
+// exit codes.
+//
+// The windows attach to it: the main window's tree views Tree and follows the focused node, its
+// journal grid mirrors the entries (OnMessage), the progress window derives from TDeviceProgress
+// and the terminal window gives its trace lines. The run mode and the exit code are the run-mode
+// object's (TProcessCtrl::Instance() when none is given).
+class TConfiguratorDocument
+{
+public:
+    explicit TConfiguratorDocument(TProcessCtrl* processCtrl = nullptr);
+    ~TConfiguratorDocument();
+    TConfiguratorDocument(const TConfiguratorDocument&) = delete;
+    TConfiguratorDocument& operator=(const TConfiguratorDocument&) = delete;
+
+    // --- What the document owns -------------------------------------------------------------
+    TDictionary Dictionary;
+    TDictionaryTree Tree;
+    QList<TJournalEntry> Messages;
+    // The serial-port component and its capture, as the port menus set them.
+    SerialPort Port;
+    SerialCapture Capture{&Port};
+    // The request runner over Capture and Dictionary; owned.
+    TDataTransfer& Transfer() const { return *m_transfer; }
+    // The formula operations over Dictionary's argument table.
+    FormulaEngine Formulas;
+
+    // --- What the windows give it (not owned; none is allowed) ------------------------------
+    // The progress window; without one a windowless progress is used.
+    void SetProgress(TDeviceProgress* progress) { m_progress = progress; }
+    TDeviceProgress& Progress() { return m_progress ? *m_progress : m_ownProgress; }
+    // The terminal's lines, handed to the link before every device operation.
+    TTraceLines* TraceLines = nullptr;
+    // A message was added (the journal grid shows it).
+    std::function<void(const TJournalEntry&)> OnMessage;
+    // The journal panel is to be shown or hidden.
+    std::function<void(bool on)> OnShowMessagesPanel;
+    // Modified changed (the Save command follows it).
+    std::function<void(bool on)> OnModified;
+    // The frames of the focused node are to be filled again (after a read).
+    std::function<void()> OnRefreshFrames;
+
+    // The run hooks the configurator's windowless parts use: run mode and exit code of the
+    // run-mode object, the journal (pointing at the node being checked) and its panel.
+    RunHooks Hooks();
+
+    // --- State -------------------------------------------------------------------------------
+    QString FileName;
+    QString RootName;
+    bool Modified = false;
+    bool ValueChanged = false;
+    bool Loading = false;
+    bool LastSaveOk = true;
+    bool MessagesPanelVisible = false;
+
+    void SetModified(bool on);
+    void ShowMessagesPanel(bool on);
+    void AddMessage(quint8 kind, const QModelIndex& node, const QString& text,
+                    const QString& object);
+    void ClearMessages();
+
+    // The focused tree node (the root after every build) and its entry.
+    QModelIndex FocusedNode() const { return m_focused; }
+    void SetFocusedNode(const QModelIndex& node);
+    TElement* SelectedElement() const { return Tree.Element(m_focused); }
+    bool IsSelectedWritable() const;
+    QModelIndex FindElementNode(const TElement* element) const
+    {
+        return Tree.FindElementNode(element);
+    }
+
+    // --- The file ----------------------------------------------------------------------------
+    // Builds the tree from Dictionary; the root becomes focused.
+    void BuildDictionaryTree();
+    // Loads a node parameter file (as given, else from the program folder), rebuilds the tree,
+    // logs "Открытие файла" (not in dialog mode) and checks every value. A file that is missing
+    // leaves an empty data sheet; one that cannot be read also logs why, and the document then
+    // refuses to save over it. True when the file was read.
+    bool LoadFile(const QString& fileName);
+    // Save: checks every value, then writes Dictionary into FileName. False, with nothing
+    // written, when a value is in error ("Данные содержат ошибки", exit code 2) or the file
+    // cannot be written.
+    bool SaveFile();
+    // Save as: likewise into another file, which becomes FileName.
+    bool SaveFileAs(const QString& fileName);
+
+    // --- The value check ---------------------------------------------------------------------
+    bool CheckValue(const QModelIndex& node);
+    bool CheckNode(const QModelIndex& node);
+    bool CheckAllValues();
+    // "Проверить все параметры".
+    bool CheckClick();
+    // Recompiles every formula of the tree into a freshly reset argument table, so that slots
+    // are numbered by the formulas' order in the tree.
+    bool CompileAllFormulas();
+
+    // --- The device operations ---------------------------------------------------------------
+    bool ReadAll();
+    bool WriteAll();
+    bool ReadSelected();
+    bool WriteSelected();
+    bool CompareWithDevice();
+    // The answers of a read into a data sheet (Dictionary, or a copy of it): every answer is
+    // decoded, also after one failed; true when all were.
+    bool DecodeReplies(TDictionary& dictionary, const QStringList& answers);
+    bool DecodeReply(TDictionary& dictionary, const QString& answer);
+
+    // The commands of the menu and the tool bar, after the window has left the editor.
+    void ReadVisibleClick();
+    void WriteVisibleClick() { WriteAll(); }
+    void ReadCurrentClick();
+    void WriteCurrentClick() { WriteSelected(); }
+    void CompareVisibleClick() { CompareWithDevice(); }
+
+private:
+    enum class Outcome
+    {
+        Done,
+        Cancelled,
+        Failed,
+        NotBuilt, // the request list could not be built; nothing was sent
+    };
+    using Builder =
+        std::function<bool(QStringList& list, const TElement*& culprit, QString& error)>;
+
+    TProcessCtrl* ctrl() const;
+    bool batch() const;
+    void setExitCode(int code);
+    bool dialogMode() const;
+    void errorBox(const QString& text);
+    // A value error before a write or save: the box (not in a batch run), exit code 2, the panel.
+    void refuseData();
+    // Shows the progress, builds the list and runs it; the progress stays shown.
+    Outcome run(int operation, const Builder& build, QStringList* answers);
+    void finish(int operation, Outcome outcome, const QModelIndex& node, const QString& object);
+    // Read lines of every object node, the argument table first when there are formulas.
+    bool buildReadAll(QStringList& list, const TElement*& culprit, QString& error) const;
+    // The node that shows an entry of this data sheet or of a copy of it.
+    QModelIndex nodeFor(const TDictionary& dictionary, const TElement* element) const;
+    QString objectName(const TElement* element, const TDictionary& dictionary) const;
+    void decodeError(const QString& text, const TDictionary& dictionary, const TElement* element);
+    bool decodeFormulaPiece(TDictionary& dictionary, TIndex& object, quint8 subIndex,
+                            const QString& data);
+    bool checkWrittenSubs(const QModelIndex& node);
+
+    TProcessCtrl* m_processCtrl;
+    std::unique_ptr<TDataTransfer> m_transfer;
+    TDeviceProgress m_ownProgress;
+    TDeviceProgress* m_progress = nullptr;
+    // The hidden editor formulas that are not on screen are compiled with.
+    FormulaLine m_hiddenEditor;
+    QPersistentModelIndex m_focused;
+    // The running operation's cancel flag; the progress window keeps a pointer to it.
+    bool m_cancel = false;
+    // The node whose check or formula is running; the formula engine's journal lines point at it.
+    QPersistentModelIndex m_checkedNode;
+    // The file named by FileName exists but could not be read.
+    bool m_unreadFile = false;
+};

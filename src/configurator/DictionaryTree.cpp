@@ -1,0 +1,242 @@
+#include "DictionaryTree.h"
+
+#include "untDictionary.h"
+#include "untIndex.h"
+#include "untSub.h"
+
+namespace {
+
+constexpr quint8 ObjectTypeArray = 8;
+constexpr quint8 ObjectTypeRecord = 9;
+
+} // namespace
+
+TDictionaryTree::TDictionaryTree(QObject* parent)
+    : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
+{
+}
+
+TDictionaryTree::~TDictionaryTree() = default;
+
+void TDictionaryTree::Clear(const QString& rootText)
+{
+    beginResetModel();
+    m_root = std::make_unique<Node>();
+    m_root->Text = rootText;
+    m_byElement.clear();
+    endResetModel();
+}
+
+TDictionaryTree::Node* TDictionaryTree::addChild(Node* parent, TElement* element,
+                                                 const QString& text)
+{
+    auto child = std::make_unique<Node>();
+    child->Element = element;
+    child->Text = text;
+    child->Parent = parent;
+    child->Row = int(parent->Children.size());
+    Node* raw = child.get();
+    parent->Children.push_back(std::move(child));
+    m_byElement.insert(element, raw);
+    return raw;
+}
+
+void TDictionaryTree::Build(TDictionary& dictionary, const QString& rootText)
+{
+    beginResetModel();
+    m_root = std::make_unique<Node>();
+    m_root->Text = rootText.isEmpty() ? dictionary.NodeName : rootText;
+    m_byElement.clear();
+    for (int i = 0; i < dictionary.Count(); ++i) {
+        TIndex* object = dictionary.GetIndex(i);
+        if (!IsTreeObjectIndex(object->Index) || object->Hidden)
+            continue;
+        Node* objectNode = addChild(m_root.get(), object,
+                                    object->ParameterName + QLatin1Char(':') + object->UserText);
+        object->Loaded = object->DataType == TElement::DataTypeFormula;
+        for (int j = 0; j < object->SubCount(); ++j) {
+            TSub* sub = object->GetSub(j);
+            if (!IsTreeSubIndex(sub->SubIndex) || sub->Hidden)
+                continue;
+            addChild(objectNode, sub, sub->ParameterName);
+            sub->Loaded = false;
+        }
+    }
+    endResetModel();
+}
+
+TDictionaryTree::Node* TDictionaryTree::nodeOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    return static_cast<Node*>(index.internalPointer());
+}
+
+QModelIndex TDictionaryTree::indexOf(const Node* node, int column) const
+{
+    if (!node)
+        return {};
+    return createIndex(node->Row, column, const_cast<Node*>(node));
+}
+
+QModelIndex TDictionaryTree::Root() const
+{
+    return indexOf(m_root.get());
+}
+
+int TDictionaryTree::Level(const QModelIndex& node) const
+{
+    const Node* n = nodeOf(node);
+    if (!n)
+        return -1;
+    int level = 0;
+    for (const Node* p = n->Parent; p; p = p->Parent)
+        ++level;
+    return level;
+}
+
+TElement* TDictionaryTree::Element(const QModelIndex& node) const
+{
+    const Node* n = nodeOf(node);
+    return n ? n->Element : nullptr;
+}
+
+int TDictionaryTree::Icon(const QModelIndex& node) const
+{
+    const Node* n = nodeOf(node);
+    return n ? n->Icon : -1;
+}
+
+void TDictionaryTree::SetIcon(const QModelIndex& node, int icon)
+{
+    Node* n = nodeOf(node);
+    if (!n || n->Icon == icon)
+        return;
+    n->Icon = icon;
+    const QModelIndex i = indexOf(n);
+    emit dataChanged(i, i, {IconRole});
+}
+
+QString TDictionaryTree::Text(const QModelIndex& node) const
+{
+    const Node* n = nodeOf(node);
+    return n ? n->Text : QString();
+}
+
+void TDictionaryTree::SetText(const QModelIndex& node, const QString& text)
+{
+    Node* n = nodeOf(node);
+    if (!n)
+        return;
+    n->Text = text;
+    const QModelIndex i = indexOf(n);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+QModelIndex TDictionaryTree::FindElementNode(const TElement* element) const
+{
+    if (!element)
+        return {};
+    return indexOf(m_byElement.value(element, nullptr));
+}
+
+QList<QModelIndex> TDictionaryTree::ObjectNodes() const
+{
+    QList<QModelIndex> nodes;
+    for (const auto& child : m_root->Children)
+        nodes << indexOf(child.get());
+    return nodes;
+}
+
+QList<QModelIndex> TDictionaryTree::AllNodes() const
+{
+    QList<QModelIndex> nodes;
+    for (const auto& object : m_root->Children) {
+        nodes << indexOf(object.get());
+        for (const auto& sub : object->Children)
+            nodes << indexOf(sub.get());
+    }
+    return nodes;
+}
+
+QString TDictionaryTree::ObjectText(const QModelIndex& node) const
+{
+    const Node* n = nodeOf(node);
+    if (!n)
+        return QString();
+    if (n->Parent && n->Parent->Parent)
+        return n->Parent->Text + QStringLiteral(" \\ ") + n->Text;
+    return n->Text;
+}
+
+void TDictionaryTree::Repaint()
+{
+    if (m_root->Children.empty())
+        return;
+    emit dataChanged(index(0, 0, Root()), index(rowCount(Root()) - 1, ColumnValue, Root()));
+    for (const auto& object : m_root->Children)
+        if (!object->Children.empty())
+            emit dataChanged(indexOf(object->Children.front().get()),
+                             indexOf(object->Children.back().get(), ColumnValue));
+}
+
+QModelIndex TDictionaryTree::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column < 0 || column > ColumnValue || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? indexOf(m_root.get(), column) : QModelIndex();
+    const Node* p = nodeOf(parent);
+    if (!p || row >= int(p->Children.size()))
+        return {};
+    return indexOf(p->Children[size_t(row)].get(), column);
+}
+
+QModelIndex TDictionaryTree::parent(const QModelIndex& child) const
+{
+    const Node* n = nodeOf(child);
+    return n ? indexOf(n->Parent) : QModelIndex();
+}
+
+int TDictionaryTree::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return 1;
+    if (parent.column() != 0)
+        return 0;
+    const Node* p = nodeOf(parent);
+    return p ? int(p->Children.size()) : 0;
+}
+
+int TDictionaryTree::columnCount(const QModelIndex&) const
+{
+    return 2;
+}
+
+QVariant TDictionaryTree::data(const QModelIndex& index, int role) const
+{
+    const Node* n = nodeOf(index);
+    if (!n)
+        return {};
+    if (role == IconRole)
+        return n->Icon;
+    if (role != Qt::DisplayRole)
+        return {};
+    if (index.column() == ColumnName)
+        return n->Text;
+    const TElement* e = n->Element;
+    if (!e || e->ObjectType == ObjectTypeArray || e->ObjectType == ObjectTypeRecord)
+        return QString();
+    return e->DisplayValue(e->ParameterValue);
+}
+
+QVariant TDictionaryTree::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    if (section == ColumnName)
+        return QStringLiteral("Параметр");
+    if (section == ColumnValue)
+        return QStringLiteral("Значение");
+    return {};
+}

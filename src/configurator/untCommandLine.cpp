@@ -1,0 +1,155 @@
+#include "untCommandLine.h"
+
+#include "NumberText.h"
+#include "Paths.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The file as found for "-open" and "-argsbase": as written, else under the program folder.
+QString foundFile(const QString& word)
+{
+    const QString found = Paths::findAsGivenOrInProgramFolder(word);
+    return found.isEmpty() ? QString() : QFileInfo(found).absoluteFilePath();
+}
+
+// The words after position i up to the closing word (matched without regard to case) or the end
+// of the line, each followed by one blank, trimmed. Leaves i on the closing word or past the end.
+QString wordGroup(const QStringList& words, int& i, const QString& closing)
+{
+    QString text;
+    for (;;) {
+        ++i;
+        if (i >= words.size() || words.at(i).toLower() == closing)
+            break;
+        text += words.at(i) + QLatin1Char(' ');
+    }
+    return text.trimmed();
+}
+
+// The first item whose caption, lower-cased, equals the word lower-cased; empty when none does.
+QString menuItem(const QStringList& captions, const QString& word)
+{
+    const QString wanted = word.toLower();
+    for (const QString& caption : captions)
+        if (caption.toLower() == wanted)
+            return caption;
+    return {};
+}
+
+} // namespace
+
+QString TCommandLine::Title()
+{
+    return QStringLiteral("Ломей-Ziruv - Нодиконф");
+}
+
+QStringList TCommandLine::BaudRates()
+{
+    return {"1200", "2400", "4800", "9600", "19200", "38400", "56000", "57600", "115200"};
+}
+
+TCommandLine TCommandLine::Parse(const QStringList& words, const QStringList& portNames)
+{
+    TCommandLine cl;
+    const int count = int(words.size());
+    const auto hasNext = [&](int i) { return i + 1 < count; };
+
+    for (int i = 0; i < count; ++i) {
+        const QString word = words.at(i).toLower();
+
+        if (word == QLatin1String("-debug")) {
+            cl.Debug = true;
+            continue;
+        }
+        if (word == QLatin1String("-dialog")) {
+            cl.Dialog = true;
+            continue;
+        }
+        if (word == QLatin1String("-open") && hasNext(i)) {
+            const QString found = foundFile(words.at(i + 1));
+            if (!found.isEmpty()) {
+                cl.CommandLineFile = words.at(++i);
+                cl.CommandLineFilePath = found;
+                continue;
+            }
+        }
+        if (word == QLatin1String("-caption")) {
+            cl.Caption =
+                Title() + QStringLiteral(" : ") + wordGroup(words, i, QStringLiteral("/caption"));
+            cl.CaptionGiven = true;
+            continue;
+        }
+        if (word == QLatin1String("-fullcaption")) {
+            cl.Caption = wordGroup(words, i, QStringLiteral("/fullcaption"));
+            cl.CaptionGiven = true;
+            continue;
+        }
+        if (word == QLatin1String("-rootname") && hasNext(i)) {
+            cl.RootName = wordGroup(words, i, QStringLiteral("/rootname"));
+            continue;
+        }
+        std::optional<quint8>* address = nullptr;
+        if (word == QLatin1String("-bus"))
+            address = &cl.Bus;
+        else if (word == QLatin1String("-node"))
+            address = &cl.Node;
+        else if (word == QLatin1String("-ctrlr"))
+            address = &cl.Ctrlr;
+        if (address && hasNext(i)) {
+            const QString value = words.at(++i);
+            const std::optional<qint32> number = NumberText::toInt32(value);
+            if (!number) {
+                cl.Error = QStringLiteral("'%1' is not a valid integer value").arg(value);
+                return cl;
+            }
+            *address = quint8(*number & 0xFF);
+            continue;
+        }
+        if (word == QLatin1String("-port") && hasNext(i)) {
+            const QString item = menuItem(portNames, words.at(++i));
+            if (!item.isEmpty())
+                cl.Port = item;
+            continue;
+        }
+        if (word == QLatin1String("-baudrate") && hasNext(i)) {
+            const QString item = menuItem(BaudRates(), words.at(++i));
+            if (!item.isEmpty())
+                cl.Baudrate = item;
+            continue;
+        }
+        if (word == QLatin1String("-hideport")) {
+            cl.HidePort = true;
+            continue;
+        }
+        if (word == QLatin1String("-argsbase") && hasNext(i)) {
+            const QString found = foundFile(words.at(i + 1));
+            if (!found.isEmpty()) {
+                cl.ArgsBase = words.at(++i);
+                cl.ArgsBasePath = found;
+                continue;
+            }
+        }
+        if (word == QLatin1String("-read")) {
+            cl.RunMode = rmBatchRead;
+            continue;
+        }
+        if (word == QLatin1String("-write")) {
+            cl.RunMode = rmBatchWrite;
+            continue;
+        }
+        if (word == QLatin1String("-usereturncode")) {
+            cl.UseReturnCode = true;
+            continue;
+        }
+        if (i == 0) {
+            const QFileInfo info(Paths::toNative(words.at(i)));
+            if (info.isFile()) {
+                cl.CommandLineFile = words.at(i);
+                cl.CommandLineFilePath = info.absoluteFilePath();
+            }
+        }
+    }
+    return cl;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The configurator's command line, read without any window: what each option asks for, ready for
+// the main window to apply.
+//
+// Every word is lower-cased before it is compared, and the first option that matches (in the
+// order below) is taken; a later option overrides an earlier one of the same kind:
+//   -debug, -dialog, -open F, -caption ... /caption, -fullcaption ... /fullcaption,
+//   -rootname ... /rootname, -bus N, -node N, -ctrlr N, -port P, -baudrate R, -hideport,
+//   -argsbase F, -read, -write, -usereturncode,
+//   and a first word that names an existing file.
+// "-open" and "-argsbase" are taken only when their file exists as written or under the program
+// folder; otherwise the word goes on to the later tests and its file word is read as a word of
+// its own. Stored (Windows-form) paths such as "tmpprjct\Node\node.ini" are made native before
+// they are tested. A value-taking option at the end of the line is not taken; "-caption" and
+// "-fullcaption" at the end are taken with an empty text.
+class TCommandLine
+{
+public:
+    static constexpr quint8 rmInteractive = 0;
+    static constexpr quint8 rmBatchRead = 1;
+    static constexpr quint8 rmBatchWrite = 2;
+
+    // The window title that "-caption" prefixes.
+    static QString Title();
+    // The items of the rate menu, in menu order.
+    static QStringList BaudRates();
+
+    // Reads the words after the program's name. The port menu's captions decide what "-port"
+    // matches; the rate menu's are BaudRates().
+    static TCommandLine Parse(const QStringList& words, const QStringList& portNames);
+
+    bool Debug = false;
+    bool Dialog = false;
+    bool HidePort = false;
+    bool UseReturnCode = false;
+    quint8 RunMode = rmInteractive;
+
+    // The node parameter file named by "-open" or by the first word, as written; empty when
+    // none was named (the open dialog then asks).
+    QString CommandLineFile;
+    // The same file as found: a native path, absolute, where the file is read and saved.
+    QString CommandLineFilePath;
+    // "-argsbase" as written, and as found; empty when not given.
+    QString ArgsBase;
+    QString ArgsBasePath;
+
+    // "-caption" or "-fullcaption": the window caption it gives.
+    bool CaptionGiven = false;
+    QString Caption;
+    // "-rootname": the tree root's text; empty: the data sheet's node name.
+    QString RootName;
+
+    // "-bus", "-node", "-ctrlr": the address's low 8 bits, when given.
+    std::optional<quint8> Bus;
+    std::optional<quint8> Node;
+    std::optional<quint8> Ctrlr;
+
+    // "-port", "-baudrate": the caption of the menu item matched; empty when none matched.
+    QString Port;
+    QString Baudrate;
+
+    // A number option whose value is no number: the text of the failure. Reading stops at that
+    // word, so the options after it are not taken.
+    QString Error;
+    bool Ok() const { return Error.isEmpty(); }
+};

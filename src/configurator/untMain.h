@@ -1,0 +1,156 @@
+#pragma once
+
+#include "untCommandLine.h"
+#include "untProcessCtrl.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QScrollArea;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QWidget;
+class SerialPort;
+class TConfiguratorDocument;
+class TDictionary;
+class TfrmProgress;
+class TProgressWindowLink;
+class TfrmTerminal;
+class TMsgsList;
+class TMultiGrid;
+class TWinSpinEdit;
+
+// The configurator's main window: it owns the document (the node parameter file being edited,
+// its tree, the serial port and the request runner), the message journal on its grid and the
+// port menus, and runs the batch read or write of a batch start.
+//
+// The program entry creates it hidden and runs FormCreate, which reads the command line, prepares
+// the argument database and opens the file; a batch start then runs its operation once from the
+// start-up timer and closes the window, which ends the program. Closing the window (Finished)
+// is the only way the program ends once the message loop runs.
+class TfrmMain : public QMainWindow, public TMainWindowItems
+{
+    Q_OBJECT
+
+public:
+    // The run-mode object (not owned) outlives the window.
+    explicit TfrmMain(TProcessCtrl* processCtrl, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Builds what the window owns, applies the command line (the words after the program's
+    // name), prepares the argument database and opens the file. False when the program is to end
+    // at once, before the message loop: its exit code is then in the run-mode object and no
+    // window is shown. True: a batch start has armed the start-up timer, an interactive start
+    // shows the window.
+    bool FormCreate(const QStringList& words);
+
+    // The windows the entry creates after this one (not owned; they outlive the window).
+    void SetTerminal(TfrmTerminal* terminal);
+    void SetProgress(TfrmProgress* progress);
+
+    // The start-up timer's handler: runs the batch read or write once, then closes the window.
+    void tmrStartUpTimer();
+    // A batch read of every parameter, saving the file when it went through; a batch write.
+    bool ReadAll();
+    bool WriteAll();
+
+    // Loads a node parameter file; false when it could not be read.
+    bool LoadFile(const QString& fileName);
+    // Builds the port menus from the ports present; the device name stays when it is listed,
+    // else the first port is taken.
+    void FillPortMenus();
+    // The argument database (the formula editor's part of the frames).
+    bool InitFrames();
+    void ReleaseFrames();
+    // The Save command: checks the values and writes the data sheet into FileName.
+    void mnuMain_SaveClick();
+    void ShowMessagesPanel(bool on);
+
+    // TMainWindowItems: the items the run-mode flags show and enable.
+    void SetItemVisible(const QString& objectName, bool visible) override;
+    void SetItemEnabled(const QString& objectName, bool enabled) override;
+
+    // None before FormCreate.
+    TConfiguratorDocument* Document() const { return m_document.get(); }
+    TDictionary* Dictionary() const;
+    TMsgsList* Messages() const { return m_messages.get(); }
+    SerialPort* VaComm() const;
+    // The argument database path the formula editor opens.
+    QString ArgumentsBasePath() const;
+
+    bool Modified() const;
+    bool CaptionGiven = false;
+    // The node parameter file as found (native, absolute): the file that is read and saved.
+    QString FileName() const;
+    QString RootName;
+    QString CommandLineFile;
+
+signals:
+    // The window has closed for good; the program ends.
+    void Finished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void buildToolBars();
+    // Applies the parsed command line; false when a value could not be read.
+    bool ParseCommandLine(const QStringList& words);
+    void PortItemClick(QAction* item);
+    void BaudrateItemClick(QAction* item);
+    // FormClose: asks to save an interactive run's changes; false when the window stays open.
+    bool FormClose();
+    void addMessage(quint8 kind, const QString& text, const QString& object);
+    void setExitCode(int code);
+    bool batch() const;
+    void setCaption();
+    void attachWindows();
+    void endRun();
+
+    QPointer<TProcessCtrl> m_processCtrl;
+    QPointer<TfrmTerminal> m_terminal;
+    QPointer<TfrmProgress> m_progress;
+
+    std::unique_ptr<TConfiguratorDocument> m_document;
+    std::unique_ptr<TMsgsList> m_messages;
+    std::unique_ptr<TProgressWindowLink> m_progressLink;
+    // The file named by the command line, as found.
+    QString m_commandLinePath;
+    QString m_argsBase;
+    QString m_startError;
+    bool m_framesReady = false;
+    bool m_finished = false;
+
+    // Components, by their object names.
+    QTimer* tmrStartUp = nullptr;
+    QTreeView* vtvDictionary = nullptr;
+    QScrollArea* scrMain = nullptr;
+    QWidget* pnlMsgs = nullptr;
+    TMultiGrid* mgdMsgs = nullptr;
+    QToolBar* tlbMain = nullptr;
+    QToolBar* tlbComPort = nullptr;
+    QToolBar* tlbDebug = nullptr;
+    QToolButton* tlbtnComPort = nullptr;
+    QToolButton* tlbtnBaudrate = nullptr;
+    TWinSpinEdit* wseCtrlr = nullptr;
+    TWinSpinEdit* wseBus = nullptr;
+    TWinSpinEdit* wseNode = nullptr;
+    QMenu* mnuMain_Connection = nullptr;
+    QMenu* mnuMain_SelectPort = nullptr;
+    QMenu* mnuMain_Baudrate = nullptr;
+    QMenu* pumComPort = nullptr;
+    QMenu* pumBaudrate = nullptr;
+    QActionGroup* m_portGroup = nullptr;
+    QActionGroup* m_portPopupGroup = nullptr;
+};

@@ -1,0 +1,677 @@
+// The configurator's document: the parameter tree, the value check, and reading, writing and
+// comparing a data sheet with the device emulator on a pseudo-terminal.
+
+#include "CatalogFixtures.h"
+#include "ConfiguratorDocument.h"
+#include "DevSim.h"
+#include "FormulaLanguage.h"
+#include "NumberText.h"
+#include "ParameterMemory.h"
+#include "Prompts.h"
+#include "TestSupport.h"
+#include "untArgTable.h"
+#include "untConnection.h"
+#include "untDataTransfer.h"
+#include "untProcessCtrl.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The progress window as the operations drive it: the phases it went through, and a Cancel
+// press after a number of lines.
+class RecordingProgress : public TDeviceProgress
+{
+public:
+    void SetPhase(int phase) override
+    {
+        phases << phase;
+        TDeviceProgress::SetPhase(phase);
+    }
+    void SetOperation(int operation) override
+    {
+        phases.clear();
+        TDeviceProgress::SetOperation(operation);
+    }
+    void StepProgress() override
+    {
+        TDeviceProgress::StepProgress();
+        if (cancelAfter > 0 && Position >= cancelAfter)
+            Cancel();
+    }
+
+    QList<int> phases;
+    int cancelAfter = 0;
+};
+
+class RecordingTrace : public TTraceLines
+{
+public:
+    void Add(const QString& line) override { lines << line; }
+    QStringList lines;
+};
+
+const devsim::Address Device{1, 2, 3};
+
+class DocumentTest : public testsupport::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        TProcessCtrl::SetInstance(&ctrl);
+        QString error;
+        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        documents.clear();
+        sim.stop();
+        TProcessCtrl::SetInstance(nullptr);
+    }
+
+    // The data sheet copied into the test's folder; the emulator's device 1.2.3 loaded from it.
+    QString startDevice(const QString& sheet)
+    {
+        const QString file = path(sheet);
+        EXPECT_TRUE(QFile::copy(testsupport::dataFile(sheet), file));
+        QString error;
+        const bool loaded = sim.with([&](devsim::Simulator& s) {
+            return devsim::loadParameters(s.addDevice(Device), file, &error);
+        });
+        EXPECT_TRUE(loaded) << error.toStdString();
+        EXPECT_TRUE(sim.start(&error)) << error.toStdString();
+        return file;
+    }
+
+    // A document on the emulator's line with the file loaded; with the basic catalogue when the
+    // data sheet holds formulas.
+    TConfiguratorDocument& open(const QString& file, bool catalogue = false)
+    {
+        auto doc = std::make_unique<TConfiguratorDocument>(&ctrl);
+        doc->Port.setDeviceName(sim.path());
+        doc->Transfer().Controller = 1;
+        doc->Transfer().Bus = 2;
+        doc->Transfer().Node = 3;
+        doc->Transfer().Connection()->SetAttempts(2);
+        doc->Transfer().Connection()->SetAnswerTime(300);
+        doc->TraceLines = &trace;
+        progress.SetHooks(doc->Hooks());
+        doc->SetProgress(&progress);
+        if (catalogue) {
+            doc->Formulas.ArgumentsBasePath =
+                catalogfixtures::jet(QStringLiteral("argdef-basic.mdb"));
+            EXPECT_TRUE(doc->Formulas.InitData());
+        }
+        doc->LoadFile(file);
+        documents.push_back(std::move(doc));
+        return *documents.back();
+    }
+
+    int frames()
+    {
+        return sim.with([](devsim::Simulator& s) { return s.stats().frames; });
+    }
+    QByteArray stored(quint16 index, quint8 sub)
+    {
+        return sim.with([&](devsim::Simulator& s) {
+            return s.device(Device)->store().get(index, sub).value_or("none");
+        });
+    }
+    void store(quint16 index, quint8 sub, const QByteArray& hex)
+    {
+        sim.with([&](devsim::Simulator& s) {
+            s.device(Device)->store().set(index, sub, QByteArray::fromHex(hex));
+        });
+    }
+
+    static TElement* entry(TConfiguratorDocument& doc, quint16 index, int sub = -1)
+    {
+        TIndex* o = doc.Dictionary.FindIndex(index);
+        if (!o || sub < 0)
+            return o;
+        return TDataTransfer::FindSub(*o, quint8(sub));
+    }
+    static void focus(TConfiguratorDocument& doc, quint16 index, int sub = -1)
+    {
+        const QModelIndex node = doc.FindElementNode(entry(doc, index, sub));
+        ASSERT_TRUE(node.isValid());
+        doc.SetFocusedNode(node);
+    }
+    // The messages after the first n, as "kind text | object".
+    static QStringList messages(const TConfiguratorDocument& doc, int from = 0)
+    {
+        QStringList r;
+        for (int i = from; i < doc.Messages.size(); ++i)
+            r << QStringLiteral("%1 %2 | %3")
+                     .arg(doc.Messages[i].Kind)
+                     .arg(doc.Messages[i].MessageText, doc.Messages[i].ObjectText);
+        return r;
+    }
+    // Every value the user sees, by entry.
+    static QMap<QString, QString> values(const TConfiguratorDocument& doc)
+    {
+        QMap<QString, QString> r;
+        for (const QModelIndex& node : doc.Tree.AllNodes())
+            r.insert(doc.Tree.ObjectText(node),
+                     doc.Tree.data(node.siblingAtColumn(TDictionaryTree::ColumnValue)).toString());
+        return r;
+    }
+
+    devsim::DevSim sim;
+    ScriptedPrompts prompts;
+    ScopedPrompts promptsGuard{&prompts};
+    TProcessCtrl ctrl;
+    RecordingProgress progress;
+    RecordingTrace trace;
+    std::vector<std::unique_ptr<TConfiguratorDocument>> documents;
+};
+
+const QString Plain = QStringLiteral("datasheet-document.ini");
+const QString WithFormulas = QStringLiteral("datasheet-document-formulas.ini");
+
+} // namespace
+
+TEST_F(DocumentTest, TreeShowsTheObjectsTheUserWorksWith)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    EXPECT_EQ(doc.Tree.Text(doc.Tree.Root()), QStringLiteral("Узел 3"));
+    QStringList texts;
+    for (const QModelIndex& node : doc.Tree.AllNodes())
+        texts << QString(doc.Tree.Level(node) == 2 ? "  " : "") + doc.Tree.Text(node);
+    // Neither 0x1018 nor 0x6000, nor the count entries and the hidden sub-entry.
+    EXPECT_EQ(texts, (QStringList{"Порог:", "Название:", "Версия:", "Тип:", "Задержки:",
+                                  "  Задержка 1", "  Задержка 2", "Вход:", "  Время", "  Имя"}));
+    const TElement* sub2 = entry(doc, 0x2010, 2);
+    const QModelIndex node = doc.FindElementNode(sub2);
+    EXPECT_EQ(doc.Tree.Element(node), sub2);
+    EXPECT_EQ(doc.Tree.ObjectText(node), QStringLiteral("Задержки: \\ Задержка 2"));
+    EXPECT_FALSE(doc.FindElementNode(entry(doc, 0x2010, 3)).isValid());
+    EXPECT_FALSE(doc.FindElementNode(doc.Dictionary.FindIndex(0x6000)).isValid());
+    EXPECT_EQ(doc.FocusedNode(), doc.Tree.Root());
+    EXPECT_EQ(messages(doc), QStringList{"0 Открытие файла | " + path(Plain)});
+    EXPECT_EQ(doc.Tree.Icon(doc.FindElementNode(entry(doc, 0x2000))), 1);
+}
+
+TEST_F(DocumentTest, ValueCheckAppliesTheLimitsOfIntegers)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    const struct
+    {
+        quint16 index;
+        int sub;
+        const char* value;
+        bool valid;
+    } cases[] = {
+        {0x2010, 1, "100", true},         {0x2010, 1, "0x64", true},  {0x2010, 1, "101", false},
+        {0x2010, 1, "-1", false},         {0x2010, 1, "abc", false},  {0x2010, 1, "", false},
+        {0x2000, -1, "1000", true},       {0x2000, -1, "$3E8", true}, {0x2000, -1, "1001", false},
+        {0x2001, -1, "что угодно", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        TElement* e = entry(doc, c.index, c.sub);
+        const QString before = e->ParameterValue;
+        e->ParameterValue = QString::fromUtf8(c.value);
+        const int count = int(doc.Messages.size());
+        const QModelIndex node = doc.FindElementNode(e);
+        EXPECT_EQ(doc.CheckAllValues(), c.valid);
+        EXPECT_EQ(doc.Tree.Icon(node), c.valid ? 1 : 0);
+        EXPECT_FALSE(doc.ValueChanged);
+        if (!c.valid) {
+            ASSERT_EQ(doc.Messages.size(), count + 1);
+            EXPECT_EQ(doc.Messages.last().Kind, 2);
+            EXPECT_EQ(doc.Messages.last().MessageText,
+                      QStringLiteral("Некорректное значение параметра"));
+            EXPECT_EQ(doc.Messages.last().Node, node);
+            EXPECT_EQ(doc.Messages.last().ObjectText, doc.Tree.ObjectText(node));
+        }
+        e->ParameterValue = before;
+    }
+}
+
+// What a device holds after a write, read back into a fresh document, agrees with the file.
+TEST_F(DocumentTest, WrittenValuesReadBackAndCompareEqual)
+{
+    const QString file = startDevice(Plain);
+    TConfiguratorDocument& writer = open(file);
+    entry(writer, 0x2000)->ParameterValue = QStringLiteral("77");
+    entry(writer, 0x2001)->ParameterValue = QStringLiteral("Новая зона");
+    entry(writer, 0x2003)->ParameterValue = QStringLiteral("9");
+    entry(writer, 0x2010, 2)->ParameterValue = QStringLiteral("42");
+    entry(writer, 0x2020, 4)->ParameterValue = QStringLiteral("Выход");
+    const int before = int(writer.Messages.size());
+    ctrl.ExitCode = 3;
+    ASSERT_TRUE(writer.WriteAll());
+    EXPECT_EQ(ctrl.ExitCode, 0);
+    EXPECT_EQ(messages(writer, before), QStringList{"4 Все параметры записаны успешно | -"});
+    EXPECT_EQ(progress.phases, (QList<int>{0, 1}));
+    EXPECT_FALSE(progress.Shown);
+    EXPECT_FALSE(trace.lines.isEmpty());
+    // Read-only values are not written; const ones are.
+    EXPECT_EQ(stored(0x2002, 0), QByteArray::fromHex("07"));
+    EXPECT_EQ(stored(0x2003, 0), QByteArray::fromHex("09"));
+    EXPECT_EQ(stored(0x2010, 3), QByteArray::fromHex("1E"));
+
+    // The writer's values ("77") against the device's ("0x004D") agree.
+    ctrl.ExitCode = 3;
+    ASSERT_TRUE(writer.CompareWithDevice());
+    EXPECT_EQ(ctrl.ExitCode, 0);
+    EXPECT_EQ(writer.Messages.last().MessageText,
+              QStringLiteral("Все параметры в файле и в приборе совпадают"));
+    EXPECT_EQ(progress.phases, (QList<int>{1, 1}));
+
+    TConfiguratorDocument& reader = open(file);
+    const int readerBefore = int(reader.Messages.size());
+    ctrl.ExitCode = 3;
+    ASSERT_TRUE(reader.ReadAll());
+    EXPECT_EQ(ctrl.ExitCode, 0);
+    EXPECT_EQ(messages(reader, readerBefore),
+              QStringList{"4 Все параметры прочитанны успешно | -"});
+    EXPECT_EQ(progress.phases, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(values(reader), values(writer));
+    EXPECT_EQ(entry(reader, 0x2000)->ParameterValue, QStringLiteral("0x004D"));
+    ASSERT_TRUE(reader.CompareWithDevice());
+    EXPECT_EQ(reader.Messages.last().Kind, 4);
+    EXPECT_EQ(ctrl.ExitCode, 0);
+}
+
+TEST_F(DocumentTest, CompareNamesTheValueThatDiffers)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    ASSERT_TRUE(doc.WriteAll());
+    store(0x2010, 2, "63");
+    const int before = int(doc.Messages.size());
+    ctrl.ExitCode = 3;
+    ASSERT_TRUE(doc.CompareWithDevice());
+    // Only the value differs: one warning on that entry, the exit code as it was.
+    EXPECT_EQ(messages(doc, before), QStringList{"1 Значение в приборе: 99 | Задержка 2"});
+    EXPECT_EQ(doc.Messages.last().Node, doc.FindElementNode(entry(doc, 0x2010, 2)));
+    EXPECT_EQ(ctrl.ExitCode, 3);
+    // The file is untouched by the compare.
+    EXPECT_EQ(entry(doc, 0x2010, 2)->ParameterValue, QStringLiteral("20"));
+}
+
+// Nothing reaches the device when a value is in error, when the request list cannot be built,
+// or when an array to be written holds a value in error.
+TEST_F(DocumentTest, WritesWithErrorsSendNothing)
+{
+    const QString file = startDevice(Plain);
+    const struct
+    {
+        const char* name;
+        quint16 index;
+        int sub;
+        const char* value;
+        bool selected; // write the selected object (the array, for a sub-entry)
+        quint8 mode;
+        const char* message; // the error line besides the check's, or ""
+    } cases[] = {
+        {"limit, write all", 0x2000, -1, "5000", false, TProcessCtrl::rmInteractive, ""},
+        {"limit, batch", 0x2000, -1, "5000", false, TProcessCtrl::rmBatchWrite, ""},
+        {"limit, selected", 0x2000, -1, "5000", true, TProcessCtrl::rmInteractive, ""},
+        {"array entry", 0x2010, 2, "101", true, TProcessCtrl::rmInteractive, ""},
+        {"string too long", 0x2001, -1, "Слишком длинное название", false,
+         TProcessCtrl::rmInteractive, "Название"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctrl.RunMode = c.mode;
+        TConfiguratorDocument& doc = open(file);
+        entry(doc, c.index, c.sub)->ParameterValue = QString::fromUtf8(c.value);
+        if (c.selected)
+            focus(doc, c.index);
+        prompts.clear();
+        ctrl.ExitCode = 0;
+        const int sent = frames();
+        const int before = int(doc.Messages.size());
+        EXPECT_FALSE(c.selected ? doc.WriteSelected() : doc.WriteAll());
+        EXPECT_EQ(frames(), sent);
+        EXPECT_EQ(ctrl.ExitCode, 2);
+        EXPECT_EQ(prompts.texts("error"),
+                  c.mode == TProcessCtrl::rmInteractive
+                      ? QStringList{Prompts::errorText(QStringLiteral("Данные содержат ошибки"))}
+                      : QStringList());
+        ASSERT_GT(doc.Messages.size(), before);
+        EXPECT_EQ(doc.Messages.last().Kind, 2);
+        if (*c.message)
+            EXPECT_EQ(doc.Messages.last().ObjectText, QString::fromUtf8(c.message));
+        else
+            EXPECT_EQ(doc.Messages.last().MessageText,
+                      QStringLiteral("Некорректное значение параметра"));
+        EXPECT_FALSE(progress.Shown);
+    }
+}
+
+TEST_F(DocumentTest, WriteSelectedSendsOnlyThatParameter)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    entry(doc, 0x2000)->ParameterValue = QStringLiteral("300");
+    entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("55");
+    focus(doc, 0x2010, 1);
+    ASSERT_TRUE(doc.WriteSelected());
+    EXPECT_EQ(stored(0x2010, 1), QByteArray::fromHex("37"));
+    EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("0032"));
+    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Параметр записан успешно"));
+    EXPECT_EQ(doc.Messages.last().ObjectText, QStringLiteral("Задержка 1"));
+    EXPECT_EQ(doc.Messages.last().Node, doc.FocusedNode());
+
+    // A read-only parameter: the box, nothing sent, the exit code left alone.
+    focus(doc, 0x2002);
+    ctrl.ExitCode = 3;
+    const int sent = frames();
+    prompts.clear();
+    EXPECT_TRUE(doc.WriteSelected());
+    EXPECT_EQ(frames(), sent);
+    EXPECT_EQ(prompts.texts("error"), QStringList{Prompts::errorText(QStringLiteral(
+                                          "Данный параметр доступен только для чтения"))});
+    EXPECT_EQ(ctrl.ExitCode, 3);
+}
+
+TEST_F(DocumentTest, ReadSelectedTakesTheAnswerOfThatEntry)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    store(0x2020, 4, QByteArray("Dver").toHex() + "00");
+    store(0x2020, 2, "00000E10");
+    focus(doc, 0x2020);
+    ASSERT_TRUE(doc.ReadSelected());
+    // The record's entries are found by their sub-index (2 and 4 at positions 1 and 2).
+    EXPECT_EQ(entry(doc, 0x2020, 4)->ParameterValue, QStringLiteral("Dver"));
+    EXPECT_EQ(entry(doc, 0x2020, 2)->ParameterValue, QStringLiteral("0x00000E10"));
+    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Параметр прочитан успешно"));
+    EXPECT_EQ(doc.Messages.last().ObjectText, QStringLiteral("Вход"));
+
+    store(0x2000, 0, "0123");
+    focus(doc, 0x2000);
+    doc.ReadCurrentClick();
+    EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("0x0123"));
+    EXPECT_TRUE(doc.Modified);
+    // 291 lies within 0 to 1000.
+    EXPECT_EQ(doc.Tree.Icon(doc.FocusedNode()), 1);
+}
+
+// A run that does not go through: the operation's line, its exit code, and the file unchanged.
+TEST_F(DocumentTest, FailedAndCancelledRuns)
+{
+    const QString file = startDevice(Plain);
+    enum Op
+    {
+        Read,
+        Write,
+        Compare
+    };
+    const struct
+    {
+        Op op;
+        bool silent; // else cancelled after two lines
+        const char* line;
+        int code;
+    } cases[] = {
+        {Read, true, "2 Ошибка чтения параметров | -", 4},
+        {Write, true, "2 Ошибка записи параметров | -", 4},
+        {Compare, true, "2 Ошибка сравнения параметров | -", 4},
+        {Read, false, "1 Операция чтения отменена пользователем | -", 1},
+        {Write, false, "1 Операция записи отменена пользователем | -", 1},
+        {Compare, false, "1 Операция сравнения отменена пользователем | -", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        // A failed run leaves its port open.
+        documents.clear();
+        TConfiguratorDocument& doc = open(file);
+        store(0x2000, 0, "0100");
+        if (c.silent) {
+            // No device answers at node 9; the link gives up after one short wait.
+            doc.Transfer().Node = 9;
+            doc.Transfer().Connection()->SetAttempts(1);
+            doc.Transfer().Connection()->SetAnswerTime(100);
+        }
+        progress.cancelAfter = c.silent ? 0 : 2;
+        prompts.clear();
+        ctrl.ExitCode = 0;
+        const int before = int(doc.Messages.size());
+        const bool ok = c.op == Read    ? doc.ReadAll()
+                        : c.op == Write ? doc.WriteAll()
+                                        : doc.CompareWithDevice();
+        progress.cancelAfter = 0;
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(messages(doc, before), QStringList{QString::fromUtf8(c.line)});
+        EXPECT_EQ(ctrl.ExitCode, c.code);
+        EXPECT_EQ(prompts.texts("error"),
+                  c.silent ? QStringList{Prompts::errorText(QStringLiteral("Прибор не отвечает"))}
+                           : QStringList());
+        EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("50"));
+        EXPECT_FALSE(progress.Shown);
+    }
+}
+
+TEST_F(DocumentTest, PortThatCannotBeOpenedFailsTheOperation)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    doc.Port.setDeviceName(path(QStringLiteral("нет такого порта")));
+    ctrl.RunMode = TProcessCtrl::rmBatchRead;
+    EXPECT_FALSE(doc.ReadAll());
+    EXPECT_EQ(ctrl.ExitCode, 4);
+    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Ошибка чтения параметров"));
+    EXPECT_TRUE(prompts.records.isEmpty());
+}
+
+// Answers are decoded into the entry they name; anything else is a decoding error on the node
+// it concerns, and the other answers are still taken.
+TEST_F(DocumentTest, DecodingAnswers)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    const QString prefix = QStringLiteral("01010203");
+    const struct
+    {
+        const char* answer; // after the prefix
+        bool ok;
+        const char* message; // "" for none
+    } cases[] = {
+        {"20000002004D", true, ""},
+        {"2020020400000E10", true, ""},
+        {"20200405446F6F7200", true, ""},
+        {"20100101FF", true, ""},
+        // A sub-entry the record does not have.
+        {"2020030105", false, "2 Ошибка декодирования параметра | Вход"},
+        // Fewer data than the length announces.
+        {"2000000200", false, "2 Ошибка декодирования параметра | Порог"},
+        // An integer without data.
+        {"20100200", false, "2 Ошибка декодирования параметра | Задержки \\ Задержка 2"},
+        // An object the data sheet does not have, and a line too short to read: no line.
+        {"3000000101", false, ""},
+        {"2000", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const int before = int(doc.Messages.size());
+        EXPECT_EQ(doc.DecodeReply(doc.Dictionary, prefix + c.answer), c.ok);
+        EXPECT_EQ(messages(doc, before),
+                  *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+    }
+    EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("0x004D"));
+    EXPECT_EQ(entry(doc, 0x2020, 2)->ParameterValue, QStringLiteral("0x00000E10"));
+    EXPECT_EQ(entry(doc, 0x2020, 4)->ParameterValue, QStringLiteral("Door"));
+    EXPECT_EQ(entry(doc, 0x2010, 1)->ParameterValue, QStringLiteral("0xFF"));
+    EXPECT_EQ(doc.Messages.last().Node, doc.FindElementNode(entry(doc, 0x2010, 2)));
+
+    // Every answer is decoded, also after one failed.
+    EXPECT_FALSE(
+        doc.DecodeReplies(doc.Dictionary, {prefix + "2020030105", prefix + "2000000200FF"}));
+    EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("0x00FF"));
+}
+
+// --- With formulas and the argument table (the basic catalogue) --------------------------------
+
+class FormulaDocumentTest : public DocumentTest
+{
+protected:
+    // Slot texts and reference counts of the table.
+    static QStringList table(const TConfiguratorDocument& doc)
+    {
+        QStringList r;
+        const TArgTable& t = *doc.Dictionary.ArgTable;
+        for (int s = 0; s < t.SlotCount; ++s)
+            r << QStringLiteral("%1:%2").arg(t.GetArgument(s).Text).arg(t.GetArgument(s).RefCount);
+        return r;
+    }
+};
+
+TEST_F(FormulaDocumentTest, DataSheetWrittenAndReadBackAgrees)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    const QString file = startDevice(WithFormulas);
+    TConfiguratorDocument& writer = open(file, true);
+    EXPECT_EQ(entry(writer, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
+    entry(writer, 0x2000)->ParameterValue = QStringLiteral("123");
+    ASSERT_TRUE(writer.WriteAll());
+    EXPECT_EQ(ctrl.ExitCode, 0);
+    // The table up to and including its first free slot.
+    EXPECT_EQ(stored(0x2100, 5), QByteArray(4, '\0'));
+    // "X.a > 5" fills both pieces of its formula: the end mark is the last word of the last.
+    EXPECT_EQ(stored(0x2201, 2), QByteArray::fromHex("003EFFFF"));
+
+    TConfiguratorDocument& reader = open(file, true);
+    entry(reader, 0x2200)->ParameterValue = QStringLiteral("Истина");
+    ASSERT_TRUE(reader.ReadAll());
+    EXPECT_EQ(ctrl.ExitCode, 0);
+    EXPECT_EQ(values(reader), values(writer));
+    EXPECT_EQ(entry(reader, 0x2200)->FormulaCode, entry(writer, 0x2200)->FormulaCode);
+    EXPECT_EQ(entry(reader, 0x2201)->FormulaCode, entry(writer, 0x2201)->FormulaCode);
+    EXPECT_EQ(table(reader), table(writer));
+    ASSERT_TRUE(reader.CompareWithDevice());
+    EXPECT_EQ(reader.Messages.last().MessageText,
+              QStringLiteral("Все параметры в файле и в приборе совпадают"));
+    EXPECT_EQ(ctrl.ExitCode, 0);
+
+    // Reading one integer leaves the table as it is.
+    focus(reader, 0x2000);
+    const QStringList before = table(reader);
+    ASSERT_TRUE(reader.ReadSelected());
+    EXPECT_EQ(table(reader), before);
+    // Reading the table alone gives it counts from the formulas' codes.
+    focus(reader, 0x2100);
+    reader.Dictionary.ArgTable->Reset();
+    ASSERT_TRUE(reader.ReadSelected());
+    EXPECT_EQ(table(reader), before);
+    // Reading one formula reads the table and every formula.
+    entry(reader, 0x2201)->ParameterValue = QStringLiteral("changed");
+    focus(reader, 0x2200);
+    ASSERT_TRUE(reader.ReadSelected());
+    EXPECT_EQ(entry(reader, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
+    EXPECT_EQ(table(reader), before);
+}
+
+TEST_F(FormulaDocumentTest, CompareFindsADifferentTable)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
+    ASSERT_TRUE(doc.WriteAll());
+    // The emulator's trial values are no part of the table on the device.
+    doc.Dictionary.ArgTable->SetValue(0, 1);
+    ASSERT_TRUE(doc.CompareWithDevice());
+    EXPECT_EQ(doc.Messages.last().Kind, 4);
+
+    store(0x2100, 4, "00000006");
+    const int before = int(doc.Messages.size());
+    ctrl.ExitCode = 0;
+    ASSERT_TRUE(doc.CompareWithDevice());
+    EXPECT_EQ(ctrl.ExitCode, 7);
+    ASSERT_GT(doc.Messages.size(), before);
+    EXPECT_EQ(messages(doc, before).first(),
+              QStringLiteral("1 Таблицы аргументов в файле и приборе различаются | -"));
+    // The formula that reads the slot now decodes to another text.
+    EXPECT_EQ(messages(doc, before).last(),
+              QStringLiteral("1 Значение в приборе: X.a > 6 | Формула 2"));
+}
+
+TEST_F(FormulaDocumentTest, FormulaThatCannotBeDecodedIsADecodingError)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    const QString file = startDevice(WithFormulas);
+    TConfiguratorDocument& writer = open(file, true);
+    ASSERT_TRUE(writer.WriteAll());
+    store(0x2200, 1, "0041FFFF");
+    store(0x2000, 0, "0100");
+
+    TConfiguratorDocument& reader = open(file, true);
+    const int before = int(reader.Messages.size());
+    ctrl.ExitCode = 0;
+    EXPECT_FALSE(reader.ReadAll());
+    EXPECT_EQ(ctrl.ExitCode, 5);
+    EXPECT_EQ(messages(reader, before),
+              QStringList{QStringLiteral("2 Ошибка декодирования формулы | Формула 1")});
+    EXPECT_EQ(reader.Messages.last().Node, reader.FindElementNode(entry(reader, 0x2200)));
+    // The other answers were taken.
+    EXPECT_EQ(entry(reader, 0x2000)->ParameterValue, QStringLiteral("0x0100"));
+    EXPECT_EQ(entry(reader, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
+
+    ctrl.ExitCode = 0;
+    EXPECT_FALSE(reader.CompareWithDevice());
+    EXPECT_EQ(ctrl.ExitCode, 5);
+}
+
+TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
+    const QList<int> compiled = entry(doc, 0x2201)->FormulaCode;
+    ASSERT_EQ(compiled.size(), 4);
+    auto piece = [&](int p, int first, int second) {
+        return QStringLiteral("010102032201") + NumberText::toHex(quint64(p), 2) +
+               QStringLiteral("04") + NumberText::toHex(quint64(compiled[first]), 4) +
+               NumberText::toHex(quint64(compiled[second]), 4);
+    };
+
+    // Both pieces, the end mark in the last word of the last.
+    for (int s = 0; s < doc.Dictionary.ArgTable->SlotCount; ++s)
+        doc.Dictionary.ArgTable->SetRefCount(s, 0);
+    entry(doc, 0x2200)->FormulaCode.clear();
+    entry(doc, 0x2201)->ParameterValue.clear();
+    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, piece(1, 0, 1)));
+    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, piece(2, 2, 3)));
+    EXPECT_EQ(entry(doc, 0x2201)->FormulaCode, compiled);
+    EXPECT_EQ(entry(doc, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
+    EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
+    EXPECT_EQ(doc.Dictionary.ArgTable->GetArgument(compiled[0] & 0xFF).RefCount, 1);
+    EXPECT_EQ(doc.Dictionary.ArgTable->GetArgument(compiled[1] & 0xFF).RefCount, 1);
+
+    // A last piece without the end mark: its operand is counted, collecting stops, and the code
+    // does not decode.
+    const int before = int(doc.Messages.size());
+    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, piece(1, 0, 1)));
+    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary, piece(2, 2, 0)));
+    EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
+    EXPECT_EQ(doc.Dictionary.ArgTable->GetArgument(compiled[0] & 0xFF).RefCount, 3);
+    EXPECT_EQ(messages(doc, before),
+              QStringList{QStringLiteral("2 Ошибка декодирования формулы | Формула 2")});
+    // A piece behind the end is ignored.
+    EXPECT_TRUE(doc.DecodeReply(doc.Dictionary, piece(3, 0, 1)));
+    EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
+}
+
+TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
+    TElement* other = entry(doc, 0x2200);
+    other->ParameterValue = QStringLiteral("Y.b Z.c");
+    other->Loaded = true;
+    focus(doc, 0x2201);
+    const int sent = frames();
+    ctrl.ExitCode = 0;
+    EXPECT_FALSE(doc.WriteSelected());
+    EXPECT_EQ(frames(), sent);
+    EXPECT_EQ(ctrl.ExitCode, 2);
+    EXPECT_EQ(prompts.texts("error"),
+              QStringList{Prompts::errorText(QStringLiteral("Данные содержат ошибки"))});
+    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Синтаксическая ошибка в формуле"));
+    EXPECT_EQ(doc.Messages.last().Node, doc.FindElementNode(other));
+
+    // The formula that failed keeps no code naming slots of the rebuilt table, so checking it
+    // again takes no reference from the formula that compiled.
+    const QStringList compiled = table(doc);
+    EXPECT_FALSE(doc.CheckAllValues());
+    EXPECT_EQ(table(doc), compiled);
+}

@@ -1,0 +1,508 @@
+// The configurator's program end to end: started as the designer starts it, against the device
+// emulator on a pseudo-terminal; and its main window's start and close in this process.
+
+#include "CatalogFixtures.h"
+#include "ConfiguratorDocument.h"
+#include "IniFile.h"
+#include "Paths.h"
+#include "Prompts.h"
+#include "SerialPort.h"
+#include "TestSupport.h"
+#include "untDataTransfer.h"
+#include "untMain.h"
+#include "untProcessCtrl.h"
+#include "untProgress.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString nodeRelative = QStringLiteral("tmpprjct\\System_1\\node.ini");
+const QString baseRelative = QStringLiteral("tmpprjct\\Templates\\Args.mdb");
+
+// The value of object 0x2000 ("ParameterValue") in a node parameter file.
+QString value2000(const QString& file)
+{
+    IniFile ini;
+    ini.load(file);
+    return ini.readString(QStringLiteral("2000"), QStringLiteral("ParameterValue"), QString());
+}
+
+void setValue2000(const QString& file, const QString& value)
+{
+    IniFile ini;
+    ini.load(file);
+    ini.writeString(QStringLiteral("2000"), QStringLiteral("ParameterValue"), value);
+    ASSERT_TRUE(ini.updateFile());
+}
+
+// A program folder as the designer lays it out: the configurator as "NK.exe", the working
+// folder "tmpprjct" with the node's parameter file and the argument database under
+// "Templates"; and beside it the emulator's description of the device (controller 1), whose
+// memory is loaded from its own copy of the node file.
+class NodiconfTest : public testsupport::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        prog = path("Программа/");
+        ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/System_1"));
+        ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/Templates"));
+        ASSERT_TRUE(QDir().mkpath(path("elsewhere")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/Nodiconf"), prog + "NK.exe"));
+        QFile(prog + "NK.exe")
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(catalogfixtures::writeSqlite(prog + "tmpprjct/Templates/Args.mdb",
+                                                 QStringLiteral("CREATE TABLE Root(ID INTEGER);")));
+        nodeFile = prog + "tmpprjct/System_1/node.ini";
+        ASSERT_TRUE(QFile::copy(testsupport::dataFile("datasheet-document.ini"), nodeFile));
+        ASSERT_TRUE(QFile::copy(testsupport::dataFile("datasheet-document.ini"), path("dev.ini")));
+        ASSERT_TRUE(
+            testsupport::writeFile(path("sim.ini"), "[Device 01.00.00]\r\nParameters=dev.ini\r\n"));
+        line = path("line");
+    }
+
+    void TearDown() override { stopSim(); }
+
+    void startSim(const QStringList& faults = {})
+    {
+        QStringList args{QStringLiteral("--link"), line};
+        for (const QString& f : faults)
+            args << QStringLiteral("--fault") << f;
+        args << path("sim.ini");
+        sim = std::make_unique<QProcess>();
+        sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"), args);
+        ASSERT_TRUE(sim->waitForStarted());
+        ASSERT_TRUE(sim->waitForReadyRead(5000));
+        ASSERT_TRUE(QFileInfo::exists(line));
+    }
+
+    void stopSim()
+    {
+        if (!sim)
+            return;
+        sim->terminate();
+        sim->waitForFinished(5000);
+        sim.reset();
+    }
+
+    // The designer's batch line for the node: "-read" or "-write", "-usereturncode" unless
+    // left out, the argument database and the node file relative to the program folder, the
+    // address triple of a controller with address 1, the port and the rate.
+    QStringList designerLine(const QString& mode, bool useReturnCode = true) const
+    {
+        QStringList words{mode};
+        if (useReturnCode)
+            words << QStringLiteral("-usereturncode");
+        words << QStringLiteral("-argsbase") << baseRelative << QStringLiteral("-open")
+              << nodeRelative << QStringLiteral("-node") << QStringLiteral("0")
+              << QStringLiteral("-bus") << QStringLiteral("0") << QStringLiteral("-ctrlr")
+              << QStringLiteral("1") << QStringLiteral("-port") << line
+              << QStringLiteral("-baudrate") << QStringLiteral("115200");
+        return words;
+    }
+
+    struct Run
+    {
+        bool finished = false;
+        int exitCode = -1;
+        QString output;
+    };
+
+    // Runs the configurator and waits for its end (bounded: the designer waits for ever, so a
+    // configurator that stays alive is a failure).
+    Run run(const QStringList& words, const QString& currentFolder = QString(),
+            const QString& ports = QString(), int answerTime = 100) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("NODI_PORTS"), ports.isNull() ? line : ports);
+        env.insert(QStringLiteral("NODI_TEST_ANSWER_TIME"), QString::number(answerTime));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(currentFolder.isEmpty() ? prog : currentFolder);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(prog + "NK.exe", words);
+        Run r;
+        r.finished = p.waitForFinished(30000);
+        if (!r.finished) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        r.exitCode = p.exitCode();
+        r.output = QString::fromLocal8Bit(p.readAll());
+        return r;
+    }
+
+    QString prog;
+    QString nodeFile;
+    QString line;
+    std::unique_ptr<QProcess> sim;
+};
+
+TEST_F(NodiconfTest, BatchRunsEndWithTheirExitCodes)
+{
+    enum class Setup
+    {
+        Plain,
+        DeviceValue77,   // the device holds 77 in 0x2000
+        FileOutOfLimits, // the file holds 5000 in 0x2000 (limits 0 to 1000)
+        Malformed,       // the node file is no data sheet
+        NoCatalogue,     // the argument database is missing
+        NoSuchPort,      // the port named does not exist
+    };
+    struct Case
+    {
+        const char* name;
+        QString mode;
+        Setup setup;
+        QStringList faults;
+        bool useReturnCode;
+        int code;
+        // The value of 0x2000 in the node file afterwards.
+        QString valueAfter;
+    };
+    const Case cases[] = {
+        {"write", "-write", Setup::Plain, {}, true, 0, "50"},
+        {"read", "-read", Setup::DeviceValue77, {}, true, 0, "0x004D"},
+        {"read in capitals", "-READ", Setup::DeviceValue77, {}, true, 0, "0x004D"},
+        {"value out of its limits", "-write", Setup::FileOutOfLimits, {}, true, 2, "5000"},
+        {"silent device, read", "-read", Setup::DeviceValue77, {"silent"}, true, 4, "50"},
+        {"silent device, write", "-write", Setup::Plain, {"silent"}, true, 4, "50"},
+        {"port that does not exist", "-read", Setup::NoSuchPort, {}, true, 4, "50"},
+        {"malformed node file", "-read", Setup::Malformed, {}, true, 2, ""},
+        {"missing catalogue", "-read", Setup::NoCatalogue, {}, true, 6, "50"},
+        {"silent, no return code", "-read", Setup::Plain, {"silent"}, false, 0, "50"},
+        {"out of limits, no return code", "-write", Setup::FileOutOfLimits, {}, false, 0, "5000"},
+        {"missing catalogue, no return code", "-write", Setup::NoCatalogue, {}, false, 0, "50"},
+    };
+    const QByteArray original = testsupport::readFile(nodeFile);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::writeFile(nodeFile, original));
+        ASSERT_TRUE(testsupport::writeFile(path("dev.ini"), original));
+        QFile::remove(prog + "tmpprjct/Templates/Args.mdb");
+        ASSERT_TRUE(catalogfixtures::writeSqlite(prog + "tmpprjct/Templates/Args.mdb",
+                                                 QStringLiteral("CREATE TABLE Root(ID INTEGER);")));
+        QString ports;
+        switch (c.setup) {
+        case Setup::Plain:
+            break;
+        case Setup::DeviceValue77:
+            setValue2000(path("dev.ini"), "77");
+            break;
+        case Setup::FileOutOfLimits:
+            setValue2000(nodeFile, "5000");
+            break;
+        case Setup::Malformed:
+            ASSERT_TRUE(QFile::remove(nodeFile));
+            ASSERT_TRUE(QFile::copy(testsupport::dataFile("datasheet-bad-datatype.ini"), nodeFile));
+            break;
+        case Setup::NoCatalogue:
+            ASSERT_TRUE(QFile::remove(prog + "tmpprjct/Templates/Args.mdb"));
+            break;
+        case Setup::NoSuchPort:
+            ports = path("no-such-line");
+            break;
+        }
+        const QByteArray before = testsupport::readFile(nodeFile);
+        startSim(c.faults);
+        QStringList words = designerLine(c.mode, c.useReturnCode);
+        if (c.setup == Setup::NoSuchPort)
+            words[words.indexOf(line)] = ports;
+        const Run r = run(words, QString(), ports);
+        stopSim();
+        ASSERT_TRUE(r.finished) << r.output.toStdString();
+        EXPECT_EQ(r.exitCode, c.code) << r.output.toStdString();
+        if (c.setup == Setup::Malformed)
+            EXPECT_EQ(testsupport::readFile(nodeFile), before);
+        else
+            EXPECT_EQ(value2000(nodeFile), c.valueAfter);
+    }
+}
+
+TEST_F(NodiconfTest, AWriteReachesTheDevice)
+{
+    setValue2000(nodeFile, "123");
+    startSim();
+    const Run write = run(designerLine("-write"));
+    ASSERT_TRUE(write.finished);
+    EXPECT_EQ(write.exitCode, 0) << write.output.toStdString();
+
+    // A second copy of the node, read back from the device, holds the written value.
+    setValue2000(nodeFile, "50");
+    const Run read = run(designerLine("-read"));
+    ASSERT_TRUE(read.finished);
+    EXPECT_EQ(read.exitCode, 0) << read.output.toStdString();
+    EXPECT_EQ(value2000(nodeFile), "0x007B");
+}
+
+TEST_F(NodiconfTest, TheFileSavedIsTheFileRead)
+{
+    // Started from another folder: the node file is found under the program folder, and the
+    // values read go back there, not into a new file of the current folder.
+    setValue2000(path("dev.ini"), "77");
+    startSim();
+    const Run r = run(designerLine("-read"), path("elsewhere"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(value2000(nodeFile), "0x004D");
+    EXPECT_TRUE(
+        QDir(path("elsewhere")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_F(NodiconfTest, ABatchReadWhoseSaveFailsEndsWithFour)
+{
+    setValue2000(path("dev.ini"), "77");
+    startSim();
+    const QByteArray before = testsupport::readFile(nodeFile);
+    Run r;
+    {
+        // The configurator inherits the limit: the node file cannot be written whole.
+        testsupport::ScopedFileSizeLimit limit(1000);
+        r = run(designerLine("-read"));
+    }
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 4) << r.output.toStdString();
+    EXPECT_EQ(testsupport::readFile(nodeFile), before);
+}
+
+// --- The main window in this process --------------------------------------------------------
+
+class MainWindowTest : public NodiconfTest
+{
+protected:
+    void SetUp() override
+    {
+        NodiconfTest::SetUp();
+        ctrl = std::make_unique<TProcessCtrl>();
+        TProcessCtrl::SetInstance(ctrl.get());
+        qputenv("NODI_PORTS", line.toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        frmMain.reset();
+        TProcessCtrl::SetInstance(nullptr);
+        qunsetenv("NODI_PORTS");
+        NodiconfTest::TearDown();
+    }
+    // The designer's line with absolute paths (this test program's folder is not the
+    // configurator's).
+    QStringList absoluteLine(const QString& mode) const
+    {
+        QStringList words = designerLine(mode);
+        words[words.indexOf(baseRelative)] = prog + "tmpprjct/Templates/Args.mdb";
+        words[words.indexOf(nodeRelative)] = nodeFile;
+        return words;
+    }
+
+    std::unique_ptr<TProcessCtrl> ctrl;
+    std::unique_ptr<TfrmMain> frmMain;
+    ScriptedPrompts prompts;
+};
+
+TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
+{
+    enum class Fault
+    {
+        NoFile,         // no file named: the open dialog asks, and is cancelled
+        AddressNoNumber // "-bus 5x"
+    };
+    struct Case
+    {
+        QString mode;
+        Fault fault;
+        int code, errorBoxes, openDialogs;
+    };
+    const Case cases[] = {
+        // A batch run that got no file has not done its job; an interactive one ends quietly.
+        {"-read", Fault::NoFile, 1, 0, 1},
+        {"-write", Fault::NoFile, 1, 0, 1},
+        {"-dialog", Fault::NoFile, 0, 0, 1},
+        // The program ends rather than stay alive without a window; a box only interactively.
+        {"-read", Fault::AddressNoNumber, 2, 0, 0},
+        {"-write", Fault::AddressNoNumber, 2, 0, 0},
+        {"-dialog", Fault::AddressNoNumber, 2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode.toStdString() + (c.fault == Fault::NoFile ? " no file" : " -bus 5x"));
+        ScopedPrompts installed(&prompts);
+        prompts.clear();
+        ctrl->ExitCode = 0;
+        frmMain = std::make_unique<TfrmMain>(ctrl.get());
+        QStringList words = absoluteLine(c.mode);
+        if (c.fault == Fault::NoFile) {
+            words.removeAt(words.indexOf(nodeFile) - 1);
+            words.removeAt(words.indexOf(nodeFile));
+        } else {
+            words[words.indexOf("-bus") + 1] = QStringLiteral("5x");
+        }
+        EXPECT_FALSE(frmMain->FormCreate(words));
+        EXPECT_EQ(ctrl->ExitCode, c.code);
+        EXPECT_EQ(prompts.texts("error").size(), c.errorBoxes);
+        EXPECT_EQ(prompts.texts("open").size(), c.openDialogs);
+        EXPECT_FALSE(frmMain->isVisible());
+        frmMain.reset();
+    }
+}
+
+TEST_F(MainWindowTest, TheCommandLineReachesTheWindow)
+{
+    const QString title = QStringLiteral("Ломей-Ziruv - Нодиконф");
+    using Check = std::function<void(TfrmMain&)>;
+    const auto action = [](TfrmMain& w, const char* name) {
+        return testsupport::findChild<QAction>(&w, QLatin1String(name));
+    };
+    const auto widget = [](TfrmMain& w, const char* name) {
+        return testsupport::findChild<QWidget>(&w, QLatin1String(name));
+    };
+    struct Case
+    {
+        QStringList words;
+        Check check;
+    };
+    const Case cases[] = {
+        {{"-node", "300", "-bus", "5", "-ctrlr", "0x10"},
+         [](TfrmMain& w) {
+             EXPECT_EQ(w.Document()->Transfer().Node, 44);
+             EXPECT_EQ(w.Document()->Transfer().Bus, 5);
+             EXPECT_EQ(w.Document()->Transfer().Controller, 16);
+         }},
+        {{"-Caption", "Узел", "5", "/CAPTION"},
+         [&](TfrmMain& w) { EXPECT_EQ(w.windowTitle(), title + " : Узел 5"); }},
+        {{}, [&](TfrmMain& w) { EXPECT_EQ(w.windowTitle(), title + " : node.ini"); }},
+        {{"-fullcaption", "БУ", "(5)", "/fullcaption"},
+         [](TfrmMain& w) { EXPECT_EQ(w.windowTitle(), "БУ (5)"); }},
+        {{"-port", "LINE-B", "-baudrate", "9600"},
+         [&](TfrmMain& w) {
+             EXPECT_EQ(w.VaComm()->deviceName(), "line-b");
+             EXPECT_EQ(w.VaComm()->baudRate(), 9600);
+             EXPECT_EQ(testsupport::findChild<QToolButton>(&w, "tlbtnComPort")->text(), "line-b");
+             EXPECT_EQ(testsupport::findChild<QToolButton>(&w, "tlbtnBaudrate")->text(), "9600");
+         }},
+        {{"-port", "missing", "-baudrate", "12345"},
+         [&](TfrmMain& w) {
+             EXPECT_EQ(w.VaComm()->deviceName(), SerialPort::availablePorts().value(0));
+             EXPECT_EQ(w.VaComm()->baudRate(), 115200);
+         }},
+        {{"-debug", "-dialog", "-hideport"},
+         [&](TfrmMain& w) {
+             EXPECT_FALSE(widget(w, "tlbDebug")->isHidden());
+             EXPECT_TRUE(action(w, "tlbtnTerminal")->isVisible());
+             EXPECT_FALSE(action(w, "mnuMain_Open")->isVisible());
+             EXPECT_FALSE(action(w, "mnuMain_SaveAs")->isEnabled());
+             EXPECT_TRUE(widget(w, "tlbComPort")->isHidden());
+             EXPECT_FALSE(testsupport::findChild<QMenu>(&w, "mnuMain_Connection")
+                              ->menuAction()
+                              ->isVisible());
+         }},
+        {{},
+         [&](TfrmMain& w) {
+             EXPECT_TRUE(widget(w, "tlbDebug")->isHidden());
+             EXPECT_FALSE(action(w, "tlbtnTerminal")->isVisible());
+             EXPECT_TRUE(action(w, "mnuMain_Open")->isVisible());
+             EXPECT_FALSE(widget(w, "tlbComPort")->isHidden());
+         }},
+    };
+    qputenv("NODI_PORTS", "line-a:line-b");
+    ASSERT_TRUE(SerialPort::availablePorts().contains("line-b"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        ScopedPrompts installed(&prompts);
+        ctrl->RunMode = TProcessCtrl::rmInteractive;
+        ctrl->ExitCode = 0;
+        frmMain = std::make_unique<TfrmMain>(ctrl.get());
+        QStringList words{QStringLiteral("-argsbase"), prog + "tmpprjct/Templates/Args.mdb",
+                          QStringLiteral("-open"), nodeFile};
+        words += c.words;
+        ASSERT_TRUE(frmMain->FormCreate(words));
+        c.check(*frmMain);
+        frmMain.reset();
+    }
+}
+
+TEST_F(MainWindowTest, CancelInTheProgressWindowEndsABatchReadWithOne)
+{
+    ScopedPrompts installed(&prompts);
+    setValue2000(path("dev.ini"), "77");
+    // Slow answers, so that the read is still running when Cancel is pressed.
+    startSim({"delay=200"});
+    frmMain = std::make_unique<TfrmMain>(ctrl.get());
+    ASSERT_TRUE(frmMain->FormCreate(absoluteLine("-read")));
+    TfrmProgress progress(frmMain.get(), ctrl.get());
+    frmMain->SetProgress(&progress);
+    QSignalSpy finished(frmMain.get(), &TfrmMain::Finished);
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (progress.IsRunning() && progress.btnCancel()->isEnabled()) {
+            press.stop();
+            progress.btnCancel()->click();
+        }
+    });
+    press.start();
+    ASSERT_TRUE(finished.wait(20000));
+    frmMain->SetProgress(nullptr);
+    EXPECT_EQ(ctrl->ExitCode, 1);
+    EXPECT_EQ(value2000(nodeFile), "50");
+    EXPECT_TRUE(prompts.records.isEmpty());
+}
+
+TEST_F(MainWindowTest, ClosingAnInteractiveRunWithChangesAsksToSave)
+{
+    struct Case
+    {
+        bool modified;
+        Prompts::Answer answer;
+        bool asked, ends;
+        QString valueAfter;
+    };
+    const Case cases[] = {
+        {false, Prompts::Answer::Cancel, false, true, "50"},
+        {true, Prompts::Answer::Cancel, true, false, "50"},
+        {true, Prompts::Answer::No, true, true, "50"},
+        {true, Prompts::Answer::Yes, true, true, "60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer) + 10 * c.modified);
+        ScopedPrompts installed(&prompts);
+        prompts.clear();
+        prompts.askAnswers = {c.answer};
+        setValue2000(nodeFile, "50");
+        frmMain = std::make_unique<TfrmMain>(ctrl.get());
+        ASSERT_TRUE(
+            frmMain->FormCreate({QStringLiteral("-open"), nodeFile, QStringLiteral("-argsbase"),
+                                 prog + "tmpprjct/Templates/Args.mdb"}));
+        EXPECT_TRUE(frmMain->isVisible());
+        QSignalSpy finished(frmMain.get(), &TfrmMain::Finished);
+
+        if (c.modified) {
+            TConfiguratorDocument& doc = *frmMain->Document();
+            doc.Dictionary.FindIndex(0x2000)->ParameterValue = QStringLiteral("60");
+            doc.SetModified(true);
+        }
+        frmMain->close();
+        EXPECT_EQ(prompts.texts("ask"),
+                  c.asked ? QStringList{QStringLiteral("Сохранить изменения?")} : QStringList());
+        EXPECT_EQ(finished.size(), c.ends ? 1 : 0);
+        EXPECT_EQ(frmMain->isVisible(), !c.ends);
+        EXPECT_EQ(value2000(nodeFile), c.valueAfter);
+        frmMain.reset();
+    }
+}
+
+} // namespace

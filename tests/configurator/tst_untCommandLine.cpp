@@ -1,0 +1,232 @@
+#include "Paths.h"
+#include "TestSupport.h"
+#include "untCommandLine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <optional>
+
+namespace {
+
+const QString title = QStringLiteral("Ломей-Ziruv - Нодиконф");
+
+// Runs in a folder with blanks and Cyrillic letters that holds a program folder "prog/" with a
+// node file in the designer's working folder, and a file of the current folder.
+class CommandLineTest : public testsupport::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        QDir().mkpath(path("prog/tmpprjct/Узел1"));
+        ASSERT_TRUE(testsupport::writeFile(path("prog/tmpprjct/Узел1/node.ini"), "[x]\r\n"));
+        QDir().mkpath(path("prog/tmpprjct/Templates"));
+        ASSERT_TRUE(testsupport::writeFile(path("prog/tmpprjct/Templates/Args.mdb"), "db"));
+        ASSERT_TRUE(testsupport::writeFile(path("here.ini"), "[x]\r\n"));
+        Paths::setProgramFolder(path("prog/"));
+        m_oldCurrent = QDir::currentPath();
+        QDir::setCurrent(dir());
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_oldCurrent);
+        Paths::setProgramFolder(QString());
+    }
+    static TCommandLine parse(const QString& line, const QStringList& ports = {"ttyS0", "COM3"})
+    {
+        return TCommandLine::Parse(line.split(QLatin1Char(' '), Qt::SkipEmptyParts), ports);
+    }
+
+private:
+    QString m_oldCurrent;
+};
+
+TEST_F(CommandLineTest, FlagsAndRunModeAreMatchedWithoutRegardToCase)
+{
+    struct Case
+    {
+        QString line;
+        quint8 runMode;
+        bool debug, dialog, hidePort, useReturnCode;
+    };
+    const Case cases[] = {
+        {"", 0, false, false, false, false},
+        {"-READ", 1, false, false, false, false},
+        {"-Write -UseReturnCode", 2, false, false, false, true},
+        {"-read -write", 2, false, false, false, false},
+        {"-write -read", 1, false, false, false, false},
+        {"-DEBUG -Dialog -hidePort", 0, true, true, true, false},
+        {"-unknown read -readx", 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const TCommandLine cl = parse(c.line);
+        EXPECT_TRUE(cl.Ok());
+        EXPECT_EQ(cl.RunMode, c.runMode);
+        EXPECT_EQ(cl.Debug, c.debug);
+        EXPECT_EQ(cl.Dialog, c.dialog);
+        EXPECT_EQ(cl.HidePort, c.hidePort);
+        EXPECT_EQ(cl.UseReturnCode, c.useReturnCode);
+    }
+}
+
+TEST_F(CommandLineTest, WordGroupsGiveCaptionAndRootName)
+{
+    struct Case
+    {
+        QString line;
+        bool captionGiven;
+        QString caption, rootName;
+        quint8 runMode;
+    };
+    const Case cases[] = {
+        {"-Caption Узел 5 /CAPTION", true, title + " : Узел 5", "", 0},
+        {"-caption", true, title + " : ", "", 0},
+        {"-caption Узел 5 -read", true, title + " : Узел 5 -read", "", 0},
+        {"-fullcaption Мой узел /fullcaption -read", true, "Мой узел", "", 1},
+        {"-caption a /caption -fullcaption b /fullcaption", true, "b", "", 0},
+        {"-fullcaption", true, "", "", 0},
+        {"-rootname БУ (5) /rootname -write", false, "", "БУ (5)", 2},
+        {"-rootname", false, "", "", 0},
+        {"-caption БУ (5) /caption -rootname БУ (5) /rootname", true, title + " : БУ (5)", "БУ (5)",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const TCommandLine cl = parse(c.line);
+        EXPECT_EQ(cl.CaptionGiven, c.captionGiven);
+        EXPECT_EQ(cl.Caption, c.caption);
+        EXPECT_EQ(cl.RootName, c.rootName);
+        EXPECT_EQ(cl.RunMode, c.runMode);
+    }
+}
+
+TEST_F(CommandLineTest, AddressesKeepTheirLowEightBits)
+{
+    struct Case
+    {
+        QString line;
+        std::optional<quint8> node, bus, ctrlr;
+        bool ok;
+        quint8 runMode;
+    };
+    const Case cases[] = {
+        {"-node 300", 44, {}, {}, true, 0},
+        {"-node 128 -bus 5 -ctrlr 1", 128, 5, 1, true, 0},
+        {"-node 17 -node 18", 18, {}, {}, true, 0},
+        {"-bus $1F -ctrlr 0x10", {}, 0x1F, 0x10, true, 0},
+        {"-ctrlr -1", {}, {}, 0xFF, true, 0},
+        {"-node", {}, {}, {}, true, 0},
+        // No number: reading stops at that word.
+        {"-read -node abc -write", {}, {}, {}, false, 1},
+        {"-bus 12x", {}, {}, {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const TCommandLine cl = parse(c.line);
+        EXPECT_EQ(cl.Node, c.node);
+        EXPECT_EQ(cl.Bus, c.bus);
+        EXPECT_EQ(cl.Ctrlr, c.ctrlr);
+        EXPECT_EQ(cl.Ok(), c.ok);
+        EXPECT_EQ(cl.RunMode, c.runMode);
+    }
+}
+
+TEST_F(CommandLineTest, PortAndRateAreTakenFromTheMenus)
+{
+    const QStringList ports{"ttyS0", "COM3", "/tmp/nodi line"};
+    const QStringList pty{"ttyS0", "/tmp/Ломей/pty-7"};
+    struct Case
+    {
+        QString line;
+        QStringList ports;
+        QString port, rate;
+        quint8 runMode;
+    };
+    const Case cases[] = {
+        {"-port com3 -baudrate 9600", ports, "COM3", "9600", 0},
+        {"-PORT TTYS0", ports, "ttyS0", "", 0},
+        {"-port COM9 -baudrate 12345", ports, "", "", 0},
+        {"-port /tmp/Ломей/pty-7 -baudrate 56000", pty, "/tmp/Ломей/pty-7", "56000", 0},
+        // The value is consumed even when it matches nothing.
+        {"-port -read", ports, "", "", 0},
+        {"-baudrate -write", ports, "", "", 0},
+        {"-port", ports, "", "", 0},
+        {"-baudrate 1200 -baudrate 115200", ports, "", "115200", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const TCommandLine cl = parse(c.line, c.ports);
+        EXPECT_EQ(cl.Port, c.port);
+        EXPECT_EQ(cl.Baudrate, c.rate);
+        EXPECT_EQ(cl.RunMode, c.runMode);
+    }
+}
+
+TEST_F(CommandLineTest, FilesAreTakenOnlyWhenTheyExist)
+{
+    const QString node = QFileInfo(path("prog/tmpprjct/Узел1/node.ini")).absoluteFilePath();
+    const QString base = QFileInfo(path("prog/tmpprjct/Templates/Args.mdb")).absoluteFilePath();
+    const QString here = QFileInfo(path("here.ini")).absoluteFilePath();
+    struct Case
+    {
+        QString line;
+        QString file, filePath, argsBase, argsBasePath;
+        quint8 runMode;
+    };
+    const Case cases[] = {
+        // The designer's form: relative to the program folder, in Windows form.
+        {"-open tmpprjct\\Узел1\\node.ini", "tmpprjct\\Узел1\\node.ini", node, "", "", 0},
+        {"-argsbase tmpprjct\\Templates\\Args.mdb -open here.ini", "here.ini", here,
+         "tmpprjct\\Templates\\Args.mdb", base, 0},
+        {"-OPEN here.ini", "here.ini", here, "", "", 0},
+        {"-open prog/tmpprjct/Узел1/node.ini", "prog/tmpprjct/Узел1/node.ini", node, "", "", 0},
+        {"-open missing.ini -read", "", "", "", "", 1},
+        // A missing file's word is read as a word of its own.
+        {"-open -read", "", "", "", "", 1},
+        {"-argsbase -write", "", "", "", "", 2},
+        {"here.ini -read", "here.ini", here, "", "", 1},
+        {"-read here.ini", "", "", "", "", 1},
+        {"missing.ini", "", "", "", "", 0},
+        {"-open here.ini -open tmpprjct\\Узел1\\node.ini", "tmpprjct\\Узел1\\node.ini", node, "",
+         "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const TCommandLine cl = parse(c.line);
+        EXPECT_EQ(cl.CommandLineFile, c.file);
+        EXPECT_EQ(cl.CommandLineFilePath, c.filePath);
+        EXPECT_EQ(cl.ArgsBase, c.argsBase);
+        EXPECT_EQ(cl.ArgsBasePath, c.argsBasePath);
+        EXPECT_EQ(cl.RunMode, c.runMode);
+    }
+}
+
+TEST_F(CommandLineTest, DesignersBatchLineUnderTheProgramFolder)
+{
+    // The words as the designer passes them.
+    const QStringList words{"-read",     "-usereturncode",
+                            "-argsbase", "tmpprjct\\Templates\\Args.mdb",
+                            "-open",     "tmpprjct\\Узел1\\node.ini",
+                            "-node",     "128",
+                            "-bus",      "5",
+                            "-ctrlr",    "1",
+                            "-port",     "/tmp/pty-1",
+                            "-baudrate", "115200"};
+    const TCommandLine cl = TCommandLine::Parse(words, {"ttyS0", "/tmp/pty-1"});
+    EXPECT_TRUE(cl.Ok());
+    EXPECT_EQ(cl.RunMode, 1);
+    EXPECT_TRUE(cl.UseReturnCode);
+    EXPECT_EQ(cl.CommandLineFile, "tmpprjct\\Узел1\\node.ini");
+    EXPECT_EQ(cl.CommandLineFilePath,
+              QFileInfo(path("prog/tmpprjct/Узел1/node.ini")).absoluteFilePath());
+    EXPECT_EQ(cl.ArgsBasePath,
+              QFileInfo(path("prog/tmpprjct/Templates/Args.mdb")).absoluteFilePath());
+    EXPECT_EQ(cl.Node, 128);
+    EXPECT_EQ(cl.Bus, 5);
+    EXPECT_EQ(cl.Ctrlr, 1);
+    EXPECT_EQ(cl.Port, "/tmp/pty-1");
+    EXPECT_EQ(cl.Baudrate, "115200");
+}
+
+} // namespace
