@@ -3,7 +3,14 @@
 #include "ProjectTestSupport.h"
 #include "Prompts.h"
 #include "TestSupport.h"
+#include "untEventMessages.h"
+#include "untNetwork.h"
+#include "untNodeKinds.h"
+#include "untNodesClasses.h"
+#include "untPlans.h"
 #include "untProject.h"
+#include "untProjectModel.h"
+#include "untResLib.h"
 
 #include <QDir>
 #include <QFile>
@@ -539,4 +546,153 @@ TEST_F(Project, MissingOrDamagedTemplatesGiveAClearError)
     writeFile(templates, demo);
     QString error;
     EXPECT_TRUE(project->New(&error)) << error.toStdString();
+}
+
+// The project over the designer's own model objects, from the demo installation: a tree of
+// nodes, a plan with placed nodes and alarm texts with a sound survive save, close and open.
+class ProjectWithModel : public testsupport::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        program = path(QStringLiteral("program/"));
+        ASSERT_TRUE(QDir().mkpath(program));
+        Paths::setProgramFolder(program);
+        ASSERT_TRUE(QFile::copy(demoArchive(), program + "templates.zip"));
+        resLib = std::make_unique<TResLib>();
+        network = std::make_unique<TNetwork>();
+        model = std::make_unique<TProjectModel>(classes, *resLib, *network, plans, messages);
+        project = std::make_unique<TProject>(*model, progress, password);
+    }
+    void TearDown() override
+    {
+        project.reset();
+        network.reset();
+        Paths::setProgramFolder(QString());
+    }
+
+    TAddrNode* add(int classIndex, quint8 address, TAddrNode* parent, const QString& name)
+    {
+        auto* owner = dynamic_cast<TParentAddrNode*>(parent);
+        TAddrNodeContainer* siblings = owner ? owner->Children() : network.get();
+        QString error;
+        std::unique_ptr<TAddrNode> node = classes.ClassTypes(classIndex)
+                                              ->Item(0)
+                                              ->CreateNode(address, parent, name, siblings, &error);
+        EXPECT_NE(node, nullptr) << error.toStdString();
+        TAddrNode* raw = node.get();
+        if (node)
+            siblings->Insert(std::move(node));
+        return raw;
+    }
+
+    // The tree as text: class, name, address and file of each node, indented by level.
+    static QString describe(const TAddrNodeContainer& container)
+    {
+        QString out;
+        for (int i = 0; i < container.Count(); ++i) {
+            const TAddrNode* node = container.Item(i);
+            out += QString(node->Level() * 2, QLatin1Char(' ')) + node->ClassName() + ' ' +
+                   node->Name() + " @" + QString::number(node->Address()) + ' ' +
+                   node->FolderName() + QFileInfo(node->NodeFilePath()).fileName() + '\n';
+            if (auto* parent = dynamic_cast<const TParentAddrNode*>(node))
+                out += describe(*parent->Children());
+        }
+        return out;
+    }
+
+    QString plansText() const
+    {
+        QString out;
+        for (int i = 0; i < plans.Count(); ++i) {
+            const TPlan* plan = plans.Item(i);
+            out += plan->Name + '|' + plan->Description + '|' + plan->Image() + '|' +
+                   plan->FileName() + '\n';
+            for (int j = 0; j < plan->Count(); ++j)
+                out += QStringLiteral("  %1,%2 %3\n")
+                           .arg(plan->Item(j)->X)
+                           .arg(plan->Item(j)->Y)
+                           .arg(plan->Item(j)->Node ? plan->Item(j)->Node->Name() : "-");
+        }
+        return out;
+    }
+
+    QString program;
+    TNodesClasses classes;
+    std::unique_ptr<TResLib> resLib;
+    std::unique_ptr<TNetwork> network;
+    TPlansList plans;
+    TMessagesList messages;
+    std::unique_ptr<TProjectModel> model;
+    FakeProgress progress;
+    FakePassword password;
+    ScriptedPrompts prompts;
+    ScopedPrompts scopedPrompts{&prompts};
+    std::unique_ptr<TProject> project;
+};
+
+TEST_F(ProjectWithModel, TreePlansAndMessagesSurviveSaveCloseAndOpen)
+{
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    ASSERT_GT(classes.ClassTypes(0)->Count(), 0);
+    network->SetName(QStringLiteral("Сеть здания"));
+    TAddrNode* c1 = add(0, 1, nullptr, QStringLiteral("Пост 1"));
+    TAddrNode* b1 = add(1, 1, c1, QStringLiteral("БУ 1"));
+    TAddrNode* d1 = add(2, 5, b1, QStringLiteral("Холл"));
+    add(2, 6, b1, QStringLiteral("Коридор"));
+    add(1, 2, c1, QStringLiteral("БУ 2"));
+    TAddrNode* c2 = add(0, 2, nullptr, QStringLiteral("Пост 2"));
+    add(1, 1, c2, QStringLiteral("БУ 3"));
+    ASSERT_FALSE(HasFailure());
+
+    std::unique_ptr<TPlan> plan = TPlan::Create(QStringLiteral("Этаж 1"), QStringLiteral("Восток"),
+                                                testsupport::dataFile("pictures/plan.bmp"), &error);
+    ASSERT_NE(plan, nullptr) << error.toStdString();
+    plan->Insert(std::make_unique<TPlanObject>(d1, 120, 80));
+    plan->Insert(std::make_unique<TPlanObject>(c2, 10, 20));
+    plans.Insert(std::move(plan));
+
+    messages.Item(0)->Text = QStringLiteral("Пожар!\nПокиньте здание");
+    ASSERT_TRUE(testsupport::writeFile(path("alarm.wav"), "RIFF sound"));
+    ASSERT_TRUE(messages.Item(0)->SetSoundFile(path("alarm.wav"), &error)) << error.toStdString();
+    messages.Item(2)->Text = QStringLiteral("Неисправность");
+
+    const QString target = path("здание.ndp");
+    ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+    const QString tree = describe(*network);
+    const QString planText = plansText();
+    const QString sound = messages.Item(0)->SoundFile();
+    const auto files = snapshot(TProject::WorkFolder());
+
+    project->Close();
+    EXPECT_EQ(network->Count(), 0);
+    EXPECT_EQ(plans.Count(), 0);
+    EXPECT_FALSE(messages.Item(0)->HasSound());
+    EXPECT_FALSE(QFileInfo::exists(TProject::WorkFolder()));
+    messages.Item(0)->Text.clear();
+
+    ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
+    EXPECT_TRUE(project->Problems().isEmpty()) << project->Problems().join('\n').toStdString();
+    EXPECT_EQ(network->Name(), QStringLiteral("Сеть здания"));
+    EXPECT_EQ(describe(*network), tree);
+    EXPECT_EQ(plansText(), planText);
+    EXPECT_EQ(messages.Item(0)->Text, QStringLiteral("Пожар!\nПокиньте здание"));
+    EXPECT_EQ(messages.Item(0)->SoundFile(), sound);
+    EXPECT_EQ(messages.Item(2)->Text, QStringLiteral("Неисправность"));
+    EXPECT_TRUE(messages.Item(1)->Text.isEmpty());
+    EXPECT_EQ(snapshot(TProject::WorkFolder()), files);
+    EXPECT_FALSE(progress.shown);
+
+    // A damaged project does not open half: a branch that names a node file the archive lacks.
+    auto* post = dynamic_cast<TParentAddrNode*>(network->Item(0));
+    auto* bus = dynamic_cast<TParentAddrNode*>(post->Children()->Item(0));
+    ASSERT_TRUE(QFile::remove(bus->Children()->Item(0)->NodeFilePath()));
+    ASSERT_EQ(run("zip", {"-q", "-r", path("broken.ndp"), "."}, TProject::WorkFolder()), 0);
+    project->Close();
+    EXPECT_FALSE(project->Open(path("broken.ndp"), &error));
+    EXPECT_EQ(network->Count(), 0);
+    EXPECT_EQ(plans.Count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(TProject::WorkFolder()));
 }
