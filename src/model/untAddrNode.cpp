@@ -150,7 +150,10 @@ TAddrNode::TAddrNode(QStringList classChain, const TNodeFileArgs& args)
     initLinks(std::move(classChain), args.Siblings, args.Parent);
     if (!args.Path.isEmpty())
         m_path = QFileInfo(Paths::toNative(args.Path)).absoluteFilePath();
-    LoadFromNodeFile();
+    if (args.Content && !m_path.isEmpty())
+        loadFrom(*args.Content);
+    else
+        LoadFromNodeFile();
 }
 
 TAddrNode::~TAddrNode()
@@ -427,7 +430,12 @@ bool TAddrNode::LoadFromNodeFile(QString* error)
     IniFile ini;
     if (!ini.load(m_path, error))
         return false;
+    loadFrom(ini);
+    return true;
+}
 
+void TAddrNode::loadFrom(const IniFile& ini)
+{
     const int nameLimit = ini.readInteger(NameSection, QStringLiteral("HighLimit"), 32);
     m_name = ini.readString(NameSection, ParameterValue).left(std::max(0, nameLimit));
     m_typeNumber = quint8(ini.readInteger(infoSub(2), ParameterValue, 0));
@@ -440,7 +448,6 @@ bool TAddrNode::LoadFromNodeFile(QString* error)
     m_monitoring = ini.readBool(infoSub(0xA), ParameterValue, true);
     m_argsBase = ini.readString(infoSub(3), ParameterValue);
     readZones(ini, m_zoneLimit, m_zones);
-    return true;
 }
 
 bool TAddrNode::SetName(const QString& name, QString* error)

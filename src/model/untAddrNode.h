@@ -47,6 +47,9 @@ struct TNodeFileArgs
     QString Path;
     TAddrNodeContainer* Siblings = nullptr;
     TAddrNode* Parent = nullptr;
+    // The node file's contents when the caller has read them already (not owned; only used
+    // while the node is made), so a project of thousands of nodes reads each file once.
+    const IniFile* Content = nullptr;
 };
 
 // One zone entry of the node file's zone object: its entry number (the sub-index of its
@@ -193,6 +196,7 @@ protected:
 private:
     void initLinks(QStringList classChain, TAddrNodeContainer* siblings, TAddrNode* parent);
     bool createFromType(const TNodeTypeArgs& args, QString* error);
+    void loadFrom(const IniFile& ini);
     bool createNodeFile(const QString& folder, IniFile& content, QString* error);
     bool writeInfoInto(IniFile& ini) const;
     void writeZonesInto(IniFile& ini, const std::vector<TZoneEntry>& zones) const;

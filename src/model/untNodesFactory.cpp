@@ -11,10 +11,12 @@ std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path
 {
     if (!QFileInfo(path).isFile())
         return nullptr;
+    const IniFile content(path);
     const QString kind =
-        IniFile(path).readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
+        content.readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
     TNodeFileArgs args;
     args.Path = path;
+    args.Content = &content;
     args.Siblings = siblings;
     args.Parent = parent;
     if (kind == QLatin1String("TController"))
