@@ -1,69 +1,66 @@
-// Packs and unpacks a project working folder of about 13,000 node parameter files with our zip
-// archive, and times Info-ZIP zip/unzip and bsdtar on the same folder in the same run.
+// Saves and opens a project of about 13,000 node parameter files through the project (the
+// designer's own model: catalogue, network, plans, alarm classes), and times Info-ZIP zip/unzip
+// and bsdtar on the same working folder in the same run.
 //   bench_project_archive save|open
 // Prints "project-save: 1.9 s; peer zip 2.4 s; ratio 1.26" and the same for bsdtar
 // (ratio = peer time / our time).
+//
+// The project is a new one from the demo installation's "templates.zip" beside this program, with
+// 13 controllers of 8 bus units of 124 detectors each (13,013 node files) made by the catalogue.
+// Save writes "project.ini", every "structure.ini" and packs the folder; open unpacks it and
+// builds the whole tree from the node files again. "project-open-unpack" is the unpacking of the
+// same archive alone, through the archive layer.
 
+#include "Clock.h"
+#include "IniFile.h"
+#include "Paths.h"
 #include "ZipArchive.h"
+#include "untEventMessages.h"
+#include "untModelWindows.h"
+#include "untNetwork.h"
+#include "untNodeKinds.h"
+#include "untNodesClasses.h"
+#include "untPlans.h"
+#include "untProject.h"
+#include "untProjectModel.h"
+#include "untResLib.h"
+#include "untWorkFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
-const int kBranches = 13;
-const int kNodesPerBranch = 1000;
+const int kControllers = 13;
+const int kBusUnits = 8;
+const int kDetectors = 124;
 
-// A node parameter file of a few KB in the data-sheet INI form.
-QByteArray nodeFile(int branch, int node)
+class NoProgress : public IInnerProgress
 {
-    QByteArray text;
-    text += "[Main]\r\nName=Node " + QByteArray::number(branch) + "." + QByteArray::number(node) +
-            "\r\nType=$21\r\n\r\n";
-    for (int obj = 0; obj < 24; ++obj) {
-        text += "[Object_" + QByteArray::number(0x3000 + obj, 16).toUpper() + "]\r\n";
-        text += "Name=Parameter " + QByteArray::number(obj) + "\r\nDataType=$07\r\nAccess=rw\r\n";
-        text += "Value=" + QByteArray::number((branch * 7919 + node * 104729 + obj * 31) % 65536) +
-                "\r\nDefault=0\r\nLowLimit=0\r\nHighLimit=65535\r\n\r\n";
-    }
-    return text;
-}
+public:
+    void SetOperation(TInnerOperation) override {}
+    void SetMaximum(int) override {}
+    void Show() override {}
+    void StepIt() override {}
+    void Reset() override {}
+    void SetPosition(int) override {}
+    void Close() override {}
+};
 
-void makeWorkingFolder(const QString& root)
+class NoPassword : public IProjectPassword
 {
-    QDir().mkpath(root + "/Plans");
-    QDir().mkpath(root + "/Sounds");
-    QDir().mkpath(root + "/Templates");
-    QByteArray project = "[Network]\r\nName=Bench\r\n";
-    for (int b = 0; b < kBranches; ++b) {
-        const QString folder = QStringLiteral("System_2026121214%1").arg(b, 4, 10, QChar('0'));
-        QDir().mkpath(root + "/" + folder);
-        project += "Controller_" + QByteArray::number(b + 1) + "=" + folder.toLatin1() + "\\\r\n";
-        QByteArray structure = "[Structure]\r\n";
-        for (int n = 0; n < kNodesPerBranch; ++n) {
-            const QString name = QStringLiteral("20261212%1%2.ini")
-                                     .arg(b, 2, 10, QChar('0'))
-                                     .arg(n, 6, 10, QChar('0'));
-            QFile f(root + "/" + folder + "/" + name);
-            f.open(QIODevice::WriteOnly);
-            f.write(nodeFile(b, n));
-            structure += "Node_" + QByteArray::number(n) + "=" + name.toLatin1() + "\r\n";
-        }
-        QFile s(root + "/" + folder + "/structure.ini");
-        s.open(QIODevice::WriteOnly);
-        s.write(structure);
-    }
-    QFile p(root + "/project.ini");
-    p.open(QIODevice::WriteOnly);
-    p.write(project);
-}
+public:
+    bool Execute(QString&) override { return false; }
+};
 
 double timed(const std::function<bool()>& work, bool* ok)
 {
@@ -88,21 +85,104 @@ void report(const char* name, double ours, const char* peer, double theirs)
                 theirs / ours);
 }
 
+int failed(const char* name, const QString& why)
+{
+    std::fprintf(stderr, "%s failed: %s\n", name, qPrintable(why));
+    return 1;
+}
+
+// The node count of the tree.
+int countNodes(const TAddrNodeContainer& container)
+{
+    int n = container.Count();
+    for (int i = 0; i < container.Count(); ++i)
+        if (auto* parent = dynamic_cast<const TParentAddrNode*>(container.Item(i)))
+            n += countNodes(*parent->Children());
+    return n;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("save");
+    const char* name = mode == QLatin1String("open") ? "project-open" : "project-save";
     QTemporaryDir tmp;
-    const QString work = tmp.path() + "/tmpprjct";
-    makeWorkingFolder(work);
+    const QString program = tmp.path() + QStringLiteral("/program/");
+    QDir().mkpath(program);
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/templates.zip"),
+                     program + QStringLiteral("templates.zip")))
+        return failed(name, QStringLiteral("no templates.zip beside the benchmark"));
+    Paths::setProgramFolder(program);
+    // Stamps follow one another without the real 10 ms pauses.
+    FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
+    ScopedClock useClock(&clock);
+
+    TNodesClasses classes;
+    TResLib resLib;
+    TNetwork network;
+    TPlansList plans;
+    TMessagesList messages;
+    TProjectModel model(classes, resLib, network, plans, messages);
+    NoProgress progress;
+    NoPassword password;
+    TProject project(model, progress, password);
+    QString error;
+    if (!project.New(&error))
+        return failed(name, error);
+
+    auto add = [&](int classIndex, quint8 address, TAddrNode* parent) -> TAddrNode* {
+        auto* owner = dynamic_cast<TParentAddrNode*>(parent);
+        TAddrNodeContainer* siblings = owner ? owner->Children() : &network;
+        std::unique_ptr<TAddrNode> node =
+            classes.ClassTypes(classIndex)
+                ->Item(0)
+                ->CreateNode(address, parent, QString(), siblings, &error);
+        TAddrNode* raw = node.get();
+        if (node)
+            siblings->Insert(std::move(node));
+        return raw;
+    };
+    // The first detector of each bus unit is made by the catalogue; the others are copies of its
+    // file with their own address, read back by the node factory (the catalogue writes every file
+    // through a synced atomic save, which would make the setup take minutes).
+    for (int c = 0; c < kControllers; ++c) {
+        TAddrNode* controller = add(0, quint8(c + 1), nullptr);
+        for (int b = 0; controller && b < kBusUnits; ++b) {
+            TAddrNode* bus = add(1, quint8(b + 1), controller);
+            TAddrNode* first = bus ? add(2, 1, bus) : nullptr;
+            if (!first)
+                return failed(name, error);
+            IniFile content(first->NodeFilePath());
+            TAddrNodeContainer* children = static_cast<TParentAddrNode*>(bus)->Children();
+            const QString folder = QFileInfo(first->NodeFilePath()).absolutePath() + '/';
+            for (int d = 1; d < kDetectors; ++d) {
+                content.writeInteger(QStringLiteral("3000sub8"), QStringLiteral("ParameterValue"),
+                                     d + 1);
+                const QString file = folder + NewTimeStamp() + QStringLiteral(".ini");
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+                    out.write(content.toBytes()) < 0)
+                    return failed(name, file);
+                out.close();
+                std::unique_ptr<TAddrNode> node =
+                    TNodesClasses::CreateNodeFromFile(file, bus, children);
+                if (!node)
+                    return failed(name, file);
+                children->Insert(std::move(node));
+            }
+        }
+    }
+    const int nodes = countNodes(network);
+    if (nodes != kControllers * (1 + kBusUnits * (1 + kDetectors)))
+        return failed(name, QStringLiteral("the tree has %1 nodes").arg(nodes));
+    const QString work = TProject::WorkFolder();
     bool ok1 = false, ok2 = false, ok3 = false;
 
-    if (mode == QLatin1String("save")) {
-        ZipArchive zip;
-        zip.setBaseFolder(work);
-        const double ours = timed([&] { return zip.packFolder(tmp.path() + "/ours.ndp"); }, &ok1);
+    if (mode != QLatin1String("open")) {
+        const double ours =
+            timed([&] { return project.Save(tmp.path() + "/ours.ndp", &error); }, &ok1);
         const double byZip = timed(
             [&] {
                 return runTool("zip", {"-q", "-r", tmp.path() + "/zip.zip", "."}, work);
@@ -114,30 +194,22 @@ int main(int argc, char** argv)
                                {"-c", "--format", "zip", "-f", tmp.path() + "/tar.zip", "."}, work);
             },
             &ok3);
-        if (!ok1 || !ok2 || !ok3) {
-            std::fprintf(stderr, "project-save failed: %s\n", qPrintable(zip.errorString()));
-            return 1;
-        }
-        report("project-save", ours, "zip", byZip);
-        report("project-save", ours, "bsdtar", byTar);
+        if (!ok1 || !ok2 || !ok3)
+            return failed(name, error);
+        report(name, ours, "zip", byZip);
+        report(name, ours, "bsdtar", byTar);
         return 0;
     }
 
     // open: every tool unpacks the same archive (ours) into its own folder.
-    ZipArchive packer;
-    packer.setBaseFolder(work);
     const QString archive = tmp.path() + "/project.ndp";
-    if (!packer.packFolder(archive)) {
-        std::fprintf(stderr, "project-open failed: %s\n", qPrintable(packer.errorString()));
-        return 1;
-    }
-    ZipArchive zip;
-    const double ours = timed(
-        [&] {
-            zip.setBaseFolder(tmp.path() + "/ours");
-            return zip.open(archive) && zip.extractAll();
-        },
-        &ok1);
+    if (!project.Save(archive, &error))
+        return failed(name, error);
+    project.Close();
+    const double ours = timed([&] { return project.Open(archive, &error); }, &ok1);
+    if (ok1 && countNodes(network) != nodes)
+        return failed(name,
+                      QStringLiteral("the opened tree has %1 nodes").arg(countNodes(network)));
     QDir().mkpath(tmp.path() + "/unzip");
     QDir().mkpath(tmp.path() + "/bsdtar");
     const double byUnzip = timed(
@@ -150,11 +222,17 @@ int main(int argc, char** argv)
             return runTool("bsdtar", {"-x", "-f", archive}, tmp.path() + "/bsdtar");
         },
         &ok3);
-    if (!ok1 || !ok2 || !ok3) {
-        std::fprintf(stderr, "project-open failed: %s\n", qPrintable(zip.errorString()));
-        return 1;
-    }
-    report("project-open", ours, "unzip", byUnzip);
-    report("project-open", ours, "bsdtar", byTar);
+    // The unpacking alone, through the archive layer, to tell it from the building of the tree.
+    ZipArchive unpacker;
+    unpacker.setBaseFolder(tmp.path() + "/layer");
+    bool ok4 = false;
+    const double unpackOnly =
+        timed([&] { return unpacker.open(archive) && unpacker.extractAll(); }, &ok4);
+    if (!ok1 || !ok2 || !ok3 || !ok4)
+        return failed(name, ok1 ? unpacker.errorString() : error);
+    report(name, ours, "unzip", byUnzip);
+    report(name, ours, "bsdtar", byTar);
+    report("project-open-unpack", unpackOnly, "unzip", byUnzip);
+    report("project-open-unpack", unpackOnly, "bsdtar", byTar);
     return 0;
 }
