@@ -118,8 +118,13 @@ void TProject::SetPassword(const QString& password)
 
 bool TProject::ArchiveProgress(int percent)
 {
-    m_progress.SetPosition(percent);
-    processPendingMessages();
+    // Called for every entry; the bar and the windows need a round only when the percentage
+    // moves (thousands of entries otherwise cost more in the event loop than in the archive).
+    if (percent != m_lastPercent) {
+        m_lastPercent = percent;
+        m_progress.SetPosition(percent);
+        processPendingMessages();
+    }
     return !m_aborted;
 }
 
@@ -168,6 +173,7 @@ bool TProject::New(QString* error)
     ProgressSession session(m_progress, TInnerOperation::NewProject, 100);
     DeleteStaleTempArchive();
     m_aborted = false;
+    m_lastPercent = -1;
     auto fail = [&](const QString& why) {
         Close();
         return Fail(error, QStringLiteral("Невозможно создать проект: %1").arg(why));
@@ -210,6 +216,7 @@ bool TProject::Open(const QString& path, QString* error)
     if (resolvedPath(path) != resolvedPath(TempArchive()))
         DeleteStaleTempArchive();
     m_aborted = false;
+    m_lastPercent = -1;
     auto fail = [&](const QString& why) {
         Close();
         return Fail(error, QStringLiteral("Невозможно открыть проект: %1").arg(why));
@@ -384,6 +391,7 @@ bool TProject::Save(const QString& target, QString* error)
         return fail(why);
 
     m_aborted = false;
+    m_lastPercent = -1;
     m_zip.setBaseFolder(WorkFolder());
     // Packed beside the target and renamed over it only when complete.
     if (!m_zip.packFolder(target))

@@ -154,6 +154,7 @@ private:
     IInnerProgress& m_progress;
     IProjectPassword& m_password;
     QStringList m_problems;
+    int m_lastPercent = -1;
     bool m_opened = false;
     bool m_aborted = false;
 };
