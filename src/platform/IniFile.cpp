@@ -71,9 +71,9 @@ bool IniFile::load(const QString& fileName, QString* error)
     m_fileName = fileName;
     clear();
     QFile f(fileName);
-    if (!f.exists())
-        return true;
     if (!f.open(QIODevice::ReadOnly)) {
+        if (!f.exists())
+            return true;
         if (error)
             *error = QStringLiteral("Не удалось открыть файл \"%1\": %2")
                          .arg(QFileInfo(fileName).absoluteFilePath(), f.errorString());
@@ -90,14 +90,17 @@ void IniFile::setBytes(const QByteArray& bytes)
 
 void IniFile::setText(const QString& text)
 {
+    const QString keep = text; // the text may be this object's own
     clear();
+    m_text = keep;
     Section* current = nullptr;
-    const QStringView all(text);
+    const QStringView all(m_text);
     qsizetype pos = 0;
     const qsizetype n = all.size();
-    // Room for every section at once: moving thousands of sections as the list grows costs
-    // more than the count.
-    m_sections.reserve(size_t(all.count(u"\n[")) + 1);
+    // Room for every section at once in large files: moving thousands of sections as the list
+    // grows costs more than the count (small files are not worth the extra pass).
+    if (n > 64 * 1024)
+        m_sections.reserve(size_t(all.count(u"\n[")) + 1);
     while (pos < n) {
         qsizetype end = all.indexOf(QLatin1Char('\n'), pos);
         if (end < 0)
@@ -116,10 +119,10 @@ void IniFile::setText(const QString& text)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         Line l;
         if (eq >= 0) {
-            l.key = trimmed(line.left(eq)).toString();
-            l.value = trimmed(line.mid(eq + 1)).toString();
+            l.key = trimmed(line.left(eq));
+            l.value = trimmed(line.mid(eq + 1));
         } else {
-            l.key = line.toString();
+            l.key = line;
             l.hasEq = false;
         }
         const bool keyed = l.hasEq;
@@ -157,7 +160,7 @@ int IniFile::findKey(const Section& s, QStringView key)
 void IniFile::keyAppended(Section& s)
 {
     if (s.indexed)
-        s.index.try_emplace(s.lines.back().key, int(s.lines.size()) - 1);
+        s.index.try_emplace(s.lines.back().key.toString(), int(s.lines.size()) - 1);
     else if (s.lines.size() > kScanLines)
         rebuildKeyIndex(s);
 }
@@ -171,7 +174,7 @@ void IniFile::rebuildKeyIndex(Section& s)
     for (int i = 0; i < int(s.lines.size()); ++i) {
         if (!s.lines[i].hasEq)
             continue;
-        s.index.try_emplace(s.lines[i].key, i);
+        s.index.try_emplace(s.lines[i].key.toString(), i);
     }
 }
 
@@ -179,6 +182,7 @@ void IniFile::clear()
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    m_text.clear();
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
@@ -224,7 +228,7 @@ bool IniFile::valueExists(const QString& section, const QString& key) const
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
     const Line* l = findLine(section, key);
-    return l ? l->value : def;
+    return l ? l->value.toString() : def;
 }
 
 qint32 IniFile::readInteger(const QString& section, const QString& key, qint32 def) const
@@ -250,11 +254,14 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const int i = findKey(s, key);
     if (i >= 0) {
         Line& l = s.lines[size_t(i)];
-        l.key = key;
-        l.value = value;
+        l.setKey(key);
+        l.setValue(value);
         return;
     }
-    s.lines.push_back(Line{key, value, true});
+    Line l;
+    l.setKey(key);
+    l.setValue(value);
+    s.lines.push_back(std::move(l));
     keyAppended(s);
 }
 
@@ -283,7 +290,7 @@ QStringList IniFile::sectionKeys(const QString& section) const
     if (const Section* s = findSection(section))
         for (const Line& l : s->lines)
             if (l.hasEq)
-                r << l.key;
+                r << l.key.toString();
     return r;
 }
 
@@ -291,8 +298,14 @@ QStringList IniFile::sectionLines(const QString& section) const
 {
     QStringList r;
     if (const Section* s = findSection(section))
-        for (const Line& l : s->lines)
-            r << (l.hasEq ? l.key + QLatin1Char('=') + l.value : l.key);
+        for (const Line& l : s->lines) {
+            QString line = l.key.toString();
+            if (l.hasEq) {
+                line += QLatin1Char('=');
+                line += l.value;
+            }
+            r << line;
+        }
     return r;
 }
 

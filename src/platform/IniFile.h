@@ -89,11 +89,27 @@ private:
     };
     using NameIndex = std::unordered_map<QString, int, NoCaseHash, NoCaseEqual>;
 
+    // A line read from the file refers into the file's text (m_text), so reading a file makes
+    // no string per line; a line written later keeps its own texts. Copies of the object share
+    // the texts, which are never changed in place, so the views stay valid in every copy.
     struct Line
     {
-        QString key; // the whole line when hasEq is false
-        QString value;
+        QStringView key; // the whole line when hasEq is false
+        QStringView value;
+        QString keyText; // the storage of key and value once written
+        QString valueText;
         bool hasEq = true;
+
+        void setKey(const QString& text)
+        {
+            keyText = text;
+            key = keyText;
+        }
+        void setValue(const QString& text)
+        {
+            valueText = text;
+            value = valueText;
+        }
     };
     struct Section
     {
@@ -116,6 +132,8 @@ private:
     static void keyAppended(Section& s);
 
     QString m_fileName;
+    // The text the lines read from the file refer into; never changed in place.
+    QString m_text;
     std::vector<Section> m_sections;
     NameIndex m_sectionIndex; // name -> first section with that name
     mutable int m_lastReplaced = 0;

@@ -6,7 +6,7 @@ namespace {
 // hexadecimal digits after "$", "x", "X", "0x", "0X"; nothing may follow the digits.
 // `bits` is 32 or 64. Hexadecimal digits fill the word and wrap as two's complement; decimal
 // digits must fit the signed range.
-std::optional<qint64> scan(const QString& text, int bits)
+std::optional<qint64> scan(QStringView text, int bits)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -102,6 +102,17 @@ std::optional<qint32> toInt32(const QString& text)
 qint32 toInt32Def(const QString& text, qint32 def)
 {
     return toInt32(text).value_or(def);
+}
+
+qint64 toInt64Def(QStringView text, qint64 def)
+{
+    return scan(text, 64).value_or(def);
+}
+
+qint32 toInt32Def(QStringView text, qint32 def)
+{
+    const auto v = scan(text, 32);
+    return v ? qint32(*v) : def;
 }
 
 QString fromInt(qint64 value)

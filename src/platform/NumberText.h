@@ -20,6 +20,10 @@ std::optional<qint32> toInt32(const QString& text);
 // 32-bit conversion with a default.
 qint32 toInt32Def(const QString& text, qint32 def);
 
+// The conversions with a default on a view of a text (no copy of the text).
+qint64 toInt64Def(QStringView text, qint64 def);
+qint32 toInt32Def(QStringView text, qint32 def);
+
 // Decimal text of a number.
 QString fromInt(qint64 value);
 

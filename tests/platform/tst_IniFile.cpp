@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <memory>
+
 using testsupport::TempDirTest;
 
 namespace {
@@ -238,4 +240,37 @@ TEST_F(IniFileTest, ShortAndLongSectionsFollowTheSameRules)
         EXPECT_EQ(ini.readString(s, QStringLiteral("ключ%1").arg(keys - 1)),
                   keys == 1 ? QStringLiteral("repeat") : QStringLiteral("new"));
     }
+}
+
+// The lines of a file read refer into its text: a copy must keep reading its own values when the
+// original is changed, reloaded or gone, and reading an object's own text back must work.
+TEST_F(IniFileTest, CopiesKeepTheirValuesWhateverHappensToTheOriginal)
+{
+    auto original = std::make_unique<IniFile>(writeSample());
+    original->writeString(QStringLiteral("Раздел"), QStringLiteral("Новый"), QStringLiteral("н"));
+    IniFile copy(*original);
+    IniFile assigned;
+    assigned = *original;
+    const QByteArray before = copy.toBytes();
+
+    original->writeString(QStringLiteral("FileInfo"), QStringLiteral("FileName"),
+                          QStringLiteral("x"));
+    original->writeString(QStringLiteral("Раздел"), QStringLiteral("Новый"), QStringLiteral("y"));
+    original->deleteKey(QStringLiteral("FileInfo"), QStringLiteral("Description"));
+    original->setText(QStringLiteral("[Другой]\nA=1\n"));
+    original.reset();
+
+    for (const IniFile* ini : {&copy, &assigned}) {
+        EXPECT_EQ(ini->toBytes(), before);
+        EXPECT_EQ(ini->readString(QStringLiteral("fileinfo"), QStringLiteral("FILENAME")),
+                  QStringLiteral("узел.eds"));
+        EXPECT_EQ(ini->readString(QStringLiteral("Раздел"), QStringLiteral("новый")),
+                  QStringLiteral("н"));
+    }
+    // An object read from its own text reads the same.
+    copy.setText(copy.toText());
+    EXPECT_EQ(copy.toBytes(), before);
+    copy.setText(copy.sectionLines(QStringLiteral("Раздел")).join('\n').prepend("[Р]\n"));
+    EXPECT_EQ(copy.readString(QStringLiteral("р"), QStringLiteral("Ключ")),
+              QStringLiteral("Значение"));
 }
