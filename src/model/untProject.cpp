@@ -263,6 +263,7 @@ bool TProject::Open(const QString& path, QString* error)
 bool TProject::ReadProjectIni(int maximum, QString* error)
 {
     ProgressSession session(m_progress, TInnerOperation::ShowNodes, maximum);
+    DeleteStaleTempArchive();
     return ReadProjectIniInner(maximum, error);
 }
 

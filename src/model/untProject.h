@@ -116,10 +116,11 @@ public:
     void Close();
 
     // Builds the model from the working folder (crash recovery calls it directly, with maximum
-    // 100). False with the error text, model emptied, when the catalogue or the icon library
-    // cannot be loaded, "project.ini" is missing or unreadable, or it names a branch folder or a
-    // plan file that is not a plain name. Branches and plans that load only in part do not fail
-    // the read: they are listed in Problems() (an open from an archive fails on them).
+    // 100); a "temp.zip" left beside the program is deleted. False with the error text, model
+    // emptied, when the catalogue or the icon library cannot be loaded, "project.ini" is missing or
+    // unreadable, or it names a branch folder or a plan file that is not a plain name. Branches and
+    // plans that load only in part do not fail the read: they are listed in Problems() (an open
+    // from an archive fails on them).
     bool ReadProjectIni(int maximum, QString* error = nullptr);
 
     // The password of every later save; empty: none.

@@ -412,7 +412,9 @@ TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
     const FileModel saved = model;
     const auto before = snapshot(TProject::WorkFolder());
 
-    // The next run of the program finds the folder and rebuilds the model from it.
+    // The next run of the program finds the folder and rebuilds the model from it; the archive
+    // the crashed run may have left goes.
+    writeFile(TProject::TempArchive(), "left by the crash");
     {
         FileModel model2;
         FakeProgress progress2;
@@ -428,6 +430,7 @@ TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
         EXPECT_EQ(progress2.maximum, 100);
         EXPECT_FALSE(progress2.shown);
         EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
+        EXPECT_FALSE(QFileInfo::exists(TProject::TempArchive()));
 
         // A node deleted since the last save: what is there is recovered, the rest listed.
         QFile::remove(FileModel::branchPath(saved.controllers[0].folder) +
