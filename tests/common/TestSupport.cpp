@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -38,6 +39,20 @@ bool writeCp1251(const QString& path, const QString& text)
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return writeFile(path, CodePage::encode(t));
+}
+
+int runProgram(const QString& program, const QStringList& args, const QString& workDir,
+               QByteArray* output)
+{
+    QProcess p;
+    p.setWorkingDirectory(workDir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (output)
+        *output = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes)

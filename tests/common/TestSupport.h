@@ -39,6 +39,11 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // Text written in code page 1251 with CRLF line ends ("\n" in the text becomes "\r\n").
 bool writeCp1251(const QString& path, const QString& text);
 
+// Runs a program in a folder and waits for it (up to a minute); gives its exit code, -1 when it
+// could not run or did not end. The output (standard output and error together) on request.
+int runProgram(const QString& program, const QStringList& args, const QString& workDir,
+               QByteArray* output = nullptr);
+
 // Limits the size of every file this process writes (RLIMIT_FSIZE) while it lives, so a test can
 // make a write fail part-way, as on a full disk, also when it runs as root.
 class ScopedFileSizeLimit

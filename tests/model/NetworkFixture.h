@@ -17,6 +17,24 @@
 
 #include <memory>
 
+// A new node of the catalogue type at the end of the parent's children (the network's
+// controllers without parent); none, with a test failure, when it cannot be made.
+inline TAddrNode* addCatalogueNode(const TNodesClasses& catalogue, TAddrNodeContainer* network,
+                                   int classIndex, quint8 address, TAddrNode* parent,
+                                   const QString& name = QString(), int typeIndex = 0)
+{
+    auto* owner = dynamic_cast<TParentAddrNode*>(parent);
+    TAddrNodeContainer* siblings = owner ? owner->Children() : network;
+    const TNodeTypeData* type = catalogue.ClassTypes(classIndex)->Item(typeIndex);
+    QString error;
+    std::unique_ptr<TAddrNode> node = type->CreateNode(address, parent, name, siblings, &error);
+    EXPECT_NE(node, nullptr) << error.toStdString();
+    TAddrNode* raw = node.get();
+    if (node)
+        siblings->Insert(std::move(node));
+    return raw;
+}
+
 class NetworkTest : public testsupport::TempDirTest
 {
 protected:
@@ -68,15 +86,8 @@ protected:
     TAddrNode* add(int classIndex, quint8 address, TAddrNode* parent = nullptr,
                    const QString& name = QString(), int typeIndex = 0)
     {
-        TAddrNodeContainer* siblings = parent ? children(parent) : network.get();
-        const TNodeTypeData* type = catalogue.ClassTypes(classIndex)->Item(typeIndex);
-        QString error;
-        std::unique_ptr<TAddrNode> node = type->CreateNode(address, parent, name, siblings, &error);
-        EXPECT_NE(node, nullptr) << error.toStdString();
-        TAddrNode* raw = node.get();
-        if (node)
-            siblings->Insert(std::move(node));
-        return raw;
+        return addCatalogueNode(catalogue, network.get(), classIndex, address, parent, name,
+                                typeIndex);
     }
 
     // The tree as text, one node a line, indented by level: class, name, address, file name;

@@ -1,4 +1,5 @@
 #include "CodePage.h"
+#include "NetworkFixture.h"
 #include "Paths.h"
 #include "ProjectTestSupport.h"
 #include "Prompts.h"
@@ -27,18 +28,23 @@ namespace {
 
 int run(const QString& program, const QStringList& args, const QString& workDir)
 {
-    QProcess p;
-    p.setWorkingDirectory(workDir);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return testsupport::runProgram(program, args, workDir);
 }
 
 QString demoArchive()
 {
     return QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/templates.zip");
+}
+
+// Makes the folder the program folder, with the demo installation's "templates.zip".
+::testing::AssertionResult useDemoProgramFolder(const QString& program)
+{
+    if (!QFileInfo::exists(demoArchive()))
+        return ::testing::AssertionFailure() << "the build has not made templates.zip";
+    if (!QDir().mkpath(program) || !QFile::copy(demoArchive(), program + "templates.zip"))
+        return ::testing::AssertionFailure() << "cannot make the program folder";
+    Paths::setProgramFolder(program);
+    return ::testing::AssertionSuccess();
 }
 
 QStringList filesIn(const QString& folder)
@@ -57,10 +63,7 @@ protected:
     {
         TempDirTest::SetUp();
         program = path(QStringLiteral("program/"));
-        ASSERT_TRUE(QDir().mkpath(program));
-        Paths::setProgramFolder(program);
-        ASSERT_TRUE(QFileInfo::exists(demoArchive())) << "the build has not made templates.zip";
-        ASSERT_TRUE(QFile::copy(demoArchive(), program + "templates.zip"));
+        ASSERT_TRUE(useDemoProgramFolder(program));
         project = std::make_unique<TProject>(model, progress, password);
     }
     void TearDown() override
@@ -560,9 +563,7 @@ protected:
     {
         TempDirTest::SetUp();
         program = path(QStringLiteral("program/"));
-        ASSERT_TRUE(QDir().mkpath(program));
-        Paths::setProgramFolder(program);
-        ASSERT_TRUE(QFile::copy(demoArchive(), program + "templates.zip"));
+        ASSERT_TRUE(useDemoProgramFolder(program));
         resLib = std::make_unique<TResLib>();
         network = std::make_unique<TNetwork>();
         model = std::make_unique<TProjectModel>(classes, *resLib, *network, plans, messages);
@@ -577,17 +578,7 @@ protected:
 
     TAddrNode* add(int classIndex, quint8 address, TAddrNode* parent, const QString& name)
     {
-        auto* owner = dynamic_cast<TParentAddrNode*>(parent);
-        TAddrNodeContainer* siblings = owner ? owner->Children() : network.get();
-        QString error;
-        std::unique_ptr<TAddrNode> node = classes.ClassTypes(classIndex)
-                                              ->Item(0)
-                                              ->CreateNode(address, parent, name, siblings, &error);
-        EXPECT_NE(node, nullptr) << error.toStdString();
-        TAddrNode* raw = node.get();
-        if (node)
-            siblings->Insert(std::move(node));
-        return raw;
+        return addCatalogueNode(classes, network.get(), classIndex, address, parent, name);
     }
 
     // The tree as text: class, name, address and file of each node, indented by level.

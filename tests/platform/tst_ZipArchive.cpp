@@ -18,19 +18,10 @@ using testsupport::writeFile;
 
 namespace {
 
-// Runs a command in a folder; returns its exit code (-1 when it could not run).
 int run(const QString& program, const QStringList& args, const QString& workDir,
         QByteArray* output = nullptr)
 {
-    QProcess p;
-    p.setWorkingDirectory(workDir);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    if (output)
-        *output = p.readAll();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return testsupport::runProgram(program, args, workDir, output);
 }
 
 // Reads a file by its raw path: unzip may have named it with bytes that are not UTF-8.
