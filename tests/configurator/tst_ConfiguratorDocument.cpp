@@ -675,3 +675,60 @@ TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile
     EXPECT_FALSE(doc.CheckAllValues());
     EXPECT_EQ(table(doc), compiled);
 }
+
+TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
+{
+    const QString file = startDevice(Plain);
+    auto bytes = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    };
+    const QByteArray original = bytes(file);
+    TConfiguratorDocument& doc = open(file);
+
+    // A value in error: nothing is written.
+    entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("200");
+    EXPECT_FALSE(doc.SaveFile());
+    EXPECT_FALSE(doc.LastSaveOk);
+    EXPECT_EQ(ctrl.ExitCode, 2);
+    EXPECT_EQ(prompts.texts("error"),
+              QStringList{Prompts::errorText(QStringLiteral("Данные содержат ошибки"))});
+    EXPECT_EQ(bytes(file), original);
+
+    entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("99");
+    doc.SetModified(true);
+    ASSERT_TRUE(doc.SaveFile());
+    EXPECT_TRUE(doc.LastSaveOk);
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_EQ(messages(doc).last(), "0 Сохранение файла | " + file);
+    TConfiguratorDocument& again = open(file);
+    EXPECT_EQ(entry(again, 0x2010, 1)->ParameterValue, QStringLiteral("99"));
+
+    // In dialog mode a save says so without the file's name.
+    ctrl.DialogMode = true;
+    ASSERT_TRUE(again.SaveFile());
+    EXPECT_EQ(messages(again).last(), QStringLiteral("0 Сохранение данных | -"));
+    ctrl.DialogMode = false;
+
+    // A file that is missing leaves an empty data sheet, whatever was open before.
+    again.LoadFile(path(QStringLiteral("нет такого файла.ini")));
+    EXPECT_EQ(again.Dictionary.Count(), 0);
+    EXPECT_EQ(again.Tree.rowCount(again.Tree.Root()), 0);
+    EXPECT_EQ(messages(again).last(),
+              "0 Открытие файла | " + path(QStringLiteral("нет такого файла.ini")));
+
+    // A file that cannot be read is said so, and is not replaced by the empty data sheet.
+    const QString broken = path(QStringLiteral("испорченный.ini"));
+    ASSERT_TRUE(
+        QFile::copy(testsupport::dataFile(QStringLiteral("datasheet-bad-datatype.ini")), broken));
+    const QByteArray brokenBytes = bytes(broken);
+    again.LoadFile(broken);
+    EXPECT_EQ(again.Dictionary.Count(), 0);
+    EXPECT_EQ(again.Messages.last().Kind, 2);
+    EXPECT_EQ(again.Messages.last().ObjectText, broken);
+    EXPECT_FALSE(again.SaveFile());
+    EXPECT_EQ(bytes(broken), brokenBytes);
+    // Saved under another name, it is the user's choice.
+    ASSERT_TRUE(again.SaveFileAs(path(QStringLiteral("новый.ini"))));
+    EXPECT_EQ(again.FileName, path(QStringLiteral("новый.ini")));
+}
