@@ -669,11 +669,20 @@ TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile
     EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Синтаксическая ошибка в формуле"));
     EXPECT_EQ(doc.Messages.last().Node, doc.FindElementNode(other));
 
-    // The formula that failed keeps no code naming slots of the rebuilt table, so checking it
-    // again takes no reference from the formula that compiled.
-    const QStringList compiled = table(doc);
-    EXPECT_FALSE(doc.CheckAllValues());
-    EXPECT_EQ(table(doc), compiled);
+    // The formula that failed keeps no code naming slots of the rebuilt table: once it
+    // compiles, it takes no slot from the formula that compiled without it.
+    const QList<int> code = entry(doc, 0x2201)->FormulaCode;
+    const TArgTable& t = *doc.Dictionary.ArgTable;
+    const QString first = t.GetArgument(code[0] & 0xFF).Text;
+    other->ParameterValue = QStringLiteral("Z.c");
+    other->Loaded = true;
+    EXPECT_TRUE(doc.CheckAllValues());
+    EXPECT_EQ(t.GetArgument(code[0] & 0xFF).Text, first);
+    EXPECT_EQ(t.GetArgument(code[0] & 0xFF).RefCount, 1);
+    EXPECT_EQ(entry(doc, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
+    ASSERT_TRUE(doc.WriteSelected());
+    ASSERT_TRUE(doc.CompareWithDevice());
+    EXPECT_EQ(doc.Messages.last().Kind, 4);
 }
 
 TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
