@@ -21,6 +21,11 @@ constexpr quint8 AccessReadOnly = 1;
 
 const QString NoObject = QStringLiteral("-");
 
+bool isFormula(const TElement& e)
+{
+    return e.DataType == TElement::DataTypeFormula;
+}
+
 bool isContainer(const TElement& e)
 {
     return e.ObjectType == ObjectTypeArray || e.ObjectType == ObjectTypeRecord;
@@ -340,10 +345,16 @@ bool TConfiguratorDocument::CheckNode(const QModelIndex& node)
         return false;
     if (e->DataType != TElement::DataTypeFormula)
         return CheckValue(node);
+    return applyFormula(node, false);
+}
+
+bool TConfiguratorDocument::applyFormula(const QModelIndex& node, bool tableWasReset)
+{
+    TElement* e = Tree.Element(node);
     m_hiddenEditor.setText(e->ParameterValue);
     FormulaNode formula{e, Tree.ObjectText(node)};
     m_checkedNode = node;
-    const bool ok = Formulas.ApplyFormula(m_hiddenEditor, formula, false);
+    const bool ok = Formulas.ApplyFormula(m_hiddenEditor, formula, tableWasReset);
     m_checkedNode = QPersistentModelIndex();
     if (formula.icon != -1)
         Tree.SetIcon(node, formula.icon);
@@ -379,15 +390,8 @@ bool TConfiguratorDocument::CompileAllFormulas()
         TElement* e = Tree.Element(node);
         if (!e || e->DataType != TElement::DataTypeFormula)
             continue;
-        m_hiddenEditor.setText(e->ParameterValue);
         e->Loaded = true;
-        FormulaNode formula{e, Tree.ObjectText(node)};
-        m_checkedNode = node;
-        const bool compiled = Formulas.ApplyFormula(m_hiddenEditor, formula, true);
-        m_checkedNode = QPersistentModelIndex();
-        if (formula.icon != -1)
-            Tree.SetIcon(node, formula.icon);
-        if (!compiled) {
+        if (!applyFormula(node, true)) {
             // Its previous code named slots of the table just emptied; kept, it would later give
             // back references that other formulas now hold.
             e->FormulaCode.clear();
@@ -479,9 +483,22 @@ bool TConfiguratorDocument::buildReadAll(QStringList& list, const TElement*& cul
 {
     if (Dictionary.HasFormulas)
         m_transfer->AddArgTableReadRequests(*Dictionary.ArgTable, list);
+    return addNodeRequests(
+        false, [](const TElement&) { return true; }, list, culprit, error);
+}
+
+bool TConfiguratorDocument::addNodeRequests(bool write,
+                                            const std::function<bool(const TElement&)>& take,
+                                            QStringList& list, const TElement*& culprit,
+                                            QString& error) const
+{
     for (const QModelIndex& node : Tree.ObjectNodes()) {
         const TElement* e = Tree.Element(node);
-        if (!m_transfer->AddReadRequests(e, list, &error)) {
+        if (!e || !take(*e))
+            continue;
+        const bool added = write ? m_transfer->AddWriteRequests(e, list, &error)
+                                 : m_transfer->AddReadRequests(e, list, &error);
+        if (!added) {
             culprit = e;
             return false;
         }
@@ -527,16 +544,10 @@ bool TConfiguratorDocument::WriteAll()
             if (Dictionary.HasFormulas &&
                 !m_transfer->AddArgTableWriteRequests(*Dictionary.ArgTable, list, &error))
                 return false;
-            for (const QModelIndex& node : Tree.ObjectNodes()) {
-                const TElement* e = Tree.Element(node);
-                if (!e || e->AccessType == AccessReadOnly)
-                    continue;
-                if (!m_transfer->AddWriteRequests(e, list, &error)) {
-                    culprit = e;
-                    return false;
-                }
-            }
-            return true;
+            // Every object that is not read-only, const objects too.
+            return addNodeRequests(
+                true, [](const TElement& e) { return e.AccessType != AccessReadOnly; }, list,
+                culprit, error);
         },
         nullptr);
     if (outcome == Outcome::Done) {
@@ -564,15 +575,7 @@ bool TConfiguratorDocument::ReadSelected()
             if (element->DataType == TElement::DataTypeFormula) {
                 // The formulas share the table: all of them are read with it.
                 m_transfer->AddArgTableReadRequests(*Dictionary.ArgTable, list);
-                for (const QModelIndex& n : Tree.ObjectNodes()) {
-                    const TElement* e = Tree.Element(n);
-                    if (e && e->DataType == TElement::DataTypeFormula &&
-                        !m_transfer->AddReadRequests(e, list, &error)) {
-                        culprit = e;
-                        return false;
-                    }
-                }
-                return true;
+                return addNodeRequests(false, isFormula, list, culprit, error);
             }
             culprit = element;
             return m_transfer->AddReadRequests(element, list, &error);
@@ -629,15 +632,7 @@ bool TConfiguratorDocument::WriteSelected()
             if (element->DataType == TElement::DataTypeFormula) {
                 if (!m_transfer->AddArgTableWriteRequests(*Dictionary.ArgTable, list, &error))
                     return false;
-                for (const QModelIndex& n : Tree.ObjectNodes()) {
-                    const TElement* e = Tree.Element(n);
-                    if (e && e->DataType == TElement::DataTypeFormula &&
-                        !m_transfer->AddWriteRequests(e, list, &error)) {
-                        culprit = e;
-                        return false;
-                    }
-                }
-                return true;
+                return addNodeRequests(true, isFormula, list, culprit, error);
             }
             culprit = element;
             return m_transfer->AddWriteRequests(element, list, &error);

@@ -171,6 +171,9 @@ private:
     void finish(int operation, Outcome outcome, const QModelIndex& node, const QString& object);
     // Read lines of every object node, the argument table first when there are formulas.
     bool buildReadAll(QStringList& list, const TElement*& culprit, QString& error) const;
+    // Appends the read or write lines of every object node whose entry it takes, in tree order.
+    bool addNodeRequests(bool write, const std::function<bool(const TElement&)>& take,
+                         QStringList& list, const TElement*& culprit, QString& error) const;
     // The node that shows an entry of this data sheet or of a copy of it.
     QModelIndex nodeFor(const TDictionary& dictionary, const TElement* element) const;
     QString objectName(const TElement* element, const TDictionary& dictionary) const;
@@ -178,6 +181,8 @@ private:
     bool decodeFormulaPiece(TDictionary& dictionary, TIndex& object, quint8 subIndex,
                             const QString& data);
     bool checkWrittenSubs(const QModelIndex& node);
+    // Applies the formula of a node's entry through the hidden editor; the node gets its icon.
+    bool applyFormula(const QModelIndex& node, bool tableWasReset);
 
     TProcessCtrl* m_processCtrl;
     std::unique_ptr<TDataTransfer> m_transfer;
