@@ -31,6 +31,11 @@ QString hex4(int v)
     return NumberText::toHex(quint64(quint16(v)), 4);
 }
 
+bool isSet(const bool* flag)
+{
+    return flag && *flag;
+}
+
 bool isContainer(const TElement& e)
 {
     return e.ObjectType == ObjectTypeArray || e.ObjectType == ObjectTypeRecord;
@@ -204,44 +209,81 @@ bool encodeOther(const TElement& e, QString& text, QString* error)
 
 TDataTransfer::TDataTransfer(SerialCapture* capture, TDictionary* dictionary)
     : TTransferCore(std::make_unique<TConnection>(capture, TConnection::DefaultAttempts),
-                    PortAfterFailure::LeaveOpen),
+                    // After a failed line reported through OnError the port stays open.
+                    Policy{false, true}),
       Dictionary(dictionary)
 {
 }
 
+void TDataTransfer::Progress()
+{
+    // Copied first: the handler may run an event loop in which the callback is set anew.
+    if (const auto onProgress = OnProgress)
+        onProgress();
+}
+
 bool TDataTransfer::Send(const QStringList& list, const bool* cancel)
 {
-    Steps steps;
-    steps.isMarker = &TDataTransfer::IsSectionBreak;
-    return Run(list, cancel, steps);
+    if (!OpenPort())
+        return false;
+    bool ok = true;
+    for (qsizetype i = 0; i < list.size() && ok && !isSet(cancel); ++i) {
+        if (IsSectionBreak(list.at(i))) {
+            Progress();
+            continue;
+        }
+        const LineResult result = RunLine(list.at(i), nullptr, cancel);
+        if (result == LineResult::Reported)
+            return false;
+        ok = result == LineResult::Sent;
+    }
+    ClosePort();
+    return ok && !isSet(cancel);
 }
 
 bool TDataTransfer::Exchange(const QStringList& list, QStringList& answers, const bool* cancel)
 {
     answers.clear();
-    Steps steps;
-    steps.isMarker = &TDataTransfer::IsSectionBreak;
-    steps.answered = [&](int i) {
-        answers << Connection->GetReply();
-        if (!GroupEnds(answers.last()))
-            return i + 1;
-        // The rest of the group up to its section break. Only lines of the answered object are
-        // a group's: an answer that looks like an end mark outside a group skips nothing.
-        const QString object = list.at(i).mid(8, 4);
-        qsizetype end = i + 1;
-        while (end < list.size() && !IsSectionBreak(list.at(end))) {
-            if (list.at(end).mid(8, 4) != object)
-                return i + 1;
-            ++end;
+    if (!OpenPort())
+        return false;
+    bool ok = true;
+    qsizetype i = 0;
+    while (i < list.size() && ok && !isSet(cancel)) {
+        if (IsSectionBreak(list.at(i))) {
+            Progress();
+            ++i;
+            continue;
         }
-        if (end >= list.size())
-            return i + 1;
-        for (qsizetype k = i + 1; k < end; ++k)
-            if (OnProgress)
-                OnProgress();
-        return int(end) + 1;
-    };
-    return Run(list, cancel, steps);
+        // On a cancel the link returns success and its previous answer is kept once more.
+        const LineResult result = RunLine(list.at(i), &answers, cancel);
+        if (result == LineResult::Reported)
+            return false;
+        ok = result == LineResult::Sent;
+        if (ok && GroupEnds(answers.last()))
+            i = GroupEnd(list, i);
+        ++i;
+    }
+    ClosePort();
+    return ok && !isSet(cancel);
+}
+
+qsizetype TDataTransfer::GroupEnd(const QStringList& list, qsizetype i)
+{
+    // The rest of the group up to its section break. Only lines of the answered object are a
+    // group's: an answer that looks like an end mark outside a group skips nothing.
+    const QString object = list.at(i).mid(8, 4);
+    qsizetype end = i + 1;
+    while (end < list.size() && !IsSectionBreak(list.at(end))) {
+        if (list.at(end).mid(8, 4) != object)
+            return i;
+        ++end;
+    }
+    if (end >= list.size())
+        return i;
+    // Each skipped line counts for the progress; the section break does not.
+    for (qsizetype k = i + 1; k < end; ++k)
+        Progress();
+    return end;
 }
 
 QString TDataTransfer::Prefix(bool write, quint16 index) const

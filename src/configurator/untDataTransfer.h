@@ -92,6 +92,10 @@ public:
     quint8 Controller = 0;
 
 private:
+    void Progress();
+    // After the answer to line i ended its group: the position of the group's section break, or
+    // i when the lines after it are no group of the same object.
+    qsizetype GroupEnd(const QStringList& list, qsizetype i);
     // "01"/"02", controller, bus, node, index.
     QString Prefix(bool write, quint16 index) const;
 };

@@ -2,52 +2,60 @@
 
 #include "untConnection.h"
 
-namespace {
-
-bool isSet(const bool* flag)
-{
-    return flag && *flag;
-}
-
-} // namespace
-
-TTransferCore::TTransferCore(std::unique_ptr<TConnection> connection,
-                             PortAfterFailure portAfterFailure)
-    : Connection(std::move(connection)), m_portAfterFailure(portAfterFailure)
+TTransferCore::TTransferCore(std::unique_ptr<TConnection> connection, Policy policy)
+    : FConnection(std::move(connection)), FPolicy(policy)
 {
 }
 
 TTransferCore::~TTransferCore() = default;
 
-bool TTransferCore::Run(const QStringList& lines, const bool* cancel, const Steps& steps)
+bool TTransferCore::OpenPort()
 {
-    if (!Connection->Open())
-        return false;
-    bool ok = true;
-    qsizetype i = 0;
-    while (i < lines.size() && ok && !isSet(cancel)) {
-        const bool marker = steps.isMarker && steps.isMarker(lines.at(i));
-        if (!marker)
-            ok = Connection->SendRequest(lines.at(i), cancel);
-        if (!ok) {
-            if (m_portAfterFailure == PortAfterFailure::Close) {
-                if (OnError)
-                    OnError(Connection->GetErrorText());
-                Connection->Close();
-                return false;
-            }
-            if (OnError) {
-                OnError(Connection->GetErrorText());
-                return false;
-            }
-        }
-        if (OnProgress)
-            OnProgress();
-        if (!marker && ok && steps.answered)
-            i = steps.answered(int(i));
-        else
-            ++i;
+    return FConnection->GetIsOpen() || FConnection->Open();
+}
+
+void TTransferCore::ClosePort()
+{
+    if (FConnection->GetIsOpen())
+        FConnection->Close();
+}
+
+TTransferCore::LineResult TTransferCore::RunLine(const QString& line, QStringList* answers,
+                                                 const bool* cancel)
+{
+    const bool ok = FConnection->SendRequest(line, cancel);
+    if (!ok && OnError) {
+        // Copied first: the handler may show a box whose event loop runs other code.
+        const auto onError = OnError;
+        onError(FConnection->GetErrorText());
+        if (FPolicy.closeAfterFailedLine)
+            ClosePort();
+        return LineResult::Reported;
     }
-    Connection->Close();
-    return ok && !isSet(cancel);
+    if (OnProgress) {
+        const auto onProgress = OnProgress;
+        onProgress();
+    }
+    if (ok && answers)
+        answers->append(FConnection->GetReply());
+    return ok ? LineResult::Sent : LineResult::Failed;
+}
+
+bool TTransferCore::Run(const QStringList& lines, QStringList* answers, const bool* cancel)
+{
+    if (answers)
+        answers->clear();
+    if (!OpenPort())
+        return false;
+    const auto cancelled = [cancel] { return cancel && *cancel; };
+    bool ok = true;
+    for (qsizetype i = 0; i < lines.size() && ok && !cancelled(); ++i) {
+        const LineResult r = RunLine(lines[i], answers, cancel);
+        if (r == LineResult::Reported)
+            return false;
+        ok = r == LineResult::Sent;
+    }
+    if (FPolicy.closeAfterRun)
+        ClosePort();
+    return ok && !cancelled();
 }

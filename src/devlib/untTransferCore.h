@@ -1,5 +1,27 @@
 #pragma once
 
+// The core that the request runners (TDataTransfer) of the three programs share: it owns the
+// serial link and runs lists of request lines through it.
+//
+// A run: open the port when it is closed (when that fails the link has shown the port error;
+// the run returns false without either callback); then, while the last line went through and
+// the cancel flag is clear, send the next line, call OnProgress, and keep the link's reply in
+// the answer list when one is given. When a line fails and OnError is set, OnError gets the
+// link's error text and the run returns false at once, without OnProgress for that line; when
+// OnError is not set the failed line still gets its OnProgress and ends the run with false. The
+// run returns true when the cancel flag is clear and the last line went through. A cancel during
+// a line makes the link return success, so that line gets its OnProgress and the link's last
+// reply once more.
+//
+// What the programs do differently is a policy:
+//   - closeAfterFailedLine: the port is closed when a failed line has been reported through
+//     OnError (the designer and the journal reader); the configurator leaves it open.
+//   - closeAfterRun: the port is closed at the end of every run that did not return at a
+//     reported failure (the designer and the configurator); the journal reader's readers close
+//     it themselves at the end of each header or journal read (ClosePort).
+// Runners whose lists hold lines that are not requests build their own loop on OpenPort and
+// RunLine.
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -7,53 +29,50 @@
 
 class TConnection;
 
-// The core of every program's request runner: runs a list of request lines through the serial
-// link. Opens the port when it is closed; sends the lines one by one while none has failed and
-// the cancel flag is clear; calls the progress callback after each line; on a failure calls the
-// error callback with the link's error text. What happens to the port after a failed line is the
-// program's choice: closed at once, or left open (the next run's end or the link's destruction
-// closes it; the next run's open finds it open and goes on).
 class TTransferCore
 {
 public:
-    enum class PortAfterFailure
+    struct Policy
     {
-        Close,
-        // Only when an error callback is set; without one the run ends as after a cancel.
-        LeaveOpen,
+        bool closeAfterFailedLine = true;
+        bool closeAfterRun = true;
+    };
+    enum class LineResult
+    {
+        Sent,     // the line went through (or the cancel flag ended its wait)
+        Failed,   // the line failed and no OnError is set: the run ends after this line
+        Reported, // the line failed and OnError has been called: the run returns at once
     };
 
     // Takes the link over.
-    TTransferCore(std::unique_ptr<TConnection> connection, PortAfterFailure portAfterFailure);
+    TTransferCore(std::unique_ptr<TConnection> connection, Policy policy);
     // Deletes the link, which closes the port when it is open.
     ~TTransferCore();
 
     TTransferCore(const TTransferCore&) = delete;
     TTransferCore& operator=(const TTransferCore&) = delete;
 
-    // How a program's runner shapes a run.
-    struct Steps
-    {
-        // Lines that are no request: not sent, but each gets its progress call. None: every line
-        // is a request.
-        std::function<bool(const QString& line)> isMarker;
-        // Called after a request line came back true (answered, or cut short by the cancel
-        // flag) and its progress call; returns the position of the next line. None: the next.
-        std::function<int(int position)> answered;
-    };
+    // Runs the lines as described above; the answer list (when given) is emptied first and gets
+    // one reply per line that went through. The cancel flag belongs to the caller and may be
+    // null.
+    bool Run(const QStringList& lines, QStringList* answers, const bool* cancel);
 
-    // Runs the lines. True when every line ran and the cancel flag is still clear. False at once,
-    // without a callback, when the port cannot be opened (the link has reported it). The cancel
-    // flag belongs to the caller and is only read; it may be null.
-    bool Run(const QStringList& lines, const bool* cancel, const Steps& steps = Steps());
+    // Opens the port when it is closed; false when it cannot be opened.
+    bool OpenPort();
+    // Closes the port when it is open.
+    void ClosePort();
+    // One line of a run: sends it; on a failure calls OnError (closing the port when the policy
+    // says so); calls OnProgress unless the failure was reported; appends the reply of a line
+    // that went through to the answers when given.
+    LineResult RunLine(const QString& line, QStringList* answers, const bool* cancel);
 
-    // The serial link; owned.
-    const std::unique_ptr<TConnection> Connection;
-    // Called after each line; may be empty.
+    TConnection* Connection() const { return FConnection.get(); }
+    const Policy& GetPolicy() const { return FPolicy; }
+
     std::function<void()> OnProgress;
-    // Called with the link's error text when a line fails; may be empty.
-    std::function<void(const QString& error)> OnError;
+    std::function<void(const QString&)> OnError;
 
 private:
-    const PortAfterFailure m_portAfterFailure;
+    std::unique_ptr<TConnection> FConnection;
+    Policy FPolicy;
 };

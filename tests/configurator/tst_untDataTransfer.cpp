@@ -433,8 +433,8 @@ protected:
         transfer->Controller = 1;
         transfer->Bus = 2;
         transfer->Node = 3;
-        transfer->Connection->SetAttempts(2);
-        transfer->Connection->SetAnswerTime(300);
+        transfer->Connection()->SetAttempts(2);
+        transfer->Connection()->SetAnswerTime(300);
         transfer->OnProgress = [this] { ++progress; };
         transfer->OnError = [this](const QString& e) { errors << e; };
     }
@@ -573,7 +573,7 @@ TEST_F(DataTransferRuns, AWrittenDataSheetReadsBackTheSame)
     ASSERT_TRUE(transfer->Send(writes, &cancel)) << errors.join("; ").toStdString();
     EXPECT_EQ(progress, writes.size());
     EXPECT_TRUE(errors.isEmpty());
-    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_FALSE(transfer->Connection()->GetIsOpen());
     // A negative value fills exactly its two bytes in the device.
     EXPECT_EQ(stored(0x2001, 0), QByteArray::fromHex("FFFE"));
     EXPECT_EQ(stored(0x2010, 2), QByteArray::fromHex("80"));
@@ -595,7 +595,7 @@ TEST_F(DataTransferRuns, AWrittenDataSheetReadsBackTheSame)
     progress = 0;
     QStringList answers;
     ASSERT_TRUE(transfer->Exchange(reads, answers, &cancel)) << errors.join("; ").toStdString();
-    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_FALSE(transfer->Connection()->GetIsOpen());
     // The table stops at its first free slot (4 of 8), formula 1 after piece 2 of 4, formula 2
     // after piece 1: those answers are never asked for.
     EXPECT_EQ(answers.size(), 4 + 4 + 3 + 2 + 2 + 1);
@@ -622,13 +622,13 @@ TEST_F(DataTransferRuns, AFailedLineCallsTheErrorCallbackAndLeavesThePortOpen)
     EXPECT_EQ(errors, QStringList{QStringLiteral("Прибор не отвечает")});
     EXPECT_EQ(answers, QStringList{"01010203200000020102"});
     EXPECT_EQ(progress, 1);
-    EXPECT_TRUE(transfer->Connection->GetIsOpen());
+    EXPECT_TRUE(transfer->Connection()->GetIsOpen());
     // One frame for the first line, both attempts of the second, none for the third.
     EXPECT_EQ(framesReceived(), 1 + 2);
 
     // The next run goes on over the open port and closes it at its end.
     EXPECT_TRUE(transfer->Send({"02010203200000021234"}, &cancel));
-    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_FALSE(transfer->Connection()->GetIsOpen());
     EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("1234"));
 
     // Nor a sub-index that the record with gaps lacks: a read never lands on a neighbour.
@@ -643,7 +643,7 @@ TEST_F(DataTransferRuns, AFailedLineCallsTheErrorCallbackAndLeavesThePortOpen)
     const int before = framesReceived();
     EXPECT_FALSE(transfer->Send({"020102032FFF00021234", "02010203200000020001"}, &cancel));
     EXPECT_EQ(progress, 1);
-    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_FALSE(transfer->Connection()->GetIsOpen());
     EXPECT_EQ(framesReceived() - before, 2);
     EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("1234"));
 }
@@ -659,13 +659,13 @@ TEST_F(DataTransferRuns, CancelStopsTheRunAndClosesThePort)
     };
     EXPECT_FALSE(transfer->Send(writes, &cancel));
     EXPECT_EQ(progress, 1);
-    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_FALSE(transfer->Connection()->GetIsOpen());
     EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("0001"));
     EXPECT_TRUE(errors.isEmpty());
 
     // A cancel while a line waits for its answer: that line keeps the link's previous answer.
     sim.with([](devsim::Simulator& s) { s.faults().delayMs = 800; });
-    transfer->Connection->SetAnswerTime(3000);
+    transfer->Connection()->SetAnswerTime(3000);
     cancel = false;
     progress = 0;
     transfer->OnProgress = [&] {
@@ -677,7 +677,7 @@ TEST_F(DataTransferRuns, CancelStopsTheRunAndClosesThePort)
     EXPECT_FALSE(transfer->Exchange(reads, answers, &cancel));
     EXPECT_EQ(answers, (QStringList{"01010203200000020001", "01010203200000020001"}));
     EXPECT_EQ(progress, 2);
-    EXPECT_FALSE(transfer->Connection->GetIsOpen());
+    EXPECT_FALSE(transfer->Connection()->GetIsOpen());
     EXPECT_TRUE(errors.isEmpty());
 }
 

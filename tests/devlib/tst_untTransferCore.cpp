@@ -1,18 +1,27 @@
-#include "untTransferCore.h"
-
 #include "DevSim.h"
 #include "Prompts.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "TestSupport.h"
 #include "untConnection.h"
+#include "untProcessCtrl.h"
+#include "untTransferCore.h"
 
-#include <gtest/gtest.h>
+#include <memory>
+
+using devsim::Address;
+using devsim::DevSim;
+using devsim::Simulator;
 
 namespace {
 
-// The core over a real link to the emulator on a pseudo-terminal; the device 1.0.0 holds object
-// 0x2000 and nothing else.
+const QString good = "0101000020000001";
+const QString goodReply = "01010000200000"
+                          "01"
+                          "01";
+const QString nobody = "0109000020000001"; // no device at controller 9
+
+// The shared run over a real serial port to the emulator, under each program's port policy.
 class TransferCoreTest : public ::testing::Test
 {
 protected:
@@ -20,98 +29,118 @@ protected:
     {
         QString error;
         ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([](devsim::Simulator& s) {
-            devsim::Device& d = s.addDevice(devsim::Address{1, 0, 0});
-            d.store().set(0x2000, 0, QByteArray::fromHex("01"));
+        sim.with([](Simulator& s) {
+            s.addDevice(Address{1, 0, 0}).store().set(0x2000, 0, QByteArray::fromHex("01"));
         });
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         port.setDeviceName(sim.path());
     }
     void TearDown() override { sim.stop(); }
 
-    std::unique_ptr<TTransferCore> makeCore(TTransferCore::PortAfterFailure rule)
+    std::unique_ptr<TTransferCore> core(TTransferCore::Policy policy)
     {
-        auto link = std::make_unique<TConnection>(&capture, 2);
-        link->SetAnswerTime(300);
-        auto core = std::make_unique<TTransferCore>(std::move(link), rule);
-        core->OnProgress = [this] { ++progress; };
-        return core;
-    }
-    int framesReceived()
-    {
-        return sim.with([](devsim::Simulator& s) { return s.stats().frames; });
+        auto link = std::make_unique<TConnection>(&capture, 2,
+                                                  TConnection::PortErrorPolicy::ByRunMode, &ctrl);
+        link->SetAnswerTime(250);
+        return std::make_unique<TTransferCore>(std::move(link), policy);
     }
 
-    devsim::DevSim sim;
-    ScriptedPrompts prompts;
-    ScopedPrompts promptsGuard{&prompts};
+    DevSim sim;
+    TProcessCtrl ctrl;
     SerialPort port;
     SerialCapture capture{&port};
-    int progress = 0;
+    ScriptedPrompts prompts;
+    ScopedPrompts promptsGuard{&prompts};
 };
 
-const QString good = QStringLiteral("0101000020000001");
-// A line the emulator never answers: its address has no device.
-const QString unanswered = QStringLiteral("0109000020000001");
-
-TEST_F(TransferCoreTest, AFailedLineEndsTheRunByThePortRule)
-{
-    const struct
-    {
-        TTransferCore::PortAfterFailure rule;
-        bool withErrorCallback;
-        bool portOpenAfter;
-        int progressCalls;
-    } cases[] = {
-        {TTransferCore::PortAfterFailure::Close, true, false, 1},
-        {TTransferCore::PortAfterFailure::Close, false, false, 1},
-        {TTransferCore::PortAfterFailure::LeaveOpen, true, true, 1},
-        // Without a callback there is nobody to tell: the run ends as after a cancel.
-        {TTransferCore::PortAfterFailure::LeaveOpen, false, false, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.rule) * 2 + int(c.withErrorCallback));
-        auto core = makeCore(c.rule);
-        QStringList errors;
-        if (c.withErrorCallback)
-            core->OnError = [&](const QString& e) { errors << e; };
-        progress = 0;
-        const int before = framesReceived();
-        bool cancel = false;
-        EXPECT_FALSE(core->Run({good, unanswered, good}, &cancel));
-        EXPECT_EQ(core->Connection->GetIsOpen(), c.portOpenAfter);
-        EXPECT_EQ(progress, c.progressCalls);
-        // The first line, both attempts of the failed one, nothing after it.
-        EXPECT_EQ(framesReceived() - before, 1 + 2);
-        EXPECT_EQ(errors, c.withErrorCallback ? QStringList{QStringLiteral("Прибор не отвечает")}
-                                              : QStringList());
-    }
-}
-
-TEST_F(TransferCoreTest, MarkersAreCountedAndAnsweredLinesChooseTheNext)
-{
-    auto core = makeCore(TTransferCore::PortAfterFailure::Close);
-    TTransferCore::Steps steps;
-    steps.isMarker = [](const QString& line) { return line == QLatin1String("mark"); };
-    QList<int> answered;
-    // After the first line jump over the second (which would fail) to the marker.
-    steps.answered = [&](int i) {
-        answered << i;
-        return i == 0 ? 2 : i + 1;
-    };
-    bool cancel = false;
-    EXPECT_TRUE(core->Run({good, unanswered, "mark", good}, &cancel, steps));
-    EXPECT_EQ(answered, (QList<int>{0, 3}));
-    EXPECT_EQ(progress, 3);
-    EXPECT_EQ(framesReceived(), 2);
-    EXPECT_FALSE(core->Connection->GetIsOpen());
-
-    // A set cancel flag sends nothing and the run reports false.
-    cancel = true;
-    progress = 0;
-    EXPECT_FALSE(core->Run({good}, &cancel, steps));
-    EXPECT_EQ(progress, 0);
-    EXPECT_EQ(framesReceived(), 2);
-}
-
 } // namespace
+
+TEST_F(TransferCoreTest, EachPolicyLeavesThePortAsItsProgramNeeds)
+{
+    struct Program
+    {
+        const char* name;
+        TTransferCore::Policy policy;
+    };
+    const Program programs[] = {
+        {"designer", {true, true}},
+        {"configurator", {false, true}},
+        {"journal reader", {true, false}},
+    };
+    enum Scenario
+    {
+        WentThrough,
+        Cancelled,
+        ReportedFailure,
+        SilentFailure, // no error callback set
+    };
+    for (const Program& p : programs) {
+        for (const Scenario s : {WentThrough, Cancelled, ReportedFailure, SilentFailure}) {
+            const auto c = core(p.policy);
+            int progress = 0;
+            QStringList errors;
+            c->OnProgress = [&] { ++progress; };
+            if (s != SilentFailure)
+                c->OnError = [&](const QString& e) { errors << e; };
+            bool cancel = s == Cancelled;
+            QStringList answers{"stale"};
+            const QStringList lines = s == ReportedFailure || s == SilentFailure
+                                          ? QStringList{good, nobody, good}
+                                          : QStringList{good, good};
+            const bool ok = c->Run(lines, &answers, &cancel);
+            const bool open = c->Connection()->GetIsOpen();
+            const std::string what = std::string(p.name) + " scenario " + std::to_string(s);
+
+            EXPECT_EQ(ok, s == WentThrough) << what;
+            switch (s) {
+            case WentThrough:
+                EXPECT_EQ(answers, QStringList({goodReply, goodReply})) << what;
+                EXPECT_EQ(progress, 2) << what;
+                EXPECT_EQ(open, !p.policy.closeAfterRun) << what;
+                break;
+            case Cancelled:
+                EXPECT_TRUE(answers.isEmpty()) << what;
+                EXPECT_EQ(progress, 0) << what;
+                EXPECT_EQ(open, !p.policy.closeAfterRun) << what;
+                break;
+            case ReportedFailure:
+                EXPECT_EQ(answers, QStringList{goodReply}) << what;
+                EXPECT_EQ(progress, 1) << what;
+                EXPECT_EQ(errors, QStringList{"Прибор не отвечает"}) << what;
+                EXPECT_EQ(open, !p.policy.closeAfterFailedLine) << what;
+                break;
+            case SilentFailure:
+                EXPECT_EQ(answers, QStringList{goodReply}) << what;
+                EXPECT_EQ(progress, 2) << what;
+                EXPECT_EQ(open, !p.policy.closeAfterRun) << what;
+                break;
+            }
+            // A port left open is found open by the next run, which goes on over it.
+            QStringList next;
+            EXPECT_TRUE(c->Run({good}, &next, nullptr)) << what;
+            EXPECT_EQ(next, QStringList{goodReply}) << what;
+        }
+    }
+    EXPECT_TRUE(prompts.records.isEmpty());
+}
+
+TEST_F(TransferCoreTest, RunLineLetsARunnerSkipLinesOfItsOwn)
+{
+    // A runner whose lists hold marker lines walks them itself and sends only the requests.
+    const auto c = core({false, true});
+    int progress = 0;
+    c->OnProgress = [&] { ++progress; };
+    ASSERT_TRUE(c->OpenPort());
+    QStringList answers;
+    for (const QString& line : {good, QString("Section Break"), good}) {
+        if (line == "Section Break")
+            continue;
+        EXPECT_EQ(c->RunLine(line, &answers, nullptr), TTransferCore::LineResult::Sent);
+    }
+    EXPECT_EQ(c->RunLine(nobody, &answers, nullptr), TTransferCore::LineResult::Failed);
+    EXPECT_EQ(answers, QStringList({goodReply, goodReply}));
+    EXPECT_EQ(progress, 3);
+    c->ClosePort();
+    EXPECT_FALSE(c->Connection()->GetIsOpen());
+    EXPECT_EQ(sim.with([](Simulator& s) { return s.stats().frames; }), 2 + 2);
+}

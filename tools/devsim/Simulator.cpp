@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "IniFile.h"
+#include "JournalStore.h"
 #include "ParameterMemory.h"
 
 #include <QDir>
@@ -366,6 +367,19 @@ bool Simulator::load(const IniFile& ini, QString* error)
         return false;
     const QStringList sections = ini.sections();
     for (const QString& section : sections) {
+        if (section.startsWith(QLatin1String("Journal "), Qt::CaseInsensitive)) {
+            const auto address = Address::parse(section.mid(8));
+            if (!address) {
+                if (error)
+                    *error = QStringLiteral("[%1]: no address CC.BB.NN").arg(section);
+                return false;
+            }
+            JournalStore journals;
+            if (!journals.load(ini, section, error))
+                return false;
+            JournalHandler::install(addDevice(*address))->store() = journals;
+            continue;
+        }
         if (!section.startsWith(QLatin1String("Device "), Qt::CaseInsensitive))
             continue;
         const auto address = Address::parse(section.mid(7));

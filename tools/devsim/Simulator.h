@@ -188,9 +188,10 @@ public:
     // Silent, Garbled, LowerCase, WrongEcho, StrayStart, RefuseAll (0/1), AnswerFromAttempt,
     // DelayMs and Refuse (objects "IIII" or "IIII.SS", separated by commas or blanks), and
     // Parameters (a node parameter file that makes the device one with parameters: see
-    // ParameterMemory.h; the object lines then change its memory); section
-    // "[Faults]" with the same fault keys for every device. False with an error text for a line
-    // that makes no sense.
+    // ParameterMemory.h; the object lines then change its memory); section "[Faults]" with the
+    // same fault keys for every device; sections "[Journal CC.BB.NN]" with the fire and main
+    // journals of a controller (JournalStore::load). False with an error text for a line that
+    // makes no sense.
     bool load(const IniFile& ini, QString* error);
 
 private:

@@ -1,0 +1,493 @@
+#include "untAddrNode.h"
+
+#include "CodePage.h"
+#include "IniFile.h"
+#include "Paths.h"
+#include "untWorkFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString ManufacturerObjects = QStringLiteral("ManufacturerObjects");
+const QString SupportedObjects = QStringLiteral("SupportedObjects");
+const QString InfoSection = QStringLiteral("3000");
+const QString NameSection = QStringLiteral("3001");
+const QString ZoneSection = QStringLiteral("3003");
+const QString ParameterValue = QStringLiteral("ParameterValue");
+
+// Sub-indexes are 8-bit: a zone object has at most the entries 1 to 255, whatever its
+// "SubNumber" claims.
+constexpr int MaxZoneEntry = 255;
+
+QString infoSub(int sub)
+{
+    return InfoSection + QStringLiteral("sub") + QString::number(sub, 16).toUpper();
+}
+
+QString zoneSub(int entry)
+{
+    return ZoneSection + QStringLiteral("sub") + QString::number(entry, 16).toUpper();
+}
+
+// The node-information sub-entries as the designer writes them: sub-index, parameter name,
+// data type, access type. Sub-entry 0 holds its value in "DefaultValue", the others in
+// "ParameterValue".
+struct InfoRow
+{
+    int sub;
+    const char* name;
+    const char* dataType;
+    const char* access;
+};
+const InfoRow infoRows[] = {
+    {0x0, "NrOfObjects", "0x0005", "ro"},
+    {0x1, "Идентификатор типа узла", "0x0009", "rw"},
+    {0x2, "Номер типа узла", "0x0005", "rw"},
+    {0x3, "База данных аргументов", "0x0009", "rw"},
+    {0x4, "Класс узла", "0x0009", "rw"},
+    {0x5, "Индекс иконки", "0x0005", "rw"},
+    {0x6, "Минимальный адрес", "0x0005", "rw"},
+    {0x7, "Максимальный адрес", "0x0005", "rw"},
+    {0x8, "Ziruv", "0x0005", "rw"},
+    {0x9, "Автоматическая адресация", "0x0005", "rw"},
+    {0xA, "Мониторинг", "0x0005", "rw"},
+};
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// A name goes into one line of the node file in code page 1251: a line break would split the
+// file's line and a character without a code page 1251 form would come back as "?".
+bool checkName(const QString& name, QString* error)
+{
+    if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
+        return fail(error, QStringLiteral("Имя узла не может содержать перевод строки"));
+    const qsizetype bad = CodePage::firstUnencodable(name);
+    if (bad >= 0)
+        return fail(
+            error,
+            QStringLiteral("Имя узла содержит недопустимый символ \"%1\"").arg(name.at(bad)));
+    return true;
+}
+
+} // namespace
+
+QString TAddrNode::WorkFolder()
+{
+    return Paths::programFolder() + QLatin1String(WorkFolderName) + QLatin1Char('/');
+}
+
+QString TAddrNode::TemplatesFolder()
+{
+    return Paths::resolveNoCase(WorkFolder(), QStringLiteral("Templates")) + QLatin1Char('/');
+}
+
+void TAddrNode::initLinks(QStringList classChain, TAddrNodeContainer* siblings, TAddrNode* parent)
+{
+    m_classChain = std::move(classChain);
+    m_classChain << QStringLiteral("TAddrNode") << QStringLiteral("TPersistent")
+                 << QStringLiteral("TObject");
+    m_siblings = siblings;
+    m_parent = parent;
+    m_updateLock = false;
+    m_level = parent ? quint8(parent->Level() + 1) : quint8(1);
+}
+
+TAddrNode::TAddrNode(QStringList classChain, const TNodeTypeArgs& args)
+{
+    initLinks(std::move(classChain), args.Siblings, args.Parent);
+    m_address = args.Address;
+    m_typeNumber = args.TypeNumber;
+    QString error;
+    if (!createFromType(args, &error))
+        m_createError = error.isEmpty() ? QStringLiteral("Не удалось создать узел") : error;
+}
+
+TAddrNode::TAddrNode(QStringList classChain, const TNodeFileArgs& args)
+{
+    initLinks(std::move(classChain), args.Siblings, args.Parent);
+    if (!args.Path.isEmpty())
+        m_path = QFileInfo(Paths::toNative(args.Path)).absoluteFilePath();
+    LoadFromNodeFile();
+}
+
+TAddrNode::~TAddrNode()
+{
+    m_zones.clear();
+    if (m_path.isEmpty())
+        return;
+    if (m_parent) {
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(m_path);
+        return;
+    }
+    // A node without parent takes its whole branch folder with it. Only a real folder name
+    // below the working folder is ever deleted, never the working folder itself.
+    QString folder = FolderName();
+    folder.chop(1);
+    if (Paths::isPlainName(folder))
+        DeleteFolderTree(WorkFolder() + folder);
+}
+
+bool TAddrNode::Constructed(QString* error) const
+{
+    if (m_createError.isEmpty())
+        return true;
+    return fail(error, m_createError);
+}
+
+bool TAddrNode::createFromType(const TNodeTypeArgs& args, QString* error)
+{
+    // The folder: the parent's branch folder, or a new one for a node without parent.
+    QString branch;
+    if (m_parent) {
+        branch = m_parent->FolderName();
+        if (branch.isEmpty())
+            return fail(error, QStringLiteral("У родительского узла нет файла узла"));
+    } else {
+        branch = CreateBranchFolder(error);
+        if (branch.isEmpty())
+            return false;
+    }
+    const QString folder = WorkFolder() + Paths::toNative(branch);
+    auto dropNewBranch = [&] {
+        if (!m_parent)
+            DeleteFolderTree(folder);
+    };
+
+    // The type's values from the catalogue.
+    IniFile ini;
+    const QString catalogue =
+        Paths::resolveNoCase(TemplatesFolder(), QStringLiteral("templates.ini"));
+    if (!ini.load(catalogue, error)) {
+        dropNewBranch();
+        return false;
+    }
+    const QString section = args.TypeSection;
+    m_typeIdentifier = ini.readString(section, QStringLiteral("Name"));
+    m_iconIndex = quint8(ini.readInteger(section, QStringLiteral("IconIndex"), 0));
+    m_argsBase = ini.readString(section, QStringLiteral("ArgsBase"));
+    const QString name = args.Name.isEmpty()
+                             ? m_typeIdentifier + QLatin1Char(' ') + QString::number(m_address)
+                             : args.Name;
+    if (!checkName(name, error)) {
+        dropNewBranch();
+        return false;
+    }
+    m_name = name;
+    m_minAddr = quint8(ini.readInteger(section, QStringLiteral("MinAddr"), 1));
+    m_maxAddr = quint8(ini.readInteger(section, QStringLiteral("MaxAddr"), 255));
+    m_autoAddr = ini.readBool(section, QStringLiteral("AutoAddr"), false);
+    m_monitoring = ini.readBool(section, QStringLiteral("Monitoring"), true);
+    const QString templ = ini.readString(section, QStringLiteral("Template"));
+
+    // The node file starts as a copy of the type's template (empty without one).
+    const QString templPath =
+        templ.isEmpty() ? QString() : Paths::resolveNoCase(TemplatesFolder(), templ);
+    if (!templPath.isEmpty() && QFileInfo(templPath).isFile()) {
+        if (!ini.load(templPath, error)) {
+            dropNewBranch();
+            return false;
+        }
+    } else {
+        ini.clear();
+    }
+    readZones(ini, m_zoneLimit, m_zones);
+
+    if (!createNodeFile(folder, ini, error)) {
+        dropNewBranch();
+        return false;
+    }
+    // The base's own operation: a kind's override could not be reached from here, and no kind
+    // writes other node information.
+    if (!TAddrNode::WriteNodeInfo(error)) {
+        if (m_parent)
+            QFile::remove(m_path);
+        else
+            dropNewBranch();
+        m_path.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TAddrNode::createNodeFile(const QString& folder, IniFile& content, QString* error)
+{
+    // Stamps repeat (10:05:01.234 and 10:05:12.034 give the same digits): the file name is
+    // taken exclusively, so an existing node file is never overwritten.
+    const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (int attempt = 0; attempt < StampAttempts; ++attempt) {
+        const QString path = dir + NewTimeStamp() + QStringLiteral(".ini");
+        QFile reserve(path);
+        if (!reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                continue;
+            return fail(error, QStringLiteral("Не удалось создать файл \"%1\": %2")
+                                   .arg(path, reserve.errorString()));
+        }
+        reserve.close();
+        content.rename(path, false);
+        if (!content.updateFile(error)) {
+            QFile::remove(path);
+            return false;
+        }
+        m_path = path;
+        return true;
+    }
+    return fail(error, QStringLiteral("Не удалось создать файл узла в \"%1\": все %2 имён заняты")
+                           .arg(dir)
+                           .arg(StampAttempts));
+}
+
+bool TAddrNode::updateFile(const std::function<void(IniFile&)>& change, QString* error) const
+{
+    if (m_path.isEmpty())
+        return fail(error, QStringLiteral("У узла нет файла узла"));
+    IniFile ini;
+    if (!ini.load(m_path, error))
+        return false;
+    change(ini);
+    return ini.updateFile(error);
+}
+
+bool TAddrNode::writeInfoInto(IniFile& ini) const
+{
+    if (!ini.sectionExists(ManufacturerObjects))
+        ini.writeInteger(ManufacturerObjects, SupportedObjects, 0);
+    int count = ini.readInteger(ManufacturerObjects, SupportedObjects, 0);
+    if (!ini.sectionExists(InfoSection)) {
+        ++count;
+        ini.writeString(ManufacturerObjects, QString::number(count), QStringLiteral("0x3000"));
+    }
+    if (!ini.sectionExists(NameSection)) {
+        ++count;
+        ini.writeString(ManufacturerObjects, QString::number(count), QStringLiteral("0x3001"));
+    }
+    ini.writeInteger(ManufacturerObjects, SupportedObjects, count);
+
+    ini.writeString(InfoSection, QStringLiteral("ParameterName"),
+                    QStringLiteral("Информация об узле"));
+    ini.writeString(InfoSection, QStringLiteral("ObjectType"), QStringLiteral("0x9"));
+    ini.writeInteger(InfoSection, QStringLiteral("SubNumber"), 11);
+    ini.writeString(InfoSection, QStringLiteral("Hidden"), QStringLiteral("1"));
+
+    const QString values[] = {
+        QStringLiteral("10"),
+        m_typeIdentifier,
+        QString::number(m_typeNumber),
+        // Kept as the catalogue gives it, relative to the templates folder, so a database in a
+        // subfolder is found again after every reload.
+        m_argsBase,
+        ClassName(),
+        QString::number(m_iconIndex),
+        QString::number(m_minAddr),
+        QString::number(m_maxAddr),
+        QString::number(m_address),
+        flag(m_autoAddr),
+        flag(m_monitoring),
+    };
+    for (const InfoRow& row : infoRows) {
+        const QString sec = infoSub(row.sub);
+        ini.writeString(sec, QStringLiteral("ParameterName"), QString::fromUtf8(row.name));
+        ini.writeString(sec, QStringLiteral("ObjectType"), QStringLiteral("0x7"));
+        ini.writeString(sec, QStringLiteral("DataType"), QString::fromLatin1(row.dataType));
+        ini.writeString(sec, QStringLiteral("AccessType"), QString::fromLatin1(row.access));
+        ini.writeString(sec, row.sub == 0 ? QStringLiteral("DefaultValue") : ParameterValue,
+                        values[row.sub]);
+        ini.writeString(sec, QStringLiteral("PDOMapping"), QStringLiteral("0"));
+        ini.writeString(sec, QStringLiteral("Hidden"), QStringLiteral("1"));
+    }
+
+    // The name object stays visible so the configurator shows and may change the name.
+    ini.writeString(NameSection, QStringLiteral("ParameterName"),
+                    QStringLiteral("Идентификатор узла"));
+    ini.writeString(NameSection, QStringLiteral("ObjectType"), QStringLiteral("0x7"));
+    ini.writeString(NameSection, QStringLiteral("DataType"), QStringLiteral("0x0009"));
+    ini.writeString(NameSection, QStringLiteral("AccessType"), QStringLiteral("rw"));
+    ini.writeString(NameSection, ParameterValue, m_name);
+    ini.writeString(NameSection, QStringLiteral("PDOMapping"), QStringLiteral("0"));
+
+    writeZonesInto(ini, m_zones);
+    return true;
+}
+
+void TAddrNode::writeZonesInto(IniFile& ini, const std::vector<TZoneEntry>& zones) const
+{
+    if (!ini.sectionExists(ZoneSection))
+        return;
+    for (const TZoneEntry& z : zones) {
+        const QString sec = zoneSub(z.Entry);
+        if (ini.sectionExists(sec))
+            ini.writeInteger(sec, ParameterValue, z.Zone);
+    }
+}
+
+void TAddrNode::readZones(const IniFile& ini, quint8& limit, std::vector<TZoneEntry>& zones)
+{
+    limit = quint8(ini.readInteger(zoneSub(1), QStringLiteral("HighLimit"), 1));
+    zones.clear();
+    if (!ini.sectionExists(ZoneSection))
+        return;
+    const int subNumber = ini.readInteger(ZoneSection, QStringLiteral("SubNumber"), 0);
+    const int last = std::min(subNumber - 1, MaxZoneEntry);
+    for (int entry = 1; entry <= last; ++entry) {
+        const QString sec = zoneSub(entry);
+        if (ini.sectionExists(sec))
+            zones.push_back({entry, quint8(ini.readInteger(sec, ParameterValue, 0))});
+    }
+}
+
+bool TAddrNode::WriteNodeInfo(QString* error)
+{
+    return updateFile([this](IniFile& ini) { writeInfoInto(ini); }, error);
+}
+
+bool TAddrNode::WriteNodeValues(QString* error)
+{
+    return updateFile(
+        [this](IniFile& ini) {
+            ini.writeString(NameSection, ParameterValue, m_name);
+            ini.writeString(infoSub(1), ParameterValue, m_typeIdentifier);
+            ini.writeInteger(infoSub(2), ParameterValue, m_typeNumber);
+            ini.writeInteger(infoSub(8), ParameterValue, m_address);
+            writeZonesInto(ini, m_zones);
+        },
+        error);
+}
+
+void TAddrNode::BeginUpdate()
+{
+    m_updateLock = true;
+}
+
+bool TAddrNode::EndUpdate(QString* error)
+{
+    m_updateLock = false;
+    return WriteNodeValues(error);
+}
+
+bool TAddrNode::InheritsFromName(const QString& className) const
+{
+    return std::any_of(m_classChain.begin(), m_classChain.end(), [&](const QString& name) {
+        return name.compare(className, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool TAddrNode::LoadFromNodeFile(QString* error)
+{
+    if (m_path.isEmpty() || !QFileInfo(m_path).isFile())
+        return fail(error, QStringLiteral("Файл узла \"%1\" не найден").arg(m_path));
+    IniFile ini;
+    if (!ini.load(m_path, error))
+        return false;
+
+    const int nameLimit = ini.readInteger(NameSection, QStringLiteral("HighLimit"), 32);
+    m_name = ini.readString(NameSection, ParameterValue).left(std::max(0, nameLimit));
+    m_typeNumber = quint8(ini.readInteger(infoSub(2), ParameterValue, 0));
+    m_typeIdentifier = ini.readString(infoSub(1), ParameterValue);
+    m_iconIndex = quint8(ini.readInteger(infoSub(5), ParameterValue, 0));
+    m_minAddr = quint8(ini.readInteger(infoSub(6), ParameterValue, 1));
+    m_maxAddr = quint8(ini.readInteger(infoSub(7), ParameterValue, 255));
+    m_address = quint8(ini.readInteger(infoSub(8), ParameterValue, 1));
+    m_autoAddr = ini.readBool(infoSub(9), ParameterValue, false);
+    m_monitoring = ini.readBool(infoSub(0xA), ParameterValue, true);
+    m_argsBase = ini.readString(infoSub(3), ParameterValue);
+    readZones(ini, m_zoneLimit, m_zones);
+    return true;
+}
+
+bool TAddrNode::SetName(const QString& name, QString* error)
+{
+    if (name == m_name)
+        return true;
+    if (!checkName(name, error))
+        return false;
+    if (!m_updateLock &&
+        !updateFile([&](IniFile& ini) { ini.writeString(NameSection, ParameterValue, name); },
+                    error))
+        return false;
+    m_name = name;
+    return true;
+}
+
+bool TAddrNode::SetAddress(quint8 address, QString* error)
+{
+    if (address == m_address)
+        return true;
+    if (!m_updateLock &&
+        !updateFile([&](IniFile& ini) { ini.writeInteger(infoSub(8), ParameterValue, address); },
+                    error))
+        return false;
+    m_address = address;
+    return true;
+}
+
+bool TAddrNode::SetZone(quint8 zone, QString* error)
+{
+    if (m_zones.empty())
+        return true;
+    std::vector<TZoneEntry> zones = m_zones;
+    for (TZoneEntry& z : zones)
+        z.Zone = zone;
+    if (!m_updateLock && !updateFile([&](IniFile& ini) { writeZonesInto(ini, zones); }, error))
+        return false;
+    m_zones = std::move(zones);
+    return true;
+}
+
+bool TAddrNode::MoveNodeFile(const QString& newPath, QString* error)
+{
+    const QString target = QFileInfo(Paths::toNative(newPath)).absoluteFilePath();
+    if (!QFile::copy(m_path, target))
+        return fail(
+            error,
+            QStringLiteral("Не удалось скопировать файл \"%1\" в \"%2\"").arg(m_path, target));
+    if (!QFile::remove(m_path)) {
+        QFile::remove(target);
+        return fail(error, QStringLiteral("Не удалось удалить файл \"%1\"").arg(m_path));
+    }
+    m_path = target;
+    return true;
+}
+
+QString TAddrNode::FolderName() const
+{
+    if (m_path.isEmpty())
+        return QString();
+    return QFileInfo(m_path).absoluteDir().dirName() + QLatin1Char('\\');
+}
+
+QString TAddrNode::ZonesText() const
+{
+    QStringList parts;
+    for (const TZoneEntry& z : m_zones)
+        parts << (z.Zone == 0 ? QStringLiteral("нет") : QString::number(z.Zone));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString TAddrNode::AncestorPath() const
+{
+    QStringList names;
+    for (const TAddrNode* p = m_parent; p; p = p->m_parent)
+        names.prepend(p->m_name);
+    return names.join(QStringLiteral("  -  "));
+}
+
+QString TAddrNode::ArgsBasePath() const
+{
+    return Paths::resolveNoCase(TemplatesFolder(), m_argsBase);
+}

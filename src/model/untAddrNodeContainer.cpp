@@ -1,0 +1,95 @@
+#include "untAddrNodeContainer.h"
+
+#include <array>
+
+namespace {
+
+using AddressTable = std::array<bool, 256>;
+
+} // namespace
+
+int TAddrNodeContainer::OwnerLevel() const
+{
+    return FOwner ? FOwner->Level() : 0;
+}
+
+bool TAddrNodeContainer::IsAddressFree(quint8 address) const
+{
+    for (const TAddrNode* child : FItems)
+        if (child && child->Address() == address)
+            return false;
+    return true;
+}
+
+int TAddrNodeContainer::CountOfType(quint8 typeNumber, const QString& className) const
+{
+    int count = 0;
+    for (const TAddrNode* child : FItems)
+        if (child && child->TypeNumber() == typeNumber &&
+            child->ClassName().compare(className, Qt::CaseInsensitive) == 0)
+            ++count;
+    return count;
+}
+
+int TAddrNodeContainer::CountOfClass(const QString& className) const
+{
+    int count = 0;
+    for (const TAddrNode* child : FItems)
+        if (child && child->ClassName().compare(className, Qt::CaseInsensitive) == 0)
+            ++count;
+    return count;
+}
+
+int TAddrNodeContainer::CountFreeAddresses(quint8 lowest, quint8 highest) const
+{
+    AddressTable used{};
+    for (const TAddrNode* child : FItems)
+        if (child)
+            used[child->Address()] = true;
+    int count = 0;
+    for (int address = lowest; address <= highest; ++address)
+        if (!used[size_t(address)])
+            ++count;
+    return count;
+}
+
+bool TAddrNodeContainer::AutoAddressChildren(QString* error)
+{
+    AddressTable used{};
+    for (const TAddrNode* child : FItems)
+        if (child && !child->AutoAddr())
+            used[child->Address()] = true;
+
+    bool ok = true;
+    for (TAddrNode* child : FItems) {
+        if (!child || !child->AutoAddr())
+            continue;
+        for (int address = child->MinAddr(); address <= child->MaxAddr(); ++address) {
+            if (used[size_t(address)])
+                continue;
+            QString text;
+            if (child->SetAddress(quint8(address), &text)) {
+                used[size_t(address)] = true;
+            } else {
+                if (ok && error)
+                    *error = text;
+                ok = false;
+            }
+            break;
+        }
+    }
+    return ok;
+}
+
+TAddrNode* TAddrNodeContainer::FindDuplicateAddress() const
+{
+    AddressTable seen{};
+    for (TAddrNode* child : FItems) {
+        if (!child)
+            continue;
+        if (seen[child->Address()])
+            return child;
+        seen[child->Address()] = true;
+    }
+    return nullptr;
+}
