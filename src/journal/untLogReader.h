@@ -26,9 +26,9 @@ public:
 
 using TEvents = TmplMapVectorContainer<QString, TEvent>;
 
-// The abstract journal reader. It owns the event descriptions of its reader type (records that
-// point to them must not outlive the reader), uses the main window's request runner without
-// owning it, and decodes the packed device date-time that both device kinds store.
+// The abstract journal reader. It owns the event descriptions of its reader type (decoded records
+// keep copies of theirs, so they outlive a replaced reader safely), uses the main window's request
+// runner without owning it, and decodes the packed device date-time that both device kinds store.
 class TCustomLogReader
 {
 public:

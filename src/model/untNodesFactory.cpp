@@ -1,0 +1,63 @@
+// The node factory of the catalogue: the node kind for a node file or a node type.
+#include "IniFile.h"
+#include "untNodeKinds.h"
+#include "untNodesClasses.h"
+
+#include <QFileInfo>
+#include <QObject>
+
+std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path, TAddrNode* parent,
+                                                             TAddrNodeContainer* siblings) const
+{
+    if (!QFileInfo(path).isFile())
+        return nullptr;
+    const QString kind =
+        IniFile(path).readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
+    TNodeFileArgs args;
+    args.Path = path;
+    args.Siblings = siblings;
+    args.Parent = parent;
+    if (kind == QLatin1String("TController"))
+        return std::make_unique<TController>(args);
+    if (kind == QLatin1String("TBusUnit"))
+        return std::make_unique<TBusUnit>(args);
+    if (kind == QLatin1String("TDetector"))
+        return std::make_unique<TDetector>(args);
+    if (kind == QLatin1String("TIOUnit"))
+        return std::make_unique<TIOUnit>(args);
+    return nullptr;
+}
+
+std::unique_ptr<TAddrNode> TNodeTypeData::CreateNode(quint8 address, TAddrNode* parent,
+                                                     const QString& name,
+                                                     TAddrNodeContainer* siblings,
+                                                     QString* error) const
+{
+    TNodeTypeArgs args;
+    args.Address = address;
+    args.Name = name;
+    args.TypeSection = Section;
+    args.Siblings = siblings;
+    args.Parent = parent;
+    args.TypeNumber = Number;
+    std::unique_ptr<TAddrNode> node;
+    if (NodeClass == QLatin1String("TController"))
+        node = std::make_unique<TController>(args);
+    else if (NodeClass == QLatin1String("TBusUnit"))
+        node = std::make_unique<TBusUnit>(args);
+    else if (NodeClass == QLatin1String("TDetector"))
+        node = std::make_unique<TDetector>(args);
+    else if (NodeClass == QLatin1String("TIOUnit"))
+        node = std::make_unique<TIOUnit>(args);
+    if (!node) {
+        if (error)
+            *error =
+                QObject::tr("Unknown node class \"%1\" of node type %2.").arg(NodeClass, Section);
+        return nullptr;
+    }
+    // A node whose file could not be made is given up at once; destroying it removes what it
+    // had made of its file.
+    if (!node->Constructed(error))
+        return nullptr;
+    return node;
+}
