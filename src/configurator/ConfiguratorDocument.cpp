@@ -423,7 +423,7 @@ TConfiguratorDocument::Outcome TConfiguratorDocument::run(int operation, const B
 {
     TDeviceProgress& progress = Progress();
     TDataTransfer& transfer = *m_transfer;
-    transfer.Connection->SetTraceLines(TraceLines);
+    transfer.Connection()->SetTraceLines(TraceLines);
     transfer.OnProgress = [&progress] { progress.StepProgress(); };
     transfer.OnError = [&progress](const QString& e) { progress.ShowTransferError(e); };
 

@@ -94,8 +94,8 @@ protected:
         doc->Transfer().Controller = 1;
         doc->Transfer().Bus = 2;
         doc->Transfer().Node = 3;
-        doc->Transfer().Connection->SetAttempts(2);
-        doc->Transfer().Connection->SetAnswerTime(300);
+        doc->Transfer().Connection()->SetAttempts(2);
+        doc->Transfer().Connection()->SetAnswerTime(300);
         doc->TraceLines = &trace;
         progress.SetHooks(doc->Hooks());
         doc->SetProgress(&progress);
@@ -424,8 +424,8 @@ TEST_F(DocumentTest, FailedAndCancelledRuns)
         if (c.silent) {
             // No device answers at node 9; the link gives up after one short wait.
             doc.Transfer().Node = 9;
-            doc.Transfer().Connection->SetAttempts(1);
-            doc.Transfer().Connection->SetAnswerTime(100);
+            doc.Transfer().Connection()->SetAttempts(1);
+            doc.Transfer().Connection()->SetAnswerTime(100);
         }
         progress.cancelAfter = c.silent ? 0 : 2;
         prompts.clear();

@@ -48,8 +48,8 @@ protected:
         doc->Transfer().Controller = 1;
         doc->Transfer().Bus = 2;
         doc->Transfer().Node = 3;
-        doc->Transfer().Connection->SetAttempts(1);
-        doc->Transfer().Connection->SetAnswerTime(200);
+        doc->Transfer().Connection()->SetAttempts(1);
+        doc->Transfer().Connection()->SetAnswerTime(200);
         AttachWindows(*doc, &link, journal.get(), &terminal);
         doc->LoadFile(file);
     }
