@@ -12,12 +12,15 @@
 #include "untSub.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
 constexpr quint8 ObjectTypeArray = 8;
 constexpr quint8 ObjectTypeRecord = 9;
 constexpr quint8 AccessReadOnly = 1;
+// The read lines of a formula go up to this piece.
+constexpr int MaxFormulaPieces = 254;
 
 const QString NoObject = QStringLiteral("-");
 
@@ -790,6 +793,8 @@ bool TConfiguratorDocument::decodeFormulaPiece(TDictionary& dictionary, TIndex& 
     if (!object.Loaded)
         return true;
     TArgTable& table = *dictionary.ArgTable;
+    // No more pieces are asked for than a sub-index can count.
+    const int lastPiece = std::min<int>(object.Size, MaxFormulaPieces);
     const qsizetype words = data.size() / 4;
     for (qsizetype k = 0; k < words; ++k) {
         const QString digits = data.mid(4 * k, 4);
@@ -801,7 +806,7 @@ bool TConfiguratorDocument::decodeFormulaPiece(TDictionary& dictionary, TIndex& 
         }
         const int word = digits.toInt(nullptr, 16);
         object.FormulaCode.append(word);
-        const bool last = word == Formula::EndOfCode || (subIndex >= object.Size && k == words - 1);
+        const bool last = word == Formula::EndOfCode || (subIndex >= lastPiece && k == words - 1);
         if (!last) {
             if (word >= Formula::OperandBase) {
                 const int slot = word & 0xFF;

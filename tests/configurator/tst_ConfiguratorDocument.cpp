@@ -649,6 +649,15 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     // A piece behind the end is ignored.
     EXPECT_TRUE(doc.DecodeReply(doc.Dictionary, piece(3, 0, 1)));
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
+
+    // A formula larger than the pieces a read asks for ends with the last piece asked.
+    entry(doc, 0x2201)->Size = 300;
+    for (int p = 1; p < 254; ++p)
+        ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, piece(p, 0, 1)));
+    EXPECT_TRUE(entry(doc, 0x2201)->Loaded);
+    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary, piece(254, 0, 1)));
+    EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
+    EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 508);
 }
 
 TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile)
