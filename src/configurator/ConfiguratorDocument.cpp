@@ -621,18 +621,19 @@ bool TConfiguratorDocument::WriteSelected()
         return true;
     }
     ValueChanged = false;
-    if (element->DataType == TElement::DataTypeFormula && !CompileAllFormulas()) {
-        // The table is rebuilt from every formula; one that does not compile would leave it
-        // without that formula's arguments.
+    // The table and the formulas go together: the formulas' codes name the table's slots, so
+    // neither is written without the other, and the table is rebuilt from every formula first.
+    const bool withTable = element->DataType == TElement::DataTypeFormula ||
+                           element->DataType == TElement::DataTypeArgTable;
+    if (withTable && !CompileAllFormulas()) {
+        // A formula that does not compile would leave the table without its arguments.
         refuseData();
         return false;
     }
     const Outcome outcome = run(
         TDeviceProgress::opWriteSelected,
-        [this, element](QStringList& list, const TElement*& culprit, QString& error) {
-            if (element->DataType == TElement::DataTypeArgTable)
-                return m_transfer->AddArgTableWriteRequests(*Dictionary.ArgTable, list, &error);
-            if (element->DataType == TElement::DataTypeFormula) {
+        [this, element, withTable](QStringList& list, const TElement*& culprit, QString& error) {
+            if (withTable) {
                 if (!m_transfer->AddArgTableWriteRequests(*Dictionary.ArgTable, list, &error))
                     return false;
                 return addNodeRequests(true, isFormula, list, culprit, error);

@@ -750,3 +750,23 @@ TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
     ASSERT_TRUE(again.SaveFileAs(path(QStringLiteral("новый.ini"))));
     EXPECT_EQ(again.FileName, path(QStringLiteral("новый.ini")));
 }
+
+// The formulas' codes name the table's slots: writing the table writes the formulas with it, so
+// the device never holds a formula whose slots now hold other arguments.
+TEST_F(FormulaDocumentTest, WritingTheTableWritesTheFormulasWithIt)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
+    ASSERT_TRUE(doc.WriteAll());
+    // An edited formula takes other slots than the device's copy of it names.
+    TElement* second = entry(doc, 0x2201);
+    second->ParameterValue = QStringLiteral("Z.c");
+    second->Loaded = true;
+    ASSERT_TRUE(doc.CheckAllValues());
+    focus(doc, 0x2100);
+    ASSERT_TRUE(doc.WriteSelected());
+    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Параметр записан успешно"));
+    ASSERT_TRUE(doc.CompareWithDevice());
+    EXPECT_EQ(doc.Messages.last().MessageText,
+              QStringLiteral("Все параметры в файле и в приборе совпадают"));
+}
