@@ -770,3 +770,20 @@ TEST_F(FormulaDocumentTest, WritingTheTableWritesTheFormulasWithIt)
     EXPECT_EQ(doc.Messages.last().MessageText,
               QStringLiteral("Все параметры в файле и в приборе совпадают"));
 }
+
+TEST_F(DocumentTest, ReadingAllMarksDeviceValuesOutsideTheirLimits)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    int refreshed = 0;
+    doc.OnRefreshFrames = [&refreshed] { ++refreshed; };
+    store(0x2010, 1, "C8");
+    doc.ReadVisibleClick();
+    EXPECT_EQ(ctrl.ExitCode, 0);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(doc.Modified);
+    const QModelIndex node = doc.FindElementNode(entry(doc, 0x2010, 1));
+    EXPECT_EQ(doc.Tree.Icon(node), 0);
+    EXPECT_EQ(messages(doc).last(),
+              QStringLiteral("2 Некорректное значение параметра | Задержки: \\ Задержка 1"));
+    EXPECT_EQ(doc.Messages.last().Node, node);
+}
