@@ -52,8 +52,11 @@ public:
     // value unchanged, for data that cannot be read.
     static bool DecodeValue(TElement& element, const QString& data);
 
-    // Append the lines of one element (nothing for none). False with an error text when one of
-    // its values or lengths cannot be carried; the list is then left as it was.
+    // Append the lines of one element (nothing for none). An array or record gives one line per
+    // sub-entry under that sub-entry's own sub-index (1 to 254; the count entry 0 is never read
+    // or written), leaving out hidden ones and, when writing, read-only ones. False with an
+    // error text when one of its values or lengths cannot be carried; the list is then left as
+    // it was.
     bool AddReadRequests(const TElement* element, QStringList& list,
                          QString* error = nullptr) const;
     bool AddWriteRequests(const TElement* element, QStringList& list,
@@ -68,8 +71,10 @@ public:
     // Runs a list of write lines. True when all ran and the cancel flag is clear.
     bool Send(const QStringList& list, const bool* cancel);
     // Runs a list of read lines and keeps the answers, one per line sent, in order. An answer that
-    // ends its group skips the rest of that group up to its section break. On a cancel the line
-    // being sent keeps the link's previous answer. True when all ran and the flag is clear.
+    // ends its group skips the rest of that group up to its section break (each skipped line
+    // counts for the progress), provided those lines ask for the answered object: a group is the
+    // pieces of one formula or the slots of the table. On a cancel the line being sent keeps the
+    // link's previous answer. True when all ran and the flag is clear.
     bool Exchange(const QStringList& list, QStringList& answers, const bool* cancel);
 
     // The answer ends its group: a free slot of the argument table, or a formula piece that holds

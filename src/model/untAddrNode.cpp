@@ -84,7 +84,35 @@ bool checkName(const QString& name, QString* error)
     return true;
 }
 
+// The registered deletion listeners (user-interface thread only; a handful at most).
+std::vector<INodeDeletionListener*>& deletionListeners()
+{
+    static std::vector<INodeDeletionListener*> listeners;
+    return listeners;
+}
+
 } // namespace
+
+void TAddrNode::AddDeletionListener(INodeDeletionListener* listener)
+{
+    auto& all = deletionListeners();
+    if (listener && std::find(all.begin(), all.end(), listener) == all.end())
+        all.push_back(listener);
+}
+
+void TAddrNode::RemoveDeletionListener(INodeDeletionListener* listener)
+{
+    auto& all = deletionListeners();
+    all.erase(std::remove(all.begin(), all.end(), listener), all.end());
+}
+
+void TAddrNode::NotifyContainerDestroyed(TAddrNodeContainer* container)
+{
+    // A copy: a listener may remove itself while it is told.
+    const std::vector<INodeDeletionListener*> all = deletionListeners();
+    for (INodeDeletionListener* listener : all)
+        listener->ContainerDestroyed(container);
+}
 
 QString TAddrNode::WorkFolder()
 {
@@ -127,6 +155,11 @@ TAddrNode::TAddrNode(QStringList classChain, const TNodeFileArgs& args)
 
 TAddrNode::~TAddrNode()
 {
+    {
+        const std::vector<INodeDeletionListener*> all = deletionListeners();
+        for (INodeDeletionListener* listener : all)
+            listener->NodeDestroyed(this);
+    }
     m_zones.clear();
     if (m_path.isEmpty())
         return;
@@ -462,6 +495,15 @@ bool TAddrNode::MoveNodeFile(const QString& newPath, QString* error)
     }
     m_path = target;
     return true;
+}
+
+bool TAddrNode::TakeNodeFileCopy(const QString& copyPath, QString* error)
+{
+    const QString old = m_path;
+    m_path = QFileInfo(Paths::toNative(copyPath)).absoluteFilePath();
+    if (old.isEmpty() || old == m_path || QFile::remove(old) || !QFileInfo::exists(old))
+        return true;
+    return fail(error, QStringLiteral("Не удалось удалить файл \"%1\"").arg(old));
 }
 
 QString TAddrNode::FolderName() const

@@ -59,6 +59,19 @@ struct TZoneEntry
     bool operator==(const TZoneEntry&) const = default;
 };
 
+// Told just before a node or a container of nodes is destroyed, so that whatever refers to nodes
+// without owning them (the node clipboard, the drag set) lets go of them before the references
+// could dangle. Listeners register themselves for their lifetime (user-interface thread only).
+class INodeDeletionListener
+{
+public:
+    virtual void NodeDestroyed(TAddrNode* node) = 0;
+    virtual void ContainerDestroyed(TAddrNodeContainer* container) = 0;
+
+protected:
+    ~INodeDeletionListener() = default;
+};
+
 class TAddrNode
 {
 public:
@@ -111,6 +124,14 @@ public:
     // Moves the node file to the new path with a copy that never overwrites, then deletes the
     // old file. On failure the node keeps its old path and no second copy is left behind.
     bool MoveNodeFile(const QString& newPath, QString* error = nullptr);
+    // The second half of a move whose copy the caller has made (a subtree moves all its copies
+    // first, so that a failed copy changes nothing): the node takes the copy at `copyPath` as its
+    // file and deletes the old one. False with the error text when the old file could not be
+    // deleted; the node uses the copy all the same.
+    bool TakeNodeFileCopy(const QString& copyPath, QString* error = nullptr);
+    // The node lets go of its file: destroying it afterwards deletes no file or folder. For a
+    // node made from a file that turned out not to belong where it was found.
+    void ReleaseNodeFile() { m_path.clear(); }
 
     // The folder holding the node file, with a trailing backslash ("System_<stamp>\").
     QString FolderName() const;
@@ -154,6 +175,12 @@ public:
     // The project's templates folder and working folder (native, with a trailing '/').
     static QString WorkFolder();
     static QString TemplatesFolder();
+
+    // Listeners told of every node and container destroyed from now on, until removed.
+    static void AddDeletionListener(INodeDeletionListener* listener);
+    static void RemoveDeletionListener(INodeDeletionListener* listener);
+    // Tells the listeners that the container is about to be destroyed.
+    static void NotifyContainerDestroyed(TAddrNodeContainer* container);
 
 protected:
     // Makes a new node with a new node file from a catalogue type. `classChain` names the kind

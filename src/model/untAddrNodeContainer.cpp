@@ -8,6 +8,18 @@ using AddressTable = std::array<bool, 256>;
 
 } // namespace
 
+TAddrNodeContainer::~TAddrNodeContainer()
+{
+    TAddrNode::NotifyContainerDestroyed(this);
+}
+
+std::unique_ptr<TAddrNode> TAddrNodeContainer::Extract(TAddrNode* node)
+{
+    if (!node || !takeFirst(node))
+        return nullptr;
+    return std::unique_ptr<TAddrNode>(node);
+}
+
 int TAddrNodeContainer::OwnerLevel() const
 {
     return FOwner ? FOwner->Level() : 0;

@@ -14,13 +14,20 @@
 
 #include <QString>
 
+#include <memory>
+
 class TAddrNodeContainer : public TmplVectorContainer<TAddrNode>
 {
 public:
     // `owner` is the node whose children the container holds (a TParentAddrNode), not owned;
     // none for the network and the node clipboard.
     explicit TAddrNodeContainer(TAddrNode* owner = nullptr) : FOwner(owner) {}
-    ~TAddrNodeContainer() override = default;
+    // Tells the deletion listeners before the children go.
+    ~TAddrNodeContainer() override;
+
+    // Takes the node out of the list without deleting it and hands it over; none when the list
+    // does not hold it.
+    std::unique_ptr<TAddrNode> Extract(TAddrNode* node);
 
     // The list inside the container: what each child keeps as its siblings list.
     TmplVectorContainer<TAddrNode>& Items() { return *this; }

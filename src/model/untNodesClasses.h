@@ -84,8 +84,9 @@ public:
 
     // The node kind named in the node file ([3000sub4]), made from the file; none for a missing
     // file or an empty or unknown class name (compared exactly). A controller gets no parent.
-    std::unique_ptr<TAddrNode> CreateNodeFromFile(const QString& path, TAddrNode* parent,
-                                                  TAddrNodeContainer* siblings) const;
+    // Reads nothing of the catalogue, so node copies and branch loads reach it without one.
+    static std::unique_ptr<TAddrNode> CreateNodeFromFile(const QString& path, TAddrNode* parent,
+                                                         TAddrNodeContainer* siblings);
 
     // The catalogue file of the project: program folder, "tmpprjct/Templates/templates.ini".
     static QString TemplatesFile();

@@ -7,7 +7,7 @@
 #include <QObject>
 
 std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path, TAddrNode* parent,
-                                                             TAddrNodeContainer* siblings) const
+                                                             TAddrNodeContainer* siblings)
 {
     if (!QFileInfo(path).isFile())
         return nullptr;

@@ -115,13 +115,15 @@ bool DeleteFolderTree(const QString& folder)
     return !QFileInfo::exists(path);
 }
 
-QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
-                           QString* error)
+bool copyFileExclusive(const QString& source, const QString& target, QString* error,
+                       bool* targetExisted)
 {
+    if (targetExisted)
+        *targetExisted = false;
     auto fail = [error](const QString& text) {
         if (error)
             *error = text;
-        return QString();
+        return false;
     };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -132,28 +134,103 @@ QString copyToNewStampName(const QString& source, const QString& folder, const Q
         return fail(
             QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(source, in.errorString()));
 
+    QFile out(Paths::toNative(target));
+    // NewOnly creates the file exclusively: an existing file is never overwritten.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (targetExisted)
+            *targetExisted =
+                QFileInfo::exists(out.fileName()) || QFileInfo(out.fileName()).isSymLink();
+        return fail(QStringLiteral("Не удалось создать файл \"%1\": %2")
+                        .arg(out.fileName(), out.errorString()));
+    }
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
+        const QString text = QStringLiteral("Не удалось записать файл \"%1\": %2")
+                                 .arg(out.fileName(), out.errorString());
+        out.close();
+        out.remove();
+        return fail(text);
+    }
+    out.close();
+    return true;
+}
+
+QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
+                           QString* error)
+{
+    const QString dir = nativeNoSlash(folder) + QLatin1Char('/');
+    for (int attempt = 0; attempt < StampAttempts; ++attempt) {
+        const QString name = NewTimeStamp() + suffix;
+        bool existed = false;
+        if (copyFileExclusive(source, dir + name, error, &existed))
+            return name;
+        if (!existed)
+            return QString();
+    }
+    if (error)
+        *error = QStringLiteral("Не удалось скопировать файл \"%1\" в \"%2\": все %3 имён заняты")
+                     .arg(source, dir)
+                     .arg(StampAttempts);
+    return QString();
+}
+
+QString createNewStampFile(const QString& folder, const QString& suffix, QString* error)
+{
     const QString dir = nativeNoSlash(folder) + QLatin1Char('/');
     for (int attempt = 0; attempt < StampAttempts; ++attempt) {
         const QString name = NewTimeStamp() + suffix;
         QFile out(dir + name);
-        // NewOnly creates the file exclusively: an existing file is never overwritten.
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(out.fileName()) || QFileInfo(out.fileName()).isSymLink())
-                continue;
-            return fail(QStringLiteral("Не удалось создать файл \"%1\": %2")
-                            .arg(out.fileName(), out.errorString()));
-        }
-        if (out.write(bytes) != bytes.size() || !out.flush()) {
-            const QString text = QStringLiteral("Не удалось записать файл \"%1\": %2")
-                                     .arg(out.fileName(), out.errorString());
-            out.close();
-            out.remove();
-            return fail(text);
-        }
-        out.close();
-        return name;
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (QFileInfo::exists(out.fileName()) || QFileInfo(out.fileName()).isSymLink())
+            continue;
+        if (error)
+            *error = QStringLiteral("Не удалось создать файл \"%1\": %2")
+                         .arg(out.fileName(), out.errorString());
+        return QString();
     }
-    return fail(QStringLiteral("Не удалось скопировать файл \"%1\" в \"%2\": все %3 имён заняты")
-                    .arg(source, dir)
-                    .arg(StampAttempts));
+    if (error)
+        *error = QStringLiteral("Не удалось создать файл в \"%1\": все %2 имён заняты")
+                     .arg(dir)
+                     .arg(StampAttempts);
+    return QString();
+}
+
+QString FileExtension(const QString& path)
+{
+    const QString name = QFileInfo(Paths::toNative(path)).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString replaceStampCopy(const QString& source, const QString& folder, const QString& present,
+                         QString* error)
+{
+    const QString dir = nativeNoSlash(folder) + QLatin1Char('/');
+    if (Paths::isPlainName(present)) {
+        const QString current = QFileInfo(dir + present).canonicalFilePath();
+        if (!current.isEmpty() && current == QFileInfo(Paths::toNative(source)).canonicalFilePath())
+            return present;
+    }
+    const QString name =
+        copyToNewStampName(Paths::toNative(source), dir, FileExtension(source), error);
+    if (name.isEmpty())
+        return QString();
+    deleteFolderCopy(dir, present);
+    return name;
+}
+
+bool deleteFolderCopy(const QString& folder, const QString& name)
+{
+    if (!Paths::isPlainName(name))
+        return false;
+    const QString path = nativeNoSlash(folder) + QLatin1Char('/') + name;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isSymLink())
+        return QFile::remove(path); // the link goes, never what it points to
+    if (info.isDir())
+        return false;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return QFile::remove(path);
 }

@@ -32,8 +32,35 @@ bool EnsureFolder(const QString& folder);
 // never followed. False when the folder does not exist or could not be removed.
 bool DeleteFolderTree(const QString& folder);
 
+// Copies a file to a target that must not exist yet: the target is created exclusively, and one
+// left half written is removed. False with an error text; `targetExisted` tells whether the
+// failure was a target that was already there.
+bool copyFileExclusive(const QString& source, const QString& target, QString* error = nullptr,
+                       bool* targetExisted = nullptr);
+
 // Copies a file into the folder under a new stamp name (stamp + suffix, e.g. ".bmp"), with a copy
 // that fails when the target exists, taking a new stamp for each attempt. Gives the new file's
 // name (without folder), or "" with an error text.
 QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
                            QString* error = nullptr);
+
+// Creates a new empty file in the folder named by a stamp and the suffix (e.g. ".ini"), taking a
+// new stamp while the name exists, so that no existing file is ever overwritten. Gives the new
+// file's name (without folder), or "" with an error text.
+QString createNewStampFile(const QString& folder, const QString& suffix, QString* error = nullptr);
+
+// The extension of a file name as written, dot included ("plan.JPG" gives ".JPG"); "" without a
+// dot in the name.
+QString FileExtension(const QString& path);
+
+// Replaces the stamp-named copy `present` (a plain file name in the folder, or "" for none) with a
+// new copy of the source, named by a new stamp and the source's extension. The new copy is made
+// first; the old one is deleted only once the new one is complete, so a failed copy leaves the
+// present one in place. Choosing the present copy itself as the source changes nothing. Gives the
+// name of the copy now in use (the present one when nothing changed), or "" with an error text.
+QString replaceStampCopy(const QString& source, const QString& folder, const QString& present,
+                         QString* error = nullptr);
+
+// Deletes a copy kept in the folder under a plain file name; a name that is empty or not plain
+// deletes nothing. True when the file is gone.
+bool deleteFolderCopy(const QString& folder, const QString& name);

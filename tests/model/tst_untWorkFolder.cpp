@@ -190,6 +190,24 @@ TEST_F(WorkFolder, CopyToNewStampNameFailures)
     EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("202411110000.wav")));
 }
 
+TEST(WorkFolderNames, FileExtensionIsTheLastDotPartOfTheNameAsWritten)
+{
+    struct Case
+    {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/a/план.JPG", ".JPG"}, {"C:\\Звуки\\сирена.Wav", ".Wav"},
+        {"/a/b.tar.gz", ".gz"},  {"/a/без расширения", ""},
+        {"/a.d/file", ""},       {"C:\\dir.d\\file", ""},
+        {"/a/точка.", "."},      {".hidden", ".hidden"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileExtension(QString::fromUtf8(c.path)), QString::fromUtf8(c.expected))
+            << c.path;
+}
+
 TEST_F(WorkFolder, EnsureFolderCreatesOneLevel)
 {
     testsupport::writeFile(path(QStringLiteral("file")), "x");

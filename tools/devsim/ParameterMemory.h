@@ -30,12 +30,6 @@ public:
     // or sub-index the data sheet does not have: no answer at all.
     std::optional<Reply> answer(const Request& request) override;
 
-    // Whether the data sheet has that index and sub-index.
-    bool knows(quint16 index, quint8 subIndex) const
-    {
-        return m_entries.count(key(index, subIndex)) != 0;
-    }
-
 private:
     struct Entry
     {

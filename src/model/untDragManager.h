@@ -1,0 +1,32 @@
+#pragma once
+
+// The drag manager of the structure windows: the nodes being dragged, and how the drag began
+// (the mouse button and the keys held at the last mouse press in a structure window's node
+// list), so that the drop can choose between copy, move and asking.
+
+#include "untNodesBuffer.h"
+
+#include <Qt>
+
+#include <memory>
+
+class TDragManager
+{
+public:
+    // No keys held, the left button, an empty set.
+    TDragManager();
+    ~TDragManager();
+    TDragManager(const TDragManager&) = delete;
+    TDragManager& operator=(const TDragManager&) = delete;
+
+    // The nodes being dragged (owned; the nodes in it are not).
+    TNodesBuffer* Buffer() const { return m_buffer.get(); }
+
+    // The keys held at the last mouse press.
+    Qt::KeyboardModifiers Shift = Qt::NoModifier;
+    // The button of the last mouse press.
+    Qt::MouseButton Button = Qt::LeftButton;
+
+private:
+    std::unique_ptr<TNodesBuffer> m_buffer;
+};

@@ -1,0 +1,149 @@
+#include "untEventMessages.h"
+
+#include "IniFile.h"
+#include "Paths.h"
+#include "untAddrNode.h"
+#include "untWorkFolder.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString MessagesSection = QStringLiteral("Messages");
+const QString SoundsSection = QStringLiteral("Sounds");
+
+} // namespace
+
+TEventMessage::TEventMessage(const QString& key, const QString& caption, quint32 textColor,
+                             quint32 backColor)
+    : m_key(key), m_caption(caption), m_textColor(textColor), m_backColor(backColor)
+{
+}
+
+QString TEventMessage::SoundsFolder()
+{
+    return Paths::resolveNoCase(TAddrNode::WorkFolder(), SoundsSection) + QLatin1Char('/');
+}
+
+QString TEventMessage::SoundPath() const
+{
+    return HasSound() ? SoundsFolder() + m_soundFile : QString();
+}
+
+bool TEventMessage::SetSoundFile(const QString& path, QString* error)
+{
+    if (path.isEmpty() || !QFileInfo(Paths::toNative(path)).isFile())
+        return true;
+    const QString name = replaceStampCopy(path, SoundsFolder(), m_soundFile, error);
+    if (name.isEmpty())
+        return false;
+    m_soundFile = name;
+    return true;
+}
+
+void TEventMessage::RemoveSound()
+{
+    if (HasSound())
+        deleteFolderCopy(SoundsFolder(), m_soundFile);
+    m_soundFile.clear();
+}
+
+void TEventMessage::LinkSound(const QString& name)
+{
+    // The name is joined to the folder and the copy is later deleted: only a plain name.
+    if (!Paths::isPlainName(name))
+        return;
+    if (QFileInfo(SoundsFolder() + name).isFile())
+        m_soundFile = name;
+}
+
+void TEventMessage::WriteProjectValues(IniFile& ini) const
+{
+    ini.writeString(MessagesSection, m_key, EncodeText(Text));
+    ini.writeString(SoundsSection, m_key, m_soundFile);
+}
+
+void TEventMessage::ReadProjectValues(const IniFile& ini)
+{
+    Text = DecodeText(ini.readString(MessagesSection, m_key));
+    // A sound name of an earlier project never stands for a copy of this one.
+    m_soundFile.clear();
+    LinkSound(ini.readString(SoundsSection, m_key));
+}
+
+QString TEventMessage::EncodeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1String("\\n");
+        } else if (c == QLatin1Char('\n')) {
+            out += QLatin1String("\\n");
+        } else if (c == QLatin1Char('\\')) {
+            out += QLatin1String("\\\\");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString TEventMessage::DecodeText(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value.at(i + 1);
+            if (next == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+TMessagesList::TMessagesList()
+{
+    struct Class
+    {
+        const char* key;
+        const char* caption;
+        quint32 text;
+        quint32 back;
+    };
+    const quint32 white = ColorFromRgb(255, 255, 255);
+    const quint32 black = ColorFromRgb(0, 0, 0);
+    const quint32 yellow = ColorFromRgb(255, 255, 96);
+    const quint32 grey = ColorFromRgb(208, 208, 208);
+    const Class classes[] = {
+        {"Fire", "Пожар", white, ColorFromRgb(255, 64, 64)},
+        {"Attention", "Внимание", black, yellow},
+        {"Failure", "Неисправность", black, yellow},
+        {"Loss", "Узел утерян", black, grey},
+        {"ConnLoss", "Потеря связи", black, grey},
+        {"ConnRest", "Восстановление связи", white, ColorFromRgb(0, 176, 0)},
+    };
+    for (const Class& c : classes)
+        Insert(std::make_unique<TEventMessage>(QString::fromLatin1(c.key),
+                                               QString::fromUtf8(c.caption), c.text, c.back));
+}
+
+void TMessagesList::ProjectClosed()
+{
+    for (int i = 0; i < Count(); ++i)
+        Item(i)->ForgetSound();
+}

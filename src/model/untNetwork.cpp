@@ -1,0 +1,405 @@
+#include "untNetwork.h"
+
+#include "IniFile.h"
+#include "Paths.h"
+#include "untNodeKinds.h"
+#include "untNodesClasses.h"
+#include "untWorkFolder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+const QString StructureFile = QStringLiteral("structure.ini");
+const QString ControllerSection = QStringLiteral("Controller");
+const QString ControllerKey = QStringLiteral("Controller");
+const QString BusPrefix = QStringLiteral("Bus_");
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+TAddrNodeContainer* childrenOf(TAddrNode* node)
+{
+    auto* parent = dynamic_cast<TParentAddrNode*>(node);
+    return parent ? parent->Children() : nullptr;
+}
+
+// The folder that holds the node's file (native, absolute, without trailing '/').
+QString folderOf(const TAddrNode* node)
+{
+    return QFileInfo(node->NodeFilePath()).absolutePath();
+}
+
+// The node and its subtree, the node first, each node before its children.
+void collectSubtree(TAddrNode* node, std::vector<TAddrNode*>& out)
+{
+    out.push_back(node);
+    if (TAddrNodeContainer* children = childrenOf(node))
+        for (int i = 0; i < children->Count(); ++i)
+            collectSubtree(children->Item(i), out);
+}
+
+// A node goes only into a container of its own level: its level never changes, and a node
+// whose parentage disagreed with its level would delete the wrong files when it goes (a node
+// without parent takes its whole branch folder with it).
+bool fitsLevel(const TAddrNode* node, const TAddrNodeContainer* target)
+{
+    return node->Level() == target->OwnerLevel() + 1;
+}
+
+QString levelError(const TAddrNode* node)
+{
+    return QStringLiteral("Узел \"%1\" не может быть помещён на другой уровень иерархии")
+        .arg(node->Name());
+}
+
+// Lets the progress window breathe during a long load. User input is held back: nothing else
+// may change the tree while a branch is being built.
+void processPendingMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Builds the nodes of one branch from the names in its "structure.ini", noting what it skips.
+class BranchLoader
+{
+public:
+    explicit BranchLoader(QString folder) : m_folder(std::move(folder)) {}
+
+    // The node of the named file under the parent, or none (with a problem noted) when the name
+    // is not a plain file name, names a file already used in this branch, or the file cannot
+    // be made into a node that belongs at this place.
+    std::unique_ptr<TAddrNode> make(const QString& entry, const QString& name, TAddrNode* parent,
+                                    TAddrNodeContainer* siblings)
+    {
+        if (name.isEmpty()) {
+            note(entry, QStringLiteral("имя файла узла не задано"));
+            return nullptr;
+        }
+        if (!Paths::isPlainName(name)) {
+            note(entry, QStringLiteral("недопустимое имя файла узла \"%1\"").arg(name));
+            return nullptr;
+        }
+        const QString path = QFileInfo(Paths::resolveNoCase(m_folder, name)).absoluteFilePath();
+        if (m_used.contains(path)) {
+            // Two nodes on one file would delete it under each other.
+            note(entry, QStringLiteral("файл узла \"%1\" уже назван в этой ветви").arg(name));
+            return nullptr;
+        }
+        std::unique_ptr<TAddrNode> node = TNodesClasses::CreateNodeFromFile(path, parent, siblings);
+        if (!node) {
+            note(entry,
+                 QFileInfo(path).isFile()
+                     ? QStringLiteral("файл узла \"%1\" не удалось прочитать как узел").arg(name)
+                     : QStringLiteral("файл узла \"%1\" не найден").arg(name));
+            return nullptr;
+        }
+        const int level = parent ? parent->Level() + 1 : 1;
+        if (node->Parent() != parent || node->Level() != level ||
+            (!parent && !childrenOf(node.get()))) {
+            // A kind that does not belong here (a controller's file named for a bus unit, ...):
+            // the file stays untouched.
+            node->ReleaseNodeFile();
+            note(entry, QStringLiteral("узел класса %1 из файла \"%2\" не может стоять здесь")
+                            .arg(node->ClassName(), name));
+            return nullptr;
+        }
+        m_used.insert(path);
+        return node;
+    }
+
+    void note(const QString& entry, const QString& text)
+    {
+        m_problems << QStringLiteral("%1: %2").arg(entry, text);
+    }
+    const QStringList& problems() const { return m_problems; }
+
+private:
+    QString m_folder;
+    QSet<QString> m_used;
+    QStringList m_problems;
+};
+
+// Copies every node file of the subtree whose file lies outside the folder into it, under the
+// same name (a new stamp name when that name is taken there). All or nothing: on a failure the
+// copies already made are removed and the nodes keep their files. On success each node takes its
+// copy and its old file goes.
+bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
+{
+    std::vector<TAddrNode*> nodes;
+    collectSubtree(node, nodes);
+    struct Planned
+    {
+        TAddrNode* node;
+        QString copy;
+    };
+    std::vector<Planned> planned;
+    auto undo = [&] {
+        for (const Planned& p : planned)
+            QFile::remove(p.copy);
+    };
+    const QString dir = folder + QLatin1Char('/');
+    for (TAddrNode* n : nodes) {
+        const QString source = n->NodeFilePath();
+        if (source.isEmpty() || folderOf(n) == folder)
+            continue;
+        QString copy = dir + QFileInfo(source).fileName();
+        QString text;
+        bool existed = false;
+        if (!copyFileExclusive(source, copy, &text, &existed)) {
+            const QString name =
+                existed ? copyToNewStampName(source, folder, QStringLiteral(".ini"), &text)
+                        : QString();
+            if (name.isEmpty()) {
+                undo();
+                return fail(error,
+                            QStringLiteral("Узел \"%1\" не перемещён: %2").arg(node->Name(), text));
+            }
+            copy = dir + name;
+        }
+        planned.push_back({n, copy});
+    }
+    // A failed delete of an old file leaves a stray file in the old branch folder, but never a
+    // node whose file is elsewhere than its branch.
+    for (const Planned& p : planned)
+        p.node->TakeNodeFileCopy(p.copy);
+    return true;
+}
+
+bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QStringList& errors)
+{
+    TAddrNode* owner = target->Owner();
+    QString folder;
+    bool newBranch = false;
+    if (owner) {
+        if (owner->NodeFilePath().isEmpty()) {
+            errors << QStringLiteral("У узла \"%1\" нет файла узла").arg(owner->Name());
+            return false;
+        }
+        folder = folderOf(owner);
+    } else {
+        QString text;
+        const QString branch = CreateBranchFolder(&text);
+        if (branch.isEmpty()) {
+            errors << text;
+            return false;
+        }
+        folder = TAddrNode::WorkFolder() + Paths::toNative(branch);
+        if (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        newBranch = true;
+    }
+
+    QString text;
+    const QString name =
+        copyToNewStampName(node->NodeFilePath(), folder, QStringLiteral(".ini"), &text);
+    std::unique_ptr<TAddrNode> copy;
+    if (!name.isEmpty())
+        copy = TNodesClasses::CreateNodeFromFile(folder + QLatin1Char('/') + name, owner, target);
+    if (!copy) {
+        // Nothing is inserted, and nothing of the failed copy stays behind.
+        if (!name.isEmpty())
+            QFile::remove(folder + QLatin1Char('/') + name);
+        if (newBranch)
+            DeleteFolderTree(folder);
+        errors << (text.isEmpty()
+                       ? QStringLiteral("Узел \"%1\" не удалось скопировать").arg(node->Name())
+                       : text);
+        return false;
+    }
+    TAddrNode* made = copy.get();
+    target->Insert(std::move(copy), before);
+
+    bool ok = true;
+    TAddrNodeContainer* from = childrenOf(node);
+    TAddrNodeContainer* into = childrenOf(made);
+    if (from && into) {
+        // The children as they stand now; the copies go to the end of the new node's list.
+        std::vector<TAddrNode*> children;
+        for (int i = 0; i < from->Count(); ++i)
+            children.push_back(from->Item(i));
+        for (TAddrNode* child : children)
+            ok = copyNode(child, into, nullptr, errors) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+// --- TNetwork ----------------------------------------------------------------------------------
+
+TNetwork::TNetwork() : m_name(QStringLiteral("Сеть")) {}
+
+TNetwork::~TNetwork()
+{
+    // The controllers go here, while the network is still whole.
+    Clear();
+}
+
+bool TNetwork::SaveStructure(int index, QString* error)
+{
+    if (index < 0 || index >= Count())
+        return fail(error, QStringLiteral("Контроллер %1 не найден").arg(index + 1));
+    TAddrNode* controller = Item(index);
+    if (controller->NodeFilePath().isEmpty())
+        return fail(error,
+                    QStringLiteral("У контроллера \"%1\" нет файла узла").arg(controller->Name()));
+    const QString folder = folderOf(controller);
+
+    // Only file names are stored: a node whose file lay elsewhere would be lost to the next load.
+    std::vector<TAddrNode*> nodes;
+    collectSubtree(controller, nodes);
+    for (const TAddrNode* node : nodes)
+        if (node->NodeFilePath().isEmpty() || folderOf(node) != folder)
+            return fail(error, QStringLiteral("Файл узла \"%1\" лежит вне папки ветви \"%2\"")
+                                   .arg(node->Name(), folder));
+
+    auto fileName = [](const TAddrNode* node) {
+        return QFileInfo(node->NodeFilePath()).fileName();
+    };
+    IniFile ini;
+    ini.rename(folder + QLatin1Char('/') + StructureFile, false);
+    ini.writeString(ControllerSection, ControllerKey, fileName(controller));
+    if (TAddrNodeContainer* buses = childrenOf(controller)) {
+        for (int i = 0; i < buses->Count(); ++i) {
+            TAddrNode* bus = buses->Item(i);
+            const QString busKey = BusPrefix + QString::number(i + 1);
+            ini.writeString(ControllerSection, busKey, fileName(bus));
+            if (TAddrNodeContainer* units = childrenOf(bus))
+                for (int j = 0; j < units->Count(); ++j)
+                    ini.writeString(busKey, QString::number(j + 1), fileName(units->Item(j)));
+        }
+    }
+    return ini.updateFile(error);
+}
+
+bool TNetwork::LoadController(const QString& folder, QString* error)
+{
+    QString branch = folder;
+    while (branch.endsWith(QLatin1Char('\\')) || branch.endsWith(QLatin1Char('/')))
+        branch.chop(1);
+    // The name is joined onto the working folder, and the controller deletes that folder when
+    // it goes: it must be a single folder name inside the working folder.
+    if (!Paths::isPlainName(branch))
+        return fail(error, QStringLiteral("Недопустимое имя папки ветви \"%1\"").arg(folder));
+    const QString dir = Paths::resolveNoCase(TAddrNode::WorkFolder(), branch);
+    const QString structure = Paths::resolveNoCase(dir, StructureFile);
+    if (!QFileInfo(structure).isFile())
+        return fail(error, QStringLiteral("Файл \"%1\" не найден").arg(structure));
+    IniFile ini;
+    if (!ini.load(structure, error))
+        return false;
+
+    BranchLoader loader(dir);
+    std::unique_ptr<TAddrNode> root =
+        loader.make(QStringLiteral("[Controller] Controller"),
+                    ini.readString(ControllerSection, ControllerKey), nullptr, this);
+    if (!root)
+        return fail(error, loader.problems().join(QLatin1Char('\n')));
+    TAddrNode* controller = root.get();
+    Insert(std::move(root));
+    TAddrNodeContainer* buses = childrenOf(controller);
+
+    for (int i = 1;; ++i) {
+        const QString busKey = BusPrefix + QString::number(i);
+        if (!ini.valueExists(ControllerSection, busKey))
+            break;
+        const QString busEntry = QStringLiteral("[Controller] %1").arg(busKey);
+        std::unique_ptr<TAddrNode> made =
+            loader.make(busEntry, ini.readString(ControllerSection, busKey), controller, buses);
+        TAddrNode* bus = made.get();
+        if (bus)
+            buses->Insert(std::move(made));
+        TAddrNodeContainer* units = bus ? childrenOf(bus) : nullptr;
+        for (int j = 1;; ++j) {
+            const QString unitKey = QString::number(j);
+            if (!ini.valueExists(busKey, unitKey))
+                break;
+            const QString unitEntry = QStringLiteral("[%1] %2").arg(busKey, unitKey);
+            if (!units) {
+                // The children hang on a node that was skipped or cannot have any.
+                loader.note(unitEntry, QStringLiteral("пропущен вместе с узлом %1").arg(busEntry));
+                continue;
+            }
+            std::unique_ptr<TAddrNode> unit =
+                loader.make(unitEntry, ini.readString(busKey, unitKey), bus, units);
+            if (unit)
+                units->Insert(std::move(unit));
+            processPendingMessages();
+        }
+    }
+    if (!loader.problems().isEmpty())
+        return fail(error, QStringLiteral("Ветвь \"%1\" загружена не полностью:\n%2")
+                               .arg(folder, loader.problems().join(QLatin1Char('\n'))));
+    return true;
+}
+
+// --- Free operations -----------------------------------------------------------------------------
+
+bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QString* error)
+{
+    if (!node || !target)
+        return fail(error, QStringLiteral("Нечего копировать"));
+    if (!fitsLevel(node, target))
+        return fail(error, levelError(node));
+    try {
+        QStringList errors;
+        const bool ok = copyNode(node, target, before, errors);
+        if (!ok)
+            fail(error, errors.join(QLatin1Char('\n')));
+        return ok;
+    } catch (const std::exception& e) {
+        return fail(error, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool MoveNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QString* error)
+{
+    if (!node || !target)
+        return fail(error, QStringLiteral("Нечего перемещать"));
+    if (!fitsLevel(node, target))
+        return fail(error, levelError(node));
+    // Moving before itself within its own list keeps the node's place.
+    const bool relink = !(before == node && target->contains(node));
+    TAddrNodeContainer* from = node->Siblings();
+    if (relink && !(from && from->contains(node)))
+        return fail(error,
+                    QStringLiteral("Узел \"%1\" не найден в своём списке").arg(node->Name()));
+    try {
+        TAddrNode* owner = target->Owner();
+        if (owner) {
+            if (owner->NodeFilePath().isEmpty())
+                return fail(error,
+                            QStringLiteral("У узла \"%1\" нет файла узла").arg(owner->Name()));
+            if (!moveSubtreeFiles(node, folderOf(owner), error))
+                return false;
+        }
+        if (relink) {
+            std::unique_ptr<TAddrNode> held = from->Extract(node);
+            target->Insert(std::move(held), before == node ? nullptr : before);
+            node->SetSiblings(target);
+        }
+        node->SetParent(owner);
+        return true;
+    } catch (const std::exception& e) {
+        return fail(error, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+TAddrNode* RootController(TAddrNode* node)
+{
+    while (node && node->Parent())
+        node = node->Parent();
+    return node;
+}

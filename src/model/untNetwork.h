@@ -1,0 +1,72 @@
+#pragma once
+
+// The root of the device tree: the project's controllers, without owner node, under the network's
+// name. Each controller's branch (the controller, its bus units and their detectors and
+// input/output units) lives in one branch folder of the working folder, "System_<stamp>", which
+// holds every node file of the branch and the branch's "structure.ini":
+//
+//   [Controller]
+//   Controller=<the controller's node file>
+//   Bus_1=<the node file of its first child>      one key per child, in list order
+//   [Bus_1]
+//   1=<the node file of the first child's first child>
+//
+// A child without children gets no section. Only file names are stored. "structure.ini" is
+// written on project save and read on project open; in between the tree in memory is the truth.
+//
+// Node copies and moves between containers take the node files with them (free operations
+// below). A node always keeps its file in its controller's branch folder: a move that cannot take
+// every file of the subtree along leaves the subtree where it was.
+
+#include "untAddrNodeContainer.h"
+
+#include <QString>
+
+class TNetwork : public TAddrNodeContainer
+{
+public:
+    // An empty network named "Сеть".
+    TNetwork();
+    // Deletes the controllers, and with them their branch folders.
+    ~TNetwork() override;
+
+    QString Name() const { return m_name; }
+    void SetName(const QString& name) { m_name = name; }
+
+    // Writes "structure.ini" of the controller at the index into its branch folder, whole.
+    // False with the error text when there is no such controller, when a node of the branch has
+    // its file outside the branch folder (the file would be lost to the next load), or when the
+    // file cannot be written (the old file then stays whole).
+    bool SaveStructure(int index, QString* error = nullptr);
+
+    // Reads the "structure.ini" of a branch folder ("System_<stamp>\", as "project.ini" lists it)
+    // and appends its controller with its subtree. A node file that cannot be made into a node,
+    // or whose name in "structure.ini" is not a single plain file name, is skipped with the
+    // children hanging on it; every other entry is still loaded. False with the error text (one
+    // line per skipped entry) when anything was skipped; without a controller nothing is added.
+    bool LoadController(const QString& folder, QString* error = nullptr);
+
+private:
+    QString m_name;
+};
+
+// Copies the node with its subtree and their node files into the target container, before the
+// given node (none, or a node the target does not hold: at the end). The copy keeps the name,
+// address, zones and parameters of the source; a copied controller gets a new branch folder.
+// Nothing of the source changes. False with the error text when the node does not fit the
+// target's level or its copy could not be made (nothing is inserted), or when a node of its
+// subtree could not be copied (the rest of the subtree is still copied).
+bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before,
+                QString* error = nullptr);
+
+// Moves the node with its subtree into the target container, before the given node (none, or a
+// node the target does not hold: at the end; the node itself: it keeps its place). When the
+// target belongs to another branch folder, every node file of the subtree moves into it first;
+// if one of them cannot, the files already copied are removed again and the node stays where it
+// was (false with the error text). A node does not change its level: it only goes into a
+// container of its own level. A controller moved within the network keeps its branch folder.
+bool MoveNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before,
+                QString* error = nullptr);
+
+// The topmost ancestor of the node, the node itself when it has no parent; none for none.
+TAddrNode* RootController(TAddrNode* node);

@@ -1,0 +1,170 @@
+#pragma once
+
+// The project's floor plans. A plan is a background picture (a copy kept in the working folder's
+// "Plans") with a name, a description and nodes of the device tree placed on it at positions in
+// pixels of the picture. Each plan is backed by two files in "Plans": its picture copy and its
+// plan file, both named by time stamps:
+//
+//   [Plan]
+//   Name=<name>
+//   Image=<file name of the picture copy>
+//   Description=<description>
+//   [Object_1]                     one section per placed node, from 1 in drawing order
+//   X=<x>  Y=<y>                   the node's centre in picture pixels
+//   NodeDir=System_<stamp>\        the node's branch folder
+//   NodeFile=<stamp>.ini           the node's parameter file
+//
+// Plans hold their nodes without owning them: a node that is deleted must first leave every plan
+// (TPlansList::RemoveNodeObjects), and an object whose node cannot be found when a plan file is
+// read is dropped there, so every object of a plan has a living node.
+//
+// The plan window fits the picture into a screen rectangle keeping its aspect ratio; the
+// conversions below turn picture pixels into screen points and back. Drawing needs the icon
+// library and Qt Gui: the Draw operations are defined in the model's gui library
+// (untPlanView.cpp), where the icon library lives.
+
+#include "untTmplVector.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPainter;
+class TAddrNode;
+class TResLib;
+
+// What the plans need of the icon library to measure placed nodes: the size of the plan picture
+// of an icon index, an empty size when there is none.
+class IPlanPictureSizes
+{
+public:
+    virtual QSize PlanPictureSize(quint8 iconIndex) const = 0;
+
+protected:
+    ~IPlanPictureSizes() = default;
+};
+
+// Finds the node that a plan file names by its branch folder ("System_<stamp>\") and the file
+// name of its parameter file; none when no node of the network has them.
+using TPlanNodeLookup = std::function<TAddrNode*(const QString& nodeDir, const QString& nodeFile)>;
+
+// Picture point -> screen point with the picture (height PH, width PW) fitted into R: x by the
+// vertical scale (R's height over PH), y by the horizontal one (R's width over PW), every
+// division truncating toward zero. None when R or the picture has no area: nothing is drawn and
+// nothing is hit then.
+std::optional<QPoint> ImageToScreenPoint(const QPoint& point, int PH, int PW, const QRect& R);
+// Screen point -> picture point, the reverse of ImageToScreenPoint; none as there.
+std::optional<QPoint> ScreenToImagePoint(const QPoint& point, int PH, int PW, const QRect& R);
+
+// One node placed on a plan.
+class TPlanObject
+{
+public:
+    TPlanObject(TAddrNode* node, int x, int y) : X(x), Y(y), Node(node) {}
+    virtual ~TPlanObject() = default;
+    TPlanObject(const TPlanObject&) = delete;
+    TPlanObject& operator=(const TPlanObject&) = delete;
+
+    // The screen rectangle of the node's plan picture centred on the object's converted
+    // position, exactly the picture's size (the extra pixel of an odd size on the right or
+    // bottom). Empty when the conversion has no result or the node has no plan picture.
+    QRect ScreenRect(int PH, int PW, const QRect& R, const IPlanPictureSizes& pictures) const;
+
+    // The node draws itself into ScreenRect with its plan picture, the icon library's state
+    // icons and the flash flag; a failure while it draws is swallowed.
+    void Draw(QPainter& canvas, int PH, quint8 flash, int PW, const QRect& R,
+              const TResLib& lib) const;
+
+    // The node's centre in picture pixels.
+    int X = 0;
+    int Y = 0;
+    // The placed node, not owned.
+    TAddrNode* Node = nullptr;
+};
+
+// One floor plan: its placed nodes in drawing order (the last drawn last, so on top), owned.
+class TPlan : public TmplVectorContainer<TPlanObject>
+{
+public:
+    // A new empty plan: the picture is copied into "Plans" under a new stamp name with its own
+    // extension, and the plan file is written under a new stamp name that no existing file has.
+    // None with an error text when the picture cannot be copied or the plan file cannot be
+    // written; nothing is then left in "Plans".
+    static std::unique_ptr<TPlan> Create(const QString& name, const QString& description,
+                                         const QString& picturePath, QString* error = nullptr);
+    // The plan read from its file in "Plans". A missing file gives an empty plan under that
+    // name; an "Image" that is not a plain file name is not taken (the plan has no picture); an
+    // object whose node the lookup does not find is dropped. None with an error text when the
+    // name is not a plain file name or the file cannot be read.
+    static std::unique_ptr<TPlan> CreateFromFile(const QString& fileName,
+                                                 const TPlanNodeLookup& findNode,
+                                                 QString* error = nullptr);
+    // Deletes the plan file and the picture copy, then the objects.
+    ~TPlan() override;
+
+    QString Name;
+    QString Description;
+    // File names, in "Plans", of the picture copy ("" when the plan has none) and of the plan
+    // file.
+    QString Image() const { return m_image; }
+    QString FileName() const { return m_fileName; }
+    // Full native paths of the two; "" for a picture the plan has not.
+    QString ImagePath() const;
+    QString FilePath() const;
+
+    // Writes the plan file whole. Line breaks in the name and the description are written as
+    // blanks: a value never spans lines of the file. False with an error text when the file
+    // cannot be written; the old file then stays whole.
+    bool Save(QString* error = nullptr) const;
+
+    // Draws every object in list order.
+    void Draw(QPainter& canvas, int PH, quint8 flash, int PW, const QRect& R,
+              const TResLib& lib) const;
+
+    // The object whose screen rectangle holds the point (left and top edges inside, right and
+    // bottom outside), searching from the last object, so the topmost wins; none when no
+    // rectangle holds it.
+    TPlanObject* ObjectAt(const QPoint& point, int PH, int PW, const QRect& R,
+                          const IPlanPictureSizes& pictures) const;
+
+    // Moves an object of this plan to the end of the list (drawn last, found first) or to its
+    // start. An object of another plan changes nothing.
+    void BringToFront(TPlanObject* object);
+    void SendToBack(TPlanObject* object);
+
+    // Replaces the background picture with a copy of the file, whose height and width are given:
+    // the new copy is made first and the old copy deleted after it, and every object beyond the
+    // new width or height is moved onto that border. The plan's present copy itself changes
+    // nothing. False with an error text when the file cannot be copied: the plan keeps its
+    // picture and its objects stay where they were. The plan file is written at the next Save.
+    bool SetImage(const QString& picturePath, int height, int width, QString* error = nullptr);
+
+    // Removes and deletes every object placed for the node or for a node below it.
+    void RemoveNodeObjects(const TAddrNode* node);
+
+    // The working folder's "Plans" (native, with a trailing '/').
+    static QString PlansFolder();
+
+private:
+    TPlan() = default;
+
+    QString m_image;
+    QString m_fileName;
+};
+
+// The project's plans, in order, owned. Removing a plan deletes it with its files.
+class TPlansList : public TmplVectorContainer<TPlan>
+{
+public:
+    TPlansList() = default;
+    ~TPlansList() override = default;
+
+    // Removes the objects of the node and of every node below it from every plan: called before
+    // the node is deleted from the tree, so that no plan keeps a node that is gone.
+    void RemoveNodeObjects(const TAddrNode* node);
+};

@@ -1,0 +1,307 @@
+#include "untEventMessages.h"
+
+#include "Clock.h"
+#include "IniFile.h"
+#include "Paths.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using testsupport::TempDirTest;
+
+namespace {
+
+// A program folder whose working folder has its "Sounds", with a clock for the stamps.
+class EventMessages : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        Paths::setProgramFolder(dir());
+        ASSERT_TRUE(QDir().mkpath(sounds()));
+        Clock::setInstance(&clock);
+    }
+    void TearDown() override
+    {
+        Clock::setInstance(nullptr);
+        Paths::setProgramFolder(QString());
+    }
+
+    QString sounds() const { return dir() + QStringLiteral("tmpprjct/Sounds/"); }
+    // A sound file outside the working folder.
+    QString source(const QString& name, const QByteArray& bytes = "RIFF....WAVE")
+    {
+        const QString p = path(name);
+        EXPECT_TRUE(testsupport::writeFile(p, bytes));
+        return p;
+    }
+    QStringList soundFiles() const
+    {
+        return QDir(sounds()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    FixedClock clock{QDateTime(QDate(2024, 12, 11), QTime(10, 30))};
+    TMessagesList list;
+};
+
+} // namespace
+
+TEST(MessagesList, TheSixFixedClassesStartWithoutTextOrSound)
+{
+    struct Case
+    {
+        const char* key;
+        const char* caption;
+        quint32 text;
+        quint32 back;
+    };
+    // Colours in the class library's form: red in the lowest byte.
+    const Case cases[] = {
+        {"Fire", "Пожар", 0xFFFFFF, 0x4040FF},
+        {"Attention", "Внимание", 0x000000, 0x60FFFF},
+        {"Failure", "Неисправность", 0x000000, 0x60FFFF},
+        {"Loss", "Узел утерян", 0x000000, 0xD0D0D0},
+        {"ConnLoss", "Потеря связи", 0x000000, 0xD0D0D0},
+        {"ConnRest", "Восстановление связи", 0xFFFFFF, 0x00B000},
+    };
+    TMessagesList list;
+    ASSERT_EQ(list.Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const TEventMessage* m = list.Item(i);
+        EXPECT_EQ(m->Key(), QString::fromLatin1(cases[i].key));
+        EXPECT_EQ(m->Caption(), QString::fromUtf8(cases[i].caption));
+        EXPECT_EQ(m->TextColor(), cases[i].text) << cases[i].key;
+        EXPECT_EQ(m->BackColor(), cases[i].back) << cases[i].key;
+        EXPECT_TRUE(m->Text.isEmpty());
+        EXPECT_FALSE(m->HasSound());
+        EXPECT_TRUE(m->SoundPath().isEmpty());
+    }
+}
+
+TEST_F(EventMessages, ChoosingSoundsCopiesFirstAndDeletesTheOldCopyAfter)
+{
+    TEventMessage* fire = list.Item(0);
+    const QString first = source(QStringLiteral("сирена 1.WAV"), "first");
+    QString error;
+    ASSERT_TRUE(fire->SetSoundFile(first, &error)) << error.toStdString();
+    // A stamp name with the extension as written.
+    EXPECT_EQ(fire->SoundFile(), QStringLiteral("202412111030010.WAV"));
+    EXPECT_EQ(testsupport::readFile(fire->SoundPath()), QByteArray("first"));
+    EXPECT_EQ(QFileInfo(fire->SoundPath()).path() + QLatin1Char('/'), sounds());
+
+    // The same source again: a new copy under a new name, the old copy gone.
+    ASSERT_TRUE(fire->SetSoundFile(first, &error));
+    EXPECT_EQ(fire->SoundFile(), QStringLiteral("202412111030020.WAV"));
+    EXPECT_EQ(soundFiles(), QStringList{fire->SoundFile()});
+
+    // The present copy itself: nothing changes, the copy stays.
+    const QString present = fire->SoundFile();
+    ASSERT_TRUE(fire->SetSoundFile(fire->SoundPath(), &error));
+    EXPECT_EQ(fire->SoundFile(), present);
+    EXPECT_EQ(soundFiles(), QStringList{present});
+    // Also when named in stored form.
+    ASSERT_TRUE(fire->SetSoundFile(Paths::toStored(fire->SoundPath()), &error));
+    EXPECT_EQ(soundFiles(), QStringList{present});
+
+    // An empty path or a missing file: nothing changes.
+    for (const QString& none : {QString(), path(QStringLiteral("нет.wav")), dir()}) {
+        EXPECT_TRUE(fire->SetSoundFile(none, &error));
+        EXPECT_EQ(fire->SoundFile(), present);
+        EXPECT_EQ(soundFiles(), QStringList{present});
+    }
+
+    // Another class's sound is its own copy.
+    TEventMessage* loss = list.Item(3);
+    ASSERT_TRUE(loss->SetSoundFile(source(QStringLiteral("b.mp3"), "second"), &error));
+    EXPECT_EQ(soundFiles().size(), 2);
+
+    // Removing deletes the copy and the name; removing again changes nothing.
+    fire->RemoveSound();
+    EXPECT_FALSE(fire->HasSound());
+    EXPECT_EQ(soundFiles(), QStringList{loss->SoundFile()});
+    fire->RemoveSound();
+    EXPECT_EQ(soundFiles(), QStringList{loss->SoundFile()});
+}
+
+TEST_F(EventMessages, ASoundThatCannotBeCopiedIsReportedAndTheOldOneStays)
+{
+    TEventMessage* fire = list.Item(0);
+    QString error;
+    ASSERT_TRUE(fire->SetSoundFile(source(QStringLiteral("old.wav"), "old"), &error));
+    const QString old = fire->SoundFile();
+
+    // The copy fails part-way, as on a full disk.
+    const QString big = source(QStringLiteral("big.wav"), QByteArray(8192, 'x'));
+    {
+        testsupport::ScopedFileSizeLimit limit(1000);
+        EXPECT_FALSE(fire->SetSoundFile(big, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(fire->SoundFile(), old);
+    EXPECT_EQ(soundFiles(), QStringList{old});
+    EXPECT_EQ(testsupport::readFile(fire->SoundPath()), QByteArray("old"));
+
+    // A source that cannot be read (a folder named like a sound file).
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.wav"))));
+    error.clear();
+    EXPECT_TRUE(fire->SetSoundFile(path(QStringLiteral("folder.wav")), &error));
+    EXPECT_EQ(fire->SoundFile(), old);
+
+    // A file standing in the place of the "Sounds" folder: no copy can be made there.
+    TEventMessage* attention = list.Item(1);
+    ASSERT_TRUE(QDir(sounds()).removeRecursively());
+    ASSERT_TRUE(testsupport::writeFile(dir() + QStringLiteral("tmpprjct/Sounds"), "file"));
+    error.clear();
+    EXPECT_FALSE(attention->SetSoundFile(big, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(attention->HasSound());
+}
+
+TEST_F(EventMessages, LinkSoundTakesOnlyPlainNamesOfPresentCopies)
+{
+    ASSERT_TRUE(testsupport::writeFile(sounds() + QStringLiteral("2024.wav"), "x"));
+    ASSERT_TRUE(testsupport::writeFile(dir() + QStringLiteral("tmpprjct/outside.wav"), "x"));
+    ASSERT_TRUE(QDir().mkpath(sounds() + QStringLiteral("sub")));
+    ASSERT_TRUE(testsupport::writeFile(sounds() + QStringLiteral("sub/in.wav"), "x"));
+    struct Case
+    {
+        const char* name;
+        const char* expected; // the sound name after linking, starting from "before.wav"
+    };
+    const Case cases[] = {
+        {"2024.wav", "2024.wav"},
+        {"", "before.wav"},
+        {"missing.wav", "before.wav"},
+        {"..\\outside.wav", "before.wav"},
+        {"../outside.wav", "before.wav"},
+        {"sub\\in.wav", "before.wav"},
+        {"sub/in.wav", "before.wav"},
+        {"sub", "before.wav"},
+        {"..", "before.wav"},
+    };
+    for (const Case& c : cases) {
+        TEventMessage m(QStringLiteral("Fire"), QStringLiteral("Пожар"), 0, 0);
+        ASSERT_TRUE(testsupport::writeFile(sounds() + QStringLiteral("before.wav"), "x"));
+        m.LinkSound(QStringLiteral("before.wav"));
+        m.LinkSound(QString::fromUtf8(c.name));
+        EXPECT_EQ(m.SoundFile(), QString::fromUtf8(c.expected)) << c.name;
+    }
+}
+
+TEST(EventMessageText, LineBreaksAndBackslashesAreEscapedInOneValue)
+{
+    struct Case
+    {
+        const char* text;
+        const char* stored;
+        const char* readBack; // "" when the same as the text
+    };
+    const Case cases[] = {
+        {"Пожар в здании", "Пожар в здании", ""},
+        {"Строка 1\nСтрока 2", "Строка 1\\nСтрока 2", ""},
+        {"a\r\nb\rc", "a\\nb\\nc", "a\nb\nc"},
+        {"C:\\Путь\\n", "C:\\\\Путь\\\\n", ""},
+        {"\n[Plans]\nPlan_1=x.ini", "\\n[Plans]\\nPlan_1=x.ini", ""},
+        {"конец\\", "конец\\\\", ""},
+        {"\n\n", "\\n\\n", ""},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString stored = TEventMessage::EncodeText(text);
+        EXPECT_EQ(stored, QString::fromUtf8(c.stored)) << c.text;
+        EXPECT_FALSE(stored.contains(QLatin1Char('\n')) || stored.contains(QLatin1Char('\r')));
+        const QString back = *c.readBack ? QString::fromUtf8(c.readBack) : text;
+        EXPECT_EQ(TEventMessage::DecodeText(stored), back) << c.text;
+    }
+    // Values written before escaping existed keep unknown sequences as they are.
+    EXPECT_EQ(TEventMessage::DecodeText(QStringLiteral("C:\\Sounds\\a.wav\\")),
+              QStringLiteral("C:\\Sounds\\a.wav\\"));
+}
+
+TEST_F(EventMessages, TextsRoundTripThroughTheProjectFileWithoutAddingSections)
+{
+    const QString texts[] = {
+        QStringLiteral("Пожар!\nПокиньте здание\nпо лестнице Б"),
+        QStringLiteral("[Plans]\nPlan_1=..\\..\\etc\\passwd"),
+        QStringLiteral("\\\\server\\share\\n"),
+        QStringLiteral("[Sounds]\r\nFire=x.wav\r\n"),
+        QString(),
+        QStringLiteral("Связь восстановлена"),
+    };
+    for (int i = 0; i < list.Count(); ++i)
+        list.Item(i)->Text = texts[i];
+
+    const QString file = dir() + QStringLiteral("tmpprjct/project.ini");
+    IniFile out;
+    out.writeString(QStringLiteral("Network"), QStringLiteral("Name"), QStringLiteral("Сеть"));
+    out.rename(file, false);
+    for (int i = 0; i < list.Count(); ++i)
+        list.Item(i)->WriteProjectValues(out);
+    QString error;
+    ASSERT_TRUE(out.updateFile(&error)) << error.toStdString();
+
+    IniFile in(file);
+    EXPECT_EQ(in.sections(), (QStringList{QStringLiteral("Network"), QStringLiteral("Messages"),
+                                          QStringLiteral("Sounds")}));
+    EXPECT_EQ(in.sectionKeys(QStringLiteral("Messages")),
+              (QStringList{"Fire", "Attention", "Failure", "Loss", "ConnLoss", "ConnRest"}));
+    EXPECT_FALSE(in.valueExists(QStringLiteral("Plans"), QStringLiteral("Plan_1")));
+
+    TMessagesList other;
+    for (int i = 0; i < other.Count(); ++i)
+        other.Item(i)->ReadProjectValues(in);
+    for (int i = 0; i < other.Count(); ++i)
+        EXPECT_EQ(other.Item(i)->Text,
+                  texts[i].isEmpty()
+                      ? QString()
+                      : QString(texts[i]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
+            << i;
+}
+
+TEST_F(EventMessages, SoundNamesDoNotOutliveTheirProject)
+{
+    QString error;
+    TEventMessage* fire = list.Item(0);
+    TEventMessage* failure = list.Item(2);
+    ASSERT_TRUE(fire->SetSoundFile(source(QStringLiteral("a.wav")), &error));
+    ASSERT_TRUE(failure->SetSoundFile(source(QStringLiteral("b.wav")), &error));
+    fire->Text = QStringLiteral("Пожар");
+
+    // Closing the project: its working folder goes, and so do the sound names; texts stay.
+    ASSERT_TRUE(QDir(dir() + QStringLiteral("tmpprjct")).removeRecursively());
+    list.ProjectClosed();
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_FALSE(list.Item(i)->HasSound()) << i;
+    EXPECT_EQ(fire->Text, QStringLiteral("Пожар"));
+
+    // Opening another project sets each class from its file.
+    ASSERT_TRUE(QDir().mkpath(sounds()));
+    ASSERT_TRUE(testsupport::writeFile(sounds() + QStringLiteral("2023.wav"), "x"));
+    IniFile project;
+    project.setText(QStringLiteral("[Messages]\n"
+                                   "Attention=Внимание\n"
+                                   "[Sounds]\n"
+                                   "Fire=\n"
+                                   "Attention=2023.wav\n"
+                                   "Failure=missing.wav\n"
+                                   "Loss=..\\2023.wav\n"));
+    // A sound of the project before, not yet forgotten, is not kept either.
+    list.Item(3)->LinkSound(QStringLiteral("2023.wav"));
+    for (int i = 0; i < list.Count(); ++i)
+        list.Item(i)->ReadProjectValues(project);
+    EXPECT_FALSE(fire->HasSound());
+    EXPECT_EQ(list.Item(1)->SoundFile(), QStringLiteral("2023.wav"));
+    EXPECT_FALSE(failure->HasSound());
+    EXPECT_FALSE(list.Item(3)->HasSound());
+    // A missing [Messages] key empties the text.
+    EXPECT_TRUE(fire->Text.isEmpty());
+    EXPECT_EQ(list.Item(1)->Text, QStringLiteral("Внимание"));
+    // The sound name written back is the one read.
+    IniFile written;
+    list.Item(1)->WriteProjectValues(written);
+    EXPECT_EQ(written.readString(QStringLiteral("Sounds"), QStringLiteral("Attention")),
+              QStringLiteral("2023.wav"));
+}
