@@ -787,3 +787,26 @@ TEST_F(DocumentTest, ReadingAllMarksDeviceValuesOutsideTheirLimits)
               QStringLiteral("2 Некорректное значение параметра | Задержки: \\ Задержка 1"));
     EXPECT_EQ(doc.Messages.last().Node, node);
 }
+
+// A line that fails after others went through: the device holds part of the data, and the
+// operation says that it failed.
+TEST_F(DocumentTest, WriteThatFailsPartWayIsAFailure)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    TIndex* unknown = doc.Dictionary.AddIndex(0x2030, TIndex::ManufacturerObjects);
+    unknown->ObjectType = 7;
+    unknown->SetDataType(0x05);
+    unknown->SetLowLimit(QString());
+    unknown->SetHighLimit(QString());
+    unknown->AccessType = 3;
+    unknown->ParameterName = QStringLiteral("Нет в приборе");
+    unknown->ParameterValue = QStringLiteral("1");
+    doc.BuildDictionaryTree();
+    entry(doc, 0x2000)->ParameterValue = QStringLiteral("600");
+    doc.Transfer().Connection()->SetAttempts(1);
+    doc.Transfer().Connection()->SetAnswerTime(100);
+    EXPECT_FALSE(doc.WriteAll());
+    EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("0258"));
+    EXPECT_EQ(ctrl.ExitCode, 4);
+    EXPECT_EQ(messages(doc).last(), QStringLiteral("2 Ошибка записи параметров | -"));
+}
