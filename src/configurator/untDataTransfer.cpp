@@ -437,6 +437,9 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
 
 void TDataTransfer::AddArgTableReadRequests(const TArgTable& table, QStringList& list) const
 {
+    // A data sheet without a table object has no table on the device: object 0000 is no table.
+    if (table.ObjectIndex == 0)
+        return;
     const QString prefix = Prefix(false, table.ObjectIndex);
     for (int s = 0; s < table.SlotCount; ++s)
         list << prefix + hex2(s + 1) + hex2(PieceBytes);
@@ -446,6 +449,13 @@ void TDataTransfer::AddArgTableReadRequests(const TArgTable& table, QStringList&
 bool TDataTransfer::AddArgTableWriteRequests(const TArgTable& table, QStringList& list,
                                              QString* error) const
 {
+    // Formulas without a table object cannot be written: their operands name slots of a table
+    // the device does not hold, and object 0000 must never be written to.
+    if (table.ObjectIndex == 0) {
+        if (error)
+            *error = QStringLiteral("В файле нет объекта таблицы аргументов");
+        return false;
+    }
     const QString prefix = Prefix(true, table.ObjectIndex);
     QStringList lines;
     for (int s = 0; s < table.SlotCount; ++s) {

@@ -375,10 +375,19 @@ TEST_F(DataTransferLines, ArgumentTable)
 
     // The default table has 255 slots.
     TArgTable full;
+    full.ObjectIndex = 0x2100;
     list.clear();
     transfer.AddArgTableReadRequests(full, list);
     EXPECT_EQ(list.size(), 256);
-    EXPECT_EQ(list.at(254), "010102030000FF04");
+    EXPECT_EQ(list.at(254), "010102032100FF04");
+
+    // A data sheet without a table object: no line ever names object 0000.
+    TArgTable none;
+    list.clear();
+    transfer.AddArgTableReadRequests(none, list);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_FALSE(transfer.AddArgTableWriteRequests(none, list, &error));
+    EXPECT_TRUE(list.isEmpty());
 }
 
 TEST(DataTransferGroups, AnswersThatEndTheirGroup)
