@@ -84,11 +84,12 @@ bool checkName(const QString& name, QString* error)
     return true;
 }
 
-// The registered deletion listeners (user-interface thread only; a handful at most).
+// The registered deletion listeners (user-interface thread only; a handful at most). Never
+// destroyed: nodes of objects destroyed late at program exit still tell it.
 std::vector<INodeDeletionListener*>& deletionListeners()
 {
-    static std::vector<INodeDeletionListener*> listeners;
-    return listeners;
+    static auto* listeners = new std::vector<INodeDeletionListener*>;
+    return *listeners;
 }
 
 } // namespace
