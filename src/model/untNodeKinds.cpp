@@ -73,6 +73,13 @@ struct DrawOn
     TNodeDrawArgs args;
 };
 
+// A controller has no parent, whatever its arguments say.
+template <typename Args> Args withoutParent(Args args)
+{
+    args.Parent = nullptr;
+    return args;
+}
+
 const QString kKey = QStringLiteral("Ключ ");
 
 } // namespace
@@ -98,14 +105,6 @@ TParentAddrNode::~TParentAddrNode()
 }
 
 // --- TController -----------------------------------------------------------------------------
-
-namespace {
-template <typename Args> Args withoutParent(Args args)
-{
-    args.Parent = nullptr;
-    return args;
-}
-} // namespace
 
 TController::TController(const TNodeTypeArgs& args)
     : TParentAddrNode({QStringLiteral("TController")}, withoutParent(args))

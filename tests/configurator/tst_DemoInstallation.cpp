@@ -3,26 +3,23 @@
 
 #include "FormulaEngine.h"
 #include "TestSupport.h"
+#include "ZipArchive.h"
 #include "untArgTable.h"
 #include "untDictionary.h"
 #include "untElement.h"
 #include "untIndex.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 TEST(DemoInstallation, TemplatesLoadAndTheirFormulasCompile)
 {
     const QString zip = QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/templates.zip");
-    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-    if (!QFileInfo::exists(zip) || unzip.isEmpty())
-        GTEST_SKIP() << "needs the built templates.zip and unzip";
+    ASSERT_TRUE(QFileInfo::exists(zip)) << "the build has not made templates.zip";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess p;
-    p.start(unzip, {QStringLiteral("-q"), zip, QStringLiteral("-d"), dir.path()});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0);
+    ZipArchive archive;
+    archive.setBaseFolder(dir.path());
+    ASSERT_TRUE(archive.open(zip) && archive.extractAll()) << archive.errorString().toStdString();
     const QString templates = dir.path() + QStringLiteral("/Templates/");
 
     struct Case

@@ -1,6 +1,6 @@
 #include "Canvas.h"
 #include "ImageList.h"
-#include "NodeDrawingCheck.h"
+#include "NodesTestSupport.h"
 #include "TestSupport.h"
 #include "untNodeDrawing.h"
 

@@ -1,5 +1,5 @@
 #include "IniFile.h"
-#include "NodeDrawingCheck.h"
+#include "NodesTestSupport.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "untNodeKinds.h"
@@ -8,8 +8,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 
 using namespace NodeColors;
 using namespace nodecheck;
@@ -27,14 +25,7 @@ protected:
     {
         TempDirTest::SetUp();
         Paths::setProgramFolder(dir());
-        const QString zip = QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/templates.zip");
-        const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-        if (!QFileInfo::exists(zip) || unzip.isEmpty())
-            GTEST_SKIP() << "needs the built templates.zip and unzip";
-        QProcess p;
-        p.start(unzip, {QStringLiteral("-q"), zip, QStringLiteral("-d"), path("tmpprjct")});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        ASSERT_EQ(p.exitCode(), 0);
+        ASSERT_TRUE(unpackDemo(path("tmpprjct")));
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/AddStIcons.icl"),
                         path("AddStIcons.icl")));
@@ -117,13 +108,14 @@ TEST_F(NodeKinds, FactoryMakesEachKindFromItsTypeAndFromItsFile)
         bool parent;
         int level;
         const char* name;
+        size_t zones; // zone entries of the type's template
     } cases[] = {
         // Children first: a second controller made from the file takes the branch with it.
-        {smoke, "TDetector", false, 3, "ИП-Д 5"},
-        {heat, "TDetector", false, 3, "ИП-Т 6"},
-        {io, "TIOUnit", false, 3, "БВВ 130"},
-        {bus, "TBusUnit", true, 2, "БША 2"},
-        {controller, "TController", true, 1, "ППКП-А 1"},
+        {smoke, "TDetector", false, 3, "ИП-Д 5", 1},
+        {heat, "TDetector", false, 3, "ИП-Т 6", 1},
+        {io, "TIOUnit", false, 3, "БВВ 130", 1},
+        {bus, "TBusUnit", true, 2, "БША 2", 4},
+        {controller, "TController", true, 1, "ППКП-А 1", 0},
     };
     for (const Case& c : cases) {
         const QString cls = QString::fromLatin1(c.className);
@@ -133,6 +125,8 @@ TEST_F(NodeKinds, FactoryMakesEachKindFromItsTypeAndFromItsFile)
             << c.className;
         EXPECT_EQ(c.node->InheritsFromName(QStringLiteral("TBusUnit")), cls == "TBusUnit");
         EXPECT_EQ(c.node->Level(), c.level) << c.className;
+        EXPECT_EQ(c.node->Zones().size(), c.zones) << c.className;
+        EXPECT_EQ(c.node->ZoneLimit(), c.zones ? 64 : 1) << c.className;
         EXPECT_EQ(c.node->Name(), QString::fromUtf8(c.name));
         EXPECT_EQ(IniFile(c.node->NodeFilePath())
                       .readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue")),

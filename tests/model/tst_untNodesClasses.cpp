@@ -1,11 +1,10 @@
+#include "NodesTestSupport.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "untNodesClasses.h"
 #include "untResLib.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 
 using testsupport::TempDirTest;
 
@@ -151,16 +150,7 @@ protected:
     void SetUp() override
     {
         NodesClasses::SetUp();
-        const QString zip = QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/templates.zip");
-        if (!QFileInfo::exists(zip))
-            GTEST_SKIP() << "the build has not made templates.zip";
-        const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-        if (unzip.isEmpty())
-            GTEST_SKIP() << "unzip is not installed";
-        QProcess p;
-        p.start(unzip, {QStringLiteral("-q"), zip, QStringLiteral("-d"), path("tmpprjct")});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(nodecheck::unpackDemo(path("tmpprjct")));
     }
 };
 

@@ -344,6 +344,21 @@ TEST(IconLibraryPe, ReadsGroupIconsOfA32BitFile)
     QByteArray cut = pe.left(0x200 + 40);
     EXPECT_FALSE(IconLibrary::readIcons(cut, &read, &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // Headers, section table and resource directories spoilt byte by byte, and every prefix:
+    // an answer either way, never more icons than the file holds.
+    for (int i = 0; i < 0x200 + 0x120 && i < pe.size(); ++i) {
+        QByteArray spoilt = pe;
+        spoilt[i] = char(~quint8(spoilt[i]));
+        if (IconLibrary::readIcons(spoilt, &read)) {
+            EXPECT_LE(read.size(), 2) << i;
+        }
+    }
+    for (int len = 0; len < pe.size(); len += 5) {
+        if (!IconLibrary::readIcons(pe.left(len), &read, &error)) {
+            EXPECT_FALSE(error.isEmpty()) << len;
+        }
+    }
 }
 
 TEST(IconLibraryWriter, RefusesWhatIsNoIcon)

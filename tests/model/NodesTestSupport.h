@@ -1,15 +1,36 @@
 #pragma once
 
-// Checks of node drawings on a QImage, by area and colour.
+// Helpers of the node, catalogue and icon library tests: the demo installation unpacked as a
+// new project does it, and checks of node drawings on a QImage by area and colour.
 
+#include "ZipArchive.h"
 #include "untNodeDrawing.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QRect>
 
 #include <gtest/gtest.h>
 
 namespace nodecheck {
+
+// The demo installation that the build packs into the program folder.
+inline QString demoArchive()
+{
+    return QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/templates.zip");
+}
+
+// Unpacks the demo installation into the working folder (a folder "Templates" appears there).
+inline ::testing::AssertionResult unpackDemo(const QString& workFolder)
+{
+    if (!QFileInfo::exists(demoArchive()))
+        return ::testing::AssertionFailure() << "the build has not made templates.zip";
+    ZipArchive zip;
+    zip.setBaseFolder(workFolder);
+    if (!zip.open(demoArchive()) || !zip.extractAll())
+        return ::testing::AssertionFailure() << zip.errorString().toStdString();
+    return ::testing::AssertionSuccess();
+}
 
 // Half-open (left, top, right, bottom) as a QRect.
 inline QRect ltrb(int l, int t, int r, int b)
