@@ -84,11 +84,12 @@ bool checkName(const QString& name, QString* error)
     return true;
 }
 
-// The registered deletion listeners (user-interface thread only; a handful at most).
+// The registered deletion listeners (user-interface thread only; a handful at most). Never
+// destroyed: nodes of objects destroyed late at program exit still tell it.
 std::vector<INodeDeletionListener*>& deletionListeners()
 {
-    static std::vector<INodeDeletionListener*> listeners;
-    return listeners;
+    static auto* listeners = new std::vector<INodeDeletionListener*>;
+    return *listeners;
 }
 
 } // namespace
@@ -112,6 +113,12 @@ void TAddrNode::NotifyContainerDestroyed(TAddrNodeContainer* container)
     const std::vector<INodeDeletionListener*> all = deletionListeners();
     for (INodeDeletionListener* listener : all)
         listener->ContainerDestroyed(container);
+}
+
+const QStringList& TAddrNode::NodeValueSections()
+{
+    static const QStringList prefixes = {InfoSection, NameSection, ZoneSection};
+    return prefixes;
 }
 
 QString TAddrNode::WorkFolder()
@@ -150,7 +157,10 @@ TAddrNode::TAddrNode(QStringList classChain, const TNodeFileArgs& args)
     initLinks(std::move(classChain), args.Siblings, args.Parent);
     if (!args.Path.isEmpty())
         m_path = QFileInfo(Paths::toNative(args.Path)).absoluteFilePath();
-    LoadFromNodeFile();
+    if (args.Content)
+        readNodeValues(*args.Content);
+    else
+        LoadFromNodeFile();
 }
 
 TAddrNode::~TAddrNode()
@@ -425,9 +435,14 @@ bool TAddrNode::LoadFromNodeFile(QString* error)
     if (m_path.isEmpty() || !QFileInfo(m_path).isFile())
         return fail(error, QStringLiteral("Файл узла \"%1\" не найден").arg(m_path));
     IniFile ini;
-    if (!ini.load(m_path, error))
+    if (!ini.loadSections(m_path, NodeValueSections(), error))
         return false;
+    readNodeValues(ini);
+    return true;
+}
 
+void TAddrNode::readNodeValues(const IniFile& ini)
+{
     const int nameLimit = ini.readInteger(NameSection, QStringLiteral("HighLimit"), 32);
     m_name = ini.readString(NameSection, ParameterValue).left(std::max(0, nameLimit));
     m_typeNumber = quint8(ini.readInteger(infoSub(2), ParameterValue, 0));
@@ -440,7 +455,6 @@ bool TAddrNode::LoadFromNodeFile(QString* error)
     m_monitoring = ini.readBool(infoSub(0xA), ParameterValue, true);
     m_argsBase = ini.readString(infoSub(3), ParameterValue);
     readZones(ini, m_zoneLimit, m_zones);
-    return true;
 }
 
 bool TAddrNode::SetName(const QString& name, QString* error)

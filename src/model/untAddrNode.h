@@ -47,6 +47,10 @@ struct TNodeFileArgs
     QString Path;
     TAddrNodeContainer* Siblings = nullptr;
     TAddrNode* Parent = nullptr;
+    // The file's content when the caller has just read it (the node factory reads the class
+    // name from it), so that a branch of thousands of nodes is not read twice; none: the node
+    // reads its file itself.
+    const IniFile* Content = nullptr;
 };
 
 // One zone entry of the node file's zone object: its entry number (the sub-index of its
@@ -172,6 +176,10 @@ public:
     QString ArgsBase() const { return m_argsBase; }
     const std::vector<TZoneEntry>& Zones() const { return m_zones; }
 
+    // The name prefixes of the node file's sections that the node reads (the node information,
+    // its name and its zones): a reader of node values needs no other part of the file.
+    static const QStringList& NodeValueSections();
+
     // The project's templates folder and working folder (native, with a trailing '/').
     static QString WorkFolder();
     static QString TemplatesFolder();
@@ -192,6 +200,7 @@ protected:
 
 private:
     void initLinks(QStringList classChain, TAddrNodeContainer* siblings, TAddrNode* parent);
+    void readNodeValues(const IniFile& ini);
     bool createFromType(const TNodeTypeArgs& args, QString* error);
     bool createNodeFile(const QString& folder, IniFile& content, QString* error);
     bool writeInfoInto(IniFile& ini) const;

@@ -294,6 +294,11 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     if (!Paths::isPlainName(branch))
         return fail(error, QStringLiteral("Недопустимое имя папки ветви \"%1\"").arg(folder));
     const QString dir = Paths::resolveNoCase(TAddrNode::WorkFolder(), branch);
+    // Two controllers on one folder would delete it under each other.
+    for (int i = 0; i < Count(); ++i)
+        if (!Item(i)->NodeFilePath().isEmpty() &&
+            folderOf(Item(i)) == QFileInfo(dir).absoluteFilePath())
+            return fail(error, QStringLiteral("Ветвь \"%1\" уже загружена").arg(folder));
     const QString structure = Paths::resolveNoCase(dir, StructureFile);
     if (!QFileInfo(structure).isFile())
         return fail(error, QStringLiteral("Файл \"%1\" не найден").arg(structure));

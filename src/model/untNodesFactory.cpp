@@ -11,12 +11,17 @@ std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path
 {
     if (!QFileInfo(path).isFile())
         return nullptr;
+    IniFile content;
+    if (!content.loadSections(path, TAddrNode::NodeValueSections()))
+        return nullptr;
     const QString kind =
-        IniFile(path).readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
+        content.readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
     TNodeFileArgs args;
     args.Path = path;
     args.Siblings = siblings;
     args.Parent = parent;
+    // The node takes its values from the content just read instead of reading the file again.
+    args.Content = &content;
     if (kind == QLatin1String("TController"))
         return std::make_unique<TController>(args);
     if (kind == QLatin1String("TBusUnit"))

@@ -422,7 +422,7 @@ TEST_F(Network, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
     }
 }
 
-TEST_F(Network, LoadRefusesBranchFolderNamesThatAreNotPlainFolderNames)
+TEST_F(Network, LoadRefusesBranchFoldersThatAreNotPlainNamesOrAlreadyLoaded)
 {
     // A folder beside the working folder that an unsafe name could reach.
     const QString outside = path("outside/");
@@ -443,6 +443,14 @@ TEST_F(Network, LoadRefusesBranchFolderNamesThatAreNotPlainFolderNames)
     }
     EXPECT_EQ(network->Count(), 2);
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("c.ini")));
+
+    // A branch already in the network is not loaded a second time: two controllers on one
+    // folder would delete it under each other.
+    QString error;
+    ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+    EXPECT_FALSE(network->LoadController(c1->FolderName(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(network->Count(), 2);
 }
 
 TEST_F(Network, RootControllerIsTheTopmostAncestor)
