@@ -2,6 +2,8 @@
 #include "NetworkFixture.h"
 #include "untWorkFolder.h"
 
+#include <functional>
+
 using testsupport::readFile;
 using testsupport::ScopedFileSizeLimit;
 using testsupport::writeCp1251;
@@ -56,6 +58,52 @@ protected:
     TAddrNode *c1 = nullptr, *b1 = nullptr, *d11 = nullptr, *d12 = nullptr, *io1 = nullptr,
               *b2 = nullptr, *c2 = nullptr, *b3 = nullptr;
     TAddrNode* d3[3] = {};
+};
+
+// The first branch saved and copied aside ("pristine", with another controller's file added as
+// "other.ini"), the network gone: each case loads its own copy.
+class SavedBranch : public Network
+{
+protected:
+    void SetUp() override
+    {
+        Network::SetUp();
+        QString error;
+        ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+        branch = c1->FolderName();
+        pristine = path("pristine");
+        ASSERT_TRUE(copyTree(branchOf(c1), pristine));
+        // Another controller's file placed in this branch, to be named where a bus unit belongs.
+        ASSERT_TRUE(QFile::copy(c2->NodeFilePath(), pristine + QStringLiteral("/other.ini")));
+        C = fileName(c1);
+        B1 = fileName(b1);
+        B2 = fileName(b2);
+        D1 = fileName(d11);
+        D2 = fileName(d12);
+        IO = fileName(io1);
+        network.reset();
+    }
+
+    // The loaded tree as "class name" lines indented by level.
+    QStringList tree() const
+    {
+        QStringList out;
+        std::function<void(TAddrNodeContainer*)> walk = [&](TAddrNodeContainer* list) {
+            for (int i = 0; i < list->Count(); ++i) {
+                TAddrNode* node = list->Item(i);
+                out << QString((node->Level() - 1) * 2, QLatin1Char(' ')) + node->ClassName() +
+                           QLatin1Char(' ') + node->Name();
+                if (TAddrNodeContainer* below = children(node))
+                    walk(below);
+            }
+        };
+        walk(network.get());
+        return out;
+    }
+
+    QString branch, pristine;
+    // The node files of the branch: controller, bus units, detectors, input/output unit.
+    QString C, B1, B2, D1, D2, IO;
 };
 
 TEST_F(Network, SavesEachBranchAndLoadsTheSameTreeIntoAFreshModel)
@@ -321,18 +369,9 @@ TEST_F(Network, AFailedCopyLeavesNothingBehind)
 // A branch whose "structure.ini" names files that are missing, unsafe, repeated or of a kind that
 // does not belong at their place: those entries and the children hanging on them are skipped,
 // every other entry is loaded, the failure is reported, and no node file is touched.
-TEST_F(Network, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
+TEST_F(SavedBranch, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
 {
     QString error;
-    ASSERT_TRUE(network->SaveStructure(0, &error));
-    const QString branch = c1->FolderName();
-    const QString pristine = path("pristine");
-    ASSERT_TRUE(copyTree(branchOf(c1), pristine));
-    // Another controller's file placed in this branch, to be named where a bus unit belongs.
-    ASSERT_TRUE(QFile::copy(c2->NodeFilePath(), pristine + QStringLiteral("/other.ini")));
-    const QString C = fileName(c1), B1 = fileName(b1), B2 = fileName(b2), D1 = fileName(d11),
-                  D2 = fileName(d12), IO = fileName(io1);
-    network.reset();
 
     struct Case
     {
@@ -403,18 +442,7 @@ TEST_F(Network, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
         EXPECT_EQ(loaded, c.problems.isEmpty()) << error.toStdString();
         for (const QString& p : c.problems)
             EXPECT_TRUE(error.contains(p)) << p.toStdString() << " in " << error.toStdString();
-        QStringList tree;
-        std::function<void(TAddrNodeContainer*)> walk = [&](TAddrNodeContainer* list) {
-            for (int i = 0; i < list->Count(); ++i) {
-                TAddrNode* node = list->Item(i);
-                tree << QString((node->Level() - 1) * 2, QLatin1Char(' ')) + node->ClassName() +
-                            QLatin1Char(' ') + node->Name();
-                if (TAddrNodeContainer* below = children(node))
-                    walk(below);
-            }
-        };
-        walk(network.get());
-        EXPECT_EQ(tree, c.tree);
+        EXPECT_EQ(tree(), c.tree);
         // Every file is still there, the ones skipped included, and nothing outside was read
         // into the tree.
         EXPECT_EQ(filesBelow(folder), files);
@@ -426,17 +454,9 @@ TEST_F(Network, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
 
 // Entries a load skipped are written back by every save of the branch: the next load skips them
 // the same way, and once their files are repaired their nodes come back.
-TEST_F(Network, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
+TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
 {
     QString error;
-    ASSERT_TRUE(network->SaveStructure(0, &error));
-    const QString branch = c1->FolderName();
-    const QString pristine = path("pristine");
-    ASSERT_TRUE(copyTree(branchOf(c1), pristine));
-    ASSERT_TRUE(QFile::copy(c2->NodeFilePath(), pristine + QStringLiteral("/other.ini")));
-    const QString C = fileName(c1), B1 = fileName(b1), B2 = fileName(b2), D1 = fileName(d11),
-                  D2 = fileName(d12), IO = fileName(io1);
-    network.reset();
 
     // Changes to the branch folder of the case (native, with '/').
     using Change = std::function<void(const QString& folder)>;
@@ -517,20 +537,6 @@ TEST_F(Network, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
          {"TController Пост 1", "  TBusUnit БУШ 2", "    TIOUnit МВВ 130", "  TBusUnit БУШ 1",
           "    TDetector Холл", "    TDetector ИП-Тепл 6"},
          {}},
-    };
-    auto tree = [&] {
-        QStringList out;
-        std::function<void(TAddrNodeContainer*)> walk = [&](TAddrNodeContainer* list) {
-            for (int i = 0; i < list->Count(); ++i) {
-                TAddrNode* node = list->Item(i);
-                out << QString((node->Level() - 1) * 2, QLatin1Char(' ')) + node->ClassName() +
-                           QLatin1Char(' ') + node->Name();
-                if (TAddrNodeContainer* below = children(node))
-                    walk(below);
-            }
-        };
-        walk(network.get());
-        return out;
     };
     moveB2First = [&] {
         TAddrNode* controller = network->Item(0);
