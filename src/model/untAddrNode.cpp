@@ -178,12 +178,34 @@ TAddrNode::~TAddrNode()
         QFile::remove(m_path);
         return;
     }
-    // A node without parent takes its whole branch folder with it. Only a real folder name
-    // below the working folder is ever deleted, never the working folder itself.
+    // Only a controller owns a branch folder, and only the one its file really lies in: any other
+    // node without parent, or a controller made from a file outside the working folder's branch
+    // of that name, takes nothing but its own file with it.
+    if (ownsBranchFolder()) {
+        QString folder = FolderName();
+        folder.chop(1);
+        DeleteFolderTree(WorkFolder() + folder);
+        return;
+    }
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(m_path);
+}
+
+bool TAddrNode::ownsBranchFolder() const
+{
+    // Not the virtual call: the kinds are gone by now, and the class chain tells the kind.
+    if (m_parent || !TAddrNode::InheritsFromName(QStringLiteral("TController")))
+        return false;
     QString folder = FolderName();
     folder.chop(1);
-    if (Paths::isPlainName(folder))
-        DeleteFolderTree(WorkFolder() + folder);
+    // A real folder name below the working folder, never the working folder itself.
+    if (!Paths::isPlainName(folder))
+        return false;
+    // Compared canonically: the folder the file is in and the working folder's branch of that
+    // name must be one and the same folder.
+    const QString actual = QFileInfo(QFileInfo(m_path).absolutePath()).canonicalFilePath();
+    const QString branch = QFileInfo(WorkFolder() + folder).canonicalFilePath();
+    return !actual.isEmpty() && actual == branch;
 }
 
 bool TAddrNode::Constructed(QString* error) const

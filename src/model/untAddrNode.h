@@ -5,7 +5,8 @@
 // address range, addressing and monitoring flags, icon, zones, depth) and writes every change of
 // them through to its file at once; after the configurator has edited the file the designer
 // reloads the node from it. A node and its file live and die together: destroying a node deletes
-// its file, or for a node without parent (a controller) its whole branch folder.
+// its file, or for a controller whose file lies in a branch folder of the working folder that
+// whole branch folder.
 //
 // The node is the abstract base of the node kinds. A kind passes its own class name to the base
 // constructor (and each intermediate kind adds its own), because a virtual call made while the
@@ -200,6 +201,9 @@ protected:
 
 private:
     void initLinks(QStringList classChain, TAddrNodeContainer* siblings, TAddrNode* parent);
+    // True for a controller whose file lies in its branch folder in the working folder: it
+    // takes that folder with it when it goes.
+    bool ownsBranchFolder() const;
     void readNodeValues(const IniFile& ini);
     bool createFromType(const TNodeTypeArgs& args, QString* error);
     bool createNodeFile(const QString& folder, IniFile& content, QString* error);

@@ -4,7 +4,6 @@
 #include "untNodesClasses.h"
 
 #include <QFileInfo>
-#include <QObject>
 
 std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path, TAddrNode* parent,
                                                              TAddrNodeContainer* siblings)
@@ -56,8 +55,8 @@ std::unique_ptr<TAddrNode> TNodeTypeData::CreateNode(quint8 address, TAddrNode* 
         node = std::make_unique<TIOUnit>(args);
     if (!node) {
         if (error)
-            *error =
-                QObject::tr("Unknown node class \"%1\" of node type %2.").arg(NodeClass, Section);
+            *error = QStringLiteral("Неизвестный класс узла \"%1\" у типа узла %2")
+                         .arg(NodeClass, Section);
         return nullptr;
     }
     // A node whose file could not be made is given up at once; destroying it removes what it
