@@ -201,6 +201,10 @@ bool TAddrNode::ownsBranchFolder() const
     // A real folder name below the working folder, never the working folder itself.
     if (!Paths::isPlainName(folder))
         return false;
+    // The project's own folders are never a branch, wherever a stray controller file lies.
+    for (const char* reserved : {"Templates", "Plans", "Sounds"})
+        if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
+            return false;
     // Compared canonically: the folder the file is in and the working folder's branch of that
     // name must be one and the same folder.
     const QString actual = QFileInfo(QFileInfo(m_path).absolutePath()).canonicalFilePath();

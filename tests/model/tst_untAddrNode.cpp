@@ -448,6 +448,25 @@ TEST_F(NodeTest, OnlyAControllerInItsBranchFolderDeletesThatFolder)
     }
 }
 
+TEST_F(NodeTest, AControllerFileInTheProjectsOwnFoldersNeverTakesThemWithIt)
+{
+    for (const char* reserved : {"Templates", "plans", "Sounds"}) {
+        SCOPED_TRACE(reserved);
+        const QString folder = work() + QString::fromLatin1(reserved);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(testsupport::writeCp1251(folder + "/keep.ini", "[x]\nk=1\n"));
+        const QString file = folder + "/node.ini";
+        ASSERT_TRUE(testsupport::writeCp1251(
+            file, QStringLiteral("[3000sub4]\nParameterValue=TController\n")));
+        std::unique_ptr<TAddrNode> node = TNodesClasses::CreateNodeFromFile(file, nullptr, nullptr);
+        ASSERT_TRUE(node);
+        node.reset();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_TRUE(QFileInfo::exists(folder + "/keep.ini"));
+    }
+    EXPECT_TRUE(QFileInfo(templates() + "templates.ini").isFile());
+}
+
 TEST_F(NodeTest, MoveNodeFileNeverOverwrites)
 {
     auto ctrl = fromType("Controller_Template_1", 1);
