@@ -12,14 +12,22 @@
 #include "untSub.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
 constexpr quint8 ObjectTypeArray = 8;
 constexpr quint8 ObjectTypeRecord = 9;
 constexpr quint8 AccessReadOnly = 1;
+// The read lines of a formula go up to this piece.
+constexpr int MaxFormulaPieces = 254;
 
 const QString NoObject = QStringLiteral("-");
+
+bool isFormula(const TElement& e)
+{
+    return e.DataType == TElement::DataTypeFormula;
+}
 
 bool isContainer(const TElement& e)
 {
@@ -341,10 +349,16 @@ bool TConfiguratorDocument::CheckNode(const QModelIndex& node)
         return false;
     if (e->DataType != TElement::DataTypeFormula)
         return CheckValue(node);
+    return applyFormula(node, false);
+}
+
+bool TConfiguratorDocument::applyFormula(const QModelIndex& node, bool tableWasReset)
+{
+    TElement* e = Tree.Element(node);
     m_hiddenEditor.setText(e->ParameterValue);
     FormulaNode formula{e, Tree.ObjectText(node)};
     m_checkedNode = node;
-    const bool ok = Formulas.ApplyFormula(m_hiddenEditor, formula, false);
+    const bool ok = Formulas.ApplyFormula(m_hiddenEditor, formula, tableWasReset);
     m_checkedNode = QPersistentModelIndex();
     if (formula.icon != -1)
         Tree.SetIcon(node, formula.icon);
@@ -380,15 +394,8 @@ bool TConfiguratorDocument::CompileAllFormulas()
         TElement* e = Tree.Element(node);
         if (!e || e->DataType != TElement::DataTypeFormula)
             continue;
-        m_hiddenEditor.setText(e->ParameterValue);
         e->Loaded = true;
-        FormulaNode formula{e, Tree.ObjectText(node)};
-        m_checkedNode = node;
-        const bool compiled = Formulas.ApplyFormula(m_hiddenEditor, formula, true);
-        m_checkedNode = QPersistentModelIndex();
-        if (formula.icon != -1)
-            Tree.SetIcon(node, formula.icon);
-        if (!compiled) {
+        if (!applyFormula(node, true)) {
             // Its previous code named slots of the table just emptied; kept, it would later give
             // back references that other formulas now hold.
             e->FormulaCode.clear();
@@ -480,9 +487,22 @@ bool TConfiguratorDocument::buildReadAll(QStringList& list, const TElement*& cul
 {
     if (Dictionary.HasFormulas)
         m_transfer->AddArgTableReadRequests(*Dictionary.ArgTable, list);
+    return addNodeRequests(
+        false, [](const TElement&) { return true; }, list, culprit, error);
+}
+
+bool TConfiguratorDocument::addNodeRequests(bool write,
+                                            const std::function<bool(const TElement&)>& take,
+                                            QStringList& list, const TElement*& culprit,
+                                            QString& error) const
+{
     for (const QModelIndex& node : Tree.ObjectNodes()) {
         const TElement* e = Tree.Element(node);
-        if (!m_transfer->AddReadRequests(e, list, &error)) {
+        if (!e || !take(*e))
+            continue;
+        const bool added = write ? m_transfer->AddWriteRequests(e, list, &error)
+                                 : m_transfer->AddReadRequests(e, list, &error);
+        if (!added) {
             culprit = e;
             return false;
         }
@@ -528,16 +548,10 @@ bool TConfiguratorDocument::WriteAll()
             if (Dictionary.HasFormulas &&
                 !m_transfer->AddArgTableWriteRequests(*Dictionary.ArgTable, list, &error))
                 return false;
-            for (const QModelIndex& node : Tree.ObjectNodes()) {
-                const TElement* e = Tree.Element(node);
-                if (!e || e->AccessType == AccessReadOnly)
-                    continue;
-                if (!m_transfer->AddWriteRequests(e, list, &error)) {
-                    culprit = e;
-                    return false;
-                }
-            }
-            return true;
+            // Every object that is not read-only, const objects too.
+            return addNodeRequests(
+                true, [](const TElement& e) { return e.AccessType != AccessReadOnly; }, list,
+                culprit, error);
         },
         nullptr);
     if (outcome == Outcome::Done) {
@@ -565,15 +579,7 @@ bool TConfiguratorDocument::ReadSelected()
             if (element->DataType == TElement::DataTypeFormula) {
                 // The formulas share the table: all of them are read with it.
                 m_transfer->AddArgTableReadRequests(*Dictionary.ArgTable, list);
-                for (const QModelIndex& n : Tree.ObjectNodes()) {
-                    const TElement* e = Tree.Element(n);
-                    if (e && e->DataType == TElement::DataTypeFormula &&
-                        !m_transfer->AddReadRequests(e, list, &error)) {
-                        culprit = e;
-                        return false;
-                    }
-                }
-                return true;
+                return addNodeRequests(false, isFormula, list, culprit, error);
             }
             culprit = element;
             return m_transfer->AddReadRequests(element, list, &error);
@@ -616,29 +622,22 @@ bool TConfiguratorDocument::WriteSelected()
         return true;
     }
     ValueChanged = false;
-    if (element->DataType == TElement::DataTypeFormula && !CompileAllFormulas()) {
-        // The table is rebuilt from every formula; one that does not compile would leave it
-        // without that formula's arguments.
+    // The table and the formulas go together: the formulas' codes name the table's slots, so
+    // neither is written without the other, and the table is rebuilt from every formula first.
+    const bool withTable = element->DataType == TElement::DataTypeFormula ||
+                           element->DataType == TElement::DataTypeArgTable;
+    if (withTable && !CompileAllFormulas()) {
+        // A formula that does not compile would leave the table without its arguments.
         refuseData();
         return false;
     }
     const Outcome outcome = run(
         TDeviceProgress::opWriteSelected,
-        [this, element](QStringList& list, const TElement*& culprit, QString& error) {
-            if (element->DataType == TElement::DataTypeArgTable)
-                return m_transfer->AddArgTableWriteRequests(*Dictionary.ArgTable, list, &error);
-            if (element->DataType == TElement::DataTypeFormula) {
+        [this, element, withTable](QStringList& list, const TElement*& culprit, QString& error) {
+            if (withTable) {
                 if (!m_transfer->AddArgTableWriteRequests(*Dictionary.ArgTable, list, &error))
                     return false;
-                for (const QModelIndex& n : Tree.ObjectNodes()) {
-                    const TElement* e = Tree.Element(n);
-                    if (e && e->DataType == TElement::DataTypeFormula &&
-                        !m_transfer->AddWriteRequests(e, list, &error)) {
-                        culprit = e;
-                        return false;
-                    }
-                }
-                return true;
+                return addNodeRequests(true, isFormula, list, culprit, error);
             }
             culprit = element;
             return m_transfer->AddWriteRequests(element, list, &error);
@@ -796,6 +795,8 @@ bool TConfiguratorDocument::decodeFormulaPiece(TDictionary& dictionary, TIndex& 
     if (!object.Loaded)
         return true;
     TArgTable& table = *dictionary.ArgTable;
+    // No more pieces are asked for than a sub-index can count.
+    const int lastPiece = std::min<int>(object.Size, MaxFormulaPieces);
     const qsizetype words = data.size() / 4;
     for (qsizetype k = 0; k < words; ++k) {
         const QString digits = data.mid(4 * k, 4);
@@ -807,7 +808,7 @@ bool TConfiguratorDocument::decodeFormulaPiece(TDictionary& dictionary, TIndex& 
         }
         const int word = digits.toInt(nullptr, 16);
         object.FormulaCode.append(word);
-        const bool last = word == Formula::EndOfCode || (subIndex >= object.Size && k == words - 1);
+        const bool last = word == Formula::EndOfCode || (subIndex >= lastPiece && k == words - 1);
         if (!last) {
             if (word >= Formula::OperandBase) {
                 const int slot = word & 0xFF;

@@ -131,14 +131,35 @@ public:
     bool CompileAllFormulas();
 
     // --- The device operations ---------------------------------------------------------------
+    // Each shows the progress, builds its whole request list before anything is sent, runs it,
+    // logs its line and sets its exit code: 0 done, 1 cancelled, 4 failed, 5 an answer that
+    // could not be decoded, 2 a value or a list that cannot be sent (nothing is sent then).
+    //
+    // Reads every object of the tree, the argument table first when there are formulas; true
+    // when the run went through and every answer was decoded.
     bool ReadAll();
+    // Writes the table and every object of the tree that is not read-only (const ones too),
+    // after recompiling the formulas and checking every value.
     bool WriteAll();
+    // Reads the focused entry; a formula or the table is read with the table and every formula.
     bool ReadSelected();
+    // Writes the focused entry after checking it (an array or record: every entry it sends); a
+    // formula or the table is written with the table and every formula, recompiled, and is
+    // refused when one of them does not compile. A read-only entry is refused with a box and
+    // nothing else.
     bool WriteSelected();
+    // Reads the device into a copy of the data sheet and logs every value that differs (integers
+    // compare as numbers) and a table that differs (exit code 7); true when the run went through
+    // and every answer was decoded, whatever was found.
     bool CompareWithDevice();
     // The answers of a read into a data sheet (Dictionary, or a copy of it): every answer is
-    // decoded, also after one failed; true when all were.
+    // decoded, also after one failed; true when all were. The argument table is emptied only
+    // when the answers hold its slots; its reference counts then come from the formulas read
+    // with it, or from the formulas' present codes when none was.
     bool DecodeReplies(TDictionary& dictionary, const QStringList& answers);
+    // One answer: an argument-table slot, a piece of a formula (decoded into its text after the
+    // end mark or the last word of the last piece), or the value of the object or of the
+    // sub-entry with the answer's sub-index. A decoding error is logged on the entry's node.
     bool DecodeReply(TDictionary& dictionary, const QString& answer);
 
     // The commands of the menu and the tool bar, after the window has left the editor.
@@ -171,6 +192,9 @@ private:
     void finish(int operation, Outcome outcome, const QModelIndex& node, const QString& object);
     // Read lines of every object node, the argument table first when there are formulas.
     bool buildReadAll(QStringList& list, const TElement*& culprit, QString& error) const;
+    // Appends the read or write lines of every object node whose entry it takes, in tree order.
+    bool addNodeRequests(bool write, const std::function<bool(const TElement&)>& take,
+                         QStringList& list, const TElement*& culprit, QString& error) const;
     // The node that shows an entry of this data sheet or of a copy of it.
     QModelIndex nodeFor(const TDictionary& dictionary, const TElement* element) const;
     QString objectName(const TElement* element, const TDictionary& dictionary) const;
@@ -178,6 +202,8 @@ private:
     bool decodeFormulaPiece(TDictionary& dictionary, TIndex& object, quint8 subIndex,
                             const QString& data);
     bool checkWrittenSubs(const QModelIndex& node);
+    // Applies the formula of a node's entry through the hidden editor; the node gets its icon.
+    bool applyFormula(const QModelIndex& node, bool tableWasReset);
 
     TProcessCtrl* m_processCtrl;
     std::unique_ptr<TDataTransfer> m_transfer;

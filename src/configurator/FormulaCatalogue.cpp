@@ -228,9 +228,15 @@ bool FormulaCatalogue::EncodeArgument(const QString& word, QString& argumentText
         return false;
     if (id.size() != 3 || !isHexDigits(id))
         return false;
-    argumentText = NumberText::toHex(quint64(argument.typeNumber), 2) +
-                   NumberText::toHex(quint64(argument.address), 2) +
-                   NumberText::toHex(quint64(argument.bus), 1) + id.toUpper();
+    const QString text = NumberText::toHex(quint64(argument.typeNumber), 2) +
+                         NumberText::toHex(quint64(argument.address), 2) +
+                         NumberText::toHex(quint64(argument.bus), 1) + id.toUpper();
+    // Type number 0 at address 0 gives a text that reads back as a number constant, and with
+    // state ID 000 as the free slot that ends the device's table: such an argument cannot be
+    // told apart from them.
+    if (Formula::IsNumberText(text))
+        return false;
+    argumentText = text;
     return true;
 }
 

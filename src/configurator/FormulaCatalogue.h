@@ -68,7 +68,8 @@ public:
 
     // An argument word ("object.state") to its argument text: type number (2 hexadecimal
     // digits), address (2), loop number (1), state ID (3). Fails for a loop number above 15 or
-    // a state ID that is not three hexadecimal digits, which would not fit the text.
+    // a state ID that is not three hexadecimal digits, which would not fit the text, and for a
+    // text beginning "0000" (type number 0 at address 0), which reads back as a number.
     bool EncodeArgument(const QString& word, QString& argumentText);
     // An argument text back to the word as the catalogue writes it; a number text ("00000"...)
     // to the decimal value of its last two digits.

@@ -126,7 +126,13 @@ bool FormulaEngine::ApplyFormula(FormulaEdit& edit, FormulaNode& node, bool tabl
     int position = 0;
     QString decoded;
     bool ok = CompileFormula(words, code, Formula::WordLimit(*element), expected, position);
-    if (ok && !DecodeFormula(code, decoded)) {
+    // A formula whose code cannot be decoded, or whose decoded text would compile to other
+    // arguments, is not installed: the node file keeps only the text.
+    if (ok && (!DecodeFormula(code, decoded) ||
+               !Formula::ReadsBackAsCompiled(code, decoded, table,
+                                             [this](const QString& word, QString& text) {
+                                                 return EncodeArgument(word, text);
+                                             }))) {
         ok = false;
         position = 0;
         expected.clear();

@@ -444,6 +444,35 @@ bool DecodeFormula(const QList<int>& code, const TArgTable& table, const DecodeF
     return true;
 }
 
+bool ReadsBackAsCompiled(const QList<int>& code, const QString& decodedText, const TArgTable& table,
+                         const EncodeFunction& encode)
+{
+    TArgTable scratch;
+    scratch.Assign(table);
+    const CompileResult again =
+        CompileFormula(SplitTokens(decodedText).words, 0xFFFFFFFFu, scratch, encode);
+    if (!again.ok)
+        return false;
+    // Operand texts and operators in code order; regrouping equal priorities (a и ( b и c ))
+    // moves operators within the code but keeps both sequences.
+    auto parts = [](const QList<int>& c, const TArgTable& t, QStringList& operands,
+                    QList<int>& operators) {
+        for (int value : c) {
+            if (value == EndOfCode)
+                break;
+            if (value >= OperandBase)
+                operands << t.GetArgument(value - OperandBase).Text;
+            else
+                operators << value;
+        }
+    };
+    QStringList operands, operandsAgain;
+    QList<int> operators, operatorsAgain;
+    parts(code, table, operands, operators);
+    parts(again.code, scratch, operandsAgain, operatorsAgain);
+    return operands == operandsAgain && operators == operatorsAgain;
+}
+
 void ReleaseCode(const QList<int>& code, TArgTable& table)
 {
     for (int value : code) {

@@ -106,6 +106,14 @@ CompileResult CompileFormula(const QStringList& words, quint32 wordLimit, TArgTa
 bool DecodeFormula(const QList<int>& code, const TArgTable& table, const DecodeFunction& decode,
                    QString& text);
 
+// Whether the decoded text of the code names what the code holds: compiled again (against a
+// copy of the table, which is left as it is) it gives the same operands, by their argument
+// texts, in the same order, and the same operators. Brackets that the priorities do not need
+// may differ. The node file keeps only the text, so a text that compiles to other operands
+// would change the formula at the next load.
+bool ReadsBackAsCompiled(const QList<int>& code, const QString& decodedText, const TArgTable& table,
+                         const EncodeFunction& encode);
+
 // Gives back one reference of every operand of the code, up to its end.
 void ReleaseCode(const QList<int>& code, TArgTable& table);
 

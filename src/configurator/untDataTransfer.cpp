@@ -19,7 +19,9 @@ constexpr int MaxLength = 255;
 constexpr int PieceBytes = 4;
 // Array and record lines, and formula pieces, are counted up to this number.
 constexpr int MaxPosition = 254;
-constexpr int MaxFormulaPieces = 255;
+// A formula is read in at most 254 pieces, so no more are written: a longer code would be
+// written whole but read back without its end mark.
+constexpr int MaxFormulaPieces = MaxPosition;
 
 QString hex2(int v)
 {
@@ -437,6 +439,9 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
 
 void TDataTransfer::AddArgTableReadRequests(const TArgTable& table, QStringList& list) const
 {
+    // A data sheet without a table object has no table on the device: object 0000 is no table.
+    if (table.ObjectIndex == 0)
+        return;
     const QString prefix = Prefix(false, table.ObjectIndex);
     for (int s = 0; s < table.SlotCount; ++s)
         list << prefix + hex2(s + 1) + hex2(PieceBytes);
@@ -446,6 +451,13 @@ void TDataTransfer::AddArgTableReadRequests(const TArgTable& table, QStringList&
 bool TDataTransfer::AddArgTableWriteRequests(const TArgTable& table, QStringList& list,
                                              QString* error) const
 {
+    // Formulas without a table object cannot be written: their operands name slots of a table
+    // the device does not hold, and object 0000 must never be written to.
+    if (table.ObjectIndex == 0) {
+        if (error)
+            *error = QStringLiteral("В файле нет объекта таблицы аргументов");
+        return false;
+    }
     const QString prefix = Prefix(true, table.ObjectIndex);
     QStringList lines;
     for (int s = 0; s < table.SlotCount; ++s) {
@@ -459,9 +471,21 @@ bool TDataTransfer::AddArgTableWriteRequests(const TArgTable& table, QStringList
             return false;
         }
         lines << prefix + hex2(s + 1) + hex2(PieceBytes) + data;
-        // The device takes the first free slot as the end of the table.
-        if (TArgTable::IsFreeText(data))
+        // The device takes the first free slot as the end of the table: a used slot after it
+        // would never reach the device while its formulas name it.
+        if (TArgTable::IsFreeText(data)) {
+            for (int u = s + 1; u < table.SlotCount; ++u) {
+                if (!TArgTable::IsFreeText(table.GetArgument(u).Text)) {
+                    if (error)
+                        *error = QStringLiteral("Аргумент ") + QString::number(u + 1) +
+                                 QStringLiteral(" таблицы аргументов занят, но следует за "
+                                                "свободным аргументом ") +
+                                 QString::number(s + 1);
+                    return false;
+                }
+            }
             break;
+        }
     }
     list += lines;
     return true;

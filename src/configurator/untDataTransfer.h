@@ -62,8 +62,8 @@ public:
     bool AddWriteRequests(const TElement* element, QStringList& list,
                           QString* error = nullptr) const;
     // The argument table: every slot read, followed by a section break; written up to and
-    // including the first free slot. A slot text that is not eight hex digits fails the write
-    // list.
+    // including the first free slot. A slot text that is not eight hex digits, or a used slot
+    // after the first free one, fails the write list.
     void AddArgTableReadRequests(const TArgTable& table, QStringList& list) const;
     bool AddArgTableWriteRequests(const TArgTable& table, QStringList& list,
                                   QString* error = nullptr) const;

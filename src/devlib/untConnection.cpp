@@ -158,7 +158,16 @@ bool TConnection::SendRequest(const QString& line, const bool* cancel)
     const QString framed = line + Checksum(line);
     const QByteArray frame = frameStart + CodePage::encode(framed) + frameEnd;
 
-    for (int attempt = 1; attempt <= Attempts && !ReplyOk && !isSet(cancel); ++attempt) {
+    // Whatever arrived before this request (a late answer to an earlier one with the same first
+    // 14 characters) must not be taken as its answer.
+    if (Capture)
+        Capture->reset();
+    if (Port)
+        Port->purge();
+    m_exiting = false;
+
+    for (int attempt = 1; attempt <= Attempts && !ReplyOk && !isSet(cancel) && !m_exiting;
+         ++attempt) {
         Waiting = true;
         if (!Port || !Port->write(frame)) {
             Waiting = false;
@@ -219,7 +228,12 @@ void TConnection::WaitReply(int ms, const bool* cancel)
         poll.start(cancelPollMs);
     // A timer may fire a little early; the wait lasts its full time unless something ends it.
     while (Waiting && !isSet(cancel) && !deadline.hasExpired()) {
-        loop.exec();
+        // Once the application has been told to exit, every local loop returns at once: waiting
+        // on would spin the processor and handle no events until the time-out.
+        if (loop.exec() < 0) {
+            m_exiting = true;
+            break;
+        }
         if (!*alive)
             return;
         if (!timeout.isActive() && !deadline.hasExpired())

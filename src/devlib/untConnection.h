@@ -110,7 +110,8 @@ private:
     PortErrorPolicy m_policy;
     QPointer<TProcessCtrl> m_processCtrl;
     bool m_busy = false;
-    QEventLoop* m_loop = nullptr;                // the wait in progress
-    std::shared_ptr<bool> m_alive;               // false once the destructor has run
+    bool m_exiting = false;        // the application is exiting: no further attempt is waited for
+    QEventLoop* m_loop = nullptr;  // the wait in progress
+    std::shared_ptr<bool> m_alive; // false once the destructor has run
     QMetaObject::Connection m_captureConnection; // capture messages -> OnCaptureMessage
 };

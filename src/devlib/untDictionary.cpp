@@ -422,11 +422,15 @@ bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* repla
     // One clock reading for both, so the date and the time belong together across midnight.
     const QDateTime now = Clock::instance().now();
 
+    // The name may be in the stored Windows form ("tmpprjct\x\node.ini"), as the load accepts
+    // it: saving under the raw text would write a stray file and leave the node file stale.
+    const QString path = Paths::toNative(fileName);
+
     // An existing file is updated in place; one that cannot be read is not overwritten, since
     // what it holds beyond this data sheet would be lost.
     IniFile ini;
     QString ioError;
-    if (!ini.load(fileName, &ioError)) {
+    if (!ini.load(path, &ioError)) {
         setError(error, ioError);
         return false;
     }
@@ -438,7 +442,7 @@ bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* repla
         else if (h.field == &TDictionary::ModificationDate)
             ini.writeString(h.section, key, dateText(now.date()));
         else if (h.field == &TDictionary::FileName)
-            ini.writeString(h.section, key, QFileInfo(fileName).fileName());
+            ini.writeString(h.section, key, QFileInfo(path).fileName());
         else
             writeNotEmpty(ini, h.section, key, this->*h.field);
     }

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QString>
 
-class QAbstractItemView;
-class TMultiGrid;
+#include "TMultiGrid.h"
+#include <QAbstractItemView>
 
 // One message of the journal: its kind, the entry of the parameter tree it is about, and the
 // texts of its message and object columns.

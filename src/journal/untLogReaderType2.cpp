@@ -64,7 +64,9 @@ QString spread(const QString& details)
     return s;
 }
 
-// The byte values of spread details; missing bytes are 0.
+// The byte values of spread details; missing bytes are 0. A piece longer than two digits (details
+// that were not spread) can give any value, a negative one among them, so the tables that these
+// values index check both ends.
 std::array<int, 6> detailBytes(const QString& spreadDetails)
 {
     std::array<int, 6> x{};
@@ -134,10 +136,17 @@ bool TLogReaderType2::ReadHeader(quint8 headerSub, int journal, quint16& pointer
     const auto stored = le16(data.mid(28, 4));
     const bool sumOk = stored && HeaderSum(data.left(28)) == quint16(*stored);
 
-    // Records are numbered from 1: a newest record of 0 is an empty journal, which has no newest
-    // record to ask for.
-    if (pointer == 0)
+    // Records are numbered from 1, so a newest record of 0 is an empty journal. Its header read
+    // stops here instead of selecting and reading record 0, which holds nothing: that would cost
+    // two exchanges for erased memory and a meaningless newest date-time. The two exchanges
+    // skipped still count as progress, so that the bar of the header phase reaches its end.
+    if (pointer == 0) {
+        if (transfer->OnProgress) {
+            transfer->OnProgress();
+            transfer->OnProgress();
+        }
         return done(sumOk);
+    }
 
     requests.clear();
     transfer->AddWriteRequest(RecordIndex, SelectorSub, requests,
@@ -161,7 +170,7 @@ bool TLogReaderType2::ReadRecords(TLog* log, int count, const bool* cancel, int 
     if (!transfer || !log)
         return false;
 
-    const int total = std::min(count, capacity);
+    const int total = RecordsToRead(count, capacity);
     int number = pointer;
     bool ok = true;
     QStringList requests, answers;
@@ -280,13 +289,13 @@ QString TLogReaderType2::DeviceText(const QString& spreadDetails, const QString&
         QString w = QStringLiteral("      ");
         if (x[0] < 128) {
             static const char* const kinds[] = {" Изв. ", " ИПД  ", " ИПТ  ", " ИПР  "};
-            if (x[1] <= 3)
+            if (x[1] >= 0 && x[1] <= 3)
                 w = QString::fromUtf8(kinds[x[1]]);
             if ((c >= 10 && c <= 21) || c == 32 || (c >= 138 && c <= 149) || c == 160)
                 w = QStringLiteral(" ");
         } else if (x[0] >= 129 && x[0] <= 227) {
             static const char* const kinds[] = {" БВВ  ", " БВВ  ", " БВВП ", " БСП  "};
-            if (x[1] <= 3)
+            if (x[1] >= 0 && x[1] <= 3)
                 w = QString::fromUtf8(kinds[x[1]]);
         }
         if (a >= 17)
@@ -294,7 +303,7 @@ QString TLogReaderType2::DeviceText(const QString& spreadDetails, const QString&
         r = w + (x[0] != 0 ? dec(x[0]) : QString());
         if (x[2] != 0 && w.size() != 1)
             r += QStringLiteral(" № ") + dec(x[2]);
-    } else if (x[3] <= 31) {
+    } else if (x[3] >= 1 && x[3] <= 31) {
         r = QString::fromUtf8(fixed[x[3]]);
     } else {
         r = QStringLiteral("неопределено");
@@ -353,9 +362,15 @@ QString TLogReaderType2::SystemText(const QString& spreadDetails, const QString&
         r = QStringLiteral("Выход пользователя") + dec(x[1]) + level;
         break;
     default:
-        r = x[3] <= 29 ? QString::fromUtf8(fixed[x[3]]) : QStringLiteral("неопределено");
+        r = x[3] >= 1 && x[3] <= 29 ? QString::fromUtf8(fixed[x[3]])
+                                    : QStringLiteral("неопределено");
     }
     return finish(r, spreadDetails);
+}
+
+int TLogReaderType2::RecordsToRead(int count, int capacity)
+{
+    return std::max(0, std::min(count, capacity));
 }
 
 QString TLogReaderType2::SelectRecordData(int journal, int record)

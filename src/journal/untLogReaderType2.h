@@ -36,8 +36,9 @@ public:
     quint16 MainHeaderRequests() const override { return 3; }
 
     // The header read: the newest record's number and, unless the journal is empty (pointer 0),
-    // the newest record's date-time (null otherwise). False for a failed exchange, an answer
-    // that is not one line of at least the header's 16 bytes, or a wrong header sum; a wrong
+    // the newest record's date-time (null otherwise). An empty journal's read ends after the
+    // header and reports the two exchanges it skips as progress. False for a failed exchange, an
+    // answer that is not one line of at least the header's 16 bytes, or a wrong header sum; a wrong
     // sum still gives the pointer and the newest date-time. The port is closed at the end.
     bool ReadFireHeader(quint16& pointer, QDateTime& newest, const bool* cancel) override;
     bool ReadMainHeader(quint16& pointer, QDateTime& newest, const bool* cancel) override;
@@ -58,6 +59,10 @@ public:
     QString ObjectText(const QString& a, const QString& b, const QString& details,
                        const QString& code) const;
 
+    // How many records a journal read asked for `count` records reads: the count, but never
+    // more than the ring holds and never below 0.
+    static int RecordsToRead(int count, int capacity);
+
     // The selector's 12 hex digits: "001010", the journal number (2 digits), the record number
     // (4 digits), upper-case.
     static QString SelectRecordData(int journal, int record);
@@ -69,7 +74,9 @@ public:
     static int HexToInt(const QString& hex);
     // The device part and the system part of an object text from the spread details ("0A 0B ..."),
     // the event code and (for devices) the object class: a text padded to 55 characters, then the
-    // spread details in brackets.
+    // spread details in brackets. A detail value outside the tables (a kind or an x3 that the
+    // tables do not know, negative ones included) gives the text of an unknown kind: six blanks
+    // for the kind of a device, "неопределено" for x3.
     static QString DeviceText(const QString& spreadDetails, const QString& code, int a);
     static QString SystemText(const QString& spreadDetails, const QString& code);
 

@@ -84,11 +84,12 @@ bool checkName(const QString& name, QString* error)
     return true;
 }
 
-// The registered deletion listeners (user-interface thread only; a handful at most).
+// The registered deletion listeners (user-interface thread only; a handful at most). Never
+// destroyed: nodes of objects destroyed late at program exit still tell it.
 std::vector<INodeDeletionListener*>& deletionListeners()
 {
-    static std::vector<INodeDeletionListener*> listeners;
-    return listeners;
+    static auto* listeners = new std::vector<INodeDeletionListener*>;
+    return *listeners;
 }
 
 } // namespace
@@ -112,6 +113,12 @@ void TAddrNode::NotifyContainerDestroyed(TAddrNodeContainer* container)
     const std::vector<INodeDeletionListener*> all = deletionListeners();
     for (INodeDeletionListener* listener : all)
         listener->ContainerDestroyed(container);
+}
+
+const QStringList& TAddrNode::NodeValueSections()
+{
+    static const QStringList prefixes = {InfoSection, NameSection, ZoneSection};
+    return prefixes;
 }
 
 QString TAddrNode::WorkFolder()
@@ -150,8 +157,8 @@ TAddrNode::TAddrNode(QStringList classChain, const TNodeFileArgs& args)
     initLinks(std::move(classChain), args.Siblings, args.Parent);
     if (!args.Path.isEmpty())
         m_path = QFileInfo(Paths::toNative(args.Path)).absoluteFilePath();
-    if (args.Content && !m_path.isEmpty())
-        loadFrom(*args.Content);
+    if (args.Content)
+        readNodeValues(*args.Content);
     else
         LoadFromNodeFile();
 }
@@ -171,12 +178,38 @@ TAddrNode::~TAddrNode()
         QFile::remove(m_path);
         return;
     }
-    // A node without parent takes its whole branch folder with it. Only a real folder name
-    // below the working folder is ever deleted, never the working folder itself.
+    // Only a controller owns a branch folder, and only the one its file really lies in: any other
+    // node without parent, or a controller made from a file outside the working folder's branch
+    // of that name, takes nothing but its own file with it.
+    if (ownsBranchFolder()) {
+        QString folder = FolderName();
+        folder.chop(1);
+        DeleteFolderTree(WorkFolder() + folder);
+        return;
+    }
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(m_path);
+}
+
+bool TAddrNode::ownsBranchFolder() const
+{
+    // Not the virtual call: the kinds are gone by now, and the class chain tells the kind.
+    if (m_parent || !TAddrNode::InheritsFromName(QStringLiteral("TController")))
+        return false;
     QString folder = FolderName();
     folder.chop(1);
-    if (Paths::isPlainName(folder))
-        DeleteFolderTree(WorkFolder() + folder);
+    // A real folder name below the working folder, never the working folder itself.
+    if (!Paths::isPlainName(folder))
+        return false;
+    // The project's own folders are never a branch, wherever a stray controller file lies.
+    for (const char* reserved : {"Templates", "Plans", "Sounds"})
+        if (folder.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
+            return false;
+    // Compared canonically: the folder the file is in and the working folder's branch of that
+    // name must be one and the same folder.
+    const QString actual = QFileInfo(QFileInfo(m_path).absolutePath()).canonicalFilePath();
+    const QString branch = QFileInfo(WorkFolder() + folder).canonicalFilePath();
+    return !actual.isEmpty() && actual == branch;
 }
 
 bool TAddrNode::Constructed(QString* error) const
@@ -428,13 +461,13 @@ bool TAddrNode::LoadFromNodeFile(QString* error)
     if (m_path.isEmpty() || !QFileInfo(m_path).isFile())
         return fail(error, QStringLiteral("Файл узла \"%1\" не найден").arg(m_path));
     IniFile ini;
-    if (!ini.load(m_path, error))
+    if (!ini.loadSections(m_path, NodeValueSections(), error))
         return false;
-    loadFrom(ini);
+    readNodeValues(ini);
     return true;
 }
 
-void TAddrNode::loadFrom(const IniFile& ini)
+void TAddrNode::readNodeValues(const IniFile& ini)
 {
     const int nameLimit = ini.readInteger(NameSection, QStringLiteral("HighLimit"), 32);
     m_name = ini.readString(NameSection, ParameterValue).left(std::max(0, nameLimit));

@@ -5,7 +5,8 @@
 // address range, addressing and monitoring flags, icon, zones, depth) and writes every change of
 // them through to its file at once; after the configurator has edited the file the designer
 // reloads the node from it. A node and its file live and die together: destroying a node deletes
-// its file, or for a node without parent (a controller) its whole branch folder.
+// its file, or for a controller whose file lies in a branch folder of the working folder that
+// whole branch folder.
 //
 // The node is the abstract base of the node kinds. A kind passes its own class name to the base
 // constructor (and each intermediate kind adds its own), because a virtual call made while the
@@ -47,8 +48,9 @@ struct TNodeFileArgs
     QString Path;
     TAddrNodeContainer* Siblings = nullptr;
     TAddrNode* Parent = nullptr;
-    // The node file's contents when the caller has read them already (not owned; only used
-    // while the node is made), so a project of thousands of nodes reads each file once.
+    // The file's content when the caller has just read it (the node factory reads the class
+    // name from it), so that a branch of thousands of nodes is not read twice; none: the node
+    // reads its file itself.
     const IniFile* Content = nullptr;
 };
 
@@ -175,6 +177,10 @@ public:
     QString ArgsBase() const { return m_argsBase; }
     const std::vector<TZoneEntry>& Zones() const { return m_zones; }
 
+    // The name prefixes of the node file's sections that the node reads (the node information,
+    // its name and its zones): a reader of node values needs no other part of the file.
+    static const QStringList& NodeValueSections();
+
     // The project's templates folder and working folder (native, with a trailing '/').
     static QString WorkFolder();
     static QString TemplatesFolder();
@@ -195,8 +201,11 @@ protected:
 
 private:
     void initLinks(QStringList classChain, TAddrNodeContainer* siblings, TAddrNode* parent);
+    // True for a controller whose file lies in its branch folder in the working folder: it
+    // takes that folder with it when it goes.
+    bool ownsBranchFolder() const;
+    void readNodeValues(const IniFile& ini);
     bool createFromType(const TNodeTypeArgs& args, QString* error);
-    void loadFrom(const IniFile& ini);
     bool createNodeFile(const QString& folder, IniFile& content, QString* error);
     bool writeInfoInto(IniFile& ini) const;
     void writeZonesInto(IniFile& ini, const std::vector<TZoneEntry>& zones) const;

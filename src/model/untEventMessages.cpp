@@ -48,13 +48,39 @@ void TEventMessage::RemoveSound()
     m_soundFile.clear();
 }
 
-void TEventMessage::LinkSound(const QString& name)
+bool TEventMessage::LinkSound(const QString& name, QString* error)
+{
+    bool shared = false;
+    for (int i = 0; m_list && i < m_list->Count(); ++i) {
+        const TEventMessage* other = m_list->Item(i);
+        shared = shared || (other != this && other->m_soundFile == name);
+    }
+    return linkSound(name, shared, error);
+}
+
+bool TEventMessage::linkSound(const QString& name, bool shared, QString* error)
 {
     // The name is joined to the folder and the copy is later deleted: only a plain name.
-    if (!Paths::isPlainName(name))
-        return;
-    if (QFileInfo(SoundsFolder() + name).isFile())
+    if (!Paths::isPlainName(name) || !QFileInfo(SoundsFolder() + name).isFile())
+        return true;
+    if (!shared || name == m_soundFile) {
         m_soundFile = name;
+        return true;
+    }
+    // Removing either sound would delete the copy the other plays.
+    QString text;
+    const QString copy =
+        copyToNewStampName(SoundsFolder() + name, SoundsFolder(), FileExtension(name), &text);
+    if (copy.isEmpty()) {
+        m_soundFile.clear();
+        if (error)
+            *error = QStringLiteral("Звук \"%1\" события \"%2\" принадлежит другому событию, а "
+                                    "его копию сделать не удалось; событие осталось без звука: %3")
+                         .arg(name, m_caption, text);
+        return false;
+    }
+    m_soundFile = copy;
+    return true;
 }
 
 void TEventMessage::WriteProjectValues(IniFile& ini) const
@@ -63,12 +89,18 @@ void TEventMessage::WriteProjectValues(IniFile& ini) const
     ini.writeString(SoundsSection, m_key, m_soundFile);
 }
 
-void TEventMessage::ReadProjectValues(const IniFile& ini)
+bool TEventMessage::ReadProjectValues(const IniFile& ini, QString* error)
 {
     Text = DecodeText(ini.readString(MessagesSection, m_key));
     // A sound name of an earlier project never stands for a copy of this one.
     m_soundFile.clear();
-    LinkSound(ini.readString(SoundsSection, m_key));
+    const QString name = ini.readString(SoundsSection, m_key);
+    // The first class in list order that names a copy keeps it; the names the other classes
+    // hold now may be an earlier project's, so the file decides, not they.
+    bool shared = false;
+    for (int i = 0; m_list && i < m_list->Count() && m_list->Item(i) != this; ++i)
+        shared = shared || ini.readString(SoundsSection, m_list->Item(i)->m_key) == name;
+    return linkSound(name, shared, error);
 }
 
 QString TEventMessage::EncodeText(const QString& text)
@@ -137,9 +169,12 @@ TMessagesList::TMessagesList()
         {"ConnLoss", "Потеря связи", black, grey},
         {"ConnRest", "Восстановление связи", white, ColorFromRgb(0, 176, 0)},
     };
-    for (const Class& c : classes)
-        Insert(std::make_unique<TEventMessage>(QString::fromLatin1(c.key),
-                                               QString::fromUtf8(c.caption), c.text, c.back));
+    for (const Class& c : classes) {
+        auto message = std::make_unique<TEventMessage>(
+            QString::fromLatin1(c.key), QString::fromUtf8(c.caption), c.text, c.back);
+        message->m_list = this;
+        Insert(std::move(message));
+    }
 }
 
 void TMessagesList::ProjectClosed()

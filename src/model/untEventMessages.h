@@ -12,6 +12,7 @@
 #include <QString>
 
 class IniFile;
+class TMessagesList;
 
 // A colour in the class library's form: red in the lowest byte, then green, then blue.
 constexpr quint32 ColorFromRgb(quint8 red, quint8 green, quint8 blue)
@@ -54,7 +55,10 @@ public:
     void RemoveSound();
     // Takes the name of a copy present in "Sounds" as the class's sound; an empty name, one
     // that is not a plain file name, or a copy that does not exist keeps the present sound.
-    void LinkSound(const QString& name);
+    // A copy that another class of the list plays is not shared (removing one sound would
+    // delete the other's): the class takes a copy of it under a new stamp name. False with an
+    // error text when that copy could not be made; the class is then left without a sound.
+    bool LinkSound(const QString& name, QString* error = nullptr);
     // Forgets the sound name without touching any file: its copy went with the working folder.
     void ForgetSound() { m_soundFile.clear(); }
 
@@ -62,7 +66,10 @@ public:
     void WriteProjectValues(IniFile& ini) const;
     // Reads the text from [Messages] (empty when the key is missing) and the sound from
     // [Sounds]: an empty value or a copy that is not in "Sounds" leaves the class without a sound.
-    void ReadProjectValues(const IniFile& ini);
+    // A copy that a class before this one in the list names in the same file is not shared: the
+    // class takes a copy of it under a new stamp name, whatever order the classes are read in.
+    // False with an error text when that copy could not be made; the class then has no sound.
+    bool ReadProjectValues(const IniFile& ini, QString* error = nullptr);
 
     // A text as one INI value: a line break (CR LF, CR or LF) is written as "\n" and a backslash
     // as "\\", so that no line of a text can stand as a line of the file.
@@ -74,6 +81,14 @@ public:
     static QString SoundsFolder();
 
 private:
+    friend class TMessagesList;
+
+    // Takes the name of a present copy; a shared one through a copy of its own.
+    bool linkSound(const QString& name, bool shared, QString* error);
+
+    // The list that holds the class, for the names of the other classes; none for a class on its
+    // own.
+    const TMessagesList* m_list = nullptr;
     QString m_key;
     QString m_soundFile;
     QString m_caption;

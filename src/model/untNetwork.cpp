@@ -239,12 +239,25 @@ bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QS
 
 // --- TNetwork ----------------------------------------------------------------------------------
 
-TNetwork::TNetwork() : m_name(QStringLiteral("Сеть")) {}
+TNetwork::TNetwork() : m_name(QStringLiteral("Сеть"))
+{
+    TAddrNode::AddDeletionListener(this);
+}
 
 TNetwork::~TNetwork()
 {
     // The controllers go here, while the network is still whole.
     Clear();
+    TAddrNode::RemoveDeletionListener(this);
+}
+
+void TNetwork::NodeDestroyed(TAddrNode* node)
+{
+    if (m_skipped.empty())
+        return;
+    m_skipped.erase(node);
+    for (auto& branch : m_skipped)
+        branch.second.GrandChildren.erase(node);
 }
 
 bool TNetwork::SaveStructure(int index, QString* error)
@@ -268,17 +281,52 @@ bool TNetwork::SaveStructure(int index, QString* error)
     auto fileName = [](const TAddrNode* node) {
         return QFileInfo(node->NodeFilePath()).fileName();
     };
+    // The entries the load skipped, written after those of the tree. A skipped grandchild is read
+    // before the later children of the controller, so one that now names the file of a node of
+    // the branch (a node made since under a stamp name that a missing file had) would take that
+    // node to its place at the next load: such an entry is left out. A skipped child is read after
+    // every node of the tree and is skipped as a repeat then.
+    const auto kept = m_skipped.find(controller);
+    const TSkippedEntries* skipped = kept == m_skipped.end() ? nullptr : &kept->second;
+    QSet<QString> files;
+    auto namesANode = [&](const QString& name) {
+        if (!Paths::isPlainName(name))
+            return false;
+        if (files.isEmpty())
+            for (const TAddrNode* node : nodes)
+                files.insert(node->NodeFilePath());
+        return files.contains(QFileInfo(Paths::resolveNoCase(folder, name)).absoluteFilePath());
+    };
+
     IniFile ini;
     ini.rename(folder + QLatin1Char('/') + StructureFile, false);
     ini.writeString(ControllerSection, ControllerKey, fileName(controller));
+    int i = 0;
     if (TAddrNodeContainer* buses = childrenOf(controller)) {
-        for (int i = 0; i < buses->Count(); ++i) {
+        for (; i < buses->Count(); ++i) {
             TAddrNode* bus = buses->Item(i);
             const QString busKey = BusPrefix + QString::number(i + 1);
             ini.writeString(ControllerSection, busKey, fileName(bus));
+            int j = 0;
             if (TAddrNodeContainer* units = childrenOf(bus))
-                for (int j = 0; j < units->Count(); ++j)
+                for (; j < units->Count(); ++j)
                     ini.writeString(busKey, QString::number(j + 1), fileName(units->Item(j)));
+            if (!skipped)
+                continue;
+            const auto lines = skipped->GrandChildren.find(bus);
+            if (lines == skipped->GrandChildren.end())
+                continue;
+            for (const QString& line : lines->second)
+                if (!namesANode(line))
+                    ini.writeString(busKey, QString::number(++j), line);
+        }
+    }
+    if (skipped) {
+        for (const TSkippedEntries::Child& child : skipped->Children) {
+            const QString busKey = BusPrefix + QString::number(++i);
+            ini.writeString(ControllerSection, busKey, child.File);
+            for (int j = 0; j < child.Children.size(); ++j)
+                ini.writeString(busKey, QString::number(j + 1), child.Children[j]);
         }
     }
     return ini.updateFile(error);
@@ -294,6 +342,11 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     if (!Paths::isPlainName(branch))
         return fail(error, QStringLiteral("Недопустимое имя папки ветви \"%1\"").arg(folder));
     const QString dir = Paths::resolveNoCase(TAddrNode::WorkFolder(), branch);
+    // Two controllers on one folder would delete it under each other.
+    for (int i = 0; i < Count(); ++i)
+        if (!Item(i)->NodeFilePath().isEmpty() &&
+            folderOf(Item(i)) == QFileInfo(dir).absoluteFilePath())
+            return fail(error, QStringLiteral("Ветвь \"%1\" уже загружена").arg(folder));
     const QString structure = Paths::resolveNoCase(dir, StructureFile);
     if (!QFileInfo(structure).isFile())
         return fail(error, QStringLiteral("Файл \"%1\" не найден").arg(structure));
@@ -311,37 +364,55 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     Insert(std::move(root));
     TAddrNodeContainer* buses = childrenOf(controller);
 
+    // What is skipped is kept as read, for the saves of the branch.
+    TSkippedEntries skipped;
     for (int i = 1;; ++i) {
         const QString busKey = BusPrefix + QString::number(i);
         if (!ini.valueExists(ControllerSection, busKey))
             break;
         const QString busEntry = QStringLiteral("[Controller] %1").arg(busKey);
-        std::unique_ptr<TAddrNode> made =
-            loader.make(busEntry, ini.readString(ControllerSection, busKey), controller, buses);
+        const QString busFile = ini.readString(ControllerSection, busKey);
+        std::unique_ptr<TAddrNode> made = loader.make(busEntry, busFile, controller, buses);
         TAddrNode* bus = made.get();
         if (bus)
             buses->Insert(std::move(made));
+        else
+            skipped.Children.push_back({busFile, {}});
         TAddrNodeContainer* units = bus ? childrenOf(bus) : nullptr;
         for (int j = 1;; ++j) {
             const QString unitKey = QString::number(j);
             if (!ini.valueExists(busKey, unitKey))
                 break;
             const QString unitEntry = QStringLiteral("[%1] %2").arg(busKey, unitKey);
-            if (!units) {
-                // The children hang on a node that was skipped or cannot have any.
+            const QString unitFile = ini.readString(busKey, unitKey);
+            if (!bus) {
+                // The children hang on a node that was skipped, and stay with it.
+                skipped.Children.back().Children << unitFile;
                 loader.note(unitEntry, QStringLiteral("пропущен вместе с узлом %1").arg(busEntry));
                 continue;
             }
-            std::unique_ptr<TAddrNode> unit =
-                loader.make(unitEntry, ini.readString(busKey, unitKey), bus, units);
+            if (!units) {
+                // The children hang on a node that cannot have any.
+                skipped.GrandChildren[bus] << unitFile;
+                loader.note(unitEntry, QStringLiteral("пропущен вместе с узлом %1").arg(busEntry));
+                continue;
+            }
+            std::unique_ptr<TAddrNode> unit = loader.make(unitEntry, unitFile, bus, units);
             if (unit)
                 units->Insert(std::move(unit));
+            else
+                skipped.GrandChildren[bus] << unitFile;
             processPendingMessages();
         }
     }
-    if (!loader.problems().isEmpty())
-        return fail(error, QStringLiteral("Ветвь \"%1\" загружена не полностью:\n%2")
-                               .arg(folder, loader.problems().join(QLatin1Char('\n'))));
+    if (!loader.problems().isEmpty()) {
+        m_skipped[controller] = std::move(skipped);
+        return fail(error,
+                    QStringLiteral("Ветвь \"%1\" загружена не полностью:\n%2\n"
+                                   "Пропущенные записи остаются в \"%3\" ветви и при "
+                                   "сохранении проекта.")
+                        .arg(folder, loader.problems().join(QLatin1Char('\n')), StructureFile));
+    }
     return true;
 }
 

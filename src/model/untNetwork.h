@@ -14,6 +14,11 @@
 // A child without children gets no section. Only file names are stored. "structure.ini" is
 // written on project save and read on project open; in between the tree in memory is the truth.
 //
+// Entries that a load skips (a node file that cannot be read, a name that is not a plain file
+// name, a node of a kind that does not belong there) are kept with the branch and written back
+// by every save of it, after the entries of the tree, so that the next load finds and skips them
+// the same way and a repaired file comes back; they go with the branch's controller.
+//
 // Node copies and moves between containers take the node files with them (free operations
 // below). A node always keeps its file in its controller's branch folder: a move that cannot take
 // every file of the subtree along leaves the subtree where it was.
@@ -21,8 +26,12 @@
 #include "untAddrNodeContainer.h"
 
 #include <QString>
+#include <QStringList>
 
-class TNetwork : public TAddrNodeContainer
+#include <unordered_map>
+#include <vector>
+
+class TNetwork : public TAddrNodeContainer, private INodeDeletionListener
 {
 public:
     // An empty network named "Сеть".
@@ -36,18 +45,42 @@ public:
     // Writes "structure.ini" of the controller at the index into its branch folder, whole.
     // False with the error text when there is no such controller, when a node of the branch has
     // its file outside the branch folder (the file would be lost to the next load), or when the
-    // file cannot be written (the old file then stays whole).
+    // file cannot be written (the old file then stays whole). The entries its load skipped are
+    // written back: a skipped child of the controller, with the lines of its children, after the
+    // controller's children; a skipped child of a child after that child's children, as long as
+    // that child is in the branch and the entry names no file of a node of the branch.
     bool SaveStructure(int index, QString* error = nullptr);
 
     // Reads the "structure.ini" of a branch folder ("System_<stamp>\", as "project.ini" lists it)
     // and appends its controller with its subtree. A node file that cannot be made into a node,
     // or whose name in "structure.ini" is not a single plain file name, is skipped with the
-    // children hanging on it; every other entry is still loaded. False with the error text (one
-    // line per skipped entry) when anything was skipped; without a controller nothing is added.
+    // children hanging on it; every other entry is still loaded, and the skipped ones are kept
+    // for the saves of the branch. False with the error text (one line per skipped entry) when
+    // anything was skipped; without a controller nothing is added.
     bool LoadController(const QString& folder, QString* error = nullptr);
 
 private:
+    // The entries of one branch's "structure.ini" that its load skipped, as read.
+    struct TSkippedEntries
+    {
+        // Skipped children of the controller: the file name and the names of its children.
+        struct Child
+        {
+            QString File;
+            QStringList Children;
+        };
+        std::vector<Child> Children;
+        // Skipped children of a loaded child of the controller, by that child.
+        std::unordered_map<const TAddrNode*, QStringList> GrandChildren;
+    };
+
+    // The kept entries go with the controller, and those of a child with the child.
+    void NodeDestroyed(TAddrNode* node) override;
+    void ContainerDestroyed(TAddrNodeContainer*) override {}
+
     QString m_name;
+    // By controller.
+    std::unordered_map<const TAddrNode*, TSkippedEntries> m_skipped;
 };
 
 // Copies the node with its subtree and their node files into the target container, before the

@@ -5,7 +5,6 @@
 #include "untAddrNode.h"
 
 #include <QFileInfo>
-#include <QObject>
 
 const std::array<const char*, TNodesClasses::ClassCount> TNodesClasses::ClassNames = {
     "TController", "TBusUnit", "TDetector", "TIOUnit"};
@@ -36,7 +35,7 @@ bool TNodesClasses::LoadTemplatesFrom(const QString& file, QString* error)
 {
     if (!QFileInfo(file).isFile()) {
         if (error)
-            *error = QObject::tr("The node catalogue %1 does not exist.").arg(file);
+            *error = QStringLiteral("Каталог узлов \"%1\" не найден").arg(file);
         return false;
     }
     IniFile ini;
@@ -74,8 +73,8 @@ bool TNodesClasses::LoadTemplatesFrom(const QString& file, QString* error)
             t->Level = byte(classSection, "Level", 0);
             if (t->MinAddr > t->MaxAddr)
                 m_problems.append(
-                    QObject::tr("Node type %1 (\"%2\") has no address: its range %3..%4 is "
-                                "empty (\"MinAddr\" %5, \"MaxAddr\" %6 in the catalogue).")
+                    QStringLiteral("У типа узла %1 (\"%2\") нет ни одного адреса: диапазон "
+                                   "%3..%4 пуст (в каталоге \"MinAddr\" %5, \"MaxAddr\" %6)")
                         .arg(section, t->Name)
                         .arg(t->MinAddr)
                         .arg(t->MaxAddr)

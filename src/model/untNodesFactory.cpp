@@ -4,21 +4,23 @@
 #include "untNodesClasses.h"
 
 #include <QFileInfo>
-#include <QObject>
 
 std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path, TAddrNode* parent,
                                                              TAddrNodeContainer* siblings)
 {
     if (!QFileInfo(path).isFile())
         return nullptr;
-    const IniFile content(path);
+    IniFile content;
+    if (!content.loadSections(path, TAddrNode::NodeValueSections()))
+        return nullptr;
     const QString kind =
         content.readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
     TNodeFileArgs args;
     args.Path = path;
-    args.Content = &content;
     args.Siblings = siblings;
     args.Parent = parent;
+    // The node takes its values from the content just read instead of reading the file again.
+    args.Content = &content;
     if (kind == QLatin1String("TController"))
         return std::make_unique<TController>(args);
     if (kind == QLatin1String("TBusUnit"))
@@ -53,8 +55,8 @@ std::unique_ptr<TAddrNode> TNodeTypeData::CreateNode(quint8 address, TAddrNode* 
         node = std::make_unique<TIOUnit>(args);
     if (!node) {
         if (error)
-            *error =
-                QObject::tr("Unknown node class \"%1\" of node type %2.").arg(NodeClass, Section);
+            *error = QStringLiteral("Неизвестный класс узла \"%1\" у типа узла %2")
+                         .arg(NodeClass, Section);
         return nullptr;
     }
     // A node whose file could not be made is given up at once; destroying it removes what it

@@ -167,8 +167,14 @@ std::unique_ptr<TPlan> TPlan::CreateFromFile(const QString& fileName,
     return plan;
 }
 
+TPlan::TPlan()
+{
+    TAddrNode::AddDeletionListener(this);
+}
+
 TPlan::~TPlan()
 {
+    TAddrNode::RemoveDeletionListener(this);
     const QString folder = PlansFolder();
     if (!m_fileName.isEmpty())
         deleteFolderCopy(folder, m_fileName);
@@ -254,9 +260,84 @@ void TPlan::RemoveNodeObjects(const TAddrNode* node)
     }
 }
 
+bool TPlan::takeOwnPictureCopy(QString* error)
+{
+    const QString shared = m_image;
+    m_image.clear();
+    QString text;
+    const QString copy =
+        copyToNewStampName(PlansFolder() + shared, PlansFolder(), FileExtension(shared), &text);
+    if (copy.isEmpty())
+        return fail(error,
+                    QStringLiteral("Рисунок \"%1\" плана \"%2\" принадлежит другому плану, а его "
+                                   "копию сделать не удалось; план загружен без рисунка: %3")
+                        .arg(shared, Name, text));
+    m_image = copy;
+    return true;
+}
+
+void TPlan::releaseFiles()
+{
+    m_fileName.clear();
+    m_image.clear();
+}
+
+void TPlan::NodeDestroyed(TAddrNode* node)
+{
+    // Only the node itself: its children have been told before it, and the pointer of a node
+    // being destroyed is compared, never followed.
+    for (int i = 0; i < Count();) {
+        TPlanObject* object = Item(i);
+        if (object && object->Node == node)
+            Remove(object);
+        else
+            ++i;
+    }
+}
+
 void TPlansList::RemoveNodeObjects(const TAddrNode* node)
 {
     for (TPlan* plan : FItems)
         if (plan)
             plan->RemoveNodeObjects(node);
+}
+
+bool TPlansList::NameTaken(const QString& name, const TPlan* except) const
+{
+    if (name.isEmpty())
+        return false;
+    for (const TPlan* plan : FItems)
+        if (plan && plan != except && (plan->FileName() == name || plan->Image() == name))
+            return true;
+    return false;
+}
+
+bool TPlansList::Add(std::unique_ptr<TPlan> plan, TPlan* before, QString* error)
+{
+    if (!plan)
+        return fail(error, QStringLiteral("Нет плана"));
+    if (contains(plan.get())) {
+        // Already held: the list keeps it as it is, once more at the place asked for.
+        TmplVectorContainer<TPlan>::Insert(plan.release(), before);
+        return true;
+    }
+    // Removing either plan would delete the file under the other.
+    if (NameTaken(plan->FileName(), plan.get())) {
+        const QString text =
+            QStringLiteral("Файл плана \"%1\" уже принадлежит другому плану; план \"%2\" "
+                           "не загружен")
+                .arg(plan->FileName(), plan->Name);
+        plan->releaseFiles();
+        return fail(error, text);
+    }
+    bool whole = true;
+    if (plan->Image() != plan->FileName() && NameTaken(plan->Image(), plan.get()))
+        whole = plan->takeOwnPictureCopy(error);
+    TmplVectorContainer<TPlan>::Insert(plan.release(), before);
+    return whole;
+}
+
+void TPlansList::Insert(TPlan* plan, TPlan* before)
+{
+    Add(std::unique_ptr<TPlan>(plan), before);
 }

@@ -14,15 +14,16 @@
 //   NodeDir=System_<stamp>\        the node's branch folder
 //   NodeFile=<stamp>.ini           the node's parameter file
 //
-// Plans hold their nodes without owning them: a node that is deleted must first leave every plan
-// (TPlansList::RemoveNodeObjects), and an object whose node cannot be found when a plan file is
-// read is dropped there, so every object of a plan has a living node.
+// Plans hold their nodes without owning them. A plan listens to the deletion of nodes and drops
+// the objects of a node as it is destroyed, whoever deletes it; an object whose node cannot be
+// found when a plan file is read is dropped there. So every object of a plan has a living node.
 //
 // The plan window fits the picture into a screen rectangle keeping its aspect ratio; the
 // conversions below turn picture pixels into screen points and back. Drawing needs the icon
 // library and Qt Gui: the Draw operations are defined in the model's gui library
 // (untPlanView.cpp), where the icon library lives.
 
+#include "untAddrNode.h"
 #include "untTmplVector.h"
 
 #include <QPoint>
@@ -35,7 +36,6 @@
 #include <optional>
 
 class QPainter;
-class TAddrNode;
 class TResLib;
 
 // What the plans need of the icon library to measure placed nodes: the size of the plan picture
@@ -88,7 +88,7 @@ public:
 };
 
 // One floor plan: its placed nodes in drawing order (the last drawn last, so on top), owned.
-class TPlan : public TmplVectorContainer<TPlanObject>
+class TPlan : public TmplVectorContainer<TPlanObject>, private INodeDeletionListener
 {
 public:
     // A new empty plan: the picture is copied into "Plans" under a new stamp name with its own
@@ -151,20 +151,52 @@ public:
     static QString PlansFolder();
 
 private:
-    TPlan() = default;
+    friend class TPlansList;
+
+    TPlan();
+
+    // The plan takes a copy of its picture under a new stamp name in place of the picture it
+    // shares with another plan; when no copy can be made it is left without picture. False with
+    // an error text then.
+    bool takeOwnPictureCopy(QString* error);
+    // The plan forgets its file names: destroying it afterwards deletes no file.
+    void releaseFiles();
+
+    // A node being destroyed leaves the plan: its objects are removed and deleted.
+    void NodeDestroyed(TAddrNode* node) override;
+    void ContainerDestroyed(TAddrNodeContainer*) override {}
 
     QString m_image;
     QString m_fileName;
 };
 
-// The project's plans, in order, owned. Removing a plan deletes it with its files.
+// The project's plans, in order, owned. Removing a plan deletes it with its files, so no two plans
+// of the list ever share a file: a plan is added only with names of its own.
 class TPlansList : public TmplVectorContainer<TPlan>
 {
 public:
     TPlansList() = default;
     ~TPlansList() override = default;
 
-    // Removes the objects of the node and of every node below it from every plan: called before
-    // the node is deleted from the tree, so that no plan keeps a node that is gone.
+    // True when a plan of the list other than `except` has this file name, as its plan file or as
+    // its picture copy (names compare exactly).
+    bool NameTaken(const QString& name, const TPlan* except = nullptr) const;
+
+    // Adds the plan before the given one (none: at the end), with names of its own:
+    // - a plan whose plan file is a file of another plan of the list (the same plan file read
+    //   twice) is not added: it is destroyed without deleting any file;
+    // - a plan whose picture copy is a file of another plan gets a copy of that picture under a
+    //   new stamp name, or no picture when the copy cannot be made.
+    // True when the plan was added whole; false with an error text when it was not added, or was
+    // added without its picture.
+    bool Add(std::unique_ptr<TPlan> plan, TPlan* before = nullptr, QString* error = nullptr);
+
+    // Every insertion goes through the checks of Add (without its report).
+    using TmplVectorContainer<TPlan>::Insert;
+    void Insert(TPlan* plan, TPlan* before = nullptr) override;
+
+    // Removes the objects of the node and of every node below it from every plan, as a node is
+    // deleted from the tree. A plan also lets go on its own of the objects of every node that is
+    // destroyed, so a deletion without this call leaves no plan with a node that is gone.
     void RemoveNodeObjects(const TAddrNode* node);
 };

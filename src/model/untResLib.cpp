@@ -47,12 +47,12 @@ bool TResLib::LoadIcons(ImageList* list, const QString& file, QString* error)
 {
     if (!list) {
         if (error)
-            *error = QObject::tr("No image list to load %1 into.").arg(file);
+            *error = QStringLiteral("Нет списка изображений для загрузки %1").arg(file);
         return false;
     }
     if (!QFileInfo(file).isFile()) {
         if (error)
-            *error = QObject::tr("The icon library %1 does not exist.").arg(file);
+            *error = QStringLiteral("Библиотека значков %1 не найдена").arg(file);
         return false;
     }
     int undecodable = 0;
@@ -69,7 +69,7 @@ bool TResLib::LoadPictures(const QString& folder, QString* error)
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists()) {
         if (error)
-            *error = QObject::tr("The picture folder %1 does not exist.").arg(folder);
+            *error = QStringLiteral("Папка рисунков %1 не найдена").arg(folder);
         return false;
     }
     QStringList names = dir.entryList({QStringLiteral("*.bmp")},

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QFile>
+#include <cmath>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -127,6 +128,28 @@ struct TableDefFree
 
 CatalogDb::CatalogDb() = default;
 
+QString CatalogDb::jetColumnType(int jetType)
+{
+    switch (jetType) {
+    case MDB_BOOL:
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+        return QStringLiteral("INTEGER");
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+        return QStringLiteral("REAL");
+    case MDB_MONEY:
+    case MDB_NUMERIC:
+        return QStringLiteral("NUMERIC");
+    case MDB_OLE:
+    case MDB_BINARY:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("TEXT");
+    }
+}
+
 CatalogDb::~CatalogDb()
 {
     close();
@@ -221,26 +244,8 @@ bool CatalogDb::loadJet(const QString& path, QString* error)
         for (unsigned int c = 0; c < n; ++c) {
             auto col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
             types[c] = col->col_type;
-            QLatin1String sqlType("TEXT");
-            switch (col->col_type) {
-            case MDB_BOOL:
-            case MDB_BYTE:
-            case MDB_INT:
-            case MDB_LONGINT:
-                sqlType = QLatin1String("INTEGER");
-                break;
-            case MDB_FLOAT:
-            case MDB_DOUBLE:
-                sqlType = QLatin1String("REAL");
-                break;
-            case MDB_OLE:
-            case MDB_BINARY:
-                sqlType = QLatin1String("BLOB");
-                break;
-            default:
-                break;
-            }
-            defs << quoteIdentifier(QString::fromUtf8(col->name)) + QLatin1Char(' ') + sqlType;
+            defs << quoteIdentifier(QString::fromUtf8(col->name)) + QLatin1Char(' ') +
+                        jetColumnType(col->col_type);
             marks << QStringLiteral("?%1").arg(c + 1);
             mdb_bind_column(table.get(), int(c + 1), buffers[c].data(), &lengths[c]);
         }
@@ -290,6 +295,28 @@ bool CatalogDb::loadJet(const QString& path, QString* error)
                     const double v = QByteArray(data, len).toDouble(&isNumber);
                     if (len == 0)
                         sqlite3_bind_null(insert, param);
+                    else if (isNumber)
+                        sqlite3_bind_double(insert, param, v);
+                    else
+                        sqlite3_bind_text(insert, param, data, len, SQLITE_TRANSIENT);
+                    break;
+                }
+                case MDB_MONEY:
+                case MDB_NUMERIC: {
+                    // Written as decimal text, whole numbers with trailing zeros ("10.0000"):
+                    // whole values are stored as integers, others as doubles, so both compare
+                    // as numbers.
+                    const QByteArray text = QByteArray(data, len).trimmed().replace(',', '.');
+                    bool isInteger = false;
+                    bool isNumber = false;
+                    const qint64 i = text.toLongLong(&isInteger);
+                    const double v = text.toDouble(&isNumber);
+                    if (text.isEmpty())
+                        sqlite3_bind_null(insert, param);
+                    else if (isInteger)
+                        sqlite3_bind_int64(insert, param, i);
+                    else if (isNumber && v == double(qint64(v)) && std::abs(v) < 9.0e15)
+                        sqlite3_bind_int64(insert, param, qint64(v));
                     else if (isNumber)
                         sqlite3_bind_double(insert, param, v);
                     else

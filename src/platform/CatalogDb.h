@@ -52,6 +52,10 @@ public:
 
     // A name quoted as an SQL identifier ("a""b").
     static QString quoteIdentifier(const QString& name);
+    // The column type a Jet column of that type code gets in the copy: every number type
+    // (yes/no, byte, integer, long, currency, decimal, single, double) a numeric one, so that
+    // ranges compare as numbers; binary data BLOB; anything else TEXT.
+    static QString jetColumnType(int jetType);
 
 private:
     bool loadJet(const QString& path, QString* error);

@@ -80,7 +80,7 @@ void append32(QByteArray& b, quint32 v)
 
 QString damaged(const QString& what)
 {
-    return QObject::tr("The icon library is damaged: %1.").arg(what);
+    return QStringLiteral("Библиотека значков повреждена: %1").arg(what);
 }
 
 bool readNe(const Reader& r, qint64 ne, Resources* res, QString* error)
@@ -339,7 +339,8 @@ bool readIcons(const QByteArray& file, QList<QByteArray>* icoImages, QString* er
     const Reader r(file);
     const auto lfanew = r.u32(0x3C);
     if (!file.startsWith("MZ") || !lfanew) {
-        err = QObject::tr("The file is no icon library (no executable header).");
+        err = QStringLiteral(
+            "Файл не является библиотекой значков (нет заголовка исполняемого файла)");
         return false;
     }
     Resources res;
@@ -349,7 +350,7 @@ bool readIcons(const QByteArray& file, QList<QByteArray>* icoImages, QString* er
     } else if (r.fits(*lfanew, 2) && file.mid(*lfanew, 2) == "NE") {
         ok = readNe(r, *lfanew, &res, &err);
     } else {
-        err = QObject::tr("The file is no icon library (neither an NE nor a PE file).");
+        err = QStringLiteral("Файл не является библиотекой значков (ни NE, ни PE)");
         return false;
     }
     if (!ok)
@@ -371,7 +372,8 @@ bool readIconFile(const QString& path, QList<QByteArray>* icoImages, QString* er
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QObject::tr("Cannot read the icon library %1: %2").arg(path, f.errorString());
+            *error = QStringLiteral("Не удалось прочитать библиотеку значков %1: %2")
+                         .arg(path, f.errorString());
         return false;
     }
     QString e;

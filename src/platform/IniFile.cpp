@@ -68,6 +68,18 @@ void IniFile::rename(const QString& fileName, bool reload)
 
 bool IniFile::load(const QString& fileName, QString* error)
 {
+    return read(fileName, nullptr, error);
+}
+
+bool IniFile::loadSections(const QString& fileName, const QStringList& prefixes, QString* error)
+{
+    const bool ok = read(fileName, &prefixes, error);
+    m_partial = true;
+    return ok;
+}
+
+bool IniFile::read(const QString& fileName, const QStringList* prefixes, QString* error)
+{
     m_fileName = fileName;
     clear();
     QFile f(fileName);
@@ -79,7 +91,7 @@ bool IniFile::load(const QString& fileName, QString* error)
                          .arg(QFileInfo(fileName).absoluteFilePath(), f.errorString());
         return false;
     }
-    setBytes(f.readAll());
+    parse(CodePage::decode(f.readAll()), prefixes);
     return true;
 }
 
@@ -90,17 +102,34 @@ void IniFile::setBytes(const QByteArray& bytes)
 
 void IniFile::setText(const QString& text)
 {
+    parse(text, nullptr);
+}
+
+void IniFile::parse(const QString& text, const QStringList* prefixes)
+{
     const QString keep = text; // the text may be this object's own
     clear();
     m_text = keep;
+    auto wanted = [prefixes](QStringView name) {
+        if (!prefixes)
+            return true;
+        for (const QString& p : *prefixes)
+            if (name.startsWith(p, Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
     Section* current = nullptr;
     const QStringView all(m_text);
     qsizetype pos = 0;
     const qsizetype n = all.size();
-    // Room for every section at once in large files: moving thousands of sections as the list
-    // grows costs more than the count (small files are not worth the extra pass).
-    if (n > 64 * 1024)
-        m_sections.reserve(size_t(all.count(u"\n[")) + 1);
+    // Room for every section at once: moving thousands of sections as the list grows costs
+    // more than the count.
+    size_t headers = 1;
+    for (qsizetype at = all.indexOf(QLatin1Char('\n')); at >= 0 && at + 1 < n;
+         at = all.indexOf(QLatin1Char('\n'), at + 1))
+        if (all[at + 1] == QLatin1Char('['))
+            ++headers;
+    m_sections.reserve(headers);
     while (pos < n) {
         qsizetype end = all.indexOf(QLatin1Char('\n'), pos);
         if (end < 0)
@@ -110,7 +139,13 @@ void IniFile::setText(const QString& text)
         if (line.isEmpty() || line.front() == QLatin1Char(';'))
             continue;
         if (line.front() == QLatin1Char('[') && line.back() == QLatin1Char(']')) {
-            m_sections.push_back(Section{line.mid(1, line.size() - 2).toString(), {}, {}, false});
+            const QStringView name = line.mid(1, line.size() - 2);
+            if (!wanted(name)) {
+                // The lines up to the next section are passed over.
+                current = nullptr;
+                continue;
+            }
+            m_sections.push_back(Section{name.toString(), {}, {}, false});
             current = &m_sections.back();
             continue;
         }
@@ -180,6 +215,7 @@ void IniFile::rebuildKeyIndex(Section& s)
 
 void IniFile::clear()
 {
+    m_partial = false;
     m_sections.clear();
     m_sectionIndex.clear();
     m_text.clear();
@@ -365,6 +401,12 @@ QByteArray IniFile::toBytes(int* replaced) const
 
 bool IniFile::updateFile(QString* error) const
 {
+    if (m_partial) {
+        if (error)
+            *error = QStringLiteral("Файл \"%1\" прочитан не полностью и не может быть записан")
+                         .arg(m_fileName);
+        return false;
+    }
     int replaced = 0;
     const QByteArray bytes = toBytes(&replaced);
     m_lastReplaced = replaced;

@@ -38,8 +38,17 @@ public:
     // Reads from code page 1251 bytes.
     void setBytes(const QByteArray& bytes);
 
+    // As load(), but keeps only the sections whose names begin with one of the prefixes (letter
+    // case ignored): for a reader that needs a few objects of thousands of large files. Such an
+    // object is partial, and updateFile() refuses to write it, so it can never replace a whole
+    // file; load(), setText(), setBytes() and clear() make the object whole again.
+    bool loadSections(const QString& fileName, const QStringList& prefixes,
+                      QString* error = nullptr);
+    bool isPartial() const { return m_partial; }
+
     // Writes the whole object into its file (code page 1251, CRLF) through QSaveFile.
-    // False with an error text on failure; the old file then stays whole.
+    // False with an error text on failure (and for a partial object); the old file then stays
+    // whole.
     bool updateFile(QString* error = nullptr) const;
     // The file's bytes as updateFile() would write them.
     QByteArray toBytes(int* replaced = nullptr) const;
@@ -125,6 +134,9 @@ private:
     Section& ensureSection(const QString& name);
     const Line* findLine(const QString& section, const QString& key) const;
     void rebuildSectionIndex();
+    bool read(const QString& fileName, const QStringList* prefixes, QString* error);
+    // Parses the text, keeping only the sections that the prefixes accept (all without them).
+    void parse(const QString& text, const QStringList* prefixes);
     static void rebuildKeyIndex(Section& s);
     // The first line of the section with that key, or -1.
     static int findKey(const Section& s, QStringView key);
@@ -137,4 +149,5 @@ private:
     std::vector<Section> m_sections;
     NameIndex m_sectionIndex; // name -> first section with that name
     mutable int m_lastReplaced = 0;
+    bool m_partial = false;
 };

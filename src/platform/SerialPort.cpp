@@ -88,11 +88,15 @@ bool SerialPort::write(const QByteArray& bytes)
 {
     if (!m_port.isOpen())
         return false;
+    m_port.clearError();
     if (m_port.write(bytes) != bytes.size())
         return false;
-    // Hand the bytes to the driver now rather than on the next turn of the event loop.
+    // Hand the bytes to the driver now rather than on the next turn of the event loop. write()
+    // only fills Qt's buffer, so a line that has gone away (hang-up, unplugged adapter) shows
+    // only here; it must fail the request at once rather than look like a silent device.
     m_port.flush();
-    return true;
+    const QSerialPort::SerialPortError e = m_port.error();
+    return e != QSerialPort::ResourceError && e != QSerialPort::WriteError;
 }
 
 QStringList SerialPort::availablePorts()

@@ -346,9 +346,20 @@ const char* ZipArchive::nextPassphrase()
     }
     m_password = answer;
     m_keyConfirmed = false;
-    m_pendingForms = passwordForms(answer);
+    m_pendingForms = unrejectedForms(answer);
+    if (m_pendingForms.isEmpty()) // the same wrong password again: ask once more
+        return nextPassphrase();
     m_offered = m_pendingForms.takeFirst();
     return m_offered.constData();
+}
+
+QList<QByteArray> ZipArchive::unrejectedForms(const QString& password) const
+{
+    QList<QByteArray> forms;
+    for (const QByteArray& form : passwordForms(password))
+        if (!m_rejectedForms.contains(form))
+            forms << form;
+    return forms;
 }
 
 bool ZipArchive::extractAll()
@@ -359,7 +370,7 @@ bool ZipArchive::extractAll()
     m_exhausted = false;
     m_asked = 0;
     m_pendingForms.clear();
-    m_rejectedKeys.clear();
+    m_rejectedForms.clear();
     if (!m_open)
         return fail(QStringLiteral("Архив не открыт"));
     if (m_baseFolder.isEmpty() || !QDir().mkpath(m_baseFolder))
@@ -390,8 +401,8 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
     ThreadCodeset codeset(true);
     ArchiveReader r;
     archive_read_set_passphrase_callback(r.a, this, &ZipArchive::passphraseCallback);
-    if (!m_password.isEmpty() && !m_rejectedKeys.contains(m_password))
-        for (const QByteArray& form : passwordForms(m_password))
+    if (!m_password.isEmpty())
+        for (const QByteArray& form : unrejectedForms(m_password))
             archive_read_add_passphrase(r.a, form.constData());
     if (!openReader(r.a, m_fileName)) {
         fail(QStringLiteral("Не удалось открыть архив \"%1\": %2")
@@ -500,7 +511,13 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
                         return ExtractResult::Failed;
                     }
                     if (encrypted && !m_keyConfirmed && !m_password.isEmpty()) {
-                        m_rejectedKeys.insert(m_password);
+                        // The forms are tried in order and a right key always passes the
+                        // one-byte check, so the key that was used is the first form not yet
+                        // rejected: reject just that one, and the other form (code page 1251
+                        // or UTF-8) is tried next before the user is asked again.
+                        const QList<QByteArray> forms = unrejectedForms(m_password);
+                        if (!forms.isEmpty())
+                            m_rejectedForms.insert(forms.first());
                         return ExtractResult::WrongKey;
                     }
                     fail(QStringLiteral("Архив \"%1\" повреждён: %2 (%3)")

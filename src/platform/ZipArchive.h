@@ -118,7 +118,8 @@ private:
     bool m_exhausted = false;
     // An encrypted entry has been read whole with the current password.
     bool m_keyConfirmed = false;
-    QSet<QString> m_rejectedKeys;
+    QSet<QByteArray> m_rejectedForms; // byte forms of passwords proven wrong by a checksum
+    QList<QByteArray> unrejectedForms(const QString& password) const;
     // Password forms still to offer to the reader before asking again (code page 1251 first,
     // then UTF-8, as Info-ZIP on Linux takes the password's bytes as typed).
     QList<QByteArray> m_pendingForms;

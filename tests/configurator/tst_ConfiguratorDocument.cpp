@@ -649,6 +649,15 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     // A piece behind the end is ignored.
     EXPECT_TRUE(doc.DecodeReply(doc.Dictionary, piece(3, 0, 1)));
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
+
+    // A formula larger than the pieces a read asks for ends with the last piece asked.
+    entry(doc, 0x2201)->Size = 300;
+    for (int p = 1; p < 254; ++p)
+        ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, piece(p, 0, 1)));
+    EXPECT_TRUE(entry(doc, 0x2201)->Loaded);
+    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary, piece(254, 0, 1)));
+    EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
+    EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 508);
 }
 
 TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile)
@@ -669,9 +678,135 @@ TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile
     EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Синтаксическая ошибка в формуле"));
     EXPECT_EQ(doc.Messages.last().Node, doc.FindElementNode(other));
 
-    // The formula that failed keeps no code naming slots of the rebuilt table, so checking it
-    // again takes no reference from the formula that compiled.
-    const QStringList compiled = table(doc);
-    EXPECT_FALSE(doc.CheckAllValues());
-    EXPECT_EQ(table(doc), compiled);
+    // The formula that failed keeps no code naming slots of the rebuilt table: once it
+    // compiles, it takes no slot from the formula that compiled without it.
+    const QList<int> code = entry(doc, 0x2201)->FormulaCode;
+    const TArgTable& t = *doc.Dictionary.ArgTable;
+    const QString first = t.GetArgument(code[0] & 0xFF).Text;
+    other->ParameterValue = QStringLiteral("Z.c");
+    other->Loaded = true;
+    EXPECT_TRUE(doc.CheckAllValues());
+    EXPECT_EQ(t.GetArgument(code[0] & 0xFF).Text, first);
+    EXPECT_EQ(t.GetArgument(code[0] & 0xFF).RefCount, 1);
+    EXPECT_EQ(entry(doc, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
+    ASSERT_TRUE(doc.WriteSelected());
+    ASSERT_TRUE(doc.CompareWithDevice());
+    EXPECT_EQ(doc.Messages.last().Kind, 4);
+}
+
+TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
+{
+    const QString file = startDevice(Plain);
+    auto bytes = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    };
+    const QByteArray original = bytes(file);
+    TConfiguratorDocument& doc = open(file);
+
+    // A value in error: nothing is written.
+    entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("200");
+    EXPECT_FALSE(doc.SaveFile());
+    EXPECT_FALSE(doc.LastSaveOk);
+    EXPECT_EQ(ctrl.ExitCode, 2);
+    EXPECT_EQ(prompts.texts("error"),
+              QStringList{Prompts::errorText(QStringLiteral("Данные содержат ошибки"))});
+    EXPECT_EQ(bytes(file), original);
+
+    entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("99");
+    doc.SetModified(true);
+    ASSERT_TRUE(doc.SaveFile());
+    EXPECT_TRUE(doc.LastSaveOk);
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_EQ(messages(doc).last(), "0 Сохранение файла | " + file);
+    TConfiguratorDocument& again = open(file);
+    EXPECT_EQ(entry(again, 0x2010, 1)->ParameterValue, QStringLiteral("99"));
+
+    // In dialog mode a save says so without the file's name.
+    ctrl.DialogMode = true;
+    ASSERT_TRUE(again.SaveFile());
+    EXPECT_EQ(messages(again).last(), QStringLiteral("0 Сохранение данных | -"));
+    ctrl.DialogMode = false;
+
+    // A file that is missing leaves an empty data sheet, whatever was open before.
+    again.LoadFile(path(QStringLiteral("нет такого файла.ini")));
+    EXPECT_EQ(again.Dictionary.Count(), 0);
+    EXPECT_EQ(again.Tree.rowCount(again.Tree.Root()), 0);
+    EXPECT_EQ(messages(again).last(),
+              "0 Открытие файла | " + path(QStringLiteral("нет такого файла.ini")));
+
+    // A file that cannot be read is said so, and is not replaced by the empty data sheet.
+    const QString broken = path(QStringLiteral("испорченный.ini"));
+    ASSERT_TRUE(
+        QFile::copy(testsupport::dataFile(QStringLiteral("datasheet-bad-datatype.ini")), broken));
+    const QByteArray brokenBytes = bytes(broken);
+    again.LoadFile(broken);
+    EXPECT_EQ(again.Dictionary.Count(), 0);
+    EXPECT_EQ(again.Messages.last().Kind, 2);
+    EXPECT_EQ(again.Messages.last().ObjectText, broken);
+    EXPECT_FALSE(again.SaveFile());
+    EXPECT_EQ(bytes(broken), brokenBytes);
+    // Saved under another name, it is the user's choice.
+    ASSERT_TRUE(again.SaveFileAs(path(QStringLiteral("новый.ini"))));
+    EXPECT_EQ(again.FileName, path(QStringLiteral("новый.ini")));
+}
+
+// The formulas' codes name the table's slots: writing the table writes the formulas with it, so
+// the device never holds a formula whose slots now hold other arguments.
+TEST_F(FormulaDocumentTest, WritingTheTableWritesTheFormulasWithIt)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
+    ASSERT_TRUE(doc.WriteAll());
+    // An edited formula takes other slots than the device's copy of it names.
+    TElement* second = entry(doc, 0x2201);
+    second->ParameterValue = QStringLiteral("Z.c");
+    second->Loaded = true;
+    ASSERT_TRUE(doc.CheckAllValues());
+    focus(doc, 0x2100);
+    ASSERT_TRUE(doc.WriteSelected());
+    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Параметр записан успешно"));
+    ASSERT_TRUE(doc.CompareWithDevice());
+    EXPECT_EQ(doc.Messages.last().MessageText,
+              QStringLiteral("Все параметры в файле и в приборе совпадают"));
+}
+
+TEST_F(DocumentTest, ReadingAllMarksDeviceValuesOutsideTheirLimits)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    int refreshed = 0;
+    doc.OnRefreshFrames = [&refreshed] { ++refreshed; };
+    store(0x2010, 1, "C8");
+    doc.ReadVisibleClick();
+    EXPECT_EQ(ctrl.ExitCode, 0);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(doc.Modified);
+    const QModelIndex node = doc.FindElementNode(entry(doc, 0x2010, 1));
+    EXPECT_EQ(doc.Tree.Icon(node), 0);
+    EXPECT_EQ(messages(doc).last(),
+              QStringLiteral("2 Некорректное значение параметра | Задержки: \\ Задержка 1"));
+    EXPECT_EQ(doc.Messages.last().Node, node);
+}
+
+// A line that fails after others went through: the device holds part of the data, and the
+// operation says that it failed.
+TEST_F(DocumentTest, WriteThatFailsPartWayIsAFailure)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    TIndex* unknown = doc.Dictionary.AddIndex(0x2030, TIndex::ManufacturerObjects);
+    unknown->ObjectType = 7;
+    unknown->SetDataType(0x05);
+    unknown->SetLowLimit(QString());
+    unknown->SetHighLimit(QString());
+    unknown->AccessType = 3;
+    unknown->ParameterName = QStringLiteral("Нет в приборе");
+    unknown->ParameterValue = QStringLiteral("1");
+    doc.BuildDictionaryTree();
+    entry(doc, 0x2000)->ParameterValue = QStringLiteral("600");
+    doc.Transfer().Connection()->SetAttempts(1);
+    doc.Transfer().Connection()->SetAnswerTime(100);
+    EXPECT_FALSE(doc.WriteAll());
+    EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("0258"));
+    EXPECT_EQ(ctrl.ExitCode, 4);
+    EXPECT_EQ(messages(doc).last(), QStringLiteral("2 Ошибка записи параметров | -"));
 }

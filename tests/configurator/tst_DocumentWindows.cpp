@@ -15,6 +15,7 @@
 #include "untProgress.h"
 #include "untTerminal.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -127,4 +128,25 @@ TEST_F(DocumentWindowsTest, SilentDeviceShowsTheLinkErrorOnce)
     EXPECT_EQ(lastMessage(), QStringLiteral("Ошибка сравнения параметров"));
     EXPECT_EQ(ctrl.ExitCode, 4);
     EXPECT_FALSE(frm.IsRunning());
+}
+
+// The tree is a consistent item model for the view that shows it, through rebuilds and changes.
+TEST_F(DocumentWindowsTest, TreeIsAConsistentItemModel)
+{
+    QAbstractItemModelTester tester(&doc->Tree,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(doc->Tree.rowCount(), 1);
+    const QModelIndex root = doc->Tree.index(0, 0);
+    EXPECT_EQ(doc->Tree.rowCount(root), 6);
+    const QModelIndex array = doc->Tree.index(4, 0, root);
+    EXPECT_EQ(doc->Tree.data(array).toString(), QStringLiteral("Задержки:"));
+    EXPECT_EQ(doc->Tree.data(array.siblingAtColumn(1)).toString(), QString());
+    const QModelIndex first = doc->Tree.index(0, 0, array);
+    EXPECT_EQ(doc->Tree.data(first.siblingAtColumn(1)).toString(), QStringLiteral("10"));
+    EXPECT_EQ(doc->Tree.parent(first), array);
+    doc->Tree.SetIcon(first, 0);
+    EXPECT_EQ(doc->Tree.data(first, TDictionaryTree::IconRole).toInt(), 0);
+    ASSERT_TRUE(doc->ReadAll());
+    doc->LoadFile(doc->FileName);
+    EXPECT_EQ(doc->Tree.rowCount(doc->Tree.index(0, 0)), 6);
 }

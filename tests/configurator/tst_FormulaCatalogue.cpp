@@ -281,6 +281,34 @@ TEST_F(FormulaCatalogueTest, ArgumentTextsThatWouldNotFitAreRefused)
     EXPECT_EQ(decoded(*c.lookups, "0700000A"), QStringLiteral("Странный.строчный"));
 }
 
+TEST_F(FormulaCatalogueTest, ArgumentTextsThatReadAsNumbersAreRefused)
+{
+    // Type number 0 at address 0 gives a text beginning "0000": it would read back as a number
+    // constant, with state ID 000 as the free slot that ends the device's table; the loop
+    // number does not help. Type 0 at another address, and address 0 with another type, are
+    // ordinary arguments.
+    OpenCatalogue c(sqliteCatalogue(
+        QStringLiteral("INSERT INTO Root VALUES (40, 'Пульт', '', 0, 0, 0, 0, 0, 'StPanel');"
+                       "INSERT INTO Root VALUES (41, 'Пульт[]', '', 0, 0, 0, 1, 255, 'StPanel');"
+                       "INSERT INTO Root VALUES (42, 'Ввод[]', '', 0, 0, 15, 0, 0, 'StPanel');"
+                       "CREATE TABLE StPanel (ID TEXT, Denotation TEXT, Description TEXT);"
+                       "INSERT INTO StPanel VALUES ('801', 'Ток', ''), ('000', 'Норма', ''), "
+                       "('001', 'Пожар', '');")));
+    const struct
+    {
+        const char* word;
+        const char* text;
+    } cases[] = {
+        {"пульт.ток", "fails"},         {"пульт.норма", "fails"}, {"пульт.пожар", "fails"},
+        {"пульт[1].норма", "00010000"}, {"ввод[0].ток", "fails"}, {"ввод[1].ток", "fails"},
+        {"пульт[255].ток", "00FF0801"}, {"y.b", "11000001"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(encoded(*c.lookups, k.word), QString::fromUtf8(k.text)) << k.word;
+    EXPECT_EQ(decoded(*c.lookups, "00010000"), QStringLiteral("Пульт[1].Норма"));
+    EXPECT_EQ(c.exitCode, 0);
+}
+
 TEST_F(FormulaCatalogueTest, NamesNeverBecomeStatementText)
 {
     // A states-table name is used only when the catalogue has that table; values are bound.

@@ -404,6 +404,53 @@ TEST_F(FormulaEngineTest, CatalogueFaultsMakeTheFormulaFail)
     EXPECT_TRUE(apply(*basic, hidden));
 }
 
+TEST_F(FormulaEngineTest, ArgumentsThatWouldReadAsNumbersAreNoValidArguments)
+{
+    // Type number 0 at address 0: its texts begin "0000", so it would be applied as a number
+    // and, with state 000, put the table's end mark into a used slot.
+    const QString catalogue = path(QStringLiteral("пульт.db"));
+    ASSERT_TRUE(catalogfixtures::writeSqlite(
+        catalogue,
+        catalogfixtures::basicSql() +
+            QStringLiteral(
+                "INSERT INTO Root VALUES (40, 'Пульт', '', 0, 0, 0, 0, 0, 'StPanel');"
+                "INSERT INTO Root VALUES (41, 'Пульт[]', '', 0, 0, 0, 1, 9, 'StPanel');"
+                "CREATE TABLE StPanel (ID TEXT, Denotation TEXT, Description TEXT);"
+                "INSERT INTO StPanel VALUES ('801', 'Ток', ''), ('000', 'Норма', '');")));
+    auto e = engine(catalogue);
+    const struct
+    {
+        const char* typed;
+        const char* normal; // nullptr when it fails
+        const char* error;
+    } cases[] = {
+        {"X.a > Пульт.Ток", nullptr, "2: Числовой аргумент; Числовая константа 0-255;"},
+        {"Y.b и Пульт.Норма или Z.c", nullptr,
+         "2: Логический аргумент; Числовой аргумент; Операция отрицания; Открывающая скобка;"},
+        {"X.a > Пульт[3].Ток", "X.a > Пульт[3].Ток", ""},
+        {"Y.b и Пульт[1].Норма или Z.c", "Y.b и Пульт[1].Норма или Z.c", ""},
+    };
+    for (const auto& c : cases) {
+        TIndex* f = formula(QString::fromUtf8(c.typed));
+        RecordingEdit edit(f->ParameterValue);
+        EXPECT_EQ(apply(*e, f, edit), c.normal != nullptr) << c.typed;
+        if (c.normal) {
+            EXPECT_EQ(f->ParameterValue, QString::fromUtf8(c.normal)) << c.typed;
+        } else {
+            EXPECT_EQ(edit.errors, QStringList{QString::fromUtf8(c.error)}) << c.typed;
+            EXPECT_TRUE(f->FormulaCode.isEmpty()) << c.typed;
+        }
+    }
+    // No used slot holds a text that reads as a number or as the end of the table.
+    const TArgTable& table = *dictionary.ArgTable;
+    for (int s = 0; s < table.SlotCount; ++s) {
+        if (table.GetArgument(s).RefCount > 0) {
+            EXPECT_FALSE(Formula::IsNumberText(table.GetArgument(s).Text)) << s;
+        }
+    }
+    expectCountsMatchCodes();
+}
+
 TEST_F(FormulaEngineTest, OpeningTheCatalogue)
 {
     // A SQLite catalogue called as the Jet one, found in the program folder.

@@ -422,6 +422,55 @@ TEST(FormulaDecode, RefusesCodeThatDoesNotMakeOneText)
     }
 }
 
+TEST(FormulaDecode, ATextThatCompilesToOtherArgumentsDoesNotReadBack)
+{
+    // An encoder that lets through argument texts beginning "0000": they decode as numbers.
+    auto loose = [](const QString& word, QString& text) {
+        if (word == QStringLiteral("пульт.ток"))
+            text = QStringLiteral("00000801");
+        else if (word == QStringLiteral("пульт.пожар"))
+            text = QStringLiteral("00000001");
+        else
+            return encode(word, text);
+        return true;
+    };
+    const struct
+    {
+        const char* formula;
+        bool readsBack;
+        const char* decoded;
+    } cases[] = {
+        {"X.a > 5 и не ( Y.b или Z.c )", true, "X.a > 5 и не ( Y.b или Z.c )"},
+        {"Y.b и ( Z.c и Y.b )", true, "Y.b и Z.c и Y.b"},
+        {"( ( Y.b ) ) или X.a > x10", true, "Y.b или X.a > 16"},
+        {"Истина", true, "Истина"},
+        {"X.a > Пульт.Ток", false, "X.a > 1"},
+        {"Y.b и Пульт.Пожар или Z.c", false, "Y.b и 1 или Z.c"},
+    };
+    for (const auto& c : cases) {
+        TArgTable table;
+        const CompileResult r = CompileFormula(words(c.formula), 1000, table, loose);
+        ASSERT_TRUE(r.ok) << c.formula;
+        QString decoded;
+        ASSERT_TRUE(DecodeFormula(r.code, table, decode, decoded)) << c.formula;
+        EXPECT_EQ(decoded, QString::fromUtf8(c.decoded));
+        TArgTable before;
+        before.Assign(table);
+        EXPECT_EQ(ReadsBackAsCompiled(r.code, decoded, table, loose), c.readsBack) << c.formula;
+        EXPECT_TRUE(table.Equals(before)) << c.formula;
+    }
+
+    // A decoded text that does not compile, or names the operands in another order.
+    TArgTable table;
+    const CompileResult r = CompileFormula(words("Y.b и Z.c"), 1000, table, encode);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(ReadsBackAsCompiled(r.code, QStringLiteral("Y.b и Z.c"), table, encode));
+    EXPECT_FALSE(ReadsBackAsCompiled(r.code, QStringLiteral("Z.c и Y.b"), table, encode));
+    EXPECT_FALSE(ReadsBackAsCompiled(r.code, QStringLiteral("Y.b или Z.c"), table, encode));
+    EXPECT_FALSE(ReadsBackAsCompiled(r.code, QStringLiteral("Y.b и 0"), table, encode));
+    EXPECT_FALSE(ReadsBackAsCompiled(r.code, QStringLiteral("Y.b и"), table, encode));
+}
+
 TEST(FormulaCode, ReleaseGivesBackOneReferencePerOperand)
 {
     TArgTable table;

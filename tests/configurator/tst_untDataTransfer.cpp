@@ -11,6 +11,7 @@
 #include "untDictionary.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -342,6 +343,22 @@ TEST_F(DataTransferLines, FormulaPieces)
     f->FormulaCode = {-1};
     EXPECT_FALSE(transfer.AddWriteRequests(f.get(), list));
     EXPECT_TRUE(list.isEmpty());
+
+    // A read asks for at most 254 pieces, so a write sends no more: 255 pieces would be written
+    // whole but read back without the end mark.
+    auto big = variable(TElement::DataTypeFormula, QString(), QStringLiteral("1020"));
+    ASSERT_EQ(big->Size, 255);
+    EXPECT_EQ(read(big.get()).size(), 254 + 1);
+    for (const int words : {507, 508, 509, 510}) {
+        big->FormulaCode = QList<int>(words - 1, 0x0100);
+        big->FormulaCode << 0xFFFF;
+        const bool fits = (words + 1) / 2 <= 254;
+        list.clear();
+        QString error;
+        EXPECT_EQ(transfer.AddWriteRequests(big.get(), list, &error), fits) << words;
+        EXPECT_EQ(list.size(), fits ? 254 : 0) << words;
+        EXPECT_EQ(error.isEmpty(), fits) << words;
+    }
 }
 
 TEST_F(DataTransferLines, ArgumentTable)
@@ -373,12 +390,43 @@ TEST_F(DataTransferLines, ArgumentTable)
     EXPECT_EQ(list, QStringList{"earlier"});
     EXPECT_FALSE(error.isEmpty());
 
+    // A used slot after the first free one would never reach the device, whose table ends at
+    // that free slot: the list fails rather than leave it out.
+    const struct
+    {
+        QStringList texts;
+        int lines; // -1: fails
+    } gaps[] = {
+        {{"0A010100", "00000000", "000000FF"}, -1}, {{"00000000", "0A010100", "00000000"}, -1},
+        {{"00000000", "00000000", "0A010100"}, -1}, {{"0A010100", "000000FF", "00000000"}, 3},
+        {{"0A010100", "00000000", "00000000"}, 2},  {{"00000000", "00000000", "00000000"}, 1},
+    };
+    for (const auto& g : gaps) {
+        for (int s = 0; s < 3; ++s)
+            table.SetText(s, g.texts.at(s));
+        list = QStringList{"earlier"};
+        error.clear();
+        EXPECT_EQ(transfer.AddArgTableWriteRequests(table, list, &error), g.lines >= 0)
+            << g.texts.join(' ').toStdString();
+        EXPECT_EQ(list.size(), 1 + std::max(g.lines, 0)) << g.texts.join(' ').toStdString();
+        EXPECT_EQ(error.isEmpty(), g.lines >= 0) << error.toStdString();
+    }
+
     // The default table has 255 slots.
     TArgTable full;
+    full.ObjectIndex = 0x2100;
     list.clear();
     transfer.AddArgTableReadRequests(full, list);
     EXPECT_EQ(list.size(), 256);
-    EXPECT_EQ(list.at(254), "010102030000FF04");
+    EXPECT_EQ(list.at(254), "010102032100FF04");
+
+    // A data sheet without a table object: no line ever names object 0000.
+    TArgTable none;
+    list.clear();
+    transfer.AddArgTableReadRequests(none, list);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_FALSE(transfer.AddArgTableWriteRequests(none, list, &error));
+    EXPECT_TRUE(list.isEmpty());
 }
 
 TEST(DataTransferGroups, AnswersThatEndTheirGroup)

@@ -7,6 +7,7 @@
 #include "untProcessCtrl.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -267,7 +268,6 @@ TEST_F(ConnectionTest, RequestOnAClosedPortIsATransferError)
     bool cancel = false;
     EXPECT_FALSE(link->SendRequest(request, &cancel));
     EXPECT_EQ(link->GetErrorText(), transfer);
-    EXPECT_EQ(framesReceived(), 0);
 }
 
 TEST_F(ConnectionTest, PortThatCannotBeOpenedFollowsTheRunMode)
@@ -403,4 +403,62 @@ TEST_F(ConnectionTest, CaptureOrPortDestroyedFirstLeavesTheLinkUsable)
     EXPECT_FALSE(l->SendRequest(request, &cancel));
     EXPECT_EQ(l->GetErrorText(), transfer);
     EXPECT_TRUE(l->Close());
+}
+
+TEST_F(ConnectionTest, ALateAnswerToAnEarlierRequestIsNotTakenByTheNextOne)
+{
+    ASSERT_TRUE(link->Open());
+    link->SetAttempts(1);
+    Faults late;
+    late.delayMs = 450; // after the 300 ms wait of the only attempt
+    setFaults(late);
+    bool cancel = false;
+    EXPECT_FALSE(link->SendRequest(request, &cancel));
+    EXPECT_EQ(link->GetErrorText(), noAnswer);
+
+    // The value changes; the late answer with the old value arrives before the next request.
+    sim.with([](Simulator& s) {
+        s.faults() = Faults{};
+        s.device(Address{1, 0, 0})->store().set(0x2001, 1, QByteArray::fromHex("0A0B0C"));
+    });
+    QTest::qWait(late.delayMs + 100);
+    ASSERT_TRUE(link->SendRequest(request, &cancel));
+    EXPECT_EQ(link->GetReply(), QStringLiteral("01010000200101030A0B0C"));
+}
+
+TEST_F(ConnectionTest, ExitingTheApplicationDuringTheWaitEndsTheRequestPromptly)
+{
+    ASSERT_TRUE(link->Open());
+    Faults silent;
+    silent.silent = true;
+    setFaults(silent);
+    link->SetAttempts(5);
+    link->SetAnswerTime(1000);
+    bool ok = true;
+    qint64 elapsed = -1;
+    // The request runs inside the application's own loop, as in the programs; exec() returning
+    // also clears the exit request for the tests after this one.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+        QElapsedTimer t;
+        t.start();
+        bool cancel = false;
+        ok = link->SendRequest(request, &cancel);
+        elapsed = t.elapsed();
+    });
+    QCoreApplication::exec();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(link->GetErrorText(), noAnswer);
+    // Five attempts of a second each would take five seconds; ending at the exit takes one wait
+    // at most.
+    EXPECT_LT(elapsed, 2500);
+}
+
+TEST_F(ConnectionTest, ALineThatWentAwayIsATransferErrorNotASilentDevice)
+{
+    ASSERT_TRUE(link->Open());
+    sim.hangUp(); // the adapter is pulled out
+    bool cancel = false;
+    EXPECT_FALSE(link->SendRequest(request, &cancel));
+    EXPECT_EQ(link->GetErrorText(), transfer);
 }

@@ -329,6 +329,28 @@ TEST_F(DictionaryTest, TellsWhichFileItRead)
     EXPECT_EQ(loadedFrom, dataFile(QStringLiteral("datasheet-plain.ini")));
 }
 
+TEST_F(DictionaryTest, SavesThroughTheStoredFormOfTheNameItWasLoadedWith)
+{
+    // The designer names node files in the stored Windows form ("tmpprjct\\x\\node.ini").
+    ASSERT_TRUE(QDir().mkpath(dir() + QStringLiteral("ветка")));
+    ASSERT_TRUE(QFile::copy(dataFile(QStringLiteral("datasheet-plain.ini")),
+                            dir() + QStringLiteral("ветка/узел.ini")));
+    const QString stored = dir() + QStringLiteral("ветка\\узел.ini");
+    TDictionary d;
+    load(d, stored);
+    d.ProductName = QStringLiteral("Изменено");
+    QString error;
+    ASSERT_TRUE(d.SaveToFile(stored, &error)) << error.toStdString();
+    // The node file itself changed, and no stray file named with a backslash appeared.
+    EXPECT_EQ(IniFile(dir() + QStringLiteral("ветка/узел.ini"))
+                  .readString(QStringLiteral("DeviceInfo"), QStringLiteral("ProductName")),
+              QStringLiteral("Изменено"));
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(IniFile(dir() + QStringLiteral("ветка/узел.ini"))
+                  .readString(QStringLiteral("FileInfo"), QStringLiteral("FileName")),
+              QStringLiteral("узел.ini"));
+}
+
 TEST_F(DictionaryTest, RoundTripThroughANewFileKeepsEveryEntry)
 {
     for (const char* fixture : {"datasheet-plain.ini", "datasheet-gaps.ini",

@@ -11,6 +11,8 @@
 #include "untLogReaderType2.h"
 #include "untProcessCtrl.h"
 
+#include <functional>
+#include <limits>
 #include <memory>
 
 using devsim::Address;
@@ -253,6 +255,58 @@ TEST(ControllerRecords, SelectorAndSums)
     EXPECT_EQ(TLogReaderType2::HexToInt(""), 0);
 }
 
+TEST(ControllerRecords, DetailValuesOutsideTheTablesGiveTheTextOfAnUnknownKind)
+{
+    // Details that were not spread, or pieces longer than a byte, give values the tables do not
+    // hold, negative ones among them (the digits wrap round 32 bits).
+    struct Case
+    {
+        bool system; // SystemText, else DeviceText of object class 3
+        const char* details;
+        QString body;
+    };
+    const Case cases[] = {
+        {false, "00 00 00 FFFFFFFF 00 00", "неопределено"},
+        {false, "00 00 00 80000000 00 00", "неопределено"},
+        {false, "00 00 00 100000000 00 00", " Изв. "}, // wraps round to x3 = 0
+        {false, "05 FFFFFFFF 00 00 00 00", "      5"},
+        {false, "81 FFFFFFFF 00 00 00 00", "      129"},
+        {false, "FFFFFFFFFFFF", " Изв. -1"},
+        {true, "00 00 00 FFFFFFFF 00 00", "неопределено"},
+        {true, "00 00 00 80000000 00 00", "неопределено"},
+        {true, "00 00 00 1E 00 00", "неопределено"},
+        {true, "000000010000", "65536"},
+    };
+    for (const Case& c : cases) {
+        const QString got = c.system ? TLogReaderType2::SystemText(c.details, "30")
+                                     : TLogReaderType2::DeviceText(c.details, "01", 3);
+        EXPECT_EQ(got, shown("", c.body, c.details)) << c.system << " " << c.details;
+    }
+}
+
+TEST(ControllerRecords, AReadNeverAsksForMoreRecordsThanTheRingHolds)
+{
+    // Reading a whole ring through the emulator takes too long for a test, so the figure the
+    // journal read loops over is checked here.
+    struct Case
+    {
+        int count, expected;
+    };
+    const Case cases[] = {
+        {5, 5},
+        {0, 0},
+        {17999, 17999},
+        {18000, 18000},
+        {18001, 18000},
+        {65535, 18000},
+        {std::numeric_limits<int>::max(), 18000},
+        {-1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TLogReaderType2::RecordsToRead(c.count, TLogReaderType2::Capacity), c.expected)
+            << c.count;
+}
+
 namespace {
 
 // Sees the requests of the journal objects before the journals answer them, and answers a
@@ -437,6 +491,22 @@ TEST_F(ControllerJournalTest, HeaderReadsGiveTheNewestRecordAndItsTime)
          1,
          newest,
          {"2:0001"}},
+        {"both bytes of N count: N = 300 points at record 299",
+         "",
+         devsim::Reply::withData(header(300)),
+         true,
+         true,
+         299,
+         erased,
+         {"2:012B"}},
+        {"N = 0x1234 points at record 0x1233",
+         "",
+         devsim::Reply::withData(header(0x1234)),
+         false,
+         true,
+         0x1233,
+         erased,
+         {"1:1233"}},
         {"a wrong sum on an empty journal",
          "",
          devsim::Reply::withData(header(1, 1)),
@@ -486,6 +556,94 @@ TEST_F(ControllerJournalTest, HeaderReadsGiveTheNewestRecordAndItsTime)
     }
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_TRUE(prompts.records.isEmpty());
+}
+
+TEST_F(ControllerJournalTest, TheReaderSendsTheRequestLinesOfTheLayout)
+{
+    // The emulator refuses header and record reads of another length and selector writes of
+    // another shape, so a wrong line also fails the other tests; here the lines are compared
+    // whole.
+    load("Fire=01 03 01 050200000000 2024-03-15 14:05:09\n"
+         "Fire=02 03 01 050200000000 2024-03-15 14:05:10\n"
+         "Main=0A 03 01 050200000000 2024-03-14 09:30:15\n");
+    const QString fireHeader = "0101000025010310";
+    const QString mainHeader = "0101000025010410";
+    const QString readRecord = "0101000026230310";
+    const QString fire2 = "020100002623010C001010020002";
+    const QString fire1 = "020100002623010C001010020001";
+    const QString main1 = "020100002623010C001010010001";
+    struct Case
+    {
+        const char* why;
+        std::function<bool()> run;
+        QStringList lines;
+        int progress;
+    };
+    TLog log("Журнал пожаров");
+    quint16 pointer = 0;
+    QDateTime newest;
+    const Case cases[] = {
+        {"the fire header",
+         [&] { return reader->ReadFireHeader(pointer, newest, &cancel); },
+         {fireHeader, fire2, readRecord},
+         3},
+        {"the main header",
+         [&] { return reader->ReadMainHeader(pointer, newest, &cancel); },
+         {mainHeader, main1, readRecord},
+         3},
+        {"the fire journal",
+         [&] { return reader->ReadFireLog(&log, 2, &cancel, 2); },
+         {fire2, readRecord, fire1, readRecord},
+         4},
+        {"the main journal",
+         [&] { return reader->ReadMainLog(&log, 1, &cancel, 1); },
+         {main1, readRecord},
+         2},
+    };
+    for (const Case& c : cases) {
+        takeRequests();
+        progress = 0;
+        EXPECT_TRUE(c.run()) << c.why;
+        EXPECT_EQ(takeRequests(), c.lines) << c.why;
+        EXPECT_EQ(progress, c.progress) << c.why;
+    }
+    EXPECT_EQ(codes(log), QStringList({"02", "01", "0A"}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ControllerJournalTest, AnEmptyJournalsHeaderReadStopsAfterTheHeaderWithTheBarFull)
+{
+    // The header phase counts three exchanges; an empty journal's read sends one and reports
+    // the two it skips, whatever the header sum says.
+    struct Case
+    {
+        const char* why;
+        std::optional<devsim::Reply> header;
+        bool fire;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"the fire journal", {}, true, true},
+        {"the main journal", {}, false, true},
+        {"a wrong sum", devsim::Reply::withData(header(1, 1)), true, false},
+    };
+    for (const Case& c : cases) {
+        sim.with([&](Simulator&) { requests->header = c.header; });
+        takeRequests();
+        progress = 0;
+        quint16 pointer = 77;
+        QDateTime newest = at(2020, 1, 1, 0, 0, 0);
+        EXPECT_EQ(c.fire ? reader->ReadFireHeader(pointer, newest, &cancel)
+                         : reader->ReadMainHeader(pointer, newest, &cancel),
+                  c.ok)
+            << c.why;
+        EXPECT_EQ(pointer, 0) << c.why;
+        EXPECT_FALSE(newest.isValid()) << c.why;
+        EXPECT_EQ(takeRequests().size(), 1) << c.why;
+        EXPECT_EQ(progress, reader->FireHeaderRequests()) << c.why;
+        EXPECT_FALSE(portOpen()) << c.why;
+    }
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(ControllerJournalTest, AHeaderThatDoesNotComeFailsWithoutAPointer)

@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "NodeTestKinds.h"
 #include "TestSupport.h"
+#include "untNodesClasses.h"
 
 #include <QDir>
 #include <QFile>
@@ -370,7 +371,10 @@ TEST_F(NodeTest, ReloadFollowsTheFileAfterAnOutsideChange)
 
 TEST_F(NodeTest, DestroyingANodeDeletesItsFileOrItsBranchFolder)
 {
-    auto ctrl = fromType("Controller_Template_1", 1, nullptr, QStringLiteral("Пульт"));
+    auto ctrl = std::make_unique<TTestNode>(
+        TNodeTypeArgs{1, QStringLiteral("Пульт"), "Controller_Template_1", nullptr, nullptr, 1},
+        QStringLiteral("TController"));
+    ASSERT_TRUE(ctrl->Constructed());
     auto bus = fromType("BusUnit_Template_1", 2, ctrl.get(), QStringLiteral("БУШ 1"));
     auto det1 = fromType("Detector_Template_1", 3, bus.get());
     auto det2 = fromType("Detector_Template_1", 4, bus.get());
@@ -394,6 +398,72 @@ TEST_F(NodeTest, DestroyingANodeDeletesItsFileOrItsBranchFolder)
     EXPECT_TRUE(QFileInfo::exists(ctrl->NodeFilePath()));
     ctrl.reset();
     EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFileInfo(templates() + "templates.ini").isFile());
+}
+
+// Only a controller owns a branch folder, and only the working folder's folder its file really
+// lies in; every other node without parent takes only its own file with it.
+TEST_F(NodeTest, OnlyAControllerInItsBranchFolderDeletesThatFolder)
+{
+    struct Case
+    {
+        const char* what;
+        const char* kind;
+        const char* fileFolder; // relative to the program folder
+        bool branchGoes;        // tmpprjct/System_1 is deleted with the node
+    };
+    const Case cases[] = {
+        {"controller in its branch", "TController", "tmpprjct/System_1", true},
+        {"controller elsewhere, same folder name", "TController", "elsewhere/System_1", false},
+        {"controller in a subfolder of the branch", "TController", "tmpprjct/System_1/System_1",
+         false},
+        {"detector without parent", "TDetector", "tmpprjct/System_1", false},
+        {"bus unit without parent", "TBusUnit", "tmpprjct/System_1", false},
+        {"input/output unit without parent", "TIOUnit", "tmpprjct/System_1", false},
+    };
+    const QString branch = work() + "System_1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(branch));
+        ASSERT_TRUE(testsupport::writeCp1251(branch + "/other.ini", "[3001]\nParameterValue=x\n"));
+        const QString folder = dir() + QString::fromLatin1(c.fileFolder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + "/node.ini";
+        ASSERT_TRUE(testsupport::writeCp1251(
+            file, QStringLiteral("[3000sub4]\nParameterValue=%1\n").arg(c.kind)));
+
+        std::unique_ptr<TAddrNode> node = TNodesClasses::CreateNodeFromFile(file, nullptr, nullptr);
+        ASSERT_TRUE(node);
+        ASSERT_EQ(node->ClassName(), QString::fromLatin1(c.kind));
+        node.reset();
+
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(QFileInfo::exists(branch), !c.branchGoes);
+        if (!c.branchGoes) {
+            EXPECT_TRUE(QFileInfo::exists(branch + "/other.ini"));
+            EXPECT_TRUE(QFileInfo(folder).isDir());
+        }
+        EXPECT_TRUE(QFileInfo(templates() + "templates.ini").isFile());
+        QDir(branch).removeRecursively();
+    }
+}
+
+TEST_F(NodeTest, AControllerFileInTheProjectsOwnFoldersNeverTakesThemWithIt)
+{
+    for (const char* reserved : {"Templates", "plans", "Sounds"}) {
+        SCOPED_TRACE(reserved);
+        const QString folder = work() + QString::fromLatin1(reserved);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(testsupport::writeCp1251(folder + "/keep.ini", "[x]\nk=1\n"));
+        const QString file = folder + "/node.ini";
+        ASSERT_TRUE(testsupport::writeCp1251(
+            file, QStringLiteral("[3000sub4]\nParameterValue=TController\n")));
+        std::unique_ptr<TAddrNode> node = TNodesClasses::CreateNodeFromFile(file, nullptr, nullptr);
+        ASSERT_TRUE(node);
+        node.reset();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_TRUE(QFileInfo::exists(folder + "/keep.ini"));
+    }
     EXPECT_TRUE(QFileInfo(templates() + "templates.ini").isFile());
 }
 

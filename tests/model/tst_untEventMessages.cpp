@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 using testsupport::TempDirTest;
 
@@ -191,6 +192,80 @@ TEST_F(EventMessages, LinkSoundTakesOnlyPlainNamesOfPresentCopies)
     }
 }
 
+// Two classes never play one copy: removing the sound of one would delete the other's.
+TEST_F(EventMessages, ASoundCopyNamedByTwoClassesIsNotShared)
+{
+    struct Case
+    {
+        const char* what;
+        QList<int> readOrder; // the classes in the order the project reads them
+    };
+    const Case cases[] = {
+        {"read in list order", {0, 1, 2, 3, 4, 5}},
+        {"read backwards", {5, 4, 3, 2, 1, 0}},
+    };
+    const QByteArray bytes = "RIFF a WAVE";
+    IniFile project;
+    project.setText(QStringLiteral("[Sounds]\nFire=a.wav\nAttention=a.wav\nFailure=b.wav\n"
+                                   "Loss=a.wav\nConnLoss=\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(sounds()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(sounds()));
+        ASSERT_TRUE(testsupport::writeFile(sounds() + "a.wav", bytes));
+        ASSERT_TRUE(testsupport::writeFile(sounds() + "b.wav", "b"));
+        TMessagesList messages;
+        for (int i : c.readOrder) {
+            QString error;
+            EXPECT_TRUE(messages.Item(i)->ReadProjectValues(project, &error)) << i;
+            EXPECT_TRUE(error.isEmpty());
+        }
+        TEventMessage* fire = messages.Item(0);
+        TEventMessage* attention = messages.Item(1);
+        TEventMessage* loss = messages.Item(3);
+        // The first class of the list keeps the copy, the others get copies of their own.
+        EXPECT_EQ(fire->SoundFile(), QStringLiteral("a.wav"));
+        EXPECT_EQ(messages.Item(2)->SoundFile(), QStringLiteral("b.wav"));
+        EXPECT_FALSE(messages.Item(4)->HasSound());
+        const QStringList names = {fire->SoundFile(), attention->SoundFile(), loss->SoundFile()};
+        EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 3);
+        for (const TEventMessage* m : {attention, loss}) {
+            EXPECT_TRUE(m->SoundFile().endsWith(QStringLiteral(".wav")));
+            EXPECT_EQ(testsupport::readFile(m->SoundPath()), bytes);
+        }
+        // Removing one sound leaves the others playing.
+        fire->RemoveSound();
+        EXPECT_FALSE(QFileInfo::exists(sounds() + "a.wav"));
+        EXPECT_EQ(testsupport::readFile(attention->SoundPath()), bytes);
+        attention->RemoveSound();
+        EXPECT_EQ(testsupport::readFile(loss->SoundPath()), bytes);
+    }
+
+    // Linking a copy that another class plays now gives a copy as well.
+    TEventMessage* fire = list.Item(0);
+    TEventMessage* failure = list.Item(2);
+    ASSERT_TRUE(fire->LinkSound(QStringLiteral("b.wav")));
+    ASSERT_TRUE(failure->LinkSound(QStringLiteral("b.wav")));
+    EXPECT_NE(failure->SoundFile(), QStringLiteral("b.wav"));
+    failure->RemoveSound();
+    EXPECT_TRUE(QFileInfo::exists(fire->SoundPath()));
+
+    // No copy can be made: the later class is left without a sound, and says so.
+    ASSERT_TRUE(testsupport::writeFile(sounds() + "a.wav", QByteArray(4096, 'x')));
+    const QStringList before = soundFiles();
+    {
+        TMessagesList messages;
+        testsupport::ScopedFileSizeLimit limit(64);
+        QString error;
+        EXPECT_TRUE(messages.Item(0)->ReadProjectValues(project, &error));
+        EXPECT_FALSE(messages.Item(1)->ReadProjectValues(project, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("Внимание"))) << error.toStdString();
+        EXPECT_FALSE(messages.Item(1)->HasSound());
+        EXPECT_EQ(messages.Item(0)->SoundFile(), QStringLiteral("a.wav"));
+    }
+    EXPECT_EQ(soundFiles(), before); // no half-made copy is left
+}
+
 TEST(EventMessageText, LineBreaksAndBackslashesAreEscapedInOneValue)
 {
     struct Case
@@ -216,9 +291,15 @@ TEST(EventMessageText, LineBreaksAndBackslashesAreEscapedInOneValue)
         const QString back = *c.readBack ? QString::fromUtf8(c.readBack) : text;
         EXPECT_EQ(TEventMessage::DecodeText(stored), back) << c.text;
     }
-    // Values written before escaping existed keep unknown sequences as they are.
-    EXPECT_EQ(TEventMessage::DecodeText(QStringLiteral("C:\\Sounds\\a.wav\\")),
-              QStringLiteral("C:\\Sounds\\a.wav\\"));
+    // Values written before escaping existed: only the two escape sequences read differently.
+    const std::pair<QString, QString> old[] = {
+        {QStringLiteral("C:\\Sounds\\a.wav\\"), QStringLiteral("C:\\Sounds\\a.wav\\")},
+        {QStringLiteral("C:\\Temp"), QStringLiteral("C:\\Temp")},
+        {QStringLiteral("C:\\new"), QStringLiteral("C:\new")},
+        {QStringLiteral("\\\\server\\share"), QStringLiteral("\\server\\share")},
+    };
+    for (const auto& [stored, read] : old)
+        EXPECT_EQ(TEventMessage::DecodeText(stored), read) << stored.toStdString();
 }
 
 TEST_F(EventMessages, TextsRoundTripThroughTheProjectFileWithoutAddingSections)

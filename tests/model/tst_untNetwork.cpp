@@ -2,11 +2,15 @@
 #include "NetworkFixture.h"
 #include "untWorkFolder.h"
 
+#include <functional>
+
 using testsupport::readFile;
 using testsupport::ScopedFileSizeLimit;
 using testsupport::writeCp1251;
 
 namespace {
+
+const QString StructureName = QStringLiteral("structure.ini");
 
 QString fileName(const TAddrNode* node)
 {
@@ -54,6 +58,52 @@ protected:
     TAddrNode *c1 = nullptr, *b1 = nullptr, *d11 = nullptr, *d12 = nullptr, *io1 = nullptr,
               *b2 = nullptr, *c2 = nullptr, *b3 = nullptr;
     TAddrNode* d3[3] = {};
+};
+
+// The first branch saved and copied aside ("pristine", with another controller's file added as
+// "other.ini"), the network gone: each case loads its own copy.
+class SavedBranch : public Network
+{
+protected:
+    void SetUp() override
+    {
+        Network::SetUp();
+        QString error;
+        ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+        branch = c1->FolderName();
+        pristine = path("pristine");
+        ASSERT_TRUE(copyTree(branchOf(c1), pristine));
+        // Another controller's file placed in this branch, to be named where a bus unit belongs.
+        ASSERT_TRUE(QFile::copy(c2->NodeFilePath(), pristine + QStringLiteral("/other.ini")));
+        C = fileName(c1);
+        B1 = fileName(b1);
+        B2 = fileName(b2);
+        D1 = fileName(d11);
+        D2 = fileName(d12);
+        IO = fileName(io1);
+        network.reset();
+    }
+
+    // The loaded tree as "class name" lines indented by level.
+    QStringList tree() const
+    {
+        QStringList out;
+        std::function<void(TAddrNodeContainer*)> walk = [&](TAddrNodeContainer* list) {
+            for (int i = 0; i < list->Count(); ++i) {
+                TAddrNode* node = list->Item(i);
+                out << QString((node->Level() - 1) * 2, QLatin1Char(' ')) + node->ClassName() +
+                           QLatin1Char(' ') + node->Name();
+                if (TAddrNodeContainer* below = children(node))
+                    walk(below);
+            }
+        };
+        walk(network.get());
+        return out;
+    }
+
+    QString branch, pristine;
+    // The node files of the branch: controller, bus units, detectors, input/output unit.
+    QString C, B1, B2, D1, D2, IO;
 };
 
 TEST_F(Network, SavesEachBranchAndLoadsTheSameTreeIntoAFreshModel)
@@ -319,18 +369,9 @@ TEST_F(Network, AFailedCopyLeavesNothingBehind)
 // A branch whose "structure.ini" names files that are missing, unsafe, repeated or of a kind that
 // does not belong at their place: those entries and the children hanging on them are skipped,
 // every other entry is loaded, the failure is reported, and no node file is touched.
-TEST_F(Network, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
+TEST_F(SavedBranch, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
 {
     QString error;
-    ASSERT_TRUE(network->SaveStructure(0, &error));
-    const QString branch = c1->FolderName();
-    const QString pristine = path("pristine");
-    ASSERT_TRUE(copyTree(branchOf(c1), pristine));
-    // Another controller's file placed in this branch, to be named where a bus unit belongs.
-    ASSERT_TRUE(QFile::copy(c2->NodeFilePath(), pristine + QStringLiteral("/other.ini")));
-    const QString C = fileName(c1), B1 = fileName(b1), B2 = fileName(b2), D1 = fileName(d11),
-                  D2 = fileName(d12), IO = fileName(io1);
-    network.reset();
 
     struct Case
     {
@@ -401,18 +442,7 @@ TEST_F(Network, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
         EXPECT_EQ(loaded, c.problems.isEmpty()) << error.toStdString();
         for (const QString& p : c.problems)
             EXPECT_TRUE(error.contains(p)) << p.toStdString() << " in " << error.toStdString();
-        QStringList tree;
-        std::function<void(TAddrNodeContainer*)> walk = [&](TAddrNodeContainer* list) {
-            for (int i = 0; i < list->Count(); ++i) {
-                TAddrNode* node = list->Item(i);
-                tree << QString((node->Level() - 1) * 2, QLatin1Char(' ')) + node->ClassName() +
-                            QLatin1Char(' ') + node->Name();
-                if (TAddrNodeContainer* below = children(node))
-                    walk(below);
-            }
-        };
-        walk(network.get());
-        EXPECT_EQ(tree, c.tree);
+        EXPECT_EQ(tree(), c.tree);
         // Every file is still there, the ones skipped included, and nothing outside was read
         // into the tree.
         EXPECT_EQ(filesBelow(folder), files);
@@ -422,7 +452,194 @@ TEST_F(Network, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
     }
 }
 
-TEST_F(Network, LoadRefusesBranchFolderNamesThatAreNotPlainFolderNames)
+// Entries a load skipped are written back by every save of the branch: the next load skips them
+// the same way, and once their files are repaired their nodes come back.
+TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
+{
+    QString error;
+
+    // Changes to the branch folder of the case (native, with '/').
+    using Change = std::function<void(const QString& folder)>;
+    auto damage = [](const QString& file) -> Change {
+        return [file](const QString& folder) {
+            ASSERT_TRUE(QFile::rename(folder + file, folder + file + ".good"));
+            ASSERT_TRUE(writeCp1251(folder + file, "[3000sub4]\nParameterValue=TSiren\n"));
+        };
+    };
+    auto repair = [](const QString& file) -> Change {
+        return [file](const QString& folder) {
+            ASSERT_TRUE(QFile::remove(folder + file));
+            ASSERT_TRUE(QFile::rename(folder + file + ".good", folder + file));
+        };
+    };
+    const Change nothing = [](const QString&) {};
+    struct Case
+    {
+        const char* what;
+        QString structure;
+        Change before;        // before the first load
+        Change between;       // on the loaded tree, before the save (none: nothing)
+        Change after;         // before the second load
+        QStringList loaded;   // the tree after the first load
+        QStringList reloaded; // the tree after save and second load
+        QStringList problems; // in the report of the second load; none: it succeeds
+    };
+    const QString head = QStringLiteral("[Controller]\nController=%1\n").arg(C);
+    const QString all =
+        head +
+        QStringLiteral("Bus_1=%1\nBus_2=%2\n[Bus_1]\n1=%3\n2=%4\n3=%5\n").arg(B1, B2, D1, D2, IO);
+    const QStringList whole = {"TController Пост 1",  "  TBusUnit БУШ 1",
+                               "    TDetector Холл",  "    TDetector ИП-Тепл 6",
+                               "    TIOUnit МВВ 130", "  TBusUnit БУШ 2"};
+    std::function<void()> moveB2First;
+    const Case cases[] = {
+        {"an unreadable detector file",
+         all,
+         damage(D2),
+         nullptr,
+         repair(D2),
+         {"TController Пост 1", "  TBusUnit БУШ 1", "    TDetector Холл", "    TIOUnit МВВ 130",
+          "  TBusUnit БУШ 2"},
+         // Back at the end of its bus unit's children.
+         {"TController Пост 1", "  TBusUnit БУШ 1", "    TDetector Холл", "    TIOUnit МВВ 130",
+          "    TDetector ИП-Тепл 6", "  TBusUnit БУШ 2"},
+         {}},
+        {"an unreadable bus unit file with the children hanging on it",
+         all,
+         damage(B1),
+         nullptr,
+         repair(B1),
+         {"TController Пост 1", "  TBusUnit БУШ 2"},
+         {"TController Пост 1", "  TBusUnit БУШ 2", "  TBusUnit БУШ 1", "    TDetector Холл",
+          "    TDetector ИП-Тепл 6", "    TIOUnit МВВ 130"},
+         {}},
+        {"entries that are skipped again the same way",
+         head + QStringLiteral("Bus_1=%1\nBus_2=other.ini\nBus_3=..\n[Bus_1]\n1=%2\n"
+                               "2=/etc/passwd\n3=\n4=%3\n[Bus_2]\n1=%4\n")
+                    .arg(B1, D1, D2, IO),
+         nothing,
+         nullptr,
+         nothing,
+         {"TController Пост 1", "  TBusUnit БУШ 1", "    TDetector Холл",
+          "    TDetector ИП-Тепл 6"},
+         {"TController Пост 1", "  TBusUnit БУШ 1", "    TDetector Холл",
+          "    TDetector ИП-Тепл 6"},
+         {"[Controller] Bus_2", "TController", "[Bus_2] 1", "[Controller] Bus_3", "[Bus_1] 3",
+          "[Bus_1] 4", "/etc/passwd"}},
+        {"a repeated name that a reorder would have put first",
+         head + QStringLiteral("Bus_1=%1\nBus_2=%2\n[Bus_1]\n1=%3\n2=%4\n[Bus_2]\n1=%5\n2=%3\n")
+                    .arg(B1, B2, D1, D2, IO),
+         nothing,
+         [&](const QString&) { moveB2First(); },
+         nothing,
+         {"TController Пост 1", "  TBusUnit БУШ 1", "    TDetector Холл", "    TDetector ИП-Тепл 6",
+          "  TBusUnit БУШ 2", "    TIOUnit МВВ 130"},
+         {"TController Пост 1", "  TBusUnit БУШ 2", "    TIOUnit МВВ 130", "  TBusUnit БУШ 1",
+          "    TDetector Холл", "    TDetector ИП-Тепл 6"},
+         {}},
+    };
+    moveB2First = [&] {
+        TAddrNode* controller = network->Item(0);
+        TAddrNodeContainer* buses = children(controller);
+        QString moveError;
+        ASSERT_TRUE(MoveNodeTo(buses->Item(1), buses, buses->Item(0), &moveError))
+            << moveError.toStdString();
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString first = path(QStringLiteral("case %1/").arg(++n));
+        const QString folder = first + QStringLiteral("tmpprjct/") + branch.chopped(1) + '/';
+        ASSERT_TRUE(copyTree(pristine, folder));
+        ASSERT_TRUE(writeCp1251(folder + StructureName, c.structure));
+        c.before(folder);
+        useProgramFolder(first);
+        network = std::make_unique<TNetwork>();
+        error.clear();
+        EXPECT_FALSE(network->LoadController(branch, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("structure.ini"))) << error.toStdString();
+        EXPECT_EQ(tree(), c.loaded);
+        if (c.between)
+            c.between(folder);
+        ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+
+        // The saved project, opened again with its files repaired.
+        const QString second = path(QStringLiteral("case %1 again/").arg(n));
+        ASSERT_TRUE(
+            copyTree(first + QStringLiteral("tmpprjct"), second + QStringLiteral("tmpprjct")));
+        network.reset();
+        const QString again = second + QStringLiteral("tmpprjct/") + branch.chopped(1) + '/';
+        c.after(again);
+        useProgramFolder(second);
+        network = std::make_unique<TNetwork>();
+        error.clear();
+        EXPECT_EQ(network->LoadController(branch, &error), c.problems.isEmpty())
+            << error.toStdString();
+        for (const QString& p : c.problems)
+            EXPECT_TRUE(error.contains(p)) << p.toStdString() << " in " << error.toStdString();
+        EXPECT_EQ(tree(), c.reloaded);
+        EXPECT_FALSE(describe(*network).contains(QLatin1Char('!')))
+            << describe(*network).toStdString();
+        // What is still skipped is written back as it was read.
+        const QByteArray saved = readFile(again + StructureName);
+        ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+        if (!c.problems.isEmpty()) {
+            EXPECT_EQ(readFile(again + StructureName), saved);
+        }
+        network.reset();
+    }
+}
+
+// The skipped entries go with their branch: a branch loaded again in its place, or another
+// branch, never writes them.
+TEST_F(Network, SkippedEntriesGoWithTheirBranch)
+{
+    QString error;
+    const QString branch = c1->FolderName();
+    const QString folder = branchOf(c1);
+    const QString C = fileName(c1), B2 = fileName(b2);
+    ASSERT_TRUE(writeCp1251(folder + StructureName,
+                            QStringLiteral("[Controller]\nController=%1\nBus_1=gone.ini\n"
+                                           "Bus_2=%2\n[Bus_2]\n1=lost.ini\n")
+                                .arg(C, B2)));
+    const QString second = path("second/");
+    ASSERT_TRUE(copyTree(work(), second + QStringLiteral("tmpprjct")));
+    network.reset();
+    useProgramFolder(second);
+    network = std::make_unique<TNetwork>();
+    const QString again = second + QStringLiteral("tmpprjct/") + branch.chopped(1) + '/';
+    EXPECT_FALSE(network->LoadController(branch, &error));
+    ASSERT_EQ(network->Count(), 1);
+    ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+    const IniFile kept(again + StructureName);
+    EXPECT_EQ(kept.readString("Controller", "Bus_1"), B2);
+    EXPECT_EQ(kept.readString("Bus_1", "1"), QStringLiteral("lost.ini"));
+    EXPECT_EQ(kept.readString("Controller", "Bus_2"), QStringLiteral("gone.ini"));
+
+    // The bus unit that held the skipped child goes: so does the child's entry.
+    TAddrNodeContainer* buses = children(network->Item(0));
+    buses->Remove(buses->Item(0));
+    ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+    EXPECT_EQ(IniFile(again + StructureName).sectionKeys("Controller"),
+              (QStringList{"Controller", "Bus_1"}));
+    EXPECT_EQ(IniFile(again + StructureName).readString("Controller", "Bus_1"),
+              QStringLiteral("gone.ini"));
+    EXPECT_FALSE(IniFile(again + StructureName).sectionExists("Bus_1"));
+
+    // The branch goes with its controller: loaded anew without skipped entries, it has none.
+    ASSERT_TRUE(copyTree(again, path("kept")));
+    network->Clear();
+    ASSERT_FALSE(QFileInfo::exists(again));
+    ASSERT_TRUE(copyTree(path("kept"), again));
+    ASSERT_TRUE(
+        writeCp1251(again + StructureName, QStringLiteral("[Controller]\nController=%1\n").arg(C)));
+    ASSERT_TRUE(network->LoadController(branch, &error)) << error.toStdString();
+    ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+    EXPECT_EQ(IniFile(again + StructureName).sectionKeys("Controller"),
+              (QStringList{"Controller"}));
+}
+
+TEST_F(Network, LoadRefusesBranchFoldersThatAreNotPlainNamesOrAlreadyLoaded)
 {
     // A folder beside the working folder that an unsafe name could reach.
     const QString outside = path("outside/");
@@ -443,6 +660,14 @@ TEST_F(Network, LoadRefusesBranchFolderNamesThatAreNotPlainFolderNames)
     }
     EXPECT_EQ(network->Count(), 2);
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("c.ini")));
+
+    // A branch already in the network is not loaded a second time: two controllers on one
+    // folder would delete it under each other.
+    QString error;
+    ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
+    EXPECT_FALSE(network->LoadController(c1->FolderName(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(network->Count(), 2);
 }
 
 TEST_F(Network, RootControllerIsTheTopmostAncestor)

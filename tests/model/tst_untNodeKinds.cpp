@@ -169,7 +169,8 @@ TEST_F(NodeKinds, FactoryRefusesWhatItDoesNotKnow)
     odd.Section = QStringLiteral("Detector_Template_1");
     QString error;
     EXPECT_EQ(odd.CreateNode(7, bus, QString(), parentChildren(bus), &error), nullptr);
-    EXPECT_TRUE(error.contains(QStringLiteral("TSiren")));
+    EXPECT_EQ(error, QStringLiteral("Неизвестный класс узла \"TSiren\" у типа узла "
+                                    "Detector_Template_1"));
 }
 
 TEST_F(NodeKinds, TablesAndChannels)

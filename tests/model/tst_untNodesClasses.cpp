@@ -91,8 +91,9 @@ TEST_F(NodesClasses, EdgeCasesOfTheCatalogueFile)
 
     // The load says which type has no address left.
     ASSERT_EQ(c.Problems().size(), 1);
-    EXPECT_TRUE(c.Problems()[0].contains(QStringLiteral("Controller_Template_1")));
-    EXPECT_TRUE(c.Problems()[0].contains(QStringLiteral("256")));
+    EXPECT_EQ(c.Problems()[0],
+              QStringLiteral("У типа узла Controller_Template_1 (\"Пульт\") нет ни одного адреса: "
+                             "диапазон 2..0 пуст (в каталоге \"MinAddr\" 2, \"MaxAddr\" 256)"));
     EXPECT_EQ(c.FindType(1, 1, 2), nullptr); // an empty range holds no address
 }
 
@@ -139,7 +140,8 @@ TEST_F(NodesClasses, ReloadReplacesTheTypesAndAMissingFileKeepsThem)
     QFile::remove(templates + "templates.ini");
     QString error;
     EXPECT_FALSE(c.LoadTemplates(&error));
-    EXPECT_TRUE(error.contains(QStringLiteral("templates.ini"))) << error.toStdString();
+    EXPECT_EQ(error,
+              QStringLiteral("Каталог узлов \"%1\" не найден").arg(templates + "templates.ini"));
     EXPECT_EQ(c.ClassTypes(2)->Count(), 1);
 }
 

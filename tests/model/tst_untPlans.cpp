@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProcess>
 
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -416,6 +417,101 @@ TEST_F(Plans, RemovingAPlanFromTheListDeletesItsFiles)
     EXPECT_TRUE(planFiles().isEmpty());
 }
 
+// Two plans of the list never share a file: removing one plan would delete it under the other.
+TEST_F(Plans, PlansReadFromFilesGetNamesOfTheirOwn)
+{
+    const QByteArray bytes(4096, 'p');
+    ASSERT_TRUE(testsupport::writeFile(plans() + "pic.bmp", bytes));
+    for (const char* file : {"p1.ini", "p2.ini"})
+        ASSERT_TRUE(testsupport::writeCp1251(
+            plans() + file,
+            QStringLiteral("[Plan]\nName=%1\nImage=pic.bmp\n").arg(QString::fromLatin1(file))));
+    // A plan whose picture is the plan file of another.
+    ASSERT_TRUE(testsupport::writeCp1251(plans() + "p3.ini", "[Plan]\nName=p3\nImage=p1.ini\n"));
+    auto read = [&](const char* file) {
+        QString error;
+        std::unique_ptr<TPlan> plan =
+            TPlan::CreateFromFile(QString::fromLatin1(file), PlanNodeLookup(network), &error);
+        EXPECT_NE(plan, nullptr) << error.toStdString();
+        return plan;
+    };
+
+    struct Step
+    {
+        const char* file;
+        bool whole;           // added with a picture of its own
+        bool added;           // in the list afterwards
+        const char* errorHas; // in the report when not whole
+    };
+    const Step steps[] = {
+        {"p1.ini", true, true, ""},
+        {"p2.ini", true, true, ""},         // gets a copy of pic.bmp
+        {"p1.ini", false, false, "p1.ini"}, // the same plan file twice
+        {"p3.ini", true, true, ""},         // gets a copy of p1.ini as its picture
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.file);
+        const int before = list.Count();
+        std::unique_ptr<TPlan> plan = read(step.file);
+        ASSERT_NE(plan, nullptr);
+        TPlan* raw = plan.get();
+        QString error;
+        EXPECT_EQ(list.Add(std::move(plan), nullptr, &error), step.whole);
+        EXPECT_TRUE(error.contains(QString::fromLatin1(step.errorHas))) << error.toStdString();
+        EXPECT_EQ(list.Count(), before + (step.added ? 1 : 0));
+        EXPECT_TRUE(QFileInfo::exists(plans() + step.file));
+        EXPECT_TRUE(QFileInfo::exists(plans() + "pic.bmp"));
+        if (step.added) {
+            EXPECT_EQ(list.Last(), raw);
+        }
+    }
+    ASSERT_EQ(list.Count(), 3);
+    TPlan* p1 = list.Item(0);
+    TPlan* p2 = list.Item(1);
+    TPlan* p3 = list.Item(2);
+    EXPECT_EQ(p1->Image(), QStringLiteral("pic.bmp"));
+    EXPECT_TRUE(p2->Image().endsWith(QStringLiteral(".bmp")));
+    EXPECT_NE(p2->Image(), p1->Image());
+    EXPECT_EQ(testsupport::readFile(p2->ImagePath()), bytes);
+    EXPECT_NE(p3->Image(), p1->FileName());
+    for (const TPlan* plan : {p1, p2, p3}) {
+        EXPECT_TRUE(list.NameTaken(plan->FileName()));
+        EXPECT_TRUE(list.NameTaken(plan->Image()));
+        EXPECT_FALSE(list.NameTaken(plan->FileName(), plan));
+        EXPECT_FALSE(list.NameTaken(plan->Image(), plan));
+    }
+    EXPECT_FALSE(list.NameTaken(QStringLiteral("p9.ini")));
+    EXPECT_FALSE(list.NameTaken(QString()));
+
+    // Insert keeps the same rule: the plan file read twice is dropped, deleting nothing.
+    const QStringList files = planFiles();
+    list.Insert(read("p2.ini"));
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(planFiles(), files);
+
+    // Removing the first plan takes its own files only.
+    const QString copy = p2->ImagePath();
+    list.Remove(p1);
+    EXPECT_FALSE(QFileInfo::exists(plans() + "pic.bmp"));
+    EXPECT_FALSE(QFileInfo::exists(plans() + "p1.ini"));
+    EXPECT_EQ(testsupport::readFile(copy), bytes);
+    EXPECT_TRUE(QFileInfo::exists(p3->ImagePath()));
+
+    // No copy can be made: the plan comes without picture, says so, and deletes none of p2's.
+    {
+        testsupport::ScopedFileSizeLimit limit(64);
+        ASSERT_TRUE(testsupport::writeCp1251(
+            plans() + "p4.ini", QStringLiteral("[Plan]\nName=p4\nImage=%1\n").arg(p2->Image())));
+        QString error;
+        EXPECT_FALSE(list.Add(read("p4.ini"), nullptr, &error));
+        EXPECT_TRUE(error.contains(p2->Image())) << error.toStdString();
+    }
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_TRUE(list.Last()->Image().isEmpty());
+    list.Remove(list.Last());
+    EXPECT_EQ(testsupport::readFile(copy), bytes);
+}
+
 TEST_F(Plans, ReplacingThePictureCopiesFirstAndMovesObjectsOntoTheNewBorder)
 {
     TPlan* plan = newPlan();
@@ -488,6 +584,83 @@ TEST_F(Plans, DeletingANodeTakesThePlanObjectsOfItsWholeSubtree)
     EXPECT_EQ(second->Count(), 0);
     list.RemoveNodeObjects(nullptr);
     EXPECT_EQ(first->Count(), 1);
+}
+
+// Whoever deletes a node, and whether or not the plans were told first, no plan keeps an object
+// of it: later saves, hit tests, drawings and removals never reach the deleted node.
+TEST_F(Plans, ADeletedNodeLeavesEveryPlanEvenWhenThePlansWereNotTold)
+{
+    TPlan* first = newPlan(QStringLiteral("1"));
+    TPlan* second = newPlan(QStringLiteral("2"));
+    QString error;
+    // A plan that is in no list yet.
+    std::unique_ptr<TPlan> loose = TPlan::Create(
+        QStringLiteral("3"), QString(), picture(QStringLiteral("другой.bmp"), 80, 60), &error);
+    ASSERT_NE(loose, nullptr) << error.toStdString();
+    place(first, d1, 10, 10);
+    place(first, c1, 20, 20);
+    place(first, b1, 30, 30);
+    place(first, d1, 40, 40); // placed twice
+    place(first, d3, 50, 50);
+    place(second, d2, 60, 60);
+    place(second, b2, 70, 70);
+    place(loose.get(), d2, 80, 80);
+    place(loose.get(), c2, 90, 90);
+    // A node placed nowhere, for removals that find nothing to remove.
+    std::unique_ptr<TDetector> spare =
+        fromType<TDetector>(QStringLiteral("Detector_Template_1"), 9, c1);
+
+    using Objects = QList<std::tuple<TAddrNode*, int, int>>;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> remove;
+        Objects first, second, loose;
+    };
+    const Step steps[] = {
+        {"a detector alone",
+         [&] { children(b1).Remove(d1); },
+         {{c1, 20, 20}, {b1, 30, 30}, {d3, 50, 50}},
+         {{d2, 60, 60}, {b2, 70, 70}},
+         {{d2, 80, 80}, {c2, 90, 90}}},
+        {"a bus unit with its detector",
+         [&] { children(c1).Remove(b1); },
+         {{c1, 20, 20}, {d3, 50, 50}},
+         {{b2, 70, 70}},
+         {{c2, 90, 90}}},
+        {"a whole branch", [&] { network.Remove(c2); }, {{c1, 20, 20}}, {}, {}},
+    };
+    // Sizes for every icon index the test nodes may have.
+    std::map<int, QSize> sizes;
+    for (int i = 0; i < 256; ++i)
+        sizes[i] = QSize(10, 10);
+    const FixedSizes pictures(sizes);
+    const TResLib lib;
+    const QRect R = ltrb(0, 0, 800, 600);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.remove();
+        EXPECT_EQ(objects(first), step.first);
+        EXPECT_EQ(objects(second), step.second);
+        EXPECT_EQ(objects(loose.get()), step.loose);
+        for (const TPlan* plan : {first, second, loose.get()}) {
+            ASSERT_TRUE(plan->Save(&error)) << error.toStdString();
+            EXPECT_EQ(IniFile(plan->FilePath()).sections().size(), plan->Count() + 1);
+            for (int x = 0; x <= 100; x += 10) {
+                if (const TPlanObject* hit = plan->ObjectAt(QPoint(x, x), 600, 800, R, pictures)) {
+                    EXPECT_EQ(hit->X, x);
+                }
+            }
+            QImage canvas(100, 100, QImage::Format_RGB32);
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            plan->Draw(painter, 600, 1, 800, R, lib);
+        }
+        // A removal walks every object of every plan.
+        list.RemoveNodeObjects(spare.get());
+        loose->RemoveNodeObjects(spare.get());
+    }
+    EXPECT_EQ(objects(first), (Objects{{c1, 20, 20}}));
 }
 
 TEST_F(Plans, DrawingPaintsTheObjectsInListOrderInsideTheFittedRectangle)

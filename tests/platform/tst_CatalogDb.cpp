@@ -133,3 +133,39 @@ TEST_F(CatalogDbTest, RefusesFilesThatAreNoDatabase)
         EXPECT_FALSE(db.isOpen()) << name;
     }
 }
+
+TEST_F(CatalogDbTest, JetNumberColumnsCompareAsNumbers)
+{
+    // Jet's column type codes: 1 yes/no, 2 byte, 3 integer, 4 long, 5 currency, 6 single,
+    // 7 double, 8 date, 9 binary, 10 text, 11 OLE object, 12 memo, 15 replication ID,
+    // 16 decimal.
+    const struct
+    {
+        int jetType;
+        const char* type;
+    } cases[] = {
+        {1, "INTEGER"}, {2, "INTEGER"}, {3, "INTEGER"}, {4, "INTEGER"},  {5, "NUMERIC"},
+        {6, "REAL"},    {7, "REAL"},    {8, "TEXT"},    {9, "BLOB"},     {10, "TEXT"},
+        {11, "BLOB"},   {12, "TEXT"},   {15, "TEXT"},   {16, "NUMERIC"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CatalogDb::jetColumnType(c.jetType), QString::fromUtf8(c.type)) << c.jetType;
+
+    // Range columns of those types hold their values as numbers even when given as text, as a
+    // Jet reader gives them: "10" is not below 2.
+    const QString sql =
+        QStringLiteral("CREATE TABLE R (Money %1, Dec %2, Single %3);"
+                       "INSERT INTO R VALUES ('2.0000', '2', '2.0'), ('10.0000', '10', '10.0');")
+            .arg(CatalogDb::jetColumnType(5), CatalogDb::jetColumnType(16),
+                 CatalogDb::jetColumnType(6));
+    const QString p = writeSqlite(QStringLiteral("числа.db"), sql.toUtf8().constData());
+    CatalogDb db;
+    ASSERT_TRUE(db.open(p));
+    for (const char* column : {"Money", "Dec", "Single"}) {
+        CatalogDb::Result r;
+        ASSERT_TRUE(db.query(
+            QStringLiteral("SELECT COUNT(*) FROM R WHERE %1 <= ?1").arg(QString::fromUtf8(column)),
+            {2}, &r));
+        EXPECT_EQ(r.rows[0][0], QVariant(qint64(1))) << column;
+    }
+}

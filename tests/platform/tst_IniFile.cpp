@@ -242,6 +242,46 @@ TEST_F(IniFileTest, ShortAndLongSectionsFollowTheSameRules)
     }
 }
 
+// A partial read keeps the sections named by the prefixes with the same rules as a whole read,
+// and can never be written back over the whole file.
+TEST_F(IniFileTest, PartialReadKeepsTheNamedSectionsAndIsNeverWritten)
+{
+    const QString p = writeSample();
+    const QByteArray before = testsupport::readFile(p);
+    const IniFile whole(p);
+    IniFile part;
+    ASSERT_TRUE(part.loadSections(p, {QStringLiteral("FILE"), QStringLiteral("нет")}));
+    EXPECT_TRUE(part.isPartial());
+    // Both sections named FileInfo (in any case), nothing of the others.
+    EXPECT_EQ(part.sections(),
+              (QStringList{QStringLiteral("FileInfo"), QStringLiteral("fileinfo")}));
+    for (const char* key : {"FileName", "Description", "Empty", "dup", "Nope"})
+        EXPECT_EQ(part.readString(QStringLiteral("fileinfo"), QLatin1String(key), "<none>"),
+                  whole.readString(QStringLiteral("fileinfo"), QLatin1String(key), "<none>"))
+            << key;
+    EXPECT_EQ(part.sectionLines(QStringLiteral("FileInfo")),
+              whole.sectionLines(QStringLiteral("FileInfo")));
+    EXPECT_FALSE(part.sectionExists(QStringLiteral("Раздел")));
+
+    // Not written, also after a change or under another name.
+    part.writeString(QStringLiteral("FileInfo"), QStringLiteral("k"), QStringLiteral("v"));
+    QString error;
+    EXPECT_FALSE(part.updateFile(&error));
+    EXPECT_FALSE(error.isEmpty());
+    part.rename(path(QStringLiteral("other.ini")), false);
+    EXPECT_FALSE(part.updateFile());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("other.ini"))));
+    EXPECT_EQ(testsupport::readFile(p), before);
+
+    // A whole read makes it whole again; a missing file reads as empty and partial.
+    ASSERT_TRUE(part.load(p));
+    EXPECT_FALSE(part.isPartial());
+    EXPECT_EQ(part.sections(), whole.sections());
+    ASSERT_TRUE(part.loadSections(path(QStringLiteral("none.ini")), {QStringLiteral("F")}));
+    EXPECT_TRUE(part.sections().isEmpty());
+    EXPECT_TRUE(part.isPartial());
+}
+
 // The lines of a file read refer into its text: a copy must keep reading its own values when the
 // original is changed, reloaded or gone, and reading an object's own text back must work.
 TEST_F(IniFileTest, CopiesKeepTheirValuesWhateverHappensToTheOriginal)

@@ -365,6 +365,70 @@ TEST_F(ZipArchiveTest, WrongPasswordThatPassesTheCheckByte)
     EXPECT_EQ(tree(zip.baseFolder()), tree(src));
 }
 
+// A Cyrillic password has two byte forms (code page 1251 from older Windows code, UTF-8 from zip
+// on Linux). When the wrong form passes the one-byte check by chance, the other form must still
+// be tried before the password counts as wrong.
+TEST_F(ZipArchiveTest, OtherFormOfAPasswordIsTriedWhenTheFirstPassesTheCheckByChance)
+{
+    // One small file, so that the many archives below are made quickly.
+    const QString src = path(QStringLiteral("one"));
+    QDir().mkpath(src);
+    writeFile(src + QStringLiteral("/узел.ini"), "[3000]\r\nSubNumber=1\r\n");
+    const QString zipPath = path(QStringLiteral("lucky.zip"));
+    // zip picks the encryption header at random: make archives until the code page 1251 form of
+    // the password passes the check of the first encrypted entry (one in 256 on average).
+    QByteArray found;
+    ASSERT_EQ(
+        run(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import os, struct, subprocess, sys, zlib\n"
+                 "def crc(c, b): return zlib.crc32(bytes([b]), c ^ 0xffffffff) ^ 0xffffffff\n"
+                 "def passes(d, pw):\n"
+                 "    i = 0\n"
+                 "    while True:\n"
+                 "        i = d.index(b'PK\\x03\\x04', i)\n"
+                 "        flags, = struct.unpack('<H', d[i+6:i+8])\n"
+                 "        if flags & 1: break\n"
+                 "        i += 4\n"
+                 "    n, e = struct.unpack('<HH', d[i+26:i+30])\n"
+                 "    head = d[i+30+n+e:i+42+n+e]\n"
+                 "    want = d[i+11] if flags & 8 else d[i+17]\n"
+                 "    k = [0x12345678, 0x23456789, 0x34567890]\n"
+                 "    def upd(c):\n"
+                 "        k[0] = crc(k[0], c)\n"
+                 "        k[1] = ((k[1] + (k[0] & 255)) * 134775813 + 1) & 0xffffffff\n"
+                 "        k[2] = crc(k[2], k[1] >> 24)\n"
+                 "    for c in pw: upd(c)\n"
+                 "    for c in head:\n"
+                 "        t = (k[2] | 2) & 0xffff; p = c ^ (((t * (t ^ 1)) >> 8) & 255); upd(p)\n"
+                 "    return p == want\n"
+                 "pw = '\\u043f\\u0430\\u0440\\u043e\\u043b\\u044c'\n"
+                 "for t in range(5000):\n"
+                 "    if os.path.exists(sys.argv[1]): os.remove(sys.argv[1])\n"
+                 "    subprocess.run(['zip', '-q', '-r', '-P', pw, sys.argv[1], '.'], check=True)\n"
+                 "    if passes(open(sys.argv[1], 'rb').read(), pw.encode('cp1251')):\n"
+                 "        print('found'); break\n"),
+             zipPath},
+            src, &found),
+        0)
+        << found.toStdString();
+    ASSERT_TRUE(found.startsWith("found")) << found.toStdString();
+
+    ZipArchive zip;
+    zip.setPassword(QStringLiteral("пароль"));
+    int asked = 0;
+    zip.setPasswordHandler([&](QString*) {
+        ++asked;
+        return false;
+    });
+    ASSERT_TRUE(zip.open(zipPath));
+    zip.setBaseFolder(path(QStringLiteral("out")));
+    ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(tree(zip.baseFolder()), tree(src));
+}
+
 // A truncated or damaged archive never unpacks as a success.
 TEST_F(ZipArchiveTest, DamagedArchivesFail)
 {

@@ -78,15 +78,15 @@ TEST(JournalStore, SelectorChoosesTheRecordThatTheNextReadGives)
         {JournalStore::Fire, 65535, erased},   {JournalStore::Main, 18001, erased},
     };
     for (const Case& c : cases) {
-        const auto w = store.answer(2, 0x2623, 1, selector(c.journal, c.number));
+        const auto w = store.answer(2, 0x2623, 1, 12, selector(c.journal, c.number));
         ASSERT_TRUE(w && !w->refused) << c.journal << " " << c.number;
         EXPECT_EQ(w->data, selector(c.journal, c.number));
-        const auto r = store.answer(1, 0x2623, 3, {});
+        const auto r = store.answer(1, 0x2623, 3, 16, {});
         ASSERT_TRUE(r && !r->refused);
         EXPECT_EQ(r->data, c.expected) << c.journal << " " << c.number;
     }
-    const auto fireHeader = store.answer(1, 0x2501, 3, {});
-    const auto mainHeader = store.answer(1, 0x2501, 4, {});
+    const auto fireHeader = store.answer(1, 0x2501, 3, 16, {});
+    const auto mainHeader = store.answer(1, 0x2501, 4, 16, {});
     ASSERT_TRUE(fireHeader && mainHeader);
     EXPECT_EQ(fireHeader->data, store.header(JournalStore::Fire));
     EXPECT_EQ(mainHeader->data, store.header(JournalStore::Main));
@@ -95,33 +95,48 @@ TEST(JournalStore, SelectorChoosesTheRecordThatTheNextReadGives)
 TEST(JournalStore, RequestsOfOtherShapesAreRefusedAndOtherObjectsLeftAlone)
 {
     JournalStore store;
-    EXPECT_TRUE(store.answer(1, 0x2623, 3, {})->refused); // nothing selected yet
+    EXPECT_TRUE(store.answer(1, 0x2623, 3, 16, {})->refused); // nothing selected yet
     struct Case
     {
         int command;
         quint16 index;
         quint8 sub;
+        int length;
         QByteArray data;
         const char* why;
     };
     const Case cases[] = {
-        {2, 0x2623, 1, selector(3, 1), "journal number 3"},
-        {2, 0x2623, 1, selector(0, 1), "journal number 0"},
-        {2, 0x2623, 1, hex("0010100200"), "five bytes"},
-        {2, 0x2623, 1, hex("011010020001"), "another prefix"},
-        {1, 0x2623, 1, {}, "a read of the selector"},
-        {2, 0x2623, 3, hex(kRecord), "a write of the record"},
-        {2, 0x2501, 3, hex("00"), "a write of a header"},
+        {2, 0x2623, 1, 12, selector(3, 1), "journal number 3"},
+        {2, 0x2623, 1, 12, selector(0, 1), "journal number 0"},
+        {2, 0x2623, 1, 12, hex("0010100200"), "five bytes"},
+        {2, 0x2623, 1, 12, hex("011010020001"), "another prefix"},
+        {2, 0x2623, 1, 6, selector(2, 1), "a selector write with length 6"},
+        {2, 0x2623, 1, 0, selector(2, 1), "a selector write with length 0"},
+        {1, 0x2623, 1, 16, {}, "a read of the selector"},
+        {2, 0x2623, 3, 16, hex(kRecord), "a write of the record"},
+        {2, 0x2501, 3, 1, hex("00"), "a write of a header"},
     };
     for (const Case& c : cases) {
-        const auto a = store.answer(c.command, c.index, c.sub, c.data);
+        const auto a = store.answer(c.command, c.index, c.sub, c.length, c.data);
         ASSERT_TRUE(a) << c.why;
         EXPECT_TRUE(a->refused) << c.why;
     }
-    EXPECT_TRUE(store.answer(1, 0x2623, 3, {})->refused); // refused writes selected nothing
-    EXPECT_FALSE(store.answer(1, 0x2501, 1, {}));
-    EXPECT_FALSE(store.answer(1, 0x2623, 2, {}));
-    EXPECT_FALSE(store.answer(1, 0x2000, 3, {}));
+    EXPECT_TRUE(store.answer(1, 0x2623, 3, 16, {})->refused); // refused writes selected nothing
+
+    // Header and record reads give 16 bytes and nothing else: a read asking for another length
+    // is refused, and a refused record read keeps the selection.
+    store.append(JournalStore::Fire, hex(kRecord));
+    ASSERT_FALSE(store.answer(2, 0x2623, 1, 12, selector(2, 1))->refused);
+    const int lengths[] = {0, 1, 15, 17, 32, 255};
+    for (const int length : lengths) {
+        EXPECT_TRUE(store.answer(1, 0x2501, 3, length, {})->refused) << length;
+        EXPECT_TRUE(store.answer(1, 0x2501, 4, length, {})->refused) << length;
+        EXPECT_TRUE(store.answer(1, 0x2623, 3, length, {})->refused) << length;
+    }
+    EXPECT_EQ(store.answer(1, 0x2623, 3, 16, {})->data, hex(kRecord));
+    EXPECT_FALSE(store.answer(1, 0x2501, 1, 16, {}));
+    EXPECT_FALSE(store.answer(1, 0x2623, 2, 16, {}));
+    EXPECT_FALSE(store.answer(1, 0x2000, 3, 16, {}));
 }
 
 TEST(JournalStore, LoadsRecordsOldestFirstAndWrapsFromTheStart)
@@ -164,6 +179,10 @@ TEST(JournalStore, ABadDescriptionLineLeavesTheJournalsAsTheyWere)
         "Other=01 03 01 050200000000 4931EE61",           // unknown key
         "FireStart=0",
         "MainStart=18001",
+        // A start for a journal without records would give a header with a newest record
+        // while none is held.
+        "FireStart=17999",
+        "FireStart=1",
     };
     for (const char* line : bad) {
         JournalStore store;

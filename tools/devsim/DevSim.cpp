@@ -182,6 +182,14 @@ void DevSim::stop()
     m_wake[0] = m_wake[1] = -1;
 }
 
+void DevSim::hangUp()
+{
+    stop();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
 void DevSim::run()
 {
     // Wake-ups as exact as the kernel gives them: the pacing is measured in tens of microseconds.

@@ -35,6 +35,8 @@ public:
     // Starts and stops the thread that serves the line. stop() waits for it.
     bool start(QString* error = nullptr);
     void stop();
+    // Stops and closes the line, as a device that is unplugged: the program's port then fails.
+    void hangUp();
 
     // Runs f with the simulator, safe while the thread runs (faults, contents, statistics).
     template <typename F> auto with(F&& f)

@@ -76,23 +76,24 @@ std::optional<QByteArray> parseRecord(const QString& value, QString* error)
 } // namespace
 
 std::optional<JournalStore::Answer> JournalStore::answer(int command, quint16 index,
-                                                         quint8 subIndex, const QByteArray& data)
+                                                         quint8 subIndex, int length,
+                                                         const QByteArray& data)
 {
     if (index == HeaderIndex && (subIndex == FireHeaderSub || subIndex == MainHeaderSub)) {
-        if (command != 1)
+        if (command != 1 || length != RecordBytes)
             return Answer{true, {}};
         return Answer{false, header(subIndex == FireHeaderSub ? Fire : Main)};
     }
     if (index == RecordIndex && subIndex == SelectorSub) {
-        if (command != 2 || data.size() != 6 || data[0] != 0x00 || data[1] != 0x10 ||
-            data[2] != 0x10 || (data[3] != Main && data[3] != Fire))
+        if (command != 2 || length != SelectorLength || data.size() != 6 || data[0] != 0x00 ||
+            data[1] != 0x10 || data[2] != 0x10 || (data[3] != Main && data[3] != Fire))
             return Answer{true, {}};
         m_selectedJournal = data[3];
         m_selectedNumber = int(quint8(data[4])) << 8 | int(quint8(data[5]));
         return Answer{false, data};
     }
     if (index == RecordIndex && subIndex == RecordSub) {
-        if (command != 1 || m_selectedJournal == 0)
+        if (command != 1 || length != RecordBytes || m_selectedJournal == 0)
             return Answer{true, {}};
         return Answer{false, record(Journal(m_selectedJournal), m_selectedNumber)};
     }
@@ -228,6 +229,13 @@ bool JournalStore::load(const IniFile& ini, const QString& section, QString* err
             loaded.append(journal, *record);
         }
     }
+    for (const Journal journal : {Fire, Main}) {
+        if (!e.isEmpty())
+            break;
+        const QString name = journal == Fire ? QStringLiteral("Fire") : QStringLiteral("Main");
+        if (ini.valueExists(section, name + QStringLiteral("Start")) && loaded.count(journal) == 0)
+            e = name + QStringLiteral("Start needs ") + name + QStringLiteral(" records");
+    }
     if (!e.isEmpty()) {
         if (error)
             *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
@@ -248,7 +256,8 @@ std::shared_ptr<JournalHandler> JournalHandler::install(Device& device)
 
 std::optional<Reply> JournalHandler::answer(const Request& request)
 {
-    const auto a = m_store.answer(request.command, request.index, request.subIndex, request.data);
+    const auto a = m_store.answer(request.command, request.index, request.subIndex, request.length,
+                                  request.data);
     if (!a)
         return std::nullopt;
     return a->refused ? Reply::refused() : Reply::withData(a->data);

@@ -17,9 +17,11 @@
 //     bytes 15-16 sum of bytes 1-14 (little-endian)
 //
 // A record number that holds no record (never written, 0, or above 18000) reads as 16 bytes
-// 0xFF, like erased memory. A selector write of another shape or for another journal number is
-// refused, and so is a read of 0x2623 sub 3 before any selection. An accepted selector write is
-// answered with the data it carried, as every write of the emulator is.
+// 0xFF, like erased memory. A selector write of another shape, with a length field other than
+// 12 ("0C") or for another journal number is refused, and so is a read of 0x2623 sub 3 before
+// any selection. A header or record read that asks for other than 16 bytes is refused, so that
+// a reader asking for a wrong length fails at once. An accepted selector write is answered with
+// the data it carried, as every write of the emulator is.
 
 #include "Simulator.h"
 
@@ -50,6 +52,8 @@ public:
     static constexpr quint8 MainHeaderSub = 4;
     static constexpr quint8 SelectorSub = 1;
     static constexpr quint8 RecordSub = 3;
+    static constexpr int RecordBytes = 16;    // the length of a header or record read
+    static constexpr int SelectorLength = 12; // the length field of a selector write
 
     // What the journals answer to one request.
     struct Answer
@@ -58,9 +62,10 @@ public:
         QByteArray data; // the data bytes of an answer that is not refused
     };
 
-    // The answer to a read (command 1) or write (command 2) of the journal objects; nullopt for
-    // any other object or sub-index, which is not the journals' business.
-    std::optional<Answer> answer(int command, quint16 index, quint8 subIndex,
+    // The answer to a read (command 1) or write (command 2) of the journal objects, with the
+    // request's length field (bytes asked for by a read, the length given by a write); nullopt
+    // for any other object or sub-index, which is not the journals' business.
+    std::optional<Answer> answer(int command, quint16 index, quint8 subIndex, int length,
                                  const QByteArray& data);
 
     // Empties a journal: no records, newest number 0.
@@ -96,8 +101,10 @@ public:
     //                                  blanks between the digits are allowed
     // (code, a and b 2 hex digits, the details 12). "FireStart=" and "MainStart=" give the number
     // of a journal's first record (default 1), so that a journal can be made to wrap; as in the
-    // device, more records than the ring holds overwrite the oldest. False with
-    // an error text for a line that makes no sense; the journals are then left as they were.
+    // device, more records than the ring holds overwrite the oldest. A start for a journal
+    // without records is refused: it would give a header that points at a newest record while
+    // none is held. False with an error text for a line that makes no sense; the journals are
+    // then left as they were.
     bool load(const IniFile& ini, const QString& section, QString* error);
 
 private:
