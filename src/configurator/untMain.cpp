@@ -635,6 +635,8 @@ bool TfrmMain::LoadFile(const QString& fileName)
     QApplication::restoreOverrideCursor();
     setCaption();
     vtvDictionary->expandAll();
+    // Parameter names are long: the name column follows them.
+    vtvDictionary->resizeColumnToContents(0);
     return ok;
 }
 
