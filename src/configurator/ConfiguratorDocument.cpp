@@ -742,9 +742,28 @@ bool TConfiguratorDocument::DecodeReplies(TDictionary& dictionary, const QString
         dictionary.ArgTable->Reset();
 
     bool ok = true;
-    for (const QString& answer : answers)
+    QList<TIndex*> formulasBegun;
+    for (const QString& answer : answers) {
         if (!DecodeReply(dictionary, answer))
             ok = false;
+        quint16 index;
+        quint8 sub;
+        QString data;
+        if (TDataTransfer::SplitAnswer(answer, index, sub, data) && sub == 1)
+            if (TIndex* object = dictionary.FindIndex(index);
+                object && object->DataType == TElement::DataTypeFormula &&
+                !formulasBegun.contains(object))
+                formulasBegun << object;
+    }
+    // A formula whose reading began but never reached its end (pieces answered without data)
+    // would keep its old text with the code emptied: a decoding error, so nothing is saved.
+    for (TIndex* object : std::as_const(formulasBegun)) {
+        if (!object->Loaded)
+            continue;
+        object->Loaded = false;
+        decodeError(QStringLiteral("Ошибка декодирования формулы"), dictionary, object);
+        ok = false;
+    }
 
     if (tableRead && !formulasRead)
         countReferences(dictionary);
@@ -821,6 +840,13 @@ bool TConfiguratorDocument::decodeFormulaPiece(TDictionary& dictionary, TIndex& 
             table.SetRefCount(slot, table.GetArgument(slot).RefCount + 1);
         }
         object.Loaded = false;
+        // Code written by this program always ends with its end mark within the formula's
+        // pieces; code without it is cut short, and even when what was read happens to decode,
+        // it is not what the device runs.
+        if (word != Formula::EndOfCode) {
+            decodeError(QStringLiteral("Ошибка декодирования формулы"), dictionary, &object);
+            return false;
+        }
         QString decoded;
         const bool ok = Formula::DecodeFormula(
             object.FormulaCode, table,

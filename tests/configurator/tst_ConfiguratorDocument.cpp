@@ -650,6 +650,29 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     EXPECT_TRUE(doc.DecodeReply(doc.Dictionary, piece(3, 0, 1)));
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
 
+    // A code cut short at the formula's last piece is an error even when what was read decodes:
+    // "X.a > 5" without its end mark is not what the device holds.
+    // "не ( X.a > 5 )" whose end mark would follow in a third piece decodes cleanly.
+    const QList<int> noEnd{compiled[0], compiled[1], compiled[2], Formula::OpNot};
+    auto pieceOf = [&](int p, int first, int second) {
+        return QStringLiteral("010102032201") + NumberText::toHex(quint64(p), 2) +
+               QStringLiteral("04") + NumberText::toHex(quint64(first), 4) +
+               NumberText::toHex(quint64(second), 4);
+    };
+    entry(doc, 0x2201)->ParameterValue = QStringLiteral("старый текст");
+    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, pieceOf(1, noEnd[0], noEnd[1])));
+    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary, pieceOf(2, noEnd[2], noEnd[3])));
+    EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
+
+    // Pieces answered without data never finish the formula: the read as a whole fails, and
+    // the old text is not passed off as the device's.
+    const int beforeEmpty = int(doc.Messages.size());
+    EXPECT_FALSE(doc.DecodeReplies(doc.Dictionary, {QStringLiteral("01010203220101") + "00",
+                                                    QStringLiteral("01010203220102") + "00"}));
+    EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
+    EXPECT_EQ(messages(doc, beforeEmpty),
+              QStringList{QStringLiteral("2 Ошибка декодирования формулы | Формула 2")});
+
     // A formula larger than the pieces a read asks for ends with the last piece asked.
     entry(doc, 0x2201)->Size = 300;
     for (int p = 1; p < 254; ++p)
