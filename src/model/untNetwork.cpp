@@ -107,7 +107,9 @@ public:
     };
 
     // Starts reading the plain names among the given ones; the others are left to the building.
-    NodeFilesReadAhead(const QString& folder, const QStringList& names) : m_folder(folder)
+    NodeFilesReadAhead(const QString& folder, const QStringList& names)
+        : m_folder(folder),
+          m_prefix(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
     {
         for (const QString& name : names)
             if (!name.isEmpty() && Paths::isPlainName(name) && !m_index.contains(name)) {
@@ -159,8 +161,15 @@ private:
     {
         for (size_t i = m_next++; i < m_names.size(); i = m_next++) {
             Entry& e = m_entries[i];
-            e.path = QFileInfo(Paths::resolveNoCase(m_folder, m_names[i])).absoluteFilePath();
-            e.isFile = QFileInfo(e.path).isFile();
+            // A name as it stands on disk takes one look-up; another spelling is searched for.
+            const QFileInfo given(m_prefix + m_names[i]);
+            if (given.exists()) {
+                e.path = given.absoluteFilePath();
+                e.isFile = given.isFile();
+            } else {
+                e.path = QFileInfo(Paths::resolveNoCase(m_folder, m_names[i])).absoluteFilePath();
+                e.isFile = QFileInfo(e.path).isFile();
+            }
             IniFile content;
             e.loaded = e.isFile && content.loadSections(e.path, TAddrNode::NodeValueSections());
             if (e.loaded) {
@@ -172,6 +181,7 @@ private:
         }
     }
     QString m_folder;
+    QString m_prefix; // the folder with '/'
     std::vector<QString> m_names;
     QHash<QString, int> m_index;
     std::unique_ptr<Entry[]> m_entries;
