@@ -157,7 +157,9 @@ TAddrNode::TAddrNode(QStringList classChain, const TNodeFileArgs& args)
     initLinks(std::move(classChain), args.Siblings, args.Parent);
     if (!args.Path.isEmpty())
         m_path = QFileInfo(Paths::toNative(args.Path)).absoluteFilePath();
-    if (args.Content)
+    if (args.Values)
+        applyNodeValues(*args.Values);
+    else if (args.Content)
         readNodeValues(*args.Content);
     else
         LoadFromNodeFile();
@@ -467,20 +469,43 @@ bool TAddrNode::LoadFromNodeFile(QString* error)
     return true;
 }
 
+TNodeFileValues TAddrNode::ReadNodeValues(const IniFile& ini)
+{
+    TNodeFileValues v;
+    const int nameLimit = ini.readInteger(NameSection, QStringLiteral("HighLimit"), 32);
+    v.Name = ini.readString(NameSection, ParameterValue).left(std::max(0, nameLimit));
+    v.TypeNumber = quint8(ini.readInteger(infoSub(2), ParameterValue, 0));
+    v.TypeIdentifier = ini.readString(infoSub(1), ParameterValue);
+    v.IconIndex = quint8(ini.readInteger(infoSub(5), ParameterValue, 0));
+    v.MinAddr = quint8(ini.readInteger(infoSub(6), ParameterValue, 1));
+    v.MaxAddr = quint8(ini.readInteger(infoSub(7), ParameterValue, 255));
+    v.Address = quint8(ini.readInteger(infoSub(8), ParameterValue, 1));
+    v.AutoAddr = ini.readBool(infoSub(9), ParameterValue, false);
+    v.Monitoring = ini.readBool(infoSub(0xA), ParameterValue, true);
+    v.ArgsBase = ini.readString(infoSub(3), ParameterValue);
+    readZones(ini, v.ZoneLimit, v.Zones);
+    return v;
+}
+
 void TAddrNode::readNodeValues(const IniFile& ini)
 {
-    const int nameLimit = ini.readInteger(NameSection, QStringLiteral("HighLimit"), 32);
-    m_name = ini.readString(NameSection, ParameterValue).left(std::max(0, nameLimit));
-    m_typeNumber = quint8(ini.readInteger(infoSub(2), ParameterValue, 0));
-    m_typeIdentifier = ini.readString(infoSub(1), ParameterValue);
-    m_iconIndex = quint8(ini.readInteger(infoSub(5), ParameterValue, 0));
-    m_minAddr = quint8(ini.readInteger(infoSub(6), ParameterValue, 1));
-    m_maxAddr = quint8(ini.readInteger(infoSub(7), ParameterValue, 255));
-    m_address = quint8(ini.readInteger(infoSub(8), ParameterValue, 1));
-    m_autoAddr = ini.readBool(infoSub(9), ParameterValue, false);
-    m_monitoring = ini.readBool(infoSub(0xA), ParameterValue, true);
-    m_argsBase = ini.readString(infoSub(3), ParameterValue);
-    readZones(ini, m_zoneLimit, m_zones);
+    applyNodeValues(ReadNodeValues(ini));
+}
+
+void TAddrNode::applyNodeValues(const TNodeFileValues& v)
+{
+    m_name = v.Name;
+    m_typeNumber = v.TypeNumber;
+    m_typeIdentifier = v.TypeIdentifier;
+    m_iconIndex = v.IconIndex;
+    m_minAddr = v.MinAddr;
+    m_maxAddr = v.MaxAddr;
+    m_address = v.Address;
+    m_autoAddr = v.AutoAddr;
+    m_monitoring = v.Monitoring;
+    m_argsBase = v.ArgsBase;
+    m_zoneLimit = v.ZoneLimit;
+    m_zones = v.Zones;
 }
 
 bool TAddrNode::SetName(const QString& name, QString* error)

@@ -42,6 +42,34 @@ struct TNodeTypeArgs
     quint8 TypeNumber = 0;
 };
 
+// One zone entry of the node file's zone object: its entry number (the sub-index of its
+// sub-entry section) and its zone. The number travels with the zone, so a sub-entry section
+// missing in the middle of the list never moves later zones onto other entries.
+struct TZoneEntry
+{
+    int Entry = 0;
+    quint8 Zone = 0;
+    bool operator==(const TZoneEntry&) const = default;
+};
+
+// The node values of a node file (its information, name and zone sections), read apart from
+// the node, so that they can be read on another thread than the one the node is made on.
+struct TNodeFileValues
+{
+    QString Name;
+    quint8 TypeNumber = 0;
+    QString TypeIdentifier;
+    quint8 IconIndex = 0;
+    quint8 MinAddr = 1;
+    quint8 MaxAddr = 255;
+    quint8 Address = 1;
+    bool AutoAddr = false;
+    bool Monitoring = true;
+    QString ArgsBase;
+    quint8 ZoneLimit = 1;
+    std::vector<TZoneEntry> Zones;
+};
+
 // The arguments of a node made from an existing node file.
 struct TNodeFileArgs
 {
@@ -52,16 +80,8 @@ struct TNodeFileArgs
     // name from it), so that a branch of thousands of nodes is not read twice; none: the node
     // reads its file itself.
     const IniFile* Content = nullptr;
-};
-
-// One zone entry of the node file's zone object: its entry number (the sub-index of its
-// sub-entry section) and its zone. The number travels with the zone, so a sub-entry section
-// missing in the middle of the list never moves later zones onto other entries.
-struct TZoneEntry
-{
-    int Entry = 0;
-    quint8 Zone = 0;
-    bool operator==(const TZoneEntry&) const = default;
+    // The node values already read from the file (TAddrNode::ReadNodeValues); before Content.
+    const TNodeFileValues* Values = nullptr;
 };
 
 // Told just before a node or a container of nodes is destroyed, so that whatever refers to nodes
@@ -180,6 +200,8 @@ public:
     // The name prefixes of the node file's sections that the node reads (the node information,
     // its name and its zones): a reader of node values needs no other part of the file.
     static const QStringList& NodeValueSections();
+    // The node values of a node file's content read with NodeValueSections().
+    static TNodeFileValues ReadNodeValues(const IniFile& ini);
 
     // The project's templates folder and working folder (native, with a trailing '/').
     static QString WorkFolder();
@@ -205,6 +227,7 @@ private:
     // takes that folder with it when it goes.
     bool ownsBranchFolder() const;
     void readNodeValues(const IniFile& ini);
+    void applyNodeValues(const TNodeFileValues& values);
     bool createFromType(const TNodeTypeArgs& args, QString* error);
     bool createNodeFile(const QString& folder, IniFile& content, QString* error);
     bool writeInfoInto(IniFile& ini) const;

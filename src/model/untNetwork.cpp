@@ -7,11 +7,17 @@
 #include "untWorkFolder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,19 +69,134 @@ QString levelError(const TAddrNode* node)
         .arg(node->Name());
 }
 
-// Lets the progress window breathe during a long load. User input is held back: nothing else
+// Lets the progress window breathe during a long load, a few dozen times a second: a round of
+// the event loop per node would cost more than the node. User input is held back: nothing else
 // may change the tree while a branch is being built.
-void processPendingMessages()
+class PendingMessages
 {
-    if (QCoreApplication::instance())
+public:
+    PendingMessages() { m_since.start(); }
+    void process()
+    {
+        if (!QCoreApplication::instance() || m_since.elapsed() < 20)
+            return;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+        m_since.restart();
+    }
+
+private:
+    QElapsedTimer m_since;
+};
+
+// The node files named in a branch's "structure.ini", found and read on other threads while the
+// nodes are made one after another on the calling thread (the tree is not shared between
+// threads): the files are read in the order of the names, the order in which the building asks
+// for them. Reading only: nothing is written, and a file that cannot be read is reported by the
+// building, as if it had read the file itself.
+class NodeFilesReadAhead
+{
+public:
+    struct Entry
+    {
+        QString path; // the resolved, absolute path
+        bool isFile = false;
+        bool loaded = false;
+        QString kind; // the class name the file names
+        TNodeFileValues values;
+        std::atomic<bool> ready{false};
+    };
+
+    // Starts reading the plain names among the given ones; the others are left to the building.
+    NodeFilesReadAhead(const QString& folder, const QStringList& names)
+        : m_folder(folder),
+          m_prefix(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
+    {
+        for (const QString& name : names)
+            if (!name.isEmpty() && Paths::isPlainName(name) && !m_index.contains(name)) {
+                m_index.insert(name, int(m_names.size()));
+                m_names.push_back(name);
+            }
+        m_entries = std::make_unique<Entry[]>(m_names.size());
+        const size_t threads =
+            m_names.size() < 64
+                ? 0
+                : std::min<size_t>(std::max(2u, std::thread::hardware_concurrency()), 8) - 1;
+        if (threads == 0) {
+            work();
+            return;
+        }
+        m_pool.reserve(threads);
+        try {
+            for (size_t t = 0; t < threads; ++t)
+                m_pool.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: the reading goes on with those there are, or here.
+            if (m_pool.empty())
+                work();
+        }
+    }
+    ~NodeFilesReadAhead()
+    {
+        // Nothing more is read for a building that stopped early.
+        m_next = m_names.size();
+        for (std::thread& t : m_pool)
+            t.join();
+    }
+    NodeFilesReadAhead(const NodeFilesReadAhead&) = delete;
+    NodeFilesReadAhead& operator=(const NodeFilesReadAhead&) = delete;
+
+    // What was read for the name, once it is read; none for a name that is not read ahead.
+    const Entry* find(const QString& name) const
+    {
+        const auto it = m_index.constFind(name);
+        if (it == m_index.cend())
+            return nullptr;
+        const Entry& e = m_entries[size_t(*it)];
+        e.ready.wait(false);
+        return &e;
+    }
+
+private:
+    void work()
+    {
+        for (size_t i = m_next++; i < m_names.size(); i = m_next++) {
+            Entry& e = m_entries[i];
+            // A name as it stands on disk takes one look-up; another spelling is searched for.
+            const QFileInfo given(m_prefix + m_names[i]);
+            if (given.exists()) {
+                e.path = given.absoluteFilePath();
+                e.isFile = given.isFile();
+            } else {
+                e.path = QFileInfo(Paths::resolveNoCase(m_folder, m_names[i])).absoluteFilePath();
+                e.isFile = QFileInfo(e.path).isFile();
+            }
+            IniFile content;
+            e.loaded = e.isFile && content.loadSections(e.path, TAddrNode::NodeValueSections());
+            if (e.loaded) {
+                e.kind = TNodesClasses::NodeKind(content);
+                e.values = TAddrNode::ReadNodeValues(content);
+            }
+            e.ready.store(true);
+            e.ready.notify_all();
+        }
+    }
+    QString m_folder;
+    QString m_prefix; // the folder with '/'
+    std::vector<QString> m_names;
+    QHash<QString, int> m_index;
+    std::unique_ptr<Entry[]> m_entries;
+    std::atomic<size_t> m_next{0};
+    std::vector<std::thread> m_pool;
+};
 
 // Builds the nodes of one branch from the names in its "structure.ini", noting what it skips.
 class BranchLoader
 {
 public:
-    explicit BranchLoader(QString folder) : m_folder(std::move(folder)) {}
+    BranchLoader(QString folder, const NodeFilesReadAhead* readAhead)
+        : m_folder(std::move(folder)), m_readAhead(readAhead)
+    {
+    }
 
     // The node of the named file under the parent, or none (with a problem noted) when the name
     // is not a plain file name, names a file already used in this branch, or the file cannot
@@ -91,16 +212,24 @@ public:
             note(entry, QStringLiteral("недопустимое имя файла узла \"%1\"").arg(name));
             return nullptr;
         }
-        const QString path = QFileInfo(Paths::resolveNoCase(m_folder, name)).absoluteFilePath();
+        const NodeFilesReadAhead::Entry* read = m_readAhead ? m_readAhead->find(name) : nullptr;
+        const QString path =
+            read ? read->path : QFileInfo(Paths::resolveNoCase(m_folder, name)).absoluteFilePath();
         if (m_used.contains(path)) {
             // Two nodes on one file would delete it under each other.
             note(entry, QStringLiteral("файл узла \"%1\" уже назван в этой ветви").arg(name));
             return nullptr;
         }
-        std::unique_ptr<TAddrNode> node = TNodesClasses::CreateNodeFromFile(path, parent, siblings);
+        std::unique_ptr<TAddrNode> node;
+        if (!read)
+            node = TNodesClasses::CreateNodeFromFile(path, parent, siblings);
+        else if (read->loaded) {
+            node = TNodesClasses::CreateNodeFromValues(path, read->kind, read->values, parent,
+                                                       siblings);
+        }
         if (!node) {
             note(entry,
-                 QFileInfo(path).isFile()
+                 (read ? read->isFile : QFileInfo(path).isFile())
                      ? QStringLiteral("файл узла \"%1\" не удалось прочитать как узел").arg(name)
                      : QStringLiteral("файл узла \"%1\" не найден").arg(name));
             return nullptr;
@@ -127,6 +256,7 @@ public:
 
 private:
     QString m_folder;
+    const NodeFilesReadAhead* m_readAhead = nullptr; // not owned
     QSet<QString> m_used;
     QStringList m_problems;
 };
@@ -354,7 +484,24 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     if (!ini.load(structure, error))
         return false;
 
-    BranchLoader loader(dir);
+    // Every node file the branch names, read ahead in parallel.
+    QStringList names{ini.readString(ControllerSection, ControllerKey)};
+    for (int i = 1;; ++i) {
+        const QString busKey = BusPrefix + QString::number(i);
+        if (!ini.valueExists(ControllerSection, busKey))
+            break;
+        names << ini.readString(ControllerSection, busKey);
+        for (int j = 1;; ++j) {
+            const QString unitKey = QString::number(j);
+            if (!ini.valueExists(busKey, unitKey))
+                break;
+            names << ini.readString(busKey, unitKey);
+        }
+    }
+    const NodeFilesReadAhead readAhead(dir, names);
+
+    BranchLoader loader(dir, &readAhead);
+    PendingMessages pending;
     std::unique_ptr<TAddrNode> root =
         loader.make(QStringLiteral("[Controller] Controller"),
                     ini.readString(ControllerSection, ControllerKey), nullptr, this);
@@ -402,7 +549,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
                 units->Insert(std::move(unit));
             else
                 skipped.GrandChildren[bus] << unitFile;
-            processPendingMessages();
+            pending.process();
         }
     }
     if (!loader.problems().isEmpty()) {

@@ -8,6 +8,8 @@
 #include <array>
 #include <memory>
 
+class IniFile;
+struct TNodeFileValues;
 class TAddrNode;
 class TAddrNodeContainer;
 
@@ -87,6 +89,14 @@ public:
     // Reads nothing of the catalogue, so node copies and branch loads reach it without one.
     static std::unique_ptr<TAddrNode> CreateNodeFromFile(const QString& path, TAddrNode* parent,
                                                          TAddrNodeContainer* siblings);
+    // The same from what was read of the file at the path beforehand: its class name and
+    // node values (TAddrNode::ReadNodeValues).
+    static std::unique_ptr<TAddrNode> CreateNodeFromValues(const QString& path, const QString& kind,
+                                                           const TNodeFileValues& values,
+                                                           TAddrNode* parent,
+                                                           TAddrNodeContainer* siblings);
+    // The class name a node file's content names ([3000sub4]).
+    static QString NodeKind(const IniFile& content);
 
     // The catalogue file of the project: program folder, "tmpprjct/Templates/templates.ini".
     static QString TemplatesFile();

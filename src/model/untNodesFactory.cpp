@@ -13,14 +13,27 @@ std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path
     IniFile content;
     if (!content.loadSections(path, TAddrNode::NodeValueSections()))
         return nullptr;
-    const QString kind =
-        content.readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
+    const TNodeFileValues values = TAddrNode::ReadNodeValues(content);
+    return CreateNodeFromValues(path, NodeKind(content), values, parent, siblings);
+}
+
+QString TNodesClasses::NodeKind(const IniFile& content)
+{
+    return content.readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
+}
+
+std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromValues(const QString& path,
+                                                               const QString& kind,
+                                                               const TNodeFileValues& values,
+                                                               TAddrNode* parent,
+                                                               TAddrNodeContainer* siblings)
+{
     TNodeFileArgs args;
     args.Path = path;
     args.Siblings = siblings;
     args.Parent = parent;
-    // The node takes its values from the content just read instead of reading the file again.
-    args.Content = &content;
+    // The node takes the values read beforehand instead of reading the file again.
+    args.Values = &values;
     if (kind == QLatin1String("TController"))
         return std::make_unique<TController>(args);
     if (kind == QLatin1String("TBusUnit"))

@@ -2,6 +2,11 @@
 
 #include "untAddrNode.h"
 
+#include <QMutex>
+
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 // A detector's table and an input/output unit's own table have the same rows.
@@ -50,18 +55,51 @@ bool TStateContainer::AnyActiveOfClass(const QString& stateClass) const
     return false;
 }
 
-void TStateContainer::addRows(const TStateRow* rows, size_t count, const QString& sourceName)
+namespace {
+
+// A table class's rows as text, decoded once for all nodes: the items share the strings.
+struct TDecodedRow
 {
+    QString key;
+    QString stateClass;
+    QString setText;
+    QString restoreText;
+};
+
+std::vector<TDecodedRow> decodeRows(const TStateRow* rows, size_t count)
+{
+    std::vector<TDecodedRow> decoded;
+    decoded.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const TStateRow& row = rows[i];
-        const QString key = QString::fromUtf8(row.key);
         const QString setText = QString::fromUtf8(row.setText);
-        const QString restoreText =
-            row.restoreText ? QString::fromUtf8(row.restoreText)
-                            : QStringLiteral("Восстановление из состояния \"%1\"").arg(setText);
-        Add(key, std::make_unique<TStateItem>(FNode, QString::fromUtf8(row.stateClass), key,
-                                              setText, restoreText, sourceName));
+        decoded.push_back(
+            {QString::fromUtf8(row.key), QString::fromUtf8(row.stateClass), setText,
+             row.restoreText ? QString::fromUtf8(row.restoreText)
+                             : QStringLiteral("Восстановление из состояния \"%1\"").arg(setText)});
     }
+    return decoded;
+}
+
+// The decoded rows of a table class; the row arrays are static and live as long as the program.
+const std::vector<TDecodedRow>& decodedRows(const TStateRow* rows, size_t count)
+{
+    static QMutex lock;
+    static std::unordered_map<const TStateRow*, std::vector<TDecodedRow>> tables;
+    const QMutexLocker locker(&lock);
+    auto it = tables.find(rows);
+    if (it == tables.end())
+        it = tables.emplace(rows, decodeRows(rows, count)).first;
+    return it->second;
+}
+
+} // namespace
+
+void TStateContainer::addRows(const TStateRow* rows, size_t count, const QString& sourceName)
+{
+    for (const TDecodedRow& row : decodedRows(rows, count))
+        Add(row.key, std::make_unique<TStateItem>(FNode, row.stateClass, row.key, row.setText,
+                                                  row.restoreText, sourceName));
 }
 
 QString TStateContainer::channelSourceName() const

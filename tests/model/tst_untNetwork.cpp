@@ -452,6 +452,69 @@ TEST_F(SavedBranch, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
     }
 }
 
+// A branch of many nodes, where the node files are read on several threads: the nodes come in
+// the order of "structure.ini", and the entries that cannot be made into nodes are skipped and
+// reported as in a small branch.
+TEST_F(SavedBranch, ALargeBranchLoadsInOrderAndSkipsTheSameEntries)
+{
+    const int copies = 150;
+    const QString program = path(QStringLiteral("large/"));
+    const QString folder = program + QStringLiteral("tmpprjct/") + branch.chopped(1);
+    ASSERT_TRUE(copyTree(pristine, folder));
+    IniFile detector(folder + QLatin1Char('/') + D1);
+    QString structure =
+        QStringLiteral("[Controller]\nController=%1\nBus_1=%2\nBus_2=%3\n[Bus_1]\n").arg(C, B1, B2);
+    QStringList expected = {"TController Пост 1", "  TBusUnit БУШ 1"};
+    QList<int> addresses;
+    // Entries that are skipped, by their place on the bus.
+    const QMap<int, QString> faults = {{10, QStringLiteral("gone.ini")},
+                                       {40, QStringLiteral("../x.ini")},
+                                       {70, QStringLiteral("copy5.ini")},
+                                       {100, QStringLiteral("other.ini")},
+                                       {120, QStringLiteral("COPY7.INI")}};
+    int entry = 0;
+    for (int k = 1; k <= copies; ++k) {
+        detector.writeInteger(QStringLiteral("3000sub8"), QStringLiteral("ParameterValue"), k);
+        QFile out(folder + QStringLiteral("/copy%1.ini").arg(k));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_GT(out.write(detector.toBytes()), 0);
+        out.close();
+        if (faults.contains(entry + 1)) {
+            ++entry;
+            structure += QStringLiteral("%1=%2\n").arg(entry).arg(faults.value(entry));
+        }
+        ++entry;
+        structure += QStringLiteral("%1=copy%2.ini\n").arg(entry).arg(k);
+        expected << QStringLiteral("    TDetector Холл");
+        addresses << k;
+    }
+    ++entry;
+    structure += QStringLiteral("%1=%2\n[Bus_2]\n1=%3\n").arg(entry).arg(IO, D2);
+    expected << QStringLiteral("    TIOUnit МВВ 130") << QStringLiteral("  TBusUnit БУШ 2")
+             << QStringLiteral("    TDetector ИП-Тепл 6");
+    ASSERT_TRUE(writeCp1251(folder + QStringLiteral("/structure.ini"), structure));
+    useProgramFolder(program);
+    const QStringList files = filesBelow(folder);
+    network = std::make_unique<TNetwork>();
+
+    QString error;
+    EXPECT_FALSE(network->LoadController(branch, &error));
+    for (const char* p : {"[Bus_1] 10:", "gone.ini", "[Bus_1] 40:", "[Bus_1] 70:", "copy5.ini",
+                          "[Bus_1] 100:", "TController", "[Bus_1] 120:", "COPY7.INI"})
+        EXPECT_TRUE(error.contains(QString::fromUtf8(p))) << p << " in " << error.toStdString();
+    EXPECT_EQ(error.count(QStringLiteral("\n[Bus_1] ")), 5) << error.toStdString();
+    EXPECT_EQ(tree(), expected);
+    ASSERT_EQ(network->Count(), 1);
+    ASSERT_EQ(children(network->Item(0))->Count(), 2);
+    TAddrNodeContainer* bus = children(children(network->Item(0))->Item(0));
+    QList<int> loaded;
+    for (int i = 0; i + 1 < bus->Count(); ++i)
+        loaded << bus->Item(i)->Address();
+    EXPECT_EQ(loaded, addresses);
+    EXPECT_EQ(filesBelow(folder), files);
+    network.reset();
+}
+
 // Entries a load skipped are written back by every save of the branch: the next load skips them
 // the same way, and once their files are repaired their nodes come back.
 TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)

@@ -9,7 +9,7 @@
 // 13 controllers of 8 bus units of 124 detectors each (13,013 node files) made by the catalogue.
 // Save writes "project.ini", every "structure.ini" and packs the folder; open unpacks it and
 // builds the whole tree from the node files again. "project-open-unpack" is the unpacking of the
-// same archive alone, through the archive layer.
+// same archive alone, through the archive layer. The open figures are medians of five runs.
 
 #include "Clock.h"
 #include "IniFile.h"
@@ -34,15 +34,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 const int kControllers = 13;
 const int kBusUnits = 8;
 const int kDetectors = 124;
+const int kRuns = 5;
 
 class NoProgress : public IInnerProgress
 {
@@ -68,6 +71,12 @@ double timed(const std::function<bool()>& work, bool* ok)
     t.start();
     *ok = work();
     return t.nsecsElapsed() / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 bool runTool(const QString& program, const QStringList& args, const QString& dir)
@@ -201,35 +210,59 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // open: every tool unpacks the same archive (ours) into its own folder.
+    // open: every tool unpacks the same archive (ours) into its own folder. Each figure is the
+    // median of kRuns runs; what precedes a run (closing the project, a fresh empty target
+    // folder) is outside the timing.
     const QString archive = tmp.path() + "/project.ndp";
     if (!project.Save(archive, &error))
         return failed(name, error);
-    project.Close();
-    const double ours = timed([&] { return project.Open(archive, &error); }, &ok1);
-    if (ok1 && countNodes(network) != nodes)
-        return failed(name,
-                      QStringLiteral("the opened tree has %1 nodes").arg(countNodes(network)));
-    QDir().mkpath(tmp.path() + "/unzip");
-    QDir().mkpath(tmp.path() + "/bsdtar");
-    const double byUnzip = timed(
-        [&] {
-            return runTool("unzip", {"-q", archive, "-d", tmp.path() + "/unzip"}, tmp.path());
-        },
-        &ok2);
-    const double byTar = timed(
-        [&] {
-            return runTool("bsdtar", {"-x", "-f", archive}, tmp.path() + "/bsdtar");
-        },
-        &ok3);
-    // The unpacking alone, through the archive layer, to tell it from the building of the tree.
-    ZipArchive unpacker;
-    unpacker.setBaseFolder(tmp.path() + "/layer");
-    bool ok4 = false;
-    const double unpackOnly =
-        timed([&] { return unpacker.open(archive) && unpacker.extractAll(); }, &ok4);
-    if (!ok1 || !ok2 || !ok3 || !ok4)
-        return failed(name, ok1 ? unpacker.errorString() : error);
+    std::vector<double> oursRuns, unzipRuns, tarRuns, layerRuns;
+    bool ok4 = true;
+    QString layerError;
+    for (int run = 0; run < kRuns; ++run) {
+        project.Close();
+        oursRuns.push_back(timed([&] { return project.Open(archive, &error); }, &ok1));
+        if (!ok1)
+            return failed(name, error);
+        if (countNodes(network) != nodes)
+            return failed(name,
+                          QStringLiteral("the opened tree has %1 nodes").arg(countNodes(network)));
+        const QString unzipDir = tmp.path() + QStringLiteral("/unzip%1").arg(run);
+        const QString tarDir = tmp.path() + QStringLiteral("/bsdtar%1").arg(run);
+        QDir().mkpath(unzipDir);
+        QDir().mkpath(tarDir);
+        unzipRuns.push_back(timed(
+            [&] {
+                return runTool("unzip", {"-q", archive, "-d", unzipDir}, tmp.path());
+            },
+            &ok2));
+        tarRuns.push_back(timed(
+            [&] {
+                return runTool("bsdtar", {"-x", "-f", archive}, tarDir);
+            },
+            &ok3));
+        // The unpacking alone, through the archive layer, to tell it from the building of the
+        // tree.
+        ZipArchive unpacker;
+        unpacker.setBaseFolder(tmp.path() + QStringLiteral("/layer%1").arg(run));
+        bool layerOk = false;
+        layerRuns.push_back(
+            timed([&] { return unpacker.open(archive) && unpacker.extractAll(); }, &layerOk));
+        if (!layerOk) {
+            ok4 = false;
+            layerError = unpacker.errorString();
+        }
+        if (!ok2 || !ok3 || !ok4)
+            return failed(name, ok4 ? QStringLiteral("a peer failed") : layerError);
+        // The peers' copies go before the next run, so that every run finds the same disk.
+        QDir(unzipDir).removeRecursively();
+        QDir(tarDir).removeRecursively();
+        QDir(tmp.path() + QStringLiteral("/layer%1").arg(run)).removeRecursively();
+    }
+    const double ours = median(oursRuns);
+    const double byUnzip = median(unzipRuns);
+    const double byTar = median(tarRuns);
+    const double unpackOnly = median(layerRuns);
     report(name, ours, "unzip", byUnzip);
     report(name, ours, "bsdtar", byTar);
     report("project-open-unpack", unpackOnly, "unzip", byUnzip);
