@@ -59,16 +59,6 @@ QString text(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
-bool isHexText(const QString& s)
-{
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f')))
-            return false;
-    }
-    return true;
-}
-
 // Two values agree: integers as numbers (the file may keep "50" where the device answered
 // "0x32"), anything else as texts.
 bool sameValue(const TElement& a, const TElement& b)
@@ -519,18 +509,24 @@ bool TConfiguratorDocument::ReadAll()
             return buildReadAll(list, culprit, error);
         },
         &answers);
+    return finishRead(TDeviceProgress::opReadAll, outcome, answers, QModelIndex(), NoObject);
+}
+
+bool TConfiguratorDocument::finishRead(int operation, Outcome outcome, const QStringList& answers,
+                                       const QModelIndex& node, const QString& object)
+{
     bool ok = outcome == Outcome::Done;
     if (ok) {
         Progress().SetPhase(TDeviceProgress::phDecoding);
         ok = DecodeReplies(Dictionary, answers);
         if (ok) {
-            AddMessage(4, QModelIndex(), text(Texts[TDeviceProgress::opReadAll].success), NoObject);
+            AddMessage(4, node, text(Texts[operation].success), object);
             setExitCode(0);
         } else {
             setExitCode(5);
         }
     }
-    finish(TDeviceProgress::opReadAll, outcome, QModelIndex(), NoObject);
+    finish(operation, outcome, node, object);
     Tree.Repaint();
     return ok;
 }
@@ -585,21 +581,8 @@ bool TConfiguratorDocument::ReadSelected()
             return m_transfer->AddReadRequests(element, list, &error);
         },
         &answers);
-    bool ok = outcome == Outcome::Done;
-    if (ok) {
-        Progress().SetPhase(TDeviceProgress::phDecoding);
-        ok = DecodeReplies(Dictionary, answers);
-        if (ok) {
-            AddMessage(4, node, text(Texts[TDeviceProgress::opReadSelected].success),
-                       element->ParameterName);
-            setExitCode(0);
-        } else {
-            setExitCode(5);
-        }
-    }
-    finish(TDeviceProgress::opReadSelected, outcome, node, element->ParameterName);
-    Tree.Repaint();
-    return ok;
+    return finishRead(TDeviceProgress::opReadSelected, outcome, answers, node,
+                      element->ParameterName);
 }
 
 bool TConfiguratorDocument::WriteSelected()
@@ -819,7 +802,7 @@ bool TConfiguratorDocument::decodeFormulaPiece(TDictionary& dictionary, TIndex& 
     const qsizetype words = data.size() / 4;
     for (qsizetype k = 0; k < words; ++k) {
         const QString digits = data.mid(4 * k, 4);
-        if (!isHexText(digits)) {
+        if (!NumberText::isHexDigits(digits)) {
             object.Loaded = false;
             decodeError(QStringLiteral("Нарушение целостности формулы при передаче"), dictionary,
                         &object);
@@ -885,7 +868,8 @@ bool TConfiguratorDocument::DecodeReply(TDictionary& dictionary, const QString& 
     if (object->DataType == TElement::DataTypeArgTable) {
         TArgTable& table = *dictionary.ArgTable;
         const QString slotText = data.isEmpty() ? TArgTable::FreeText() : data.toUpper();
-        if (sub < 1 || sub > table.SlotCount || slotText.size() != 8 || !isHexText(slotText)) {
+        if (sub < 1 || sub > table.SlotCount || slotText.size() != 8 ||
+            !NumberText::isHexDigits(slotText)) {
             decodeError(decodingError, dictionary, object);
             return false;
         }

@@ -190,6 +190,10 @@ private:
     // Shows the progress, builds the list and runs it; the progress stays shown.
     Outcome run(int operation, const Builder& build, QStringList* answers);
     void finish(int operation, Outcome outcome, const QModelIndex& node, const QString& object);
+    // The end of a read: decodes the answers of a run that went through (exit code 0 with the
+    // confirmation, or 5), finishes the operation and repaints the tree.
+    bool finishRead(int operation, Outcome outcome, const QStringList& answers,
+                    const QModelIndex& node, const QString& object);
     // Read lines of every object node, the argument table first when there are formulas.
     bool buildReadAll(QStringList& list, const TElement*& culprit, QString& error) const;
     // Appends the read or write lines of every object node whose entry it takes, in tree order.

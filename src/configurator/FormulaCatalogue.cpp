@@ -9,16 +9,6 @@ namespace {
 const QString kRoot = QStringLiteral("Root");
 const QString kPermitted = QStringLiteral(" AND Permission <> 0");
 
-bool isHexDigits(const QString& s)
-{
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f')))
-            return false;
-    }
-    return !s.isEmpty();
-}
-
 int hexValue(const QString& s)
 {
     return NumberText::toInt32Def(QLatin1String("$") + s, 0);
@@ -226,7 +216,7 @@ bool FormulaCatalogue::EncodeArgument(const QString& word, QString& argumentText
     QString id;
     if (!FindStateId(word.mid(dot + 1), argument.statesTable, id))
         return false;
-    if (id.size() != 3 || !isHexDigits(id))
+    if (id.size() != 3 || !NumberText::isHexDigits(id))
         return false;
     const QString text = NumberText::toHex(quint64(argument.typeNumber), 2) +
                          NumberText::toHex(quint64(argument.address), 2) +
@@ -247,7 +237,7 @@ bool FormulaCatalogue::DecodeArgument(const QString& argumentText, QString& word
         word = QString::number(hexValue(argumentText.mid(6, 2)));
         return true;
     }
-    if (argumentText.size() != 8 || !isHexDigits(argumentText))
+    if (argumentText.size() != 8 || !NumberText::isHexDigits(argumentText))
         return false;
     const int typeNumber = hexValue(argumentText.mid(0, 2));
     const int address = hexValue(argumentText.mid(2, 2));

@@ -75,20 +75,10 @@ bool fail(QString* error, const TElement& e, const QString& what)
     return false;
 }
 
-bool isHexDigits(const QString& text)
-{
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f')))
-            return false;
-    }
-    return true;
-}
-
 // Hex data of whole bytes as the line carries it (upper case); false for anything else.
 bool hexBytes(const QString& text, QString& upper)
 {
-    if (text.size() % 2 != 0 || !isHexDigits(text))
+    if (text.size() % 2 != 0 || !NumberText::isHexDigits(text))
         return false;
     upper = text.toUpper();
     return true;

@@ -115,6 +115,16 @@ qint32 toInt32Def(QStringView text, qint32 def)
     return v ? qint32(*v) : def;
 }
 
+bool isHexDigits(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 QString fromInt(qint64 value)
 {
     return QString::number(value);

@@ -24,6 +24,9 @@ qint32 toInt32Def(const QString& text, qint32 def);
 qint64 toInt64Def(QStringView text, qint64 def);
 qint32 toInt32Def(QStringView text, qint32 def);
 
+// True when every character is a hexadecimal digit of either case (true for "").
+bool isHexDigits(QStringView text);
+
 // Decimal text of a number.
 QString fromInt(qint64 value);
 

@@ -69,3 +69,11 @@ TEST(NumberText, WritesDecimalAndHex)
     EXPECT_EQ(NumberText::toHex(0x2f, 4), QStringLiteral("002F"));
     EXPECT_EQ(NumberText::toHex(0x12345, 2), QStringLiteral("12345"));
 }
+
+TEST(NumberText, HexDigitsOfEitherCase)
+{
+    EXPECT_TRUE(NumberText::isHexDigits(u"09afAF"));
+    EXPECT_TRUE(NumberText::isHexDigits(u""));
+    for (const char16_t* bad : {u"0G", u" 1", u"x1", u"-1", u"\u0410"})
+        EXPECT_FALSE(NumberText::isHexDigits(bad));
+}

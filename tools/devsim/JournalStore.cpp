@@ -2,7 +2,8 @@
 
 #include "IniFile.h"
 
-#include <QRegularExpression>
+#include "NumberText.h"
+
 #include <QStringList>
 
 namespace devsim {
@@ -11,8 +12,7 @@ namespace {
 
 bool isHex(const QString& s, int digits)
 {
-    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]*$"));
-    return s.size() == digits && hex.match(s).hasMatch();
+    return s.size() == digits && NumberText::isHexDigits(s);
 }
 
 quint8 hexByte(const QString& s, int at = 0)
