@@ -73,8 +73,8 @@ bool TProjectModel::LoadPlan(const QString& fileName, QString* error)
     std::unique_ptr<TPlan> plan = TPlan::CreateFromFile(fileName, PlanNodeLookup(m_network), error);
     if (!plan)
         return false;
-    m_plans.Insert(std::move(plan));
-    return true;
+    // Add says why a plan cannot be taken whole (its file or picture used by another plan).
+    return m_plans.Add(std::move(plan), nullptr, error);
 }
 
 int TProjectModel::MessageCount() const
