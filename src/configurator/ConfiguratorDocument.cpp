@@ -12,6 +12,7 @@
 #include "untSub.h"
 
 #include <QFileInfo>
+#include <QObject>
 #include <algorithm>
 
 namespace {
@@ -108,10 +109,29 @@ void countReferences(TDictionary& dictionary)
 
 } // namespace
 
-TConfiguratorDocument::TConfiguratorDocument(TProcessCtrl* processCtrl)
-    : Formulas(Hooks()), m_processCtrl(processCtrl),
-      m_transfer(std::make_unique<TDataTransfer>(&Capture, &Dictionary)), m_ownProgress(Hooks())
+namespace {
+
+std::unique_ptr<TProcessCtrl> ownContextUnless(TProcessCtrl* given)
 {
+    return TProcessCtrl::Of(given) ? nullptr : std::make_unique<TProcessCtrl>();
+}
+
+} // namespace
+
+TConfiguratorDocument::TConfiguratorDocument(TProcessCtrl* processCtrl)
+    : m_ownProcessCtrl(ownContextUnless(processCtrl)),
+      m_processCtrl(m_ownProcessCtrl ? m_ownProcessCtrl.get() : TProcessCtrl::Of(processCtrl)),
+      m_transfer(std::make_unique<TDataTransfer>(&Capture, &Dictionary, m_processCtrl)),
+      m_ownProgress(m_processCtrl)
+{
+    Formulas.SetRunContext(m_processCtrl);
+    m_journalLink =
+        QObject::connect(m_processCtrl, &TProcessCtrl::MessageAdded,
+                         [this](quint8 kind, const QString& message, const QString& object) {
+                             AddMessage(kind, m_checkedNode, message, object);
+                         });
+    m_panelLink = QObject::connect(m_processCtrl, &TProcessCtrl::MessagesPanelWanted,
+                                   [this] { ShowMessagesPanel(true); });
     Formulas.Dictionary = &Dictionary;
     Tree.Clear();
     m_focused = Tree.Root();
@@ -119,54 +139,33 @@ TConfiguratorDocument::TConfiguratorDocument(TProcessCtrl* processCtrl)
 
 TConfiguratorDocument::~TConfiguratorDocument()
 {
+    QObject::disconnect(m_journalLink);
+    QObject::disconnect(m_panelLink);
     // The link goes before the port and capture it uses.
     m_transfer.reset();
 }
 
 // --- Run mode, exit code, journal ------------------------------------------------------------
 
-TProcessCtrl* TConfiguratorDocument::ctrl() const
-{
-    return m_processCtrl ? m_processCtrl : TProcessCtrl::Instance();
-}
-
 bool TConfiguratorDocument::batch() const
 {
-    const TProcessCtrl* c = ctrl();
-    return c && c->IsBatch();
+    return m_processCtrl->IsBatch();
 }
 
 bool TConfiguratorDocument::dialogMode() const
 {
-    const TProcessCtrl* c = ctrl();
-    return c && c->DialogMode;
+    return m_processCtrl->DialogMode;
 }
 
 void TConfiguratorDocument::setExitCode(int code)
 {
-    if (TProcessCtrl* c = ctrl())
-        c->ExitCode = code;
+    m_processCtrl->ExitCode = code;
 }
 
 void TConfiguratorDocument::errorBox(const QString& message)
 {
     if (!batch())
         Prompts::instance().error(nullptr, message);
-}
-
-RunHooks TConfiguratorDocument::Hooks()
-{
-    RunHooks h;
-    h.runMode = [this] {
-        const TProcessCtrl* c = ctrl();
-        return c ? c->RunMode : RunHooks::Interactive;
-    };
-    h.setExitCode = [this](int code) { setExitCode(code); };
-    h.message = [this](quint8 kind, const QString& message, const QString& object) {
-        AddMessage(kind, m_checkedNode, message, object);
-    };
-    h.showMessagesPanel = [this] { ShowMessagesPanel(true); };
-    return h;
 }
 
 void TConfiguratorDocument::SetModified(bool on)

@@ -3,12 +3,12 @@
 #include "DeviceProgress.h"
 #include "DictionaryTree.h"
 #include "FormulaEngine.h"
-#include "RunHooks.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untDictionary.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
@@ -39,8 +39,9 @@ struct TJournalEntry
 //
 // The windows attach to it: the main window's tree views Tree and follows the focused node, its
 // journal grid mirrors the entries (OnMessage), the progress window derives from TDeviceProgress
-// and the terminal window gives its trace lines. The run mode and the exit code are the run-mode
-// object's (TProcessCtrl::Instance() when none is given).
+// and the terminal window gives its trace lines. The run mode, the exit code and the journal
+// lines of its parts are its run context's (the program's when none is given; one of its own,
+// interactive, when neither exists).
 class TConfiguratorDocument
 {
 public:
@@ -76,9 +77,9 @@ public:
     // The frames of the focused node are to be filled again (after a read).
     std::function<void()> OnRefreshFrames;
 
-    // The run hooks the configurator's windowless parts use: run mode and exit code of the
-    // run-mode object, the journal (pointing at the node being checked) and its panel.
-    RunHooks Hooks();
+    // The run context the document and its parts run in; the journal lines its parts add there
+    // come into Messages (pointing at the node being checked).
+    TProcessCtrl* RunContext() const { return m_processCtrl; }
 
     // --- State -------------------------------------------------------------------------------
     QString FileName;
@@ -180,7 +181,6 @@ private:
     using Builder =
         std::function<bool(QStringList& list, const TElement*& culprit, QString& error)>;
 
-    TProcessCtrl* ctrl() const;
     bool batch() const;
     void setExitCode(int code);
     bool dialogMode() const;
@@ -209,7 +209,12 @@ private:
     // Applies the formula of a node's entry through the hidden editor; the node gets its icon.
     bool applyFormula(const QModelIndex& node, bool tableWasReset);
 
+    // The context given or the program's; owned only when there was neither.
+    std::unique_ptr<TProcessCtrl> m_ownProcessCtrl;
     TProcessCtrl* m_processCtrl;
+    // The run context's journal comes into this document's.
+    QMetaObject::Connection m_journalLink;
+    QMetaObject::Connection m_panelLink;
     std::unique_ptr<TDataTransfer> m_transfer;
     TDeviceProgress m_ownProgress;
     TDeviceProgress* m_progress = nullptr;

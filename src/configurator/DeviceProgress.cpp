@@ -1,6 +1,7 @@
 #include "DeviceProgress.h"
 
 #include "Prompts.h"
+#include "untProcessCtrl.h"
 
 void TDeviceProgress::SetPhase(int phase)
 {
@@ -33,11 +34,12 @@ void TDeviceProgress::StepProgress()
 
 void TDeviceProgress::ShowTransferError(const QString& text)
 {
-    if (m_hooks.interactive()) {
+    TProcessCtrl* ctrl = TProcessCtrl::Of(m_processCtrl);
+    if (!TProcessCtrl::IsBatchRun(ctrl)) {
         Prompts::instance().alert(nullptr);
         Prompts::instance().error(nullptr, text);
     }
-    m_hooks.exitCode(4);
+    TProcessCtrl::SetExitCode(ctrl, 4);
 }
 
 void TDeviceProgress::Cancel()

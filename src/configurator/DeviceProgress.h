@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RunHooks.h"
-
 #include <QString>
+
+class TProcessCtrl;
 
 // What a device operation tells its progress window, and what the window does without its
 // widgets: the operation and its phase, the bar's position and maximum, the operation's cancel
@@ -22,10 +22,12 @@ public:
     static constexpr int phExchanging = 1;
     static constexpr int phDecoding = 2;
 
-    explicit TDeviceProgress(RunHooks hooks = {}) : m_hooks(std::move(hooks)) {}
+    // The run context (not owned; none: the program's) decides the error box and keeps the exit
+    // code.
+    explicit TDeviceProgress(TProcessCtrl* processCtrl = nullptr) : m_processCtrl(processCtrl) {}
     virtual ~TDeviceProgress() = default;
 
-    void SetHooks(RunHooks hooks) { m_hooks = std::move(hooks); }
+    void SetRunContext(TProcessCtrl* processCtrl) { m_processCtrl = processCtrl; }
 
     virtual void SetOperation(int operation) { Operation = operation; }
     // The decoding phase fills the bar.
@@ -59,9 +61,6 @@ public:
     bool* CancelFlag = nullptr;
     bool Shown = false;
 
-protected:
-    const RunHooks& Hooks() const { return m_hooks; }
-
 private:
-    RunHooks m_hooks;
+    TProcessCtrl* m_processCtrl;
 };

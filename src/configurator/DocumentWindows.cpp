@@ -76,7 +76,7 @@ void AttachWindows(TConfiguratorDocument& document, TProgressWindowLink* progres
 {
     document.SetProgress(progress);
     if (progress)
-        progress->SetHooks(document.Hooks());
+        progress->SetRunContext(document.RunContext());
     document.TraceLines = terminal;
     if (journal)
         document.OnMessage = [journal](const TJournalEntry& m) {

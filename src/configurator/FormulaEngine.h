@@ -2,7 +2,6 @@
 
 #include "CatalogDb.h"
 #include "FormulaCatalogue.h"
-#include "RunHooks.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +9,7 @@
 #include <memory>
 
 class TDataBase;
+class TProcessCtrl;
 class TDictionary;
 class TElement;
 
@@ -63,8 +63,11 @@ struct FormulaNode
 class FormulaEngine
 {
 public:
-    explicit FormulaEngine(RunHooks hooks = {});
+    // The run context (not owned; none: the program's) decides the boxes, keeps the exit codes
+    // and gets the journal lines.
+    explicit FormulaEngine(TProcessCtrl* processCtrl = nullptr);
     ~FormulaEngine();
+    void SetRunContext(TProcessCtrl* processCtrl) { m_processCtrl = processCtrl; }
     FormulaEngine(const FormulaEngine&) = delete;
     FormulaEngine& operator=(const FormulaEngine&) = delete;
 
@@ -102,7 +105,9 @@ public:
     bool ApplyFormula(FormulaEdit& edit, FormulaNode& node, bool tableWasReset);
 
 private:
-    RunHooks m_hooks;
+    TProcessCtrl* ctrl() const;
+
+    TProcessCtrl* m_processCtrl;
     std::unique_ptr<CatalogDb> m_db;
     std::unique_ptr<TDataBase> m_access;
     std::unique_ptr<FormulaCatalogue> m_catalogue;

@@ -132,11 +132,11 @@ TCommandLine TCommandLine::Parse(const QStringList& words, const QStringList& po
             }
         }
         if (word == QLatin1String("-read")) {
-            cl.RunMode = rmBatchRead;
+            cl.RunMode = TProcessCtrl::rmBatchRead;
             continue;
         }
         if (word == QLatin1String("-write")) {
-            cl.RunMode = rmBatchWrite;
+            cl.RunMode = TProcessCtrl::rmBatchWrite;
             continue;
         }
         if (word == QLatin1String("-usereturncode")) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "untProcessCtrl.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,10 +23,6 @@
 class TCommandLine
 {
 public:
-    static constexpr quint8 rmInteractive = 0;
-    static constexpr quint8 rmBatchRead = 1;
-    static constexpr quint8 rmBatchWrite = 2;
-
     // The window title that "-caption" prefixes.
     static QString Title();
     // The items of the rate menu, in menu order.
@@ -38,7 +36,8 @@ public:
     bool Dialog = false;
     bool HidePort = false;
     bool UseReturnCode = false;
-    quint8 RunMode = rmInteractive;
+    // The run mode, as the run context numbers it.
+    quint8 RunMode = TProcessCtrl::rmInteractive;
 
     // The node parameter file named by "-open" or by the first word, as written; empty when
     // none was named (the open dialog then asks).

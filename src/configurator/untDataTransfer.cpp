@@ -199,8 +199,11 @@ bool encodeOther(const TElement& e, QString& text, QString* error)
 
 } // namespace
 
-TDataTransfer::TDataTransfer(SerialCapture* capture, TDictionary* dictionary)
-    : TTransferCore(std::make_unique<TConnection>(capture, TConnection::DefaultAttempts),
+TDataTransfer::TDataTransfer(SerialCapture* capture, TDictionary* dictionary,
+                             TProcessCtrl* processCtrl)
+    : TTransferCore(std::make_unique<TConnection>(capture, TConnection::DefaultAttempts,
+                                                  TConnection::PortErrorPolicy::ByRunMode,
+                                                  processCtrl),
                     // After a failed line reported through OnError the port stays open.
                     Policy{false, true}),
       Dictionary(dictionary)

@@ -10,6 +10,7 @@ class TArgTable;
 class TDictionary;
 class TElement;
 class TIndex;
+class TProcessCtrl;
 class TSub;
 
 // The configurator's request runner: turns parameters, formulas and the argument table of a data
@@ -37,8 +38,10 @@ public:
     static bool IsSectionBreak(const QString& line) { return line == SectionBreak(); }
 
     // A link of 7 attempts over the main window's capture component; the data sheet in which
-    // answers are looked up (not owned). Address 0, 0, 0; no callbacks.
-    TDataTransfer(SerialCapture* capture, TDictionary* dictionary);
+    // answers are looked up (not owned). Address 0, 0, 0; no callbacks. The link tells the run
+    // context (not owned; none: the program's) of a port that cannot be opened.
+    TDataTransfer(SerialCapture* capture, TDictionary* dictionary,
+                  TProcessCtrl* processCtrl = nullptr);
 
     TDataTransfer(const TDataTransfer&) = delete;
     TDataTransfer& operator=(const TDataTransfer&) = delete;

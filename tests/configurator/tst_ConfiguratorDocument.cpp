@@ -97,7 +97,7 @@ protected:
         doc->Transfer().Connection()->SetAttempts(2);
         doc->Transfer().Connection()->SetAnswerTime(300);
         doc->TraceLines = &trace;
-        progress.SetHooks(doc->Hooks());
+        progress.SetRunContext(doc->RunContext());
         doc->SetProgress(&progress);
         if (catalogue) {
             doc->Formulas.ArgumentsBasePath =

@@ -170,9 +170,9 @@ TEST_F(FormulaCatalogueTest, FailedReadsShowTheBoxOnlyInteractivelyAndSetExitCod
         quint8 mode;
         int boxes;
     } cases[] = {
-        {RunHooks::Interactive, 1},
-        {RunHooks::BatchRead, 0},
-        {RunHooks::BatchWrite, 0},
+        {TProcessCtrl::rmInteractive, 1},
+        {TProcessCtrl::rmBatchRead, 0},
+        {TProcessCtrl::rmBatchWrite, 0},
     };
     for (const auto& c : cases) {
         ScriptedPrompts prompts;

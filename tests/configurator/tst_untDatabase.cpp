@@ -116,7 +116,7 @@ TEST(TDataBaseTest, ConnectFailsQuietlyOnFilesThatAreNoCatalogue)
     ScopedPrompts scoped(&prompts);
     for (const QString& p : {text, truncated, empty, tmp.filePath(QStringLiteral("нет.mdb"))}) {
         CatalogDb db;
-        TDataBase access(&db, RunHooks{});
+        TDataBase access(&db, nullptr);
         EXPECT_FALSE(access.Connect(p)) << p.toStdString();
         EXPECT_FALSE(access.LastError.isEmpty());
         EXPECT_FALSE(access.Connected());
