@@ -122,7 +122,7 @@ TConfiguratorDocument::TConfiguratorDocument(TProcessCtrl* processCtrl)
     : m_ownProcessCtrl(ownContextUnless(processCtrl)),
       m_processCtrl(m_ownProcessCtrl ? m_ownProcessCtrl.get() : TProcessCtrl::Of(processCtrl)),
       m_transfer(std::make_unique<TDataTransfer>(&Capture, &Dictionary, m_processCtrl)),
-      m_ownProgress(m_processCtrl)
+      m_progress(m_processCtrl)
 {
     Formulas.SetRunContext(m_processCtrl);
     m_journalLink =
@@ -414,18 +414,17 @@ bool TConfiguratorDocument::checkWrittenSubs(const QModelIndex& node)
 TConfiguratorDocument::Outcome TConfiguratorDocument::run(int operation, const Builder& build,
                                                           QStringList* answers)
 {
-    TDeviceProgress& progress = Progress();
+    TProgressState& progress = m_progress;
     TDataTransfer& transfer = *m_transfer;
     transfer.Connection()->SetTraceLines(TraceLines);
-    transfer.OnProgress = [&progress] { progress.StepProgress(); };
+    transfer.OnProgress = [&progress] { progress.Step(); };
     transfer.OnError = [&progress](const QString& e) { progress.ShowTransferError(e); };
 
-    bool& cancel = m_cancel;
     progress.SetOperation(operation);
-    progress.SetPhase(operation == TDeviceProgress::opCompare ? TDeviceProgress::phExchanging
-                                                              : TDeviceProgress::phPreparing);
-    progress.SetCancelFlag(&cancel);
-    progress.Show();
+    DeviceProgress::SetPhase(progress, operation == DeviceProgress::opCompare
+                                           ? DeviceProgress::phExchanging
+                                           : DeviceProgress::phPreparing);
+    progress.Start();
 
     QStringList list;
     const TElement* culprit = nullptr;
@@ -434,18 +433,18 @@ TConfiguratorDocument::Outcome TConfiguratorDocument::run(int operation, const B
         // Nothing has been sent: the list is whole or not at all.
         AddMessage(2, culprit ? FindElementNode(culprit) : QModelIndex(), error,
                    culprit ? culprit->ParameterName : NoObject);
-        progress.Close();
+        progress.Finish();
         return Outcome::NotBuilt;
     }
 
-    progress.SetPhase(TDeviceProgress::phExchanging);
+    DeviceProgress::SetPhase(progress, DeviceProgress::phExchanging);
     progress.SetMaximum(int(list.size()));
+    const bool* cancel = progress.CancelFlag();
     const bool ok =
-        answers ? transfer.Exchange(list, *answers, &cancel) : transfer.Send(list, &cancel);
-    progress.SetCancelFlag(nullptr);
-    if (ok && !cancel)
+        answers ? transfer.Exchange(list, *answers, cancel) : transfer.Send(list, cancel);
+    if (ok && !*cancel)
         return Outcome::Done;
-    return cancel ? Outcome::Cancelled : Outcome::Failed;
+    return *cancel ? Outcome::Cancelled : Outcome::Failed;
 }
 
 void TConfiguratorDocument::finish(int operation, Outcome outcome, const QModelIndex& node,
@@ -468,7 +467,7 @@ void TConfiguratorDocument::finish(int operation, Outcome outcome, const QModelI
         return;
     }
     ShowMessagesPanel(true);
-    Progress().Close();
+    m_progress.Finish();
 }
 
 bool TConfiguratorDocument::buildReadAll(QStringList& list, const TElement*& culprit,
@@ -503,12 +502,12 @@ bool TConfiguratorDocument::ReadAll()
 {
     QStringList answers;
     const Outcome outcome = run(
-        TDeviceProgress::opReadAll,
+        DeviceProgress::opReadAll,
         [this](QStringList& list, const TElement*& culprit, QString& error) {
             return buildReadAll(list, culprit, error);
         },
         &answers);
-    return finishRead(TDeviceProgress::opReadAll, outcome, answers, QModelIndex(), NoObject);
+    return finishRead(DeviceProgress::opReadAll, outcome, answers, QModelIndex(), NoObject);
 }
 
 bool TConfiguratorDocument::finishRead(int operation, Outcome outcome, const QStringList& answers,
@@ -516,7 +515,7 @@ bool TConfiguratorDocument::finishRead(int operation, Outcome outcome, const QSt
 {
     bool ok = outcome == Outcome::Done;
     if (ok) {
-        Progress().SetPhase(TDeviceProgress::phDecoding);
+        DeviceProgress::SetPhase(m_progress, DeviceProgress::phDecoding);
         ok = DecodeReplies(Dictionary, answers);
         if (ok) {
             AddMessage(4, node, text(Texts[operation].success), object);
@@ -538,7 +537,7 @@ bool TConfiguratorDocument::WriteAll()
         return false;
     }
     const Outcome outcome = run(
-        TDeviceProgress::opWriteAll,
+        DeviceProgress::opWriteAll,
         [this](QStringList& list, const TElement*& culprit, QString& error) {
             if (Dictionary.HasFormulas &&
                 !m_transfer->AddArgTableWriteRequests(*Dictionary.ArgTable, list, &error))
@@ -550,10 +549,10 @@ bool TConfiguratorDocument::WriteAll()
         },
         nullptr);
     if (outcome == Outcome::Done) {
-        AddMessage(4, QModelIndex(), text(Texts[TDeviceProgress::opWriteAll].success), NoObject);
+        AddMessage(4, QModelIndex(), text(Texts[DeviceProgress::opWriteAll].success), NoObject);
         setExitCode(0);
     }
-    finish(TDeviceProgress::opWriteAll, outcome, QModelIndex(), NoObject);
+    finish(DeviceProgress::opWriteAll, outcome, QModelIndex(), NoObject);
     return outcome == Outcome::Done;
 }
 
@@ -565,7 +564,7 @@ bool TConfiguratorDocument::ReadSelected()
         return false;
     QStringList answers;
     const Outcome outcome = run(
-        TDeviceProgress::opReadSelected,
+        DeviceProgress::opReadSelected,
         [this, element](QStringList& list, const TElement*& culprit, QString& error) {
             if (element->DataType == TElement::DataTypeArgTable) {
                 m_transfer->AddArgTableReadRequests(*Dictionary.ArgTable, list);
@@ -580,7 +579,7 @@ bool TConfiguratorDocument::ReadSelected()
             return m_transfer->AddReadRequests(element, list, &error);
         },
         &answers);
-    return finishRead(TDeviceProgress::opReadSelected, outcome, answers, node,
+    return finishRead(DeviceProgress::opReadSelected, outcome, answers, node,
                       element->ParameterName);
 }
 
@@ -614,7 +613,7 @@ bool TConfiguratorDocument::WriteSelected()
         return false;
     }
     const Outcome outcome = run(
-        TDeviceProgress::opWriteSelected,
+        DeviceProgress::opWriteSelected,
         [this, element, withTable](QStringList& list, const TElement*& culprit, QString& error) {
             if (withTable) {
                 if (!m_transfer->AddArgTableWriteRequests(*Dictionary.ArgTable, list, &error))
@@ -626,11 +625,11 @@ bool TConfiguratorDocument::WriteSelected()
         },
         nullptr);
     if (outcome == Outcome::Done) {
-        AddMessage(4, node, text(Texts[TDeviceProgress::opWriteSelected].success),
+        AddMessage(4, node, text(Texts[DeviceProgress::opWriteSelected].success),
                    element->ParameterName);
         setExitCode(0);
     }
-    finish(TDeviceProgress::opWriteSelected, outcome, node, element->ParameterName);
+    finish(DeviceProgress::opWriteSelected, outcome, node, element->ParameterName);
     return outcome == Outcome::Done;
 }
 
@@ -639,7 +638,7 @@ bool TConfiguratorDocument::CompareWithDevice()
     QStringList answers;
     TDictionary copy;
     const Outcome outcome = run(
-        TDeviceProgress::opCompare,
+        DeviceProgress::opCompare,
         [this, &copy](QStringList& list, const TElement*& culprit, QString& error) {
             if (!buildReadAll(list, culprit, error))
                 return false;
@@ -688,13 +687,13 @@ bool TConfiguratorDocument::CompareWithDevice()
                 }
             }
             if (equal) {
-                AddMessage(4, QModelIndex(), text(Texts[TDeviceProgress::opCompare].success),
+                AddMessage(4, QModelIndex(), text(Texts[DeviceProgress::opCompare].success),
                            NoObject);
                 setExitCode(0);
             }
         }
     }
-    finish(TDeviceProgress::opCompare, outcome, QModelIndex(), NoObject);
+    finish(DeviceProgress::opCompare, outcome, QModelIndex(), NoObject);
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untDictionary.h"
+#include "untProgressState.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -38,7 +39,7 @@ struct TJournalEntry
 // exit codes.
 //
 // The windows attach to it: the main window's tree views Tree and follows the focused node, its
-// journal grid mirrors the entries (OnMessage), the progress window derives from TDeviceProgress
+// journal grid mirrors the entries (OnMessage), the progress window shows Progress()
 // and the terminal window gives its trace lines. The run mode, the exit code and the journal
 // lines of its parts are its run context's (the program's when none is given; one of its own,
 // interactive, when neither exists).
@@ -63,9 +64,8 @@ public:
     FormulaEngine Formulas;
 
     // --- What the windows give it (not owned; none is allowed) ------------------------------
-    // The progress window; without one a windowless progress is used.
-    void SetProgress(TDeviceProgress* progress) { m_progress = progress; }
-    TDeviceProgress& Progress() { return m_progress ? *m_progress : m_ownProgress; }
+    // The progress of the device operations, which the progress window shows.
+    TProgressState& Progress() { return m_progress; }
     // The terminal's lines, handed to the link before every device operation.
     TTraceLines* TraceLines = nullptr;
     // A message was added (the journal grid shows it).
@@ -216,13 +216,10 @@ private:
     QMetaObject::Connection m_journalLink;
     QMetaObject::Connection m_panelLink;
     std::unique_ptr<TDataTransfer> m_transfer;
-    TDeviceProgress m_ownProgress;
-    TDeviceProgress* m_progress = nullptr;
+    TProgressState m_progress;
     // The hidden editor formulas that are not on screen are compiled with.
     FormulaLine m_hiddenEditor;
     QPersistentModelIndex m_focused;
-    // The running operation's cancel flag; the progress window keeps a pointer to it.
-    bool m_cancel = false;
     // The node whose check or formula is running; the formula engine's journal lines point at it.
     QPersistentModelIndex m_checkedNode;
     // The file named by FileName exists but could not be read.

@@ -1,50 +1,43 @@
 #include "DeviceProgress.h"
 
-#include "Prompts.h"
-#include "untProcessCtrl.h"
+#include "untProgressState.h"
 
-void TDeviceProgress::SetPhase(int phase)
-{
-    Phase = phase;
-    if (phase == phDecoding)
-        Position = Maximum;
-}
+namespace DeviceProgress {
 
-void TDeviceProgress::Show()
+void SetPhase(TProgressState& state, quint8 phase)
 {
-    if (CancelFlag)
-        *CancelFlag = false;
-    Position = 0;
-    Shown = true;
-}
-
-void TDeviceProgress::Close()
-{
-    if (!Shown)
-        return;
-    Shown = false;
-    Position = Maximum;
-}
-
-void TDeviceProgress::StepProgress()
-{
-    if (Position < Maximum)
-        ++Position;
-}
-
-void TDeviceProgress::ShowTransferError(const QString& text)
-{
-    TProcessCtrl* ctrl = TProcessCtrl::Of(m_processCtrl);
-    if (!TProcessCtrl::IsBatchRun(ctrl)) {
-        Prompts::instance().alert(nullptr);
-        Prompts::instance().error(nullptr, text);
+    state.SetPhase(phase);
+    switch (phase) {
+    case phPreparing:
+        state.SetCaption(QStringLiteral("  Подготовка данных"));
+        state.SetCancelEnabled(false);
+        break;
+    case phExchanging:
+        switch (state.Operation()) {
+        case opReadAll:
+        case opReadSelected:
+            state.SetCaption(QStringLiteral("  Чтение данных"));
+            break;
+        case opWriteAll:
+        case opWriteSelected:
+            state.SetCaption(QStringLiteral("  Запись данных"));
+            break;
+        case opCompare:
+            state.SetCaption(QStringLiteral("  Сравнение данных"));
+            break;
+        default:
+            break;
+        }
+        state.SetCancelEnabled(true);
+        break;
+    case phDecoding:
+        state.SetCaption(QStringLiteral("  Декодирование данных"));
+        state.SetCancelEnabled(false);
+        state.Fill();
+        break;
+    default:
+        break;
     }
-    TProcessCtrl::SetExitCode(ctrl, 4);
 }
 
-void TDeviceProgress::Cancel()
-{
-    if (CancelFlag)
-        *CancelFlag = true;
-    Close();
-}
+} // namespace DeviceProgress

@@ -74,6 +74,8 @@ TfrmMain::~TfrmMain()
     ReleaseFrames();
     // The tree view and the journal point into the document and at the grid.
     vtvDictionary->setModel(nullptr);
+    if (m_progress)
+        m_progress->SetState(nullptr);
     if (m_document)
         AttachWindows(*m_document, nullptr, nullptr, nullptr);
     m_messages.reset();
@@ -319,6 +321,8 @@ void TfrmMain::SetTerminal(TfrmTerminal* terminal)
 
 void TfrmMain::SetProgress(TfrmProgress* progress)
 {
+    if (m_progress && m_progress != progress)
+        m_progress->SetState(nullptr);
     m_progress = progress;
     attachWindows();
 }
@@ -327,10 +331,9 @@ void TfrmMain::attachWindows()
 {
     if (!m_document)
         return;
-    // The document's operations show in the progress window (or, without one, in a progress
-    // that has no window), the journal grid and the terminal.
-    m_progressLink.reset(m_progress ? new TProgressWindowLink(*m_progress) : nullptr);
-    AttachWindows(*m_document, m_progressLink.get(), m_messages.get(), m_terminal.data());
+    // The document's operations show in the progress window (without one they run windowless),
+    // the journal grid and the terminal.
+    AttachWindows(*m_document, m_progress.data(), m_messages.get(), m_terminal.data());
 }
 
 TDictionary* TfrmMain::Dictionary() const

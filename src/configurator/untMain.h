@@ -23,7 +23,6 @@ class SerialPort;
 class TConfiguratorDocument;
 class TDictionary;
 class TfrmProgress;
-class TProgressWindowLink;
 class TfrmTerminal;
 class TMsgsList;
 class TMultiGrid;
@@ -124,7 +123,6 @@ private:
 
     std::unique_ptr<TConfiguratorDocument> m_document;
     std::unique_ptr<TMsgsList> m_messages;
-    std::unique_ptr<TProgressWindowLink> m_progressLink;
     // The file named by the command line, as found.
     QString m_commandLinePath;
     QString m_argsBase;

@@ -15,34 +15,34 @@
 #include "untProcessCtrl.h"
 
 #include <QFile>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The progress window as the operations drive it: the phases it went through, and a Cancel
-// press after a number of lines.
-class RecordingProgress : public TDeviceProgress
+// The progress state as the operations drive it, watched as a window would: the phases it went
+// through, and a Cancel press after a number of lines.
+class RecordingProgress
 {
 public:
-    void SetPhase(int phase) override
+    void Watch(TProgressState& state)
     {
-        phases << phase;
-        TDeviceProgress::SetPhase(phase);
+        m_state = &state;
+        QObject::connect(&state, &TProgressState::OperationChanged, [this] { phases.clear(); });
+        QObject::connect(&state, &TProgressState::PhaseChanged,
+                         [this](int phase) { phases << phase; });
+        QObject::connect(&state, &TProgressState::PositionChanged, [this] {
+            if (cancelAfter > 0 && m_state->Running() && m_state->Position() >= cancelAfter)
+                m_state->Cancel();
+        });
     }
-    void SetOperation(int operation) override
-    {
-        phases.clear();
-        TDeviceProgress::SetOperation(operation);
-    }
-    void StepProgress() override
-    {
-        TDeviceProgress::StepProgress();
-        if (cancelAfter > 0 && Position >= cancelAfter)
-            Cancel();
-    }
+    bool Shown() const { return m_state && m_state->Running(); }
 
     QList<int> phases;
     int cancelAfter = 0;
+
+private:
+    QPointer<TProgressState> m_state;
 };
 
 class RecordingTrace : public TTraceLines
@@ -97,8 +97,7 @@ protected:
         doc->Transfer().Connection()->SetAttempts(2);
         doc->Transfer().Connection()->SetAnswerTime(300);
         doc->TraceLines = &trace;
-        progress.SetRunContext(doc->RunContext());
-        doc->SetProgress(&progress);
+        progress.Watch(doc->Progress());
         if (catalogue) {
             doc->Formulas.ArgumentsBasePath =
                 catalogfixtures::jet(QStringLiteral("argdef-basic.mdb"));
@@ -247,7 +246,7 @@ TEST_F(DocumentTest, WrittenValuesReadBackAndCompareEqual)
     EXPECT_EQ(ctrl.ExitCode, 0);
     EXPECT_EQ(messages(writer, before), QStringList{"4 Все параметры записаны успешно | -"});
     EXPECT_EQ(progress.phases, (QList<int>{0, 1}));
-    EXPECT_FALSE(progress.Shown);
+    EXPECT_FALSE(progress.Shown());
     EXPECT_FALSE(trace.lines.isEmpty());
     // Read-only values are not written; const ones are.
     EXPECT_EQ(stored(0x2002, 0), QByteArray::fromHex("07"));
@@ -340,7 +339,7 @@ TEST_F(DocumentTest, WritesWithErrorsSendNothing)
         else
             EXPECT_EQ(doc.Messages.last().MessageText,
                       QStringLiteral("Некорректное значение параметра"));
-        EXPECT_FALSE(progress.Shown);
+        EXPECT_FALSE(progress.Shown());
     }
 }
 
@@ -442,7 +441,7 @@ TEST_F(DocumentTest, FailedAndCancelledRuns)
                   c.silent ? QStringList{Prompts::errorText(QStringLiteral("Прибор не отвечает"))}
                            : QStringList());
         EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("50"));
-        EXPECT_FALSE(progress.Shown);
+        EXPECT_FALSE(progress.Shown());
     }
 }
 

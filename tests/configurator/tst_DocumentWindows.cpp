@@ -51,7 +51,7 @@ protected:
         doc->Transfer().Node = 3;
         doc->Transfer().Connection()->SetAttempts(1);
         doc->Transfer().Connection()->SetAnswerTime(200);
-        AttachWindows(*doc, &link, journal.get(), &terminal);
+        AttachWindows(*doc, &frm, journal.get(), &terminal);
         doc->LoadFile(file);
     }
     void TearDown() override
@@ -77,7 +77,6 @@ protected:
     std::unique_ptr<TMsgsList> journal;
     TfrmTerminal terminal;
     TfrmProgress frm{nullptr, &ctrl};
-    TProgressWindowLink link{frm};
     std::unique_ptr<TConfiguratorDocument> doc;
 };
 
@@ -89,7 +88,7 @@ TEST_F(DocumentWindowsTest, OperationsShowTheirProgressTraceAndJournal)
     doc->Dictionary.FindIndex(0x2000)->ParameterValue = QStringLiteral("500");
     ASSERT_TRUE(doc->WriteAll());
     EXPECT_EQ(lastMessage(), QStringLiteral("Все параметры записаны успешно"));
-    EXPECT_FALSE(frm.IsRunning());
+    EXPECT_FALSE(frm.State().Running());
     EXPECT_EQ(frm.lblPercent()->text(), QStringLiteral("100%"));
     EXPECT_FALSE(terminal.Lines().isEmpty());
 
@@ -98,7 +97,7 @@ TEST_F(DocumentWindowsTest, OperationsShowTheirProgressTraceAndJournal)
     EXPECT_EQ(lastMessage(), QStringLiteral("Все параметры прочитанны успешно"));
     EXPECT_EQ(doc->Dictionary.FindIndex(0x2000)->ParameterValue, QStringLiteral("0x01F4"));
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("  Декодирование данных"));
-    EXPECT_FALSE(frm.IsRunning());
+    EXPECT_FALSE(frm.State().Running());
 
     ASSERT_TRUE(doc->CompareWithDevice());
     EXPECT_EQ(lastMessage(), QStringLiteral("Все параметры в файле и в приборе совпадают"));
@@ -109,13 +108,13 @@ TEST_F(DocumentWindowsTest, OperationsShowTheirProgressTraceAndJournal)
 TEST_F(DocumentWindowsTest, CancelOfTheProgressWindowEndsTheOperation)
 {
     QObject::connect(frm.prbProgress(), &QProgressBar::valueChanged, &frm, [this](int value) {
-        if (value == 2 && frm.IsRunning())
+        if (value == 2 && frm.State().Running())
             frm.btnCancel()->click();
     });
     EXPECT_FALSE(doc->ReadAll());
     EXPECT_EQ(lastMessage(), QStringLiteral("Операция чтения отменена пользователем"));
     EXPECT_EQ(ctrl.ExitCode, 1);
-    EXPECT_FALSE(frm.IsRunning());
+    EXPECT_FALSE(frm.State().Running());
     EXPECT_EQ(doc->Dictionary.FindIndex(0x2000)->ParameterValue, QStringLiteral("50"));
 }
 
@@ -127,7 +126,7 @@ TEST_F(DocumentWindowsTest, SilentDeviceShowsTheLinkErrorOnce)
               QStringList{Prompts::errorText(QStringLiteral("Прибор не отвечает"))});
     EXPECT_EQ(lastMessage(), QStringLiteral("Ошибка сравнения параметров"));
     EXPECT_EQ(ctrl.ExitCode, 4);
-    EXPECT_FALSE(frm.IsRunning());
+    EXPECT_FALSE(frm.State().Running());
 }
 
 // The tree is a consistent item model for the view that shows it, through rebuilds and changes.

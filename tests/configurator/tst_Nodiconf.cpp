@@ -449,7 +449,7 @@ TEST_F(MainWindowTest, CancelInTheProgressWindowEndsABatchReadWithOne)
     QTimer press;
     press.setInterval(20);
     QObject::connect(&press, &QTimer::timeout, [&] {
-        if (progress.IsRunning() && progress.btnCancel()->isEnabled()) {
+        if (progress.State().Running() && progress.btnCancel()->isEnabled()) {
             press.stop();
             progress.btnCancel()->click();
         }
