@@ -17,22 +17,11 @@
 
 namespace {
 
-constexpr quint8 ObjectTypeArray = 8;
-constexpr quint8 ObjectTypeRecord = 9;
-constexpr quint8 AccessReadOnly = 1;
-// The read lines of a formula go up to this piece.
-constexpr int MaxFormulaPieces = 254;
-
 const QString NoObject = QStringLiteral("-");
 
 bool isFormula(const TElement& e)
 {
     return e.DataType == TElement::DataTypeFormula;
-}
-
-bool isContainer(const TElement& e)
-{
-    return e.ObjectType == ObjectTypeArray || e.ObjectType == ObjectTypeRecord;
 }
 
 // The journal lines of the operations, by operation number.
@@ -206,7 +195,7 @@ void TConfiguratorDocument::SetFocusedNode(const QModelIndex& node)
 bool TConfiguratorDocument::IsSelectedWritable() const
 {
     const TElement* e = SelectedElement();
-    return e && e->AccessType != AccessReadOnly;
+    return e && !e->IsReadOnly();
 }
 
 // --- The file --------------------------------------------------------------------------------
@@ -312,7 +301,7 @@ void TConfiguratorDocument::refuseData()
 bool TConfiguratorDocument::CheckValue(const QModelIndex& node)
 {
     const TElement* e = Tree.Element(node);
-    if (!e || isContainer(*e)) {
+    if (!e || e->IsContainer()) {
         Tree.SetIcon(node, -1);
         return true;
     }
@@ -401,7 +390,7 @@ bool TConfiguratorDocument::checkWrittenSubs(const QModelIndex& node)
     for (int r = 0; r < rows; ++r) {
         const QModelIndex sub = Tree.index(r, 0, node);
         const TElement* e = Tree.Element(sub);
-        if (!e || e->AccessType == AccessReadOnly)
+        if (!e || e->IsReadOnly())
             continue;
         if (!CheckNode(sub))
             ok = false;
@@ -544,8 +533,7 @@ bool TConfiguratorDocument::WriteAll()
                 return false;
             // Every object that is not read-only, const objects too.
             return addNodeRequests(
-                true, [](const TElement& e) { return e.AccessType != AccessReadOnly; }, list,
-                culprit, error);
+                true, [](const TElement& e) { return !e.IsReadOnly(); }, list, culprit, error);
         },
         nullptr);
     if (outcome == Outcome::Done) {
@@ -590,14 +578,14 @@ bool TConfiguratorDocument::WriteSelected()
     ValueChanged = true;
     bool valid = CheckNode(node);
     // An array or record sends its sub-entries: each of them must be valid too.
-    if (element && isContainer(*element) && !checkWrittenSubs(node))
+    if (element && element->IsContainer() && !checkWrittenSubs(node))
         valid = false;
     if (!valid) {
         ValueChanged = false;
         refuseData();
         return false;
     }
-    if (element->AccessType == AccessReadOnly) {
+    if (element->IsReadOnly()) {
         errorBox(QStringLiteral("Данный параметр доступен только для чтения"));
         ValueChanged = false;
         return true;
@@ -796,7 +784,7 @@ bool TConfiguratorDocument::decodeFormulaPiece(TDictionary& dictionary, TIndex& 
         return true;
     TArgTable& table = *dictionary.ArgTable;
     // No more pieces are asked for than a sub-index can count.
-    const int lastPiece = std::min<int>(object.Size, MaxFormulaPieces);
+    const int lastPiece = std::min<int>(object.Size, TElement::MaxFormulaPieces);
     const qsizetype words = data.size() / 4;
     for (qsizetype k = 0; k < words; ++k) {
         const QString digits = data.mid(4 * k, 4);

@@ -6,22 +6,15 @@
 #include "untConnection.h"
 #include "untDictionary.h"
 #include "untIndex.h"
+#include "untNodeFile.h"
 #include "untSub.h"
 
 namespace {
 
-constexpr quint8 ObjectTypeArray = 8;
-constexpr quint8 ObjectTypeRecord = 9;
 constexpr quint8 DataTypeOctetString = 0x0A;
-constexpr quint8 AccessReadOnly = 1;
 // The length field has two hex digits; a formula piece and an argument-table slot are 4 bytes.
 constexpr int MaxLength = 255;
 constexpr int PieceBytes = 4;
-// Array and record lines, and formula pieces, are counted up to this number.
-constexpr int MaxPosition = 254;
-// A formula is read in at most 254 pieces, so no more are written: a longer code would be
-// written whole but read back without its end mark.
-constexpr int MaxFormulaPieces = MaxPosition;
 
 QString hex2(int v)
 {
@@ -36,11 +29,6 @@ QString hex4(int v)
 bool isSet(const bool* flag)
 {
     return flag && *flag;
-}
-
-bool isContainer(const TElement& e)
-{
-    return e.ObjectType == ObjectTypeArray || e.ObjectType == ObjectTypeRecord;
 }
 
 // The index of an element's lines: an object's own, a sub-entry's object's.
@@ -60,9 +48,8 @@ quint8 subIndexOf(const TElement& e)
 // sub-entry, with its name.
 QString entryName(const TElement& e)
 {
-    QString name = QString::number(indexOf(e), 16).toUpper();
-    if (e.Kind == TElement::KindSub)
-        name += QStringLiteral("sub") + QString::number(subIndexOf(e), 16).toUpper();
+    QString name = e.Kind == TElement::KindSub ? NodeFile::SubSection(indexOf(e), subIndexOf(e))
+                                               : NodeFile::ObjectSection(indexOf(e));
     if (!e.ParameterName.isEmpty())
         name += QStringLiteral(" \"") + e.ParameterName + QLatin1Char('"');
     return name;
@@ -281,12 +268,6 @@ qsizetype TDataTransfer::GroupEnd(const QStringList& list, qsizetype i)
     return end;
 }
 
-QString TDataTransfer::Prefix(bool write, quint16 index) const
-{
-    return (write ? QStringLiteral("02") : QStringLiteral("01")) + hex2(Controller) + hex2(Bus) +
-           hex2(Node) + hex4(index);
-}
-
 bool TDataTransfer::EncodeValue(const TElement& element, QString& text, QString* error)
 {
     switch (element.ValueClass) {
@@ -348,12 +329,12 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
     if (!element)
         return true;
     QStringList lines;
-    if (!isContainer(*element)) {
+    if (!element->IsContainer()) {
         if (element->DataType == TElement::DataTypeArgTable)
             return true;
         const QString prefix = Prefix(false, indexOf(*element));
         if (element->DataType == TElement::DataTypeFormula) {
-            for (int p = 1; p <= element->Size && p <= MaxPosition; ++p)
+            for (int p = 1; p <= element->Size && p <= TElement::MaxSubPosition; ++p)
                 lines << prefix + hex2(p) + hex2(PieceBytes);
             lines << SectionBreak();
         } else {
@@ -367,7 +348,7 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
         for (int j = 0; j < object->SubCount(); ++j) {
             const TSub* sub = object->GetSub(j);
             // Sub-index 0 holds the number of entries and is never read.
-            if (sub->SubIndex == 0 || sub->SubIndex > MaxPosition || sub->Hidden)
+            if (sub->SubIndex == 0 || sub->SubIndex > TElement::MaxSubPosition || sub->Hidden)
                 continue;
             if (sub->Size > MaxLength)
                 return tooLong(*sub, sub->Size, error);
@@ -384,14 +365,15 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
     if (!element)
         return true;
     QStringList lines;
-    if (!isContainer(*element)) {
+    if (!element->IsContainer()) {
         if (element->DataType == TElement::DataTypeArgTable)
             return true;
         const QString prefix = Prefix(true, indexOf(*element));
         if (element->DataType == TElement::DataTypeFormula) {
             const QList<int>& code = element->FormulaCode;
             const int pieces = int((code.size() + 1) / 2);
-            if (pieces > MaxFormulaPieces || (element->Size > 0 && pieces > element->Size))
+            if (pieces > TElement::MaxFormulaPieces ||
+                (element->Size > 0 && pieces > element->Size))
                 return fail(error, *element,
                             QStringLiteral("код формулы из ") + QString::number(code.size()) +
                                 QStringLiteral(" слов не помещается в прибор"));
@@ -417,8 +399,8 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
         const QString prefix = Prefix(true, object->Index);
         for (int j = 0; j < object->SubCount(); ++j) {
             const TSub* sub = object->GetSub(j);
-            if (sub->SubIndex == 0 || sub->SubIndex > MaxPosition || sub->Hidden ||
-                sub->AccessType == AccessReadOnly)
+            if (sub->SubIndex == 0 || sub->SubIndex > TElement::MaxSubPosition || sub->Hidden ||
+                sub->IsReadOnly())
                 continue;
             QString value;
             if (!EncodeValue(*sub, value, error))
@@ -538,7 +520,7 @@ TElement* TDataTransfer::FindAnswerElement(const QString& answer) const
     TIndex* object = Dictionary->FindIndex(index);
     if (!object)
         return nullptr;
-    if (isContainer(*object))
+    if (object->IsContainer())
         return FindSub(*object, subIndex);
     return object;
 }

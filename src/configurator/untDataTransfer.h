@@ -17,9 +17,8 @@ class TSub;
 // sheet into request lines for the device, and the value part of an answer back into a parameter
 // value.
 //
-// Request line: upper-case ASCII hex without separators: command ("01" read, "02" write),
-// controller, bus, node (2 digits each), index (4), sub-index (2), length in bytes (2), and for a
-// write the data (2 digits a byte). A device is addressed by the triple controller, bus, node.
+// Request lines as the core lays them out (TTransferCore); a device is addressed by the triple
+// controller, bus, node.
 //
 // Every builder and the value coding check a value before it becomes a line: a value that does
 // not fit its bytes, a number text that is no number, hex data of the wrong form or a length the
@@ -95,15 +94,14 @@ public:
     static TSub* FindSub(const TIndex& object, quint8 subIndex);
 
     TDictionary* Dictionary;
-    quint8 Bus = 0;
-    quint8 Node = 0;
-    quint8 Controller = 0;
 
 private:
     void Progress();
     // After the answer to line i ended its group: the position of the group's section break, or
     // i when the lines after it are no group of the same object.
     qsizetype GroupEnd(const QStringList& list, qsizetype i);
-    // "01"/"02", controller, bus, node, index.
-    QString Prefix(bool write, quint16 index) const;
+    QString Prefix(bool write, quint16 index) const
+    {
+        return RequestPrefix(write ? CommandWrite : CommandRead, index);
+    }
 };

@@ -1,5 +1,6 @@
 #include "untTransferCore.h"
 
+#include "NumberText.h"
 #include "untConnection.h"
 
 TTransferCore::TTransferCore(std::unique_ptr<TConnection> connection, Policy policy)
@@ -58,4 +59,10 @@ bool TTransferCore::Run(const QStringList& lines, QStringList* answers, const bo
     if (FPolicy.closeAfterRun)
         ClosePort();
     return ok && !cancelled();
+}
+
+QString TTransferCore::RequestPrefix(quint8 command, quint16 index) const
+{
+    return NumberText::toHex(command, 2) + NumberText::toHex(Controller, 2) +
+           NumberText::toHex(Bus, 2) + NumberText::toHex(Node, 2) + NumberText::toHex(index, 4);
 }

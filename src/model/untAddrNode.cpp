@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "IniFile.h"
 #include "Paths.h"
+#include "untNodeFile.h"
 #include "untWorkFolder.h"
 
 #include <QDir>
@@ -13,12 +14,12 @@
 
 namespace {
 
-const QString ManufacturerObjects = QStringLiteral("ManufacturerObjects");
-const QString SupportedObjects = QStringLiteral("SupportedObjects");
-const QString InfoSection = QStringLiteral("3000");
-const QString NameSection = QStringLiteral("3001");
-const QString ZoneSection = QStringLiteral("3003");
-const QString ParameterValue = QStringLiteral("ParameterValue");
+const QString ManufacturerObjects = NodeFile::ManufacturerObjects;
+const QString SupportedObjects = NodeFile::SupportedObjects;
+const QString InfoSection = NodeFile::ObjectSection(0x3000);
+const QString NameSection = NodeFile::ObjectSection(0x3001);
+const QString ZoneSection = NodeFile::ObjectSection(0x3003);
+const QString ParameterValue = NodeFile::ParameterValue;
 
 // Sub-indexes are 8-bit: a zone object has at most the entries 1 to 255, whatever its
 // "SubNumber" claims.
@@ -26,12 +27,12 @@ constexpr int MaxZoneEntry = 255;
 
 QString infoSub(int sub)
 {
-    return InfoSection + QStringLiteral("sub") + QString::number(sub, 16).toUpper();
+    return NodeFile::SubSection(InfoSection, sub);
 }
 
 QString zoneSub(int entry)
 {
-    return ZoneSection + QStringLiteral("sub") + QString::number(entry, 16).toUpper();
+    return NodeFile::SubSection(ZoneSection, entry);
 }
 
 // The node-information sub-entries as the designer writes them: sub-index, parameter name,

@@ -1,5 +1,6 @@
 // The node factory of the catalogue: the node kind for a node file or a node type.
 #include "IniFile.h"
+#include "untNodeFile.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
 
@@ -19,7 +20,7 @@ std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path
 
 QString TNodesClasses::NodeKind(const IniFile& content)
 {
-    return content.readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
+    return content.readString(NodeFile::SubSection(0x3000, 4), NodeFile::ParameterValue);
 }
 
 std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromValues(const QString& path,

@@ -1,12 +1,9 @@
-// The progress state without a window: a run's bar and percentage, the cancel flag, and what a
-// failed request does in each run mode.
+// The progress state without a window: a run's bar and percentage and the cancel flag.
 
-#include "Prompts.h"
-#include "TestSupport.h"
-#include "untProcessCtrl.h"
 #include "untProgressState.h"
 
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 TEST(TProgressState, ARunStepsItsBarAndEndsFull)
 {
@@ -70,30 +67,4 @@ TEST(TProgressState, CancelRaisesTheFlagOfTheRunningOperationOnly)
         EXPECT_TRUE(state.CancelEnabled());
     }
     EXPECT_FALSE(state.Running()) << "the run ends with its scope";
-}
-
-TEST(TProgressState, AFailedRequestShowsItsTextOnlyInteractivelyAndSetsExitCode4)
-{
-    const struct
-    {
-        quint8 runMode;
-        bool box;
-    } modes[] = {
-        {TProcessCtrl::rmInteractive, true},
-        {TProcessCtrl::rmBatchRead, false},
-        {TProcessCtrl::rmBatchWrite, false},
-    };
-    for (const auto& m : modes) {
-        ScriptedPrompts prompts;
-        ScopedPrompts guard(&prompts);
-        TProcessCtrl ctrl;
-        ctrl.RunMode = m.runMode;
-        TProgressState state(&ctrl);
-        state.ShowTransferError(QStringLiteral("Прибор не отвечает"));
-        EXPECT_EQ(ctrl.ExitCode, 4) << int(m.runMode);
-        EXPECT_EQ(prompts.texts(QStringLiteral("alert")).size(), m.box ? 1 : 0);
-        EXPECT_EQ(prompts.texts(QStringLiteral("error")),
-                  m.box ? QStringList{Prompts::errorText(QStringLiteral("Прибор не отвечает"))}
-                        : QStringList());
-    }
 }

@@ -53,9 +53,11 @@ TEST(JournalRequestLines, ReadAndWriteLinesCarryTheAddressAndTheCallersFigures)
         // A bus unit: its controller, its own address, node 128.
         {1, 5, 128, false, 0x4004, 0, 2, {}, "0101058040040002"},
         {0xFE, 0xAB, 0xCD, false, 0x400A, 0xFF, 255, {}, "01FEABCD400AFFFF"},
-        // The index as wide as its value needs, at least two digits.
-        {1, 0, 0, false, 0x25, 3, 4, {}, "01010000250304"},
-        {1, 0, 0, false, 0x125, 3, 4, {}, "010100001250304"},
+        // The index always in four digits, as every program's lines carry it: an index below
+        // 0x1000 written shorter would shift the sub-index and count into the index field.
+        {1, 0, 0, false, 0x25, 3, 4, {}, "0101000000250304"},
+        {1, 0, 0, false, 0x125, 3, 4, {}, "0101000001250304"},
+        {1, 0, 0, true, 0x0FFF, 1, 1, "07", "020100000FFF010107"},
         // The count and length as the caller gives them, whatever the data holds.
         {1, 0, 0, false, 0x2623, 3, 256, {}, "01010000262303100"},
         {1, 0, 0, true, 0x2623, 1, 2, "00101002012C", "020100002623010200101002012C"},
