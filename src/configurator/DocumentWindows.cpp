@@ -10,11 +10,17 @@ void AttachWindows(TConfiguratorDocument& document, TfrmProgress* progress, TMsg
 {
     if (progress)
         progress->SetState(&document.Progress());
-    document.TraceLines = terminal;
-    if (journal)
-        document.OnMessage = [journal](const TJournalEntry& m) {
-            journal->AddMessage(m.Kind, m.Node, m.MessageText, m.ObjectText);
-        };
-    else
-        document.OnMessage = nullptr;
+    document.SetTraceLines(terminal);
+    // One journal at a time shows the document's messages; its connection lives in a child of
+    // the document that the next attach replaces.
+    const QString linkName = QStringLiteral("journalLink");
+    delete document.findChild<QObject*>(linkName, Qt::FindDirectChildrenOnly);
+    if (!journal)
+        return;
+    auto* link = new QObject(&document);
+    link->setObjectName(linkName);
+    QObject::connect(&document, &TConfiguratorDocument::MessageAdded, link,
+                     [journal](const TJournalEntry& m) {
+                         journal->AddMessage(m.Kind, m.Node, m.MessageText, m.ObjectText);
+                     });
 }

@@ -115,6 +115,10 @@ private:
     bool batch() const;
     void setCaption();
     void attachWindows();
+    // Connects the menu items and tool buttons that run document operations.
+    void connectCommands();
+    // Empties the journal grid and the document's journal.
+    void clearMessages();
     void endRun();
 
     QPointer<TProcessCtrl> m_processCtrl;

@@ -45,7 +45,7 @@ protected:
         TMsgsList::SetupGrid(&grid, TMsgsList::Columns::WithObject);
         journal = std::make_unique<TMsgsList>(&grid);
         doc = std::make_unique<TConfiguratorDocument>(&ctrl);
-        doc->Port.setDeviceName(sim.path());
+        doc->Port().setDeviceName(sim.path());
         doc->Transfer().Controller = 1;
         doc->Transfer().Bus = 2;
         doc->Transfer().Node = 3;
@@ -85,17 +85,17 @@ protected:
 TEST_F(DocumentWindowsTest, OperationsShowTheirProgressTraceAndJournal)
 {
     EXPECT_EQ(lastMessage(), QStringLiteral("Открытие файла"));
-    doc->Dictionary.FindIndex(0x2000)->ParameterValue = QStringLiteral("500");
+    doc->Dictionary().FindIndex(0x2000)->ParameterValue = QStringLiteral("500");
     ASSERT_TRUE(doc->WriteAll());
     EXPECT_EQ(lastMessage(), QStringLiteral("Все параметры записаны успешно"));
     EXPECT_FALSE(frm.State().Running());
     EXPECT_EQ(frm.lblPercent()->text(), QStringLiteral("100%"));
     EXPECT_FALSE(terminal.Lines().isEmpty());
 
-    doc->Dictionary.FindIndex(0x2000)->ParameterValue = QStringLiteral("1");
+    doc->Dictionary().FindIndex(0x2000)->ParameterValue = QStringLiteral("1");
     ASSERT_TRUE(doc->ReadAll());
     EXPECT_EQ(lastMessage(), QStringLiteral("Все параметры прочитанны успешно"));
-    EXPECT_EQ(doc->Dictionary.FindIndex(0x2000)->ParameterValue, QStringLiteral("0x01F4"));
+    EXPECT_EQ(doc->Dictionary().FindIndex(0x2000)->ParameterValue, QStringLiteral("0x01F4"));
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("  Декодирование данных"));
     EXPECT_FALSE(frm.State().Running());
 
@@ -115,7 +115,7 @@ TEST_F(DocumentWindowsTest, CancelOfTheProgressWindowEndsTheOperation)
     EXPECT_EQ(lastMessage(), QStringLiteral("Операция чтения отменена пользователем"));
     EXPECT_EQ(ctrl.ExitCode, 1);
     EXPECT_FALSE(frm.State().Running());
-    EXPECT_EQ(doc->Dictionary.FindIndex(0x2000)->ParameterValue, QStringLiteral("50"));
+    EXPECT_EQ(doc->Dictionary().FindIndex(0x2000)->ParameterValue, QStringLiteral("50"));
 }
 
 TEST_F(DocumentWindowsTest, SilentDeviceShowsTheLinkErrorOnce)
@@ -132,20 +132,20 @@ TEST_F(DocumentWindowsTest, SilentDeviceShowsTheLinkErrorOnce)
 // The tree is a consistent item model for the view that shows it, through rebuilds and changes.
 TEST_F(DocumentWindowsTest, TreeIsAConsistentItemModel)
 {
-    QAbstractItemModelTester tester(&doc->Tree,
+    QAbstractItemModelTester tester(&doc->Tree(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_EQ(doc->Tree.rowCount(), 1);
-    const QModelIndex root = doc->Tree.index(0, 0);
-    EXPECT_EQ(doc->Tree.rowCount(root), 6);
-    const QModelIndex array = doc->Tree.index(4, 0, root);
-    EXPECT_EQ(doc->Tree.data(array).toString(), QStringLiteral("Задержки:"));
-    EXPECT_EQ(doc->Tree.data(array.siblingAtColumn(1)).toString(), QString());
-    const QModelIndex first = doc->Tree.index(0, 0, array);
-    EXPECT_EQ(doc->Tree.data(first.siblingAtColumn(1)).toString(), QStringLiteral("10"));
-    EXPECT_EQ(doc->Tree.parent(first), array);
-    doc->Tree.SetIcon(first, 0);
-    EXPECT_EQ(doc->Tree.data(first, TDictionaryTree::IconRole).toInt(), 0);
+    ASSERT_EQ(doc->Tree().rowCount(), 1);
+    const QModelIndex root = doc->Tree().index(0, 0);
+    EXPECT_EQ(doc->Tree().rowCount(root), 6);
+    const QModelIndex array = doc->Tree().index(4, 0, root);
+    EXPECT_EQ(doc->Tree().data(array).toString(), QStringLiteral("Задержки:"));
+    EXPECT_EQ(doc->Tree().data(array.siblingAtColumn(1)).toString(), QString());
+    const QModelIndex first = doc->Tree().index(0, 0, array);
+    EXPECT_EQ(doc->Tree().data(first.siblingAtColumn(1)).toString(), QStringLiteral("10"));
+    EXPECT_EQ(doc->Tree().parent(first), array);
+    doc->Tree().SetIcon(first, 0);
+    EXPECT_EQ(doc->Tree().data(first, TDictionaryTree::IconRole).toInt(), 0);
     ASSERT_TRUE(doc->ReadAll());
-    doc->LoadFile(doc->FileName);
-    EXPECT_EQ(doc->Tree.rowCount(doc->Tree.index(0, 0)), 6);
+    doc->LoadFile(doc->FileName());
+    EXPECT_EQ(doc->Tree().rowCount(doc->Tree().index(0, 0)), 6);
 }
