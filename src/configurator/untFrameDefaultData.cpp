@@ -49,7 +49,9 @@ void TframeDefaultData::ShowData()
         ui->gbxDefaultValue->setVisible(hasDefault);
         if (hasDefault) {
             ui->lblDefaultValue->setText(e->DisplayValue(e->DefaultValue));
-            ui->btnDefaultValue->setEnabled(m_host && m_host->IsSelectedWritable());
+            // A const value is never restored either, so its button is not offered.
+            ui->btnDefaultValue->setEnabled(m_host && m_host->IsSelectedWritable() &&
+                                            !ReadOnlyValue(*e));
         }
         const Limits limits = LimitsOf(*e);
         ui->gbxLimits->setVisible(limits.Shown);

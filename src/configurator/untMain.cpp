@@ -8,19 +8,18 @@
 #include "TMultiGrid.h"
 #include "Winspinedit.h"
 #include "untConnection.h"
+#include "untDataTransfer.h"
+#include "untDictionary.h"
 #include "untElement.h"
 #include "untFrameDefaultData.h"
 #include "untFrameDefaultEditor.h"
 #include "untFrameDictionaryData.h"
 #include "untFrameParameterName.h"
-#include "untDataTransfer.h"
-#include "untDictionary.h"
 #include "untMsgsList.h"
 #include "untProgress.h"
 #include "untTerminal.h"
 
 #include <QAction>
-#include <algorithm>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,17 +28,18 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -221,8 +221,8 @@ void TfrmMain::buildMenus()
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
-    QAction* expand = addItem(view, "mnuMain_Expand", QStringLiteral("&Развернуть дерево элементов"),
-                              QKeySequence("F3"));
+    QAction* expand = addItem(view, "mnuMain_Expand",
+                              QStringLiteral("&Развернуть дерево элементов"), QKeySequence("F3"));
     connect(expand, &QAction::triggered, this, &TfrmMain::mnuMain_ExpandClick);
     QAction* collapse = addItem(view, "mnuMain_Collapse",
                                 QStringLiteral("&Свернуть дерево элементов"), QKeySequence("F4"));
@@ -231,7 +231,8 @@ void TfrmMain::buildMenus()
     QAction* msgs =
         addItem(view, "mnuMain_Msgs", QStringLiteral("&Журнал сообщений"), QKeySequence("Ctrl+L"));
     msgs->setCheckable(true);
-    connect(msgs, &QAction::triggered, this, [this] { ShowMessagesPanel(!MessagesPanelVisible()); });
+    connect(msgs, &QAction::triggered, this,
+            [this] { ShowMessagesPanel(!MessagesPanelVisible()); });
     QAction* terminal =
         addItem(view, "mnuMain_Terminal", QStringLiteral("Терминал"), QKeySequence("Ctrl+T"));
     terminal->setCheckable(true);
@@ -327,8 +328,9 @@ void TfrmMain::buildToolBars()
     // Each button runs the menu item of the same role.
     for (auto [button, item] :
          {std::pair{"tlbtnOpen", "mnuMain_Open"}, std::pair{"tlbtnSaveAs", "mnuMain_SaveAs"},
-          std::pair{"tlbtnExpand", "mnuMain_Expand"}, std::pair{"tlbtnCollapse", "mnuMain_Collapse"},
-          std::pair{"tlbtnMsgs", "mnuMain_Msgs"}, std::pair{"tlbtnTerminal", "mnuMain_Terminal"}}) {
+          std::pair{"tlbtnExpand", "mnuMain_Expand"},
+          std::pair{"tlbtnCollapse", "mnuMain_Collapse"}, std::pair{"tlbtnMsgs", "mnuMain_Msgs"},
+          std::pair{"tlbtnTerminal", "mnuMain_Terminal"}}) {
         auto* from = findChild<QAction*>(QLatin1String(button));
         auto* to = findChild<QAction*>(QLatin1String(item));
         if (from && to)
@@ -623,11 +625,9 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
 
 void TfrmMain::FillPortMenus()
 {
-    for (QMenu* menu : {mnuMain_SelectPort, pumComPort}) {
-        const QList<QAction*> items = menu->actions();
+    // The menus own their items: clearing them deletes the items.
+    for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
         menu->clear();
-        qDeleteAll(items);
-    }
     SerialPort* port = VaComm();
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
@@ -974,7 +974,7 @@ void TfrmMain::ShowDictionaryFrames()
     HideAllFrames();
     FrameDictionaryData->SetDictionary(&m_document->Dictionary());
     const QString root = m_document->RootName().isEmpty() ? m_document->Dictionary().NodeName
-                                                           : m_document->RootName();
+                                                          : m_document->RootName();
     FrameParameterName->SetParameterName(root);
     ShowFrame(FrameDictionaryData);
     ShowFrame(FrameParameterName);
@@ -1094,8 +1094,8 @@ void TfrmMain::FocusNextNode()
     if (!next.isValid())
         return;
     vtvDictionary->setCurrentIndex(next);
-    vtvDictionary->selectionModel()->select(
-        next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    vtvDictionary->selectionModel()->select(next, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
 }
 
 void TfrmMain::EnableReadSelected(bool on)
