@@ -40,6 +40,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -63,6 +64,27 @@ QAction* addButton(QToolBar* bar, const char* name, const QString& hint, bool ch
     action->setCheckable(checkable);
     return action;
 }
+
+// Runs an action whenever the watched widget is resized.
+class TViewportResize : public QObject
+{
+public:
+    TViewportResize(QObject* parent, std::function<void()> action)
+        : QObject(parent), m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_action();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 // Draws the tree's value marks: the node's icon number picks the picture (none, value in error,
 // value valid).
@@ -182,6 +204,15 @@ void TfrmMain::buildWindow()
     mgdMsgs = new TMultiGrid(pnlMsgs);
     mgdMsgs->setObjectName(QStringLiteral("mgdMsgs"));
     TMsgsList::SetupGrid(mgdMsgs, TMsgsList::Columns::WithObject);
+    // The object column takes the width the others leave, whenever the panel's size changes.
+    mgdMsgs->viewport()->installEventFilter(new TViewportResize(mgdMsgs, [this] {
+        int others = 0;
+        for (int c = 0; c < 3; ++c)
+            others += mgdMsgs->ColWidths(c);
+        const int rest = mgdMsgs->viewport()->width() - others - 4;
+        if (rest > 0)
+            mgdMsgs->SetColWidths(3, rest);
+    }));
     msgsLayout->addWidget(mgdMsgs, 1);
     vertical->addWidget(horizontal);
     vertical->addWidget(pnlMsgs);
@@ -808,13 +839,6 @@ void TfrmMain::mnuMain_SaveClick()
 void TfrmMain::ShowMessagesPanel(bool on)
 {
     pnlMsgs->setVisible(on);
-    // The object column takes the width the others leave.
-    int others = 0;
-    for (int c = 0; c < 3; ++c)
-        others += mgdMsgs->ColWidths(c);
-    const int rest = mgdMsgs->viewport()->width() - others - 4;
-    if (on && rest > 0)
-        mgdMsgs->SetColWidths(3, rest);
     if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Msgs")))
         item->setChecked(on);
     if (auto* button = findChild<QAction*>(QStringLiteral("tlbtnMsgs")))
