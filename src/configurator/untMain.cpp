@@ -838,11 +838,16 @@ void TfrmMain::mnuMain_SaveClick()
 
 void TfrmMain::ShowMessagesPanel(bool on)
 {
+    // Asked for once per message of a long check: the items are looked up once.
+    if (!m_msgsItem) {
+        m_msgsItem = findChild<QAction*>(QStringLiteral("mnuMain_Msgs"));
+        m_msgsButton = findChild<QAction*>(QStringLiteral("tlbtnMsgs"));
+    }
     pnlMsgs->setVisible(on);
-    if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Msgs")))
-        item->setChecked(on);
-    if (auto* button = findChild<QAction*>(QStringLiteral("tlbtnMsgs")))
-        button->setChecked(on);
+    if (m_msgsItem)
+        m_msgsItem->setChecked(on);
+    if (m_msgsButton)
+        m_msgsButton->setChecked(on);
 }
 
 void TfrmMain::tmrStartUpTimer()

@@ -210,6 +210,8 @@ private:
     TWinSpinEdit* wseCtrlr = nullptr;
     TWinSpinEdit* wseBus = nullptr;
     TWinSpinEdit* wseNode = nullptr;
+    QAction* m_msgsItem = nullptr;
+    QAction* m_msgsButton = nullptr;
     QMenu* mnuMain_Connection = nullptr;
     QMenu* mnuMain_SelectPort = nullptr;
     QMenu* mnuMain_Baudrate = nullptr;

@@ -813,3 +813,30 @@ TEST_F(MainWindowFramesTest, ThePanelsFollowTheirToggles)
     EXPECT_FALSE(command("mnuMain_Terminal")->isChecked());
     frm->SetTerminal(nullptr);
 }
+
+TEST_F(MainWindowFramesTest, AFormulaShowsItsTextReadOnlyUntilItsEditorExists)
+{
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(testsupport::dataFile("datasheet-document-formulas.ini"), file));
+    start();
+    focus(node(0x2200));
+    EXPECT_TRUE(shown("FrameDefaultEditor"));
+    EXPECT_EQ(valueEdit()->text(), QStringLiteral("Y.b или Z.c"));
+    EXPECT_TRUE(valueEdit()->isReadOnly());
+    EXPECT_EQ(child<QLabel>("lblParameterType")->text(), QStringLiteral("Переменная\nФормула"));
+    // Without a default value a formula shows no limits.
+    EXPECT_FALSE(shown("pnlLimitsDef"));
+    focus(node(0x2201));
+    EXPECT_FALSE(doc->Modified());
+}
+
+TEST_F(MainWindowFramesTest, ARateChosenShowsOnTheButtonAndInThePopUp)
+{
+    start();
+    command("mnuMain_br9600")->trigger();
+    EXPECT_EQ(child<QToolButton>("tlbtnBaudrate")->text(), QStringLiteral("9600"));
+    EXPECT_EQ(doc->Port().baudRate(), 9600);
+    emit child<QMenu>("pumBaudrate")->aboutToShow();
+    EXPECT_TRUE(command("pumBaudrate_br9600")->isChecked());
+    EXPECT_FALSE(command("pumBaudrate_br115200")->isChecked());
+}
