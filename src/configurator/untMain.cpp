@@ -44,7 +44,7 @@
 
 namespace {
 
-const char* const noPorts = "COM-порты отсутствуют";
+const char* const kNoPorts = "COM-порты отсутствуют";
 
 QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                  const QKeySequence& shortcut = {})
@@ -663,11 +663,11 @@ void TfrmMain::FillPortMenus()
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(QString::fromUtf8(noPorts));
+            menu->addAction(QString::fromUtf8(kNoPorts));
         tlbtnComPort->setText(QStringLiteral("---"));
         if (port)
             port->setDeviceName(QString());
-        addMessage(TMsgsList::mkError, QString::fromUtf8(noPorts), QString());
+        addMessage(TMsgsList::mkError, QString::fromUtf8(kNoPorts), QString());
         return;
     }
     for (int k = 0; k < ports.size(); ++k) {

@@ -22,10 +22,10 @@
 
 namespace {
 
-const QString StructureFile = QStringLiteral("structure.ini");
-const QString ControllerSection = QStringLiteral("Controller");
-const QString ControllerKey = QStringLiteral("Controller");
-const QString BusPrefix = QStringLiteral("Bus_");
+const QString kStructureFile = QStringLiteral("structure.ini");
+const QString kControllerSection = QStringLiteral("Controller");
+const QString kControllerKey = QStringLiteral("Controller");
+const QString kBusPrefix = QStringLiteral("Bus_");
 
 bool fail(QString* error, const QString& text)
 {
@@ -429,14 +429,14 @@ bool TNetwork::SaveStructure(int index, QString* error)
     };
 
     IniFile ini;
-    ini.rename(folder + QLatin1Char('/') + StructureFile, false);
-    ini.writeString(ControllerSection, ControllerKey, fileName(controller));
+    ini.rename(folder + QLatin1Char('/') + kStructureFile, false);
+    ini.writeString(kControllerSection, kControllerKey, fileName(controller));
     int i = 0;
     if (TAddrNodeContainer* buses = childrenOf(controller)) {
         for (; i < buses->Count(); ++i) {
             TAddrNode* bus = buses->Item(i);
-            const QString busKey = BusPrefix + QString::number(i + 1);
-            ini.writeString(ControllerSection, busKey, fileName(bus));
+            const QString busKey = kBusPrefix + QString::number(i + 1);
+            ini.writeString(kControllerSection, busKey, fileName(bus));
             int j = 0;
             if (TAddrNodeContainer* units = childrenOf(bus))
                 for (; j < units->Count(); ++j)
@@ -453,8 +453,8 @@ bool TNetwork::SaveStructure(int index, QString* error)
     }
     if (skipped) {
         for (const TSkippedEntries::Child& child : skipped->Children) {
-            const QString busKey = BusPrefix + QString::number(++i);
-            ini.writeString(ControllerSection, busKey, child.File);
+            const QString busKey = kBusPrefix + QString::number(++i);
+            ini.writeString(kControllerSection, busKey, child.File);
             for (int j = 0; j < child.Children.size(); ++j)
                 ini.writeString(busKey, QString::number(j + 1), child.Children[j]);
         }
@@ -477,7 +477,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
         if (!Item(i)->NodeFilePath().isEmpty() &&
             folderOf(Item(i)) == QFileInfo(dir).absoluteFilePath())
             return fail(error, QStringLiteral("Ветвь \"%1\" уже загружена").arg(folder));
-    const QString structure = Paths::resolveNoCase(dir, StructureFile);
+    const QString structure = Paths::resolveNoCase(dir, kStructureFile);
     if (!QFileInfo(structure).isFile())
         return fail(error, QStringLiteral("Файл \"%1\" не найден").arg(structure));
     IniFile ini;
@@ -485,12 +485,12 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
         return false;
 
     // Every node file the branch names, read ahead in parallel.
-    QStringList names{ini.readString(ControllerSection, ControllerKey)};
+    QStringList names{ini.readString(kControllerSection, kControllerKey)};
     for (int i = 1;; ++i) {
-        const QString busKey = BusPrefix + QString::number(i);
-        if (!ini.valueExists(ControllerSection, busKey))
+        const QString busKey = kBusPrefix + QString::number(i);
+        if (!ini.valueExists(kControllerSection, busKey))
             break;
-        names << ini.readString(ControllerSection, busKey);
+        names << ini.readString(kControllerSection, busKey);
         for (int j = 1;; ++j) {
             const QString unitKey = QString::number(j);
             if (!ini.valueExists(busKey, unitKey))
@@ -504,7 +504,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     PendingMessages pending;
     std::unique_ptr<TAddrNode> root =
         loader.make(QStringLiteral("[Controller] Controller"),
-                    ini.readString(ControllerSection, ControllerKey), nullptr, this);
+                    ini.readString(kControllerSection, kControllerKey), nullptr, this);
     if (!root)
         return fail(error, loader.problems().join(QLatin1Char('\n')));
     TAddrNode* controller = root.get();
@@ -514,11 +514,11 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     // What is skipped is kept as read, for the saves of the branch.
     TSkippedEntries skipped;
     for (int i = 1;; ++i) {
-        const QString busKey = BusPrefix + QString::number(i);
-        if (!ini.valueExists(ControllerSection, busKey))
+        const QString busKey = kBusPrefix + QString::number(i);
+        if (!ini.valueExists(kControllerSection, busKey))
             break;
         const QString busEntry = QStringLiteral("[Controller] %1").arg(busKey);
-        const QString busFile = ini.readString(ControllerSection, busKey);
+        const QString busFile = ini.readString(kControllerSection, busKey);
         std::unique_ptr<TAddrNode> made = loader.make(busEntry, busFile, controller, buses);
         TAddrNode* bus = made.get();
         if (bus)
@@ -558,7 +558,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
                     QStringLiteral("Ветвь \"%1\" загружена не полностью:\n%2\n"
                                    "Пропущенные записи остаются в \"%3\" ветви и при "
                                    "сохранении проекта.")
-                        .arg(folder, loader.problems().join(QLatin1Char('\n')), StructureFile));
+                        .arg(folder, loader.problems().join(QLatin1Char('\n')), kStructureFile));
     }
     return true;
 }

@@ -17,23 +17,23 @@ namespace Metafile {
 
 namespace {
 
-constexpr quint32 EmrHeader = 1;
-constexpr quint32 EmrEof = 14;
-constexpr quint32 EmfSignature = 0x464D4520; // " EMF"
-constexpr int EmfHeaderMinSize = 88;
+constexpr quint32 kEmrHeader = 1;
+constexpr quint32 kEmrEof = 14;
+constexpr quint32 kEmfSignature = 0x464D4520; // " EMF"
+constexpr int kEmfHeaderMinSize = 88;
 
-constexpr quint32 PlaceableKey = 0x9AC6CDD7;
-constexpr int PlaceableSize = 22;
-constexpr int WmfHeaderSize = 18;
-constexpr quint16 MetaEof = 0x0000;
-constexpr quint16 MetaSetWindowOrg = 0x020B;
-constexpr quint16 MetaSetWindowExt = 0x020C;
+constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
+constexpr int kPlaceableSize = 22;
+constexpr int kWmfHeaderSize = 18;
+constexpr quint16 kMetaEof = 0x0000;
+constexpr quint16 kMetaSetWindowOrg = 0x020B;
+constexpr quint16 kMetaSetWindowExt = 0x020C;
 
-constexpr double PixelsPerInch = 96.0;
+constexpr double kPixelsPerInch = 96.0;
 // Larger pictures than these are refused rather than allocated: the limit of images that Qt's own
 // image readers allocate (256 MB), and QImage's own limit of a side.
-constexpr qint64 MaxPixels = 256 * 1024 * 1024 / 4;
-constexpr int MaxSide = 32767;
+constexpr qint64 kMaxPixels = 256 * 1024 * 1024 / 4;
+constexpr int kMaxSide = 32767;
 
 quint16 u16(const QByteArray& b, qsizetype at)
 {
@@ -54,24 +54,24 @@ qint32 i32(const QByteArray& b, qsizetype at)
 
 int toPixels(double units, double unitsPerInch)
 {
-    return int(std::lround(std::fabs(units) * PixelsPerInch / unitsPerInch));
+    return int(std::lround(std::fabs(units) * kPixelsPerInch / unitsPerInch));
 }
 
 bool isEnhanced(const QByteArray& b)
 {
-    return b.size() >= EmfHeaderMinSize && u32(b, 0) == EmrHeader && u32(b, 40) == EmfSignature;
+    return b.size() >= kEmfHeaderMinSize && u32(b, 0) == kEmrHeader && u32(b, 40) == kEmfSignature;
 }
 
 bool isPlaceable(const QByteArray& b)
 {
-    return b.size() >= PlaceableSize && u32(b, 0) == PlaceableKey;
+    return b.size() >= kPlaceableSize && u32(b, 0) == kPlaceableKey;
 }
 
 // Offset of the standard WMF header, -1 when the bytes do not start with one.
 qsizetype wmfHeaderAt(const QByteArray& b)
 {
-    const qsizetype at = isPlaceable(b) ? PlaceableSize : 0;
-    if (b.size() < at + WmfHeaderSize)
+    const qsizetype at = isPlaceable(b) ? kPlaceableSize : 0;
+    if (b.size() < at + kWmfHeaderSize)
         return -1;
     const quint16 type = u16(b, at);
     const quint16 headerWords = u16(b, at + 2);
@@ -94,12 +94,12 @@ bool checkEnhancedRecords(const QByteArray& b, QString* why)
             *why = QStringLiteral("повреждена запись по смещению %1").arg(at);
             return false;
         }
-        if (first && (type != EmrHeader || size < quint32(EmfHeaderMinSize))) {
+        if (first && (type != kEmrHeader || size < quint32(kEmfHeaderMinSize))) {
             *why = QStringLiteral("повреждён заголовок");
             return false;
         }
         first = false;
-        if (type == EmrEof)
+        if (type == kEmrEof)
             return true;
         at += size;
     }
@@ -111,7 +111,7 @@ bool checkEnhancedRecords(const QByteArray& b, QString* why)
 // at the end-of-file record.
 bool checkWindowsRecords(const QByteArray& b, qsizetype headerAt, QString* why)
 {
-    qsizetype at = headerAt + WmfHeaderSize;
+    qsizetype at = headerAt + kWmfHeaderSize;
     while (at + 6 <= b.size()) {
         const quint32 words = u32(b, at);
         const quint16 function = u16(b, at + 4);
@@ -119,7 +119,7 @@ bool checkWindowsRecords(const QByteArray& b, qsizetype headerAt, QString* why)
             *why = QStringLiteral("повреждена запись по смещению %1").arg(at);
             return false;
         }
-        if (function == MetaEof)
+        if (function == kMetaEof)
             return true;
         at += qsizetype(words) * 2;
     }
@@ -149,17 +149,17 @@ WindowsFrame windowsFrame(const QByteArray& b)
     // The window as the records first set it.
     double orgX = 0, orgY = 0, extX = 0, extY = 0;
     bool haveOrg = false, haveExt = false;
-    qsizetype at = headerAt + WmfHeaderSize;
+    qsizetype at = headerAt + kWmfHeaderSize;
     while (at + 6 <= b.size() && !(haveOrg && haveExt)) {
         const quint32 words = u32(b, at);
         const quint16 function = u16(b, at + 4);
-        if (words < 3 || words > quint32((b.size() - at) / 2) || function == MetaEof)
+        if (words < 3 || words > quint32((b.size() - at) / 2) || function == kMetaEof)
             break;
-        if (words >= 5 && function == MetaSetWindowOrg && !haveOrg) {
+        if (words >= 5 && function == kMetaSetWindowOrg && !haveOrg) {
             orgY = i16(b, at + 6);
             orgX = i16(b, at + 8);
             haveOrg = true;
-        } else if (words >= 5 && function == MetaSetWindowExt && !haveExt) {
+        } else if (words >= 5 && function == kMetaSetWindowExt && !haveExt) {
             extY = i16(b, at + 6);
             extX = i16(b, at + 8);
             haveExt = true;
@@ -310,8 +310,8 @@ bool render(const QByteArray& bytes, QImage& image, QString* error)
     const QSize size = pictureSize(bytes);
     if (size.isEmpty())
         return fail(QStringLiteral("в заголовке нет размера рисунка"));
-    if (size.width() > MaxSide || size.height() > MaxSide ||
-        qint64(size.width()) * size.height() > MaxPixels)
+    if (size.width() > kMaxSide || size.height() > kMaxSide ||
+        qint64(size.width()) * size.height() > kMaxPixels)
         return fail(
             QStringLiteral("рисунок слишком велик (%1 x %2)").arg(size.width()).arg(size.height()));
 

@@ -1,5 +1,7 @@
 #include "DevSim.h"
+#include "EmulatorTest.h"
 #include "IniFile.h"
+#include "InstalledLog.h"
 #include "JournalStore.h"
 #include "Prompts.h"
 #include "SerialCapture.h"
@@ -58,7 +60,7 @@ QString shown(const QString& prefix, const QString& body, const QString& spreadD
 
 std::unique_ptr<TLogReaderType2> controllerReader(TDataTransfer* transfer = nullptr)
 {
-    return std::make_unique<TLogReaderType2>(transfer, dataFile("journal/EventsType2.ini"));
+    return std::make_unique<TLogReaderType2>(transfer, installedLogFile("EventsType2.ini"));
 }
 
 } // namespace
@@ -342,21 +344,17 @@ QByteArray header(quint16 n, int sumDelta = 0)
 
 // The controller's reader over a real serial port to the emulator on a pseudo-terminal, with
 // controller 1's journals.
-class ControllerJournalTest : public ::testing::Test
+class ControllerJournalTest : public testsupport::EmulatorTest
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([this](Simulator& s) {
+        ASSERT_TRUE(StartEmulator([this](devsim::Simulator& s) {
             devsim::Device& d = s.addDevice(Address{1, 0, 0});
             d.addHandler(JournalStore::HeaderIndex, requests);
             d.addHandler(JournalStore::RecordIndex, requests);
             journals = devsim::JournalHandler::install(d);
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
+        }));
         transfer = std::make_unique<TDataTransfer>(&capture, &ctrl);
         transfer->Connection()->SetAnswerTime(300);
         transfer->Controller = 1;
@@ -372,7 +370,7 @@ protected:
     {
         reader.reset();
         transfer.reset();
-        sim.stop();
+        EmulatorTest::TearDown();
     }
 
     void load(const QString& text)
@@ -404,12 +402,9 @@ protected:
     }
     bool portOpen() const { return transfer->Connection()->GetIsOpen(); }
 
-    DevSim sim;
     std::shared_ptr<RequestLog> requests = std::make_shared<RequestLog>();
     std::shared_ptr<devsim::JournalHandler> journals;
     TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
     std::unique_ptr<TDataTransfer> transfer;
     std::unique_ptr<TLogReaderType2> reader;
     ScriptedPrompts prompts;
