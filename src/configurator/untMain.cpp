@@ -66,10 +66,10 @@ QAction* addButton(QToolBar* bar, const char* name, const QString& hint, bool ch
 }
 
 // Runs an action whenever the watched widget is resized.
-class TViewportResize : public QObject
+class ViewportResize : public QObject
 {
 public:
-    TViewportResize(QObject* parent, std::function<void()> action)
+    ViewportResize(QObject* parent, std::function<void()> action)
         : QObject(parent), m_action(std::move(action))
     {
     }
@@ -205,7 +205,7 @@ void TfrmMain::buildWindow()
     mgdMsgs->setObjectName(QStringLiteral("mgdMsgs"));
     TMsgsList::SetupGrid(mgdMsgs, TMsgsList::Columns::WithObject);
     // The object column takes the width the others leave, whenever the panel's size changes.
-    mgdMsgs->viewport()->installEventFilter(new TViewportResize(mgdMsgs, [this] {
+    mgdMsgs->viewport()->installEventFilter(new ViewportResize(mgdMsgs, [this] {
         int others = 0;
         for (int c = 0; c < 3; ++c)
             others += mgdMsgs->ColWidths(c);

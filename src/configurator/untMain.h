@@ -52,7 +52,7 @@ class TframeParameterName;
 // the argument database and opens the file; a batch start then runs its operation once from the
 // start-up timer and closes the window, which ends the program. Closing the window (Finished)
 // is the only way the program ends once the message loop runs.
-class TfrmMain : public QMainWindow, public TMainWindowItems, public nodiconf::TFrameHost
+class TfrmMain : public QMainWindow, public TMainWindowItems, public nodiconf::FrameHost
 {
     Q_OBJECT
 
@@ -108,7 +108,7 @@ public:
     // The tree's focus moved: the frames show the new node.
     void vtvDictionaryFocusChanged(const QModelIndex& node);
 
-    // nodiconf::TFrameHost
+    // nodiconf::FrameHost
     bool FocusChanging() const override { return m_focusChanging; }
     void SetValueChanged(bool on) override;
     void SetModified(bool on) override;
