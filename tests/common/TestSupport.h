@@ -39,6 +39,10 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // Text written in code page 1251 with CRLF line ends ("\n" in the text becomes "\r\n").
 bool writeCp1251(const QString& path, const QString& text);
 
+// The same bytes of noise in every run, without a '[' (so without anything an INI reader could
+// take for a section).
+QByteArray noiseBytes(int size);
+
 // Runs a program in a folder and waits for it (up to a minute); gives its exit code, -1 when it
 // could not run or did not end. The output (standard output and error together) on request.
 int runProgram(const QString& program, const QStringList& args, const QString& workDir,
