@@ -428,6 +428,19 @@ bool TfrmMain::FormCreate(const QStringList& words)
         return false;
     }
 
+    if (CommandLineFile.isEmpty() && m_openNotFound && batch()) {
+        // The caller named a file that is not there: a batch run has nobody to answer the open
+        // dialog (and its caller waits for it), so it ends as with a file it could not read.
+        const QString& word = *m_openNotFound;
+        addMessage(TMsgsList::mkError,
+                   QFileInfo(Paths::toNative(word)).isDir()
+                       ? QStringLiteral("\"%1\" - папка, а не файл параметров узла").arg(word)
+                       : QStringLiteral("Файл \"%1\" не найден").arg(word),
+                   word);
+        setExitCode(2);
+        ReleaseFrames();
+        return false;
+    }
     QString file = m_commandLinePath;
     if (CommandLineFile.isEmpty()) {
         file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
@@ -480,10 +493,11 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
         CommandLineFile = cl.CommandLineFile;
         m_commandLinePath = cl.CommandLineFilePath;
     }
+    m_openNotFound = cl.OpenNotFound;
     if (cl.CaptionGiven) {
         CaptionGiven = true;
         setWindowTitle(cl.Caption);
-        QApplication::setApplicationDisplayName(cl.Caption);
+        Prompts::setApplicationTitle(cl.Caption);
     }
     RootName = cl.RootName;
     TDataTransfer& transfer = m_document->Transfer();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -127,6 +128,8 @@ private:
     std::unique_ptr<TProgressWindowLink> m_progressLink;
     // The file named by the command line, as found.
     QString m_commandLinePath;
+    // The word of an "-open" that named no file (TCommandLine::OpenNotFound).
+    std::optional<QString> m_openNotFound;
     QString m_argsBase;
     QString m_startError;
     bool m_framesReady = false;

@@ -78,9 +78,12 @@ protected:
 
     void TearDown() override { stopSim(); }
 
-    void startSim(const QStringList& faults = {})
+    // With verbose, the emulator logs every request it receives (see stopSim()).
+    void startSim(const QStringList& faults = {}, bool verbose = false)
     {
         QStringList args{QStringLiteral("--link"), line};
+        if (verbose)
+            args << QStringLiteral("--verbose");
         for (const QString& f : faults)
             args << QStringLiteral("--fault") << f;
         args << path("sim.ini");
@@ -91,13 +94,17 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(line));
     }
 
-    void stopSim()
+    // Ends the emulator; gives the number of requests it received (counted when it was started
+    // verbose).
+    int stopSim()
     {
         if (!sim)
-            return;
+            return 0;
         sim->terminate();
         sim->waitForFinished(5000);
+        const int frames = int(sim->readAllStandardError().count("in  "));
         sim.reset();
+        return frames;
     }
 
     // The designer's batch line for the node: "-read" or "-write", "-usereturncode" unless
@@ -125,12 +132,19 @@ protected:
 
     // Runs the configurator and waits for its end (bounded: the designer waits for ever, so a
     // configurator that stays alive is a failure).
+    // Without display, the configurator runs with neither a display nor a platform named, as on
+    // a build server or over ssh.
     Run run(const QStringList& words, const QString& currentFolder = QString(),
-            const QString& ports = QString(), int answerTime = 100) const
+            const QString& ports = QString(), int answerTime = 100, bool display = true) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QLatin1String(name));
+        }
         env.insert(QStringLiteral("NODI_PORTS"), ports.isNull() ? line : ports);
         env.insert(QStringLiteral("NODI_TEST_ANSWER_TIME"), QString::number(answerTime));
         p.setProcessEnvironment(env);
@@ -235,6 +249,98 @@ TEST_F(NodiconfTest, BatchRunsEndWithTheirExitCodes)
     }
 }
 
+TEST_F(NodiconfTest, ABatchRunLeavesAFileThatIsNoNodeFileAsItWasAndSendsNothing)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } contents[] = {
+        {"empty", QByteArray()},
+        {"random bytes", testsupport::noiseBytes(4096)},
+        {"text without sections", QByteArray("Узел 5: порог 50\r\nзадержка=10\r\n")},
+    };
+    const QByteArray nodeBytes = testsupport::readFile(nodeFile);
+    for (const auto& c : contents)
+        for (const char* mode : {"-read", "-write"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + mode);
+            ASSERT_TRUE(testsupport::writeFile(nodeFile, c.bytes));
+            startSim({}, true);
+            const Run r = run(designerLine(QLatin1String(mode)));
+            ASSERT_TRUE(r.finished) << r.output.toStdString();
+            EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
+            EXPECT_EQ(testsupport::readFile(nodeFile), c.bytes);
+            EXPECT_EQ(stopSim(), 0);
+        }
+
+    // The same line with the node's file does reach the emulator.
+    ASSERT_TRUE(testsupport::writeFile(nodeFile, nodeBytes));
+    startSim({}, true);
+    const Run r = run(designerLine("-read"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_GT(stopSim(), 0);
+}
+
+TEST_F(NodiconfTest, ABatchRunWhoseFileIsNotThereEndsWithTwoWithoutAsking)
+{
+    // The designer waits for the configurator without a time-out: an open dialog that nobody
+    // can answer would hang both. run() gives up after half a minute.
+    const QString entries[] = {QStringLiteral("tmpprjct\\System_1\\нет.ini"),
+                               QStringLiteral("tmpprjct\\System_1")};
+    const QStringList before =
+        QDir(prog + "tmpprjct/System_1").entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    for (const QString& entry : entries)
+        for (const char* mode : {"-read", "-write"}) {
+            SCOPED_TRACE(entry.toStdString() + " " + mode);
+            QStringList words = designerLine(QLatin1String(mode));
+            words[words.indexOf(nodeRelative)] = entry;
+            const Run r = run(words);
+            ASSERT_TRUE(r.finished) << r.output.toStdString();
+            EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
+            EXPECT_EQ(
+                QDir(prog + "tmpprjct/System_1").entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                before);
+            EXPECT_FALSE(QFileInfo::exists(prog + "нет.ini"));
+        }
+}
+
+TEST_F(NodiconfTest, WithoutADisplayABatchRunEndsWithItsOwnCodeAndAnInteractiveStartSaysSo)
+{
+    struct Case
+    {
+        QString mode;
+        QStringList faults;
+        int code;
+        QString valueAfter;
+    };
+    const Case cases[] = {
+        {"-read", {}, 0, "0x004D"},
+        {"-read", {"silent"}, 4, "50"},
+        {"-write", {}, 0, "50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode.toStdString() + " " + c.faults.join(' ').toStdString());
+        setValue2000(nodeFile, "50");
+        setValue2000(path("dev.ini"), "77");
+        startSim(c.faults);
+        const Run r = run(designerLine(c.mode), QString(), QString(), 100, false);
+        stopSim();
+        ASSERT_TRUE(r.finished) << r.output.toStdString();
+        EXPECT_EQ(r.exitCode, c.code) << r.output.toStdString();
+        EXPECT_EQ(value2000(nodeFile), c.valueAfter);
+    }
+
+    // The interactive start has no window to show: one line says so.
+    const QByteArray nodeBytes = testsupport::readFile(nodeFile);
+    const Run r = run({QStringLiteral("-open"), nodeRelative}, QString(), QString(), 100, false);
+    ASSERT_TRUE(r.finished) << r.output.toStdString();
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.output.contains(QStringLiteral("нет дисплея"))) << r.output.toStdString();
+    EXPECT_EQ(r.output.trimmed().count(QLatin1Char('\n')), 0) << r.output.toStdString();
+    EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
+}
+
 TEST_F(NodiconfTest, AWriteReachesTheDevice)
 {
     setValue2000(nodeFile, "123");
@@ -319,8 +425,10 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
 {
     enum class Fault
     {
-        NoFile,         // no file named: the open dialog asks, and is cancelled
-        AddressNoNumber // "-bus 5x"
+        NoFile,          // no file named: the open dialog asks, and is cancelled
+        AddressNoNumber, // "-bus 5x"
+        OpenMissing,     // "-open" names a file that is not there
+        OpenFolder,      // "-open" names a folder
     };
     struct Case
     {
@@ -337,19 +445,33 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         {"-read", Fault::AddressNoNumber, 2, 0, 0},
         {"-write", Fault::AddressNoNumber, 2, 0, 0},
         {"-dialog", Fault::AddressNoNumber, 2, 1, 0},
+        // A batch run has nobody to answer the open dialog; an interactive start asks.
+        {"-read", Fault::OpenMissing, 2, 0, 0},
+        {"-write", Fault::OpenFolder, 2, 0, 0},
+        {"-dialog", Fault::OpenMissing, 0, 0, 1},
+        {"-dialog", Fault::OpenFolder, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode.toStdString() + (c.fault == Fault::NoFile ? " no file" : " -bus 5x"));
+        SCOPED_TRACE(c.mode.toStdString() + " fault " + std::to_string(int(c.fault)));
         ScopedPrompts installed(&prompts);
         prompts.clear();
         ctrl->ExitCode = 0;
         frmMain = std::make_unique<TfrmMain>(ctrl.get());
         QStringList words = absoluteLine(c.mode);
-        if (c.fault == Fault::NoFile) {
+        switch (c.fault) {
+        case Fault::NoFile:
             words.removeAt(words.indexOf(nodeFile) - 1);
             words.removeAt(words.indexOf(nodeFile));
-        } else {
+            break;
+        case Fault::AddressNoNumber:
             words[words.indexOf("-bus") + 1] = QStringLiteral("5x");
+            break;
+        case Fault::OpenMissing:
+            words[words.indexOf(nodeFile)] = path("нет.ini");
+            break;
+        case Fault::OpenFolder:
+            words[words.indexOf(nodeFile)] = path("elsewhere");
+            break;
         }
         EXPECT_FALSE(frmMain->FormCreate(words));
         EXPECT_EQ(ctrl->ExitCode, c.code);
