@@ -14,6 +14,7 @@
 #include "untProgress.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,8 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -341,6 +344,65 @@ TEST_F(NodiconfTest, WithoutADisplayABatchRunEndsWithItsOwnCodeAndAnInteractiveS
     EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
 }
 
+TEST_F(NodiconfTest, TheWindowSystemShowsTheCaptionAlone)
+{
+    // Qt may add text of its own to a caption on the way to the window system, so the caption
+    // is read there: from an X server of the test's own.
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (xvfb.isEmpty() || xwininfo.isEmpty())
+        GTEST_SKIP() << "Xvfb or xwininfo is not installed";
+    QProcess server;
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const QString display =
+        QLatin1Char(':') + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+
+    const QString title = QStringLiteral("Ломей-Ziruv - Нодиконф");
+    const struct
+    {
+        QStringList words;
+        QString caption;
+    } cases[] = {
+        {{}, title + " : node.ini"},
+        {{"-caption", "Узел", "5", "/caption"}, title + " : Узел 5"},
+        {{"-fullcaption", "БУ", "(5)", "/fullcaption"}, "БУ (5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("NODI_PORTS"), line);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(prog);
+        p.start(prog + "NK.exe", QStringList{QStringLiteral("-open"), nodeRelative,
+                                             QStringLiteral("-argsbase"), baseRelative} +
+                                     c.words);
+        ASSERT_TRUE(p.waitForStarted());
+        // The window's name as the window system has it, quoted.
+        const QString wanted = QLatin1Char('"') + c.caption + QStringLiteral("\": (");
+        QString names;
+        for (int attempt = 0; attempt < 100 && !names.contains(wanted); ++attempt) {
+            QThread::msleep(100);
+            QProcess info;
+            info.setProcessEnvironment(env);
+            info.start(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
+            info.waitForFinished(5000);
+            names = QString::fromUtf8(info.readAllStandardOutput());
+        }
+        p.kill();
+        p.waitForFinished(5000);
+        EXPECT_TRUE(names.contains(wanted)) << names.toStdString();
+    }
+    server.terminate();
+    server.waitForFinished(5000);
+}
+
 TEST_F(NodiconfTest, AWriteReachesTheDevice)
 {
     setValue2000(nodeFile, "123");
@@ -554,6 +616,52 @@ TEST_F(MainWindowTest, TheCommandLineReachesTheWindow)
         ASSERT_TRUE(frmMain->FormCreate(words));
         c.check(*frmMain);
         frmMain.reset();
+    }
+}
+
+TEST_F(MainWindowTest, At1024PixelsWideEveryButtonShowsWithItsPicture)
+{
+    ScopedPrompts installed(&prompts);
+    frmMain = std::make_unique<TfrmMain>(ctrl.get());
+    ASSERT_TRUE(frmMain->FormCreate({QStringLiteral("-open"), nodeFile, QStringLiteral("-argsbase"),
+                                     prog + "tmpprjct/Templates/Args.mdb"}));
+    frmMain->resize(1024, 768);
+    QApplication::processEvents();
+    const QRect window = frmMain->rect();
+
+    const auto shown = [&](QWidget* w) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        const QRect place(w->mapTo(frmMain.get(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(window.contains(place)) << place.x() << "+" << place.width();
+    };
+    auto* tlbMain = testsupport::findChild<QToolBar>(frmMain.get(), "tlbMain");
+    for (QAction* a : tlbMain->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        SCOPED_TRACE(a->objectName().toStdString());
+        EXPECT_FALSE(a->icon().pixmap(24).isNull());
+        shown(tlbMain->widgetForAction(a));
+    }
+    // Nothing went into a tool bar's overflow menu.
+    for (auto* bar : frmMain->findChildren<QToolBar*>())
+        for (auto* more : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+            EXPECT_FALSE(more->isVisible()) << bar->objectName().toStdString();
+    for (const char* name : {"tlbtnComPort", "tlbtnBaudrate"})
+        shown(testsupport::findChild<QToolButton>(frmMain.get(), QLatin1String(name)));
+    EXPECT_FALSE(testsupport::findChild<QToolButton>(frmMain.get(), "tlbtnComPort")
+                     ->icon()
+                     .pixmap(24)
+                     .isNull());
+
+    // The message journal's buttons: pictures, no letters.
+    frmMain->ShowMessagesPanel(true);
+    QApplication::processEvents();
+    for (const char* name : {"btnMsgsClose", "btnMsgsClear"}) {
+        auto* button = testsupport::findChild<QPushButton>(frmMain.get(), QLatin1String(name));
+        EXPECT_TRUE(button->text().isEmpty()) << name;
+        EXPECT_FALSE(button->icon().pixmap(16).isNull()) << name;
+        shown(button);
     }
 }
 
