@@ -159,7 +159,9 @@ void TfrmMain::buildMenus()
     bar->setObjectName(QStringLiteral("mnuMain"));
 
     QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
-    addItem(file, "mnuMain_Open", QStringLiteral("&Открыть..."), QKeySequence("Ctrl+O"));
+    QAction* open =
+        addItem(file, "mnuMain_Open", QStringLiteral("&Открыть..."), QKeySequence("Ctrl+O"));
+    connect(open, &QAction::triggered, this, &TfrmMain::mnuMain_OpenClick);
     QAction* save =
         addItem(file, "mnuMain_Save", QStringLiteral("&Сохранить"), QKeySequence("Ctrl+S"));
     connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
@@ -251,7 +253,8 @@ void TfrmMain::buildToolBars()
     // Pictures alone, the captions as hints: the bar fits beside the port's at 1,024 pixels.
     tlbMain->setIconSize(QSize(24, 24));
     tlbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    addButton(tlbMain, "tlbtnOpen", "open", QStringLiteral("Открыть..."));
+    QAction* open = addButton(tlbMain, "tlbtnOpen", "open", QStringLiteral("Открыть..."));
+    connect(open, &QAction::triggered, this, &TfrmMain::mnuMain_OpenClick);
     QAction* save = addButton(tlbMain, "tlbtnSave", "save", QStringLiteral("Сохранить"));
     connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
     addButton(tlbMain, "tlbtnSaveAs", "saveas", QStringLiteral("Сохранить как..."));
@@ -684,6 +687,17 @@ bool TfrmMain::LoadFile(const QString& fileName)
     return ok;
 }
 
+void TfrmMain::mnuMain_OpenClick()
+{
+    if (!askToSaveChanges())
+        return;
+    const QString file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
+                                                      QStringLiteral("*.ini"));
+    // A file that could not be read is said so in the journal, and is never saved over.
+    if (!file.isEmpty())
+        LoadFile(QFileInfo(file).absoluteFilePath());
+}
+
 void TfrmMain::mnuMain_SaveClick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -738,6 +752,11 @@ bool TfrmMain::WriteAll()
 }
 
 bool TfrmMain::FormClose()
+{
+    return askToSaveChanges();
+}
+
+bool TfrmMain::askToSaveChanges()
 {
     if (m_document && m_document->Modified && !batch()) {
         switch (

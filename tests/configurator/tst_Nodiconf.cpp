@@ -692,6 +692,53 @@ TEST_F(MainWindowTest, CancelInTheProgressWindowEndsABatchReadWithOne)
     EXPECT_TRUE(prompts.records.isEmpty());
 }
 
+TEST_F(MainWindowTest, OpeningAFileThatIsNoNodeFileSaysSoAndNeverSavesOverIt)
+{
+    ScopedPrompts installed(&prompts);
+    frmMain = std::make_unique<TfrmMain>(ctrl.get());
+    ASSERT_TRUE(frmMain->FormCreate({QStringLiteral("-open"), nodeFile, QStringLiteral("-argsbase"),
+                                     prog + "tmpprjct/Templates/Args.mdb"}));
+    QAction* open = testsupport::findChild<QAction>(frmMain.get(), "tlbtnOpen");
+    QAction* save = testsupport::findChild<QAction>(frmMain.get(), "mnuMain_Save");
+    const QByteArray nodeBytes = testsupport::readFile(nodeFile);
+
+    // With changes, Cancel keeps the node open and asks for no file.
+    frmMain->Document()->SetModified(true);
+    prompts.askAnswers = {Prompts::Answer::Cancel};
+    open->trigger();
+    EXPECT_TRUE(prompts.texts("open").isEmpty());
+    EXPECT_EQ(frmMain->FileName(), QFileInfo(nodeFile).absoluteFilePath());
+    frmMain->Document()->SetModified(false);
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"пустой.ini", QByteArray()},
+        {"шум.ini", testsupport::noiseBytes(4096)},
+        {"текст.ini", QByteArray("Не узел\r\nпорог=5\r\n")},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString file = path(QString::fromUtf8(f.name));
+        ASSERT_TRUE(testsupport::writeFile(file, f.bytes));
+        prompts.clear();
+        prompts.openAnswers = {file};
+        open->trigger();
+        ASSERT_EQ(prompts.texts("open").size(), 1);
+        const TJournalEntry& last = frmMain->Document()->Messages.last();
+        EXPECT_EQ(last.Kind, 2);
+        EXPECT_TRUE(last.MessageText.contains(file)) << last.MessageText.toStdString();
+        // Saving must not put an empty data sheet in place of the file.
+        save->setEnabled(true);
+        save->trigger();
+        EXPECT_FALSE(frmMain->Document()->LastSaveOk);
+        EXPECT_EQ(testsupport::readFile(file), f.bytes);
+    }
+    EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
+}
+
 TEST_F(MainWindowTest, ClosingAnInteractiveRunWithChangesAsksToSave)
 {
     struct Case
