@@ -55,6 +55,14 @@ QByteArray noiseBytes(int size)
     return bytes;
 }
 
+QList<NamedContent> contentsWithoutSections()
+{
+    return {{"empty", QByteArray()},
+            {"random bytes", noiseBytes(4096)},
+            {"text without sections", CodePage::encode(QStringLiteral("Узел 5: порог 50\r\n"
+                                                                      "задержка=10\r\n"))}};
+}
+
 int runProgram(const QString& program, const QStringList& args, const QString& workDir,
                QByteArray* output)
 {

@@ -254,17 +254,8 @@ TEST_F(NodiconfTest, BatchRunsEndWithTheirExitCodes)
 
 TEST_F(NodiconfTest, ABatchRunLeavesAFileThatIsNoNodeFileAsItWasAndSendsNothing)
 {
-    const struct
-    {
-        const char* what;
-        QByteArray bytes;
-    } contents[] = {
-        {"empty", QByteArray()},
-        {"random bytes", testsupport::noiseBytes(4096)},
-        {"text without sections", QByteArray("Узел 5: порог 50\r\nзадержка=10\r\n")},
-    };
     const QByteArray nodeBytes = testsupport::readFile(nodeFile);
-    for (const auto& c : contents)
+    for (const auto& c : testsupport::contentsWithoutSections())
         for (const char* mode : {"-read", "-write"}) {
             SCOPED_TRACE(std::string(c.what) + " " + mode);
             ASSERT_TRUE(testsupport::writeFile(nodeFile, c.bytes));
@@ -710,18 +701,9 @@ TEST_F(MainWindowTest, OpeningAFileThatIsNoNodeFileSaysSoAndNeverSavesOverIt)
     EXPECT_EQ(frmMain->FileName(), QFileInfo(nodeFile).absoluteFilePath());
     frmMain->Document()->SetModified(false);
 
-    const struct
-    {
-        const char* name;
-        QByteArray bytes;
-    } files[] = {
-        {"пустой.ini", QByteArray()},
-        {"шум.ini", testsupport::noiseBytes(4096)},
-        {"текст.ini", QByteArray("Не узел\r\nпорог=5\r\n")},
-    };
-    for (const auto& f : files) {
-        SCOPED_TRACE(f.name);
-        const QString file = path(QString::fromUtf8(f.name));
+    for (const auto& f : testsupport::contentsWithoutSections()) {
+        SCOPED_TRACE(f.what);
+        const QString file = path(QStringLiteral("не узел.ini"));
         ASSERT_TRUE(testsupport::writeFile(file, f.bytes));
         prompts.clear();
         prompts.openAnswers = {file};

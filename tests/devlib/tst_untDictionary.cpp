@@ -263,12 +263,11 @@ TEST_F(DictionaryTest, FailedLoadLeavesTheDataSheetAsItWasAndSaysWhere)
                                                                 "PDOMapping=\n")));
     // Files that hold no section a node parameter file has: reading one would give an empty data
     // sheet, which a save puts in place of the file.
-    const QString empty = path(QStringLiteral("пустой.ini"));
-    ASSERT_TRUE(testsupport::writeFile(empty, QByteArray()));
-    const QString noise = path(QStringLiteral("noise.ini"));
-    ASSERT_TRUE(testsupport::writeFile(noise, testsupport::noiseBytes(4096)));
-    const QString prose = path(QStringLiteral("prose.ini"));
-    ASSERT_TRUE(testsupport::writeCp1251(prose, QStringLiteral("Список покупок\nхлеб=1\n")));
+    QStringList sectionless;
+    for (const auto& c : testsupport::contentsWithoutSections()) {
+        sectionless << path(QStringLiteral("без разделов %1.ini").arg(sectionless.size()));
+        ASSERT_TRUE(testsupport::writeFile(sectionless.last(), c.bytes));
+    }
     const QString foreign = path(QStringLiteral("foreign.ini"));
     ASSERT_TRUE(testsupport::writeCp1251(
         foreign, QStringLiteral("[Settings]\nA=1\n[12345]\nB=2\n[2001x]\n[sub1]\n[2001sub]\n")));
@@ -277,9 +276,9 @@ TEST_F(DictionaryTest, FailedLoadLeavesTheDataSheetAsItWasAndSaysWhere)
         QString file;
         QStringList mentions; // what the error text names
     } cases[] = {
-        {empty, {empty, QStringLiteral("не является файлом параметров узла")}},
-        {noise, {noise, QStringLiteral("не является файлом параметров узла")}},
-        {prose, {prose, QStringLiteral("не является файлом параметров узла")}},
+        {sectionless[0], {sectionless[0], QStringLiteral("не является файлом параметров узла")}},
+        {sectionless[1], {sectionless[1], QStringLiteral("не является файлом параметров узла")}},
+        {sectionless[2], {sectionless[2], QStringLiteral("не является файлом параметров узла")}},
         {foreign, {foreign, QStringLiteral("не является файлом параметров узла")}},
         {dataFile(QStringLiteral("datasheet-bad-datatype.ini")),
          {QStringLiteral("datasheet-bad-datatype.ini"), QStringLiteral("[2002]"),
