@@ -1,9 +1,11 @@
 // The cells and columns of the typed-cell grid.
+#include "TMultiCell.h"
 #include "TMultiGrid.h"
 
 #include "DateTimeText.h"
 
 #include <QDialog>
+#include <QPointer>
 
 namespace {
 
