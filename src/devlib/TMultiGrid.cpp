@@ -409,8 +409,10 @@ void TMultiGrid::syncModel() const
     m_syncTimer->stop();
     m_lastSync.start();
     TMultiGridModel* model = m_model;
-    const int rows = m_rowCount - m_fixedRows;
-    const int cols = ColCount() - m_fixedCols;
+    // While the grid is being made it has columns before it has rows, so fewer rows than fixed
+    // ones: the view then holds none (a negative count would leave it a row ahead for good).
+    const int rows = std::max(0, m_rowCount - m_fixedRows);
+    const int cols = std::max(0, ColCount() - m_fixedCols);
     const bool wasSetting = self->m_settingCurrent;
     self->m_settingCurrent = true;
     const bool layoutChanged = m_resetPending || cols != model->m_cols;

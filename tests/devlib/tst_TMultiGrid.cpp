@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <functional>
 
 namespace {
 
@@ -82,6 +83,68 @@ TEST(MultiGrid, StartsWithThreeByThreeNewCells)
             EXPECT_EQ(cell->IndentH(), 2);
             EXPECT_TRUE(cell->Enabled());
         }
+}
+
+TEST(MultiGrid, TheViewShowsAsManyRowsAndColumnsAsTheGridHas)
+{
+    TMultiGrid g;
+    // The view holds the cells outside the fixed rows and columns; the headers hold the rest.
+    const auto expectShown = [&g](const char* step) {
+        g.gridModel();
+        EXPECT_EQ(g.verticalHeader()->count() + g.FixedRows(), g.RowCount()) << step;
+        EXPECT_EQ(g.horizontalHeader()->count() + g.FixedCols(), g.ColCount()) << step;
+        EXPECT_EQ(g.model()->rowCount(), g.verticalHeader()->count()) << step;
+        EXPECT_EQ(g.model()->columnCount(), g.horizontalHeader()->count()) << step;
+    };
+    expectShown("new grid");
+    const struct
+    {
+        const char* step;
+        std::function<void(TMultiGrid&)> change;
+    } steps[] = {
+        {"SetRowCount(5)", [](TMultiGrid& t) { t.SetRowCount(5); }},
+        {"SetColCount(4)", [](TMultiGrid& t) { t.SetColCount(4); }},
+        {"SetFixedRows(2)", [](TMultiGrid& t) { t.SetFixedRows(2); }},
+        {"SetFixedCols(0)", [](TMultiGrid& t) { t.SetFixedCols(0); }},
+        {"SetRowCount(2)", [](TMultiGrid& t) { t.SetRowCount(2); }},
+        {"SetRowCount(1)", [](TMultiGrid& t) { t.SetRowCount(1); }},
+        {"SetColCount(1)", [](TMultiGrid& t) { t.SetColCount(1); }},
+        {"SetRowCount(3)", [](TMultiGrid& t) { t.SetRowCount(3); }},
+        {"SetFixedRows(0)", [](TMultiGrid& t) { t.SetFixedRows(0); }},
+        {"SetFixedRows(1)", [](TMultiGrid& t) { t.SetFixedRows(1); }},
+        {"Clear", [](TMultiGrid& t) { t.Clear(); }},
+        {"rows appended",
+         [](TMultiGrid& t) {
+             for (int i = 0; i < 30; ++i)
+                 t.SetRowCount(t.RowCount() + 1);
+         }},
+        {"SetColCount(6)", [](TMultiGrid& t) { t.SetColCount(6); }},
+        {"SetFixedCols(2)", [](TMultiGrid& t) { t.SetFixedCols(2); }},
+        {"SetReadOnly", [](TMultiGrid& t) { t.SetReadOnly(true); }},
+    };
+    for (const auto& s : steps) {
+        s.change(g);
+        expectShown(s.step);
+    }
+}
+
+TEST(MultiGrid, NoRowIsShownBelowTheLastOne)
+{
+    // A new grid: 3 rows, one of them fixed. A press just below the last row hits no cell.
+    TMultiGrid g;
+    g.resize(400, 300);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    QSignalSpy down(&g, &TMultiGrid::OnMouseDown);
+    const QRect last = g.CellRect(1, 2);
+    ASSERT_FALSE(last.isEmpty());
+    const QPoint below(last.center().x(), last.bottom() + g.RowHeights(2) / 2);
+    ASSERT_LT(below.y(), g.viewport()->geometry().bottom());
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.viewport()->mapFrom(&g, below));
+    ASSERT_EQ(down.count(), 1);
+    EXPECT_EQ(down.at(0).at(4).toInt(), -1);
+    EXPECT_EQ(down.at(0).at(5).toInt(), -1);
+    EXPECT_EQ(g.Row(), 1); // no current cell beyond the grid
 }
 
 TEST(MultiGrid, CellAccessOutsideTheGridGivesNone)
