@@ -652,6 +652,10 @@ void TMultiGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
 
 void TMultiGrid::selectCell(int col, int row)
 {
+    // An editor being typed in ends as when it loses the focus: its text goes to the cell it
+    // edits before another cell becomes current.
+    if (typingEditor())
+        endEditor(m_openEditor);
     HideControls();
     const int oldCol = m_col;
     const int oldRow = m_row;
@@ -785,6 +789,10 @@ void TMultiGrid::raiseMouse(QEvent* event, QWidget* source)
     const QPoint cell = MouseCoord(pos);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        // A press toggles a check cell wherever it lies, in the fixed rows and columns too.
+        if (TMultiCell* pressed = GetCells(cell.x(), cell.y());
+            pressed && pressed->CellType() == mctCheck && cellEditable(pressed))
+            toggleCheck(pressed);
         emit OnMouseDown(me->button(), me->modifiers(), pos.x(), pos.y(), cell.x(), cell.y());
         break;
     case QEvent::MouseButtonRelease:
@@ -801,11 +809,6 @@ void TMultiGrid::raiseMouse(QEvent* event, QWidget* source)
 void TMultiGrid::mousePressEvent(QMouseEvent* event)
 {
     QTableView::mousePressEvent(event);
-    const QPoint cellAt = MouseCoord(viewport()->mapTo(this, event->position().toPoint()));
-    TMultiCell* cell = GetCells(cellAt.x(), cellAt.y());
-    if (cell && cell->CellType() == mctCheck && cellEditable(cell) && cellAt.x() == m_col &&
-        cellAt.y() == m_row)
-        toggleCheck(cell);
     raiseMouse(event, viewport());
 }
 
@@ -886,8 +889,7 @@ void TMultiGrid::focusChanged(QWidget* old, QWidget* now)
     if (!m_inside && inside) {
         m_inside = true;
         viewport()->update();
-        if (now == this && m_openEditor == EditorKind::none)
-            openEditor();
+        reselectCell();
         emit OnEnter();
     } else if (m_inside && !inside) {
         m_inside = false;
@@ -901,12 +903,14 @@ void TMultiGrid::focusChanged(QWidget* old, QWidget* now)
 void TMultiGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
-    placeEditors();
     const QPoint topLeft(columnAt(0), rowAt(0));
     if (topLeft != m_lastTopLeft) {
         m_lastTopLeft = topLeft;
         viewport()->update();
+        reselectCell();
         emit OnTopLeftChanged();
+    } else {
+        placeEditors();
     }
 }
 

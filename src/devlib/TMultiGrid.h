@@ -183,6 +183,10 @@ private:
         return cell->Col() == m_col && cell->Row() == m_row;
     }
     void selectCell(int col, int row);
+    // Selects the current cell again: opens or places its editor, raises OnSelectCell.
+    void reselectCell();
+    // The open editor when it has the focus (the user may be typing in it), else none.
+    QWidget* typingEditor() const;
     void openEditor();
     void placeEditors();
     QRect editorRect() const;

@@ -190,6 +190,10 @@ void TMultiGrid::createEditors()
     connect(m_spin, &TWinSpinEdit::OnKeyDown, this, [this](int& key, Qt::KeyboardModifiers shift) {
         editorKey(EditorKind::spin, key, shift);
     });
+    // Characters and key releases go on to the grid's handlers, as from the other editors.
+    connect(m_spin, &TWinSpinEdit::OnKeyPress, this, [this](QChar key) { emit OnKeyPress(key); });
+    connect(m_spin, &TWinSpinEdit::OnKeyUp, this,
+            [this](int key, Qt::KeyboardModifiers shift) { emit OnKeyUp(key, shift); });
     connect(m_spin, &TWinSpinEdit::OnBtnClick, this, [this](TUDBtnType) {
         if (m_openEditor != EditorKind::spin || m_spin->isReadOnly())
             return;
@@ -208,7 +212,9 @@ void TMultiGrid::createEditors()
 
 bool TMultiGrid::cellEditable(const TMultiCell* cell) const
 {
-    return cell && cell->Enabled() && !cell->ReadOnly() && !m_readOnly;
+    // The grid's read-only flag acts only through the cells it was given to: a cell made
+    // writable afterwards, or added afterwards, can be edited.
+    return cell && cell->Enabled() && !cell->ReadOnly();
 }
 
 QRect TMultiGrid::editorRect() const
@@ -411,7 +417,32 @@ void TMultiGrid::SetEditorText(const QString& text)
     default:
         break;
     }
-    placeEditors();
+    reselectCell();
+}
+
+QWidget* TMultiGrid::typingEditor() const
+{
+    QWidget* editor = m_openEditor == EditorKind::text     ? static_cast<QWidget*>(m_edit)
+                      : m_openEditor == EditorKind::spin   ? static_cast<QWidget*>(m_spin)
+                      : m_openEditor == EditorKind::picker ? static_cast<QWidget*>(m_picker)
+                                                           : nullptr;
+    return editor && insideOf(editor, QApplication::focusWidget()) ? editor : nullptr;
+}
+
+void TMultiGrid::reselectCell()
+{
+    if (m_col < m_fixedCols || m_row < m_fixedRows || !GetCells(m_col, m_row))
+        return;
+    // The editor that is open keeps what it holds (typing in progress, or a text the program
+    // put there); only a closed one opens with the cell's text.
+    if (m_openEditor == EditorKind::none)
+        openEditor();
+    else
+        placeEditors();
+    MDrawCell(m_col, m_row);
+    // The cell is current already: what the handler answers changes nothing.
+    bool canSelect = true;
+    emit OnSelectCell(m_col, m_row, canSelect);
 }
 
 void TMultiGrid::endEditor(EditorKind kind)
