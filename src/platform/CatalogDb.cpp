@@ -71,6 +71,28 @@ int foldCompare(void*, int n1, const void* s1, int n2, const void* s2)
     return 0;
 }
 
+// The collation RUSSIAN: as FOLD, but "ё" counts as "е" (the Russian alphabet's order, which
+// the code points keep for every other letter); words that differ only there put "е" first.
+int russianCompare(void* arg, int n1, const void* s1, int n2, const void* s2)
+{
+    auto a = static_cast<const unsigned char*>(s1);
+    auto b = static_cast<const unsigned char*>(s2);
+    const unsigned char* aEnd = a + n1;
+    const unsigned char* bEnd = b + n2;
+    const auto alphabet = [](char32_t c) { return c == U'\u0451' ? U'\u0435' : c; };
+    while (a < aEnd && b < bEnd) {
+        const char32_t ca = alphabet(fold(nextCodePoint(a, aEnd)));
+        const char32_t cb = alphabet(fold(nextCodePoint(b, bEnd)));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a < aEnd)
+        return 1;
+    if (b < bEnd)
+        return -1;
+    return foldCompare(arg, n1, s1, n2, s2);
+}
+
 QString foldedKey(const QString& name)
 {
     return name.toCaseFolded();
@@ -188,6 +210,7 @@ bool CatalogDb::open(const QString& path, QString* error)
         return false;
     }
     sqlite3_create_collation_v2(m_db, "FOLD", SQLITE_UTF8, nullptr, foldCompare, nullptr);
+    sqlite3_create_collation_v2(m_db, "RUSSIAN", SQLITE_UTF8, nullptr, russianCompare, nullptr);
     const bool loaded = kind == FileKind::Jet ? loadJet(path, error) : loadSqlite(path, error);
     if (!loaded || !readSchema(error) || !addIndexes(error)) {
         close();

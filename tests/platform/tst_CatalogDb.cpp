@@ -91,6 +91,31 @@ TEST_F(CatalogDbTest, FoldCollationComparesWithoutRegardToCase)
     }
 }
 
+TEST_F(CatalogDbTest, RussianCollationPutsYoWithYe)
+{
+    const QString p = writeSqlite(QStringLiteral("пусто.db"), "CREATE TABLE T (A TEXT);");
+    CatalogDb db;
+    ASSERT_TRUE(db.open(p));
+    const struct
+    {
+        const char* a;
+        const char* b;
+        int order; // -1, 0, 1
+    } cases[] = {
+        {"Ёж", "Жук", -1},   {"ёж", "Ель", -1},   {"Елка", "Ёлка", -1}, {"ёлка", "ЕЛКА", 1},
+        {"Ёлка", "ёЛКА", 0}, {"Ёлка", "Ель", -1}, {"Я", "а", 1},        {"Z", "а", -1},
+        {"Abc", "aBC", 0},   {"ab", "abc", -1},   {"", "ё", -1},        {"Ё", "Е", 1},
+    };
+    for (const auto& c : cases) {
+        CatalogDb::Result r;
+        ASSERT_TRUE(
+            db.query(QStringLiteral("SELECT ?1 = ?2 COLLATE RUSSIAN, ?1 < ?2 COLLATE RUSSIAN"),
+                     {QString::fromUtf8(c.a), QString::fromUtf8(c.b)}, &r));
+        const int order = r.rows[0][0].toInt() ? 0 : r.rows[0][1].toInt() ? -1 : 1;
+        EXPECT_EQ(order, c.order) << c.a << " vs " << c.b;
+    }
+}
+
 TEST_F(CatalogDbTest, ParametersAreBoundAndErrorsReported)
 {
     const QString p = writeSqlite(QStringLiteral("k.db"),
