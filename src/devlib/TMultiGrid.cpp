@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <limits>
+#include <utility>
 
 using namespace MultiGridEditors;
 
@@ -622,32 +623,52 @@ bool TMultiGrid::SetCurrentCell(int col, int row)
         if (!canSelect)
             return false;
     }
+    const bool wasMoving = std::exchange(m_moving, true);
     m_settingCurrent = true;
     setCurrentIndex(indexOf(col, row));
     m_settingCurrent = false;
     scrollTo(indexOf(col, row));
     selectCell(col, row);
+    m_moving = wasMoving;
+    endMove(true);
     return true;
+}
+
+void TMultiGrid::endMove(bool reselect)
+{
+    if (m_moving)
+        return;
+    if (std::exchange(m_scrolledWhileMoving, false) && reselect)
+        reselectCell();
 }
 
 void TMultiGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // The view scrolls to the new cell before the grid selects it; that scroll selects again
+    // the cell that is current once the move is done, never the one being left.
+    const bool wasMoving = std::exchange(m_moving, true);
     QTableView::currentChanged(current, previous);
+    m_moving = wasMoving;
     if (m_settingCurrent || !current.isValid())
-        return;
+        return endMove(true);
     const int col = current.column() + m_fixedCols;
     const int row = current.row() + m_fixedRows;
     if (col == m_col && row == m_row)
-        return;
+        return endMove(true);
     bool canSelect = true;
     emit OnSelectCell(col, row, canSelect);
     if (!canSelect) {
+        m_moving = true;
         m_settingCurrent = true;
         setCurrentIndex(indexOf(m_col, m_row));
         m_settingCurrent = false;
-        return;
+        m_moving = wasMoving;
+        return endMove(false);
     }
+    m_moving = true;
     selectCell(col, row);
+    m_moving = wasMoving;
+    endMove(true);
 }
 
 void TMultiGrid::selectCell(int col, int row)
@@ -907,7 +928,12 @@ void TMultiGrid::scrollContentsBy(int dx, int dy)
     if (topLeft != m_lastTopLeft) {
         m_lastTopLeft = topLeft;
         viewport()->update();
-        reselectCell();
+        if (m_moving) {
+            m_scrolledWhileMoving = true;
+            placeEditors();
+        } else {
+            reselectCell();
+        }
         emit OnTopLeftChanged();
     } else {
         placeEditors();

@@ -185,6 +185,8 @@ private:
     void selectCell(int col, int row);
     // Selects the current cell again: opens or places its editor, raises OnSelectCell.
     void reselectCell();
+    // Ends a move of the current cell: a scroll that came with it selects the cell again.
+    void endMove(bool reselect);
     // The open editor when it has the focus (the user may be typing in it), else none.
     QWidget* typingEditor() const;
     void openEditor();
@@ -242,6 +244,9 @@ private:
     mutable QElapsedTimer m_lastSync;
     mutable bool m_resetPending = false;
     bool m_settingCurrent = false;
+    // While the current cell moves, scrolling leaves the re-selection to the end of the move.
+    bool m_moving = false;
+    bool m_scrolledWhileMoving = false;
     bool m_inside = false;
     QPoint m_lastTopLeft{-1, -1};
 };

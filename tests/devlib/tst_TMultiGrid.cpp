@@ -1,4 +1,5 @@
 #include "TMultiGrid.h"
+#include "TMultiGridEditors.h"
 #include "TestSupport.h"
 #include "Winspinedit.h"
 
@@ -58,14 +59,6 @@ protected:
     }
     TMultiGrid grid;
 };
-
-bool insideOfWidget(const QWidget* owner, const QWidget* w)
-{
-    for (; w; w = w->parentWidget())
-        if (w == owner)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -970,6 +963,18 @@ TEST_F(GridTest, SelectingTheCurrentCellAgainRaisesOnSelectCell)
     }
     // The editor keeps the text put into it.
     EXPECT_EQ(grid.textEditor()->text(), QStringLiteral("в редактор"));
+
+    // A move that scrolls selects the new cell again, never the one it leaves.
+    asked.clear();
+    ASSERT_TRUE(grid.SetCurrentCell(2, 59));
+    EXPECT_EQ(asked, (QList<QPoint>{{2, 59}, {2, 59}}));
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_PageUp); // to the top of the page: no scroll
+    const int top = grid.Row();
+    asked.clear();
+    QTest::keyClick(&grid, Qt::Key_PageUp);
+    ASSERT_LT(grid.Row(), top);
+    EXPECT_EQ(asked, (QList<QPoint>{{2, grid.Row()}, {2, grid.Row()}}));
 }
 
 TEST_F(GridTest, EveryEditorPassesItsKeysToTheKeyPressAndKeyUpHandlers)
@@ -988,7 +993,7 @@ TEST_F(GridTest, EveryEditorPassesItsKeysToTheKeyPressAndKeyUpHandlers)
         QSignalSpy pressed(&grid, &TMultiGrid::OnKeyPress);
         QSignalSpy released(&grid, &TMultiGrid::OnKeyUp);
         press(1, 2, Qt::Key_Return);
-        ASSERT_TRUE(insideOfWidget(c.editor, QApplication::focusWidget())) << c.type;
+        ASSERT_TRUE(MultiGridEditors::insideOf(c.editor, QApplication::focusWidget())) << c.type;
         pressed.clear();
         released.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
