@@ -289,6 +289,9 @@ void TfrmMain::buildToolBars()
         (*edit)->setToolTip(QString::fromUtf8(hint));
         (*edit)->SetMinValue(0);
         (*edit)->SetMaxValue(255);
+        // Room for an address and the arrows, no more: the port's bar stays beside them.
+        (*edit)->setFixedWidth((*edit)->fontMetrics().horizontalAdvance(QStringLiteral("0000")) +
+                               32);
         tlbDebug->addWidget(*edit);
     }
     connect(wseCtrlr, &QLineEdit::textChanged, this, [this] {

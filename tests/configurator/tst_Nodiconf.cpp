@@ -469,6 +469,9 @@ protected:
         return words;
     }
 
+    // Starts the window with the words given and checks it at 1,024 pixels wide.
+    void checkAt1024(const QStringList& extra);
+
     std::unique_ptr<TProcessCtrl> ctrl;
     std::unique_ptr<TfrmMain> frmMain;
     ScriptedPrompts prompts;
@@ -612,10 +615,20 @@ TEST_F(MainWindowTest, TheCommandLineReachesTheWindow)
 
 TEST_F(MainWindowTest, At1024PixelsWideEveryButtonShowsWithItsPicture)
 {
+    // Also with the debug tool bar's three address edits.
+    for (const QStringList& extra : {QStringList(), QStringList{QStringLiteral("-debug")}})
+        checkAt1024(extra);
+}
+
+void MainWindowTest::checkAt1024(const QStringList& extra)
+{
+    SCOPED_TRACE(extra.join(' ').toStdString());
     ScopedPrompts installed(&prompts);
     frmMain = std::make_unique<TfrmMain>(ctrl.get());
-    ASSERT_TRUE(frmMain->FormCreate({QStringLiteral("-open"), nodeFile, QStringLiteral("-argsbase"),
-                                     prog + "tmpprjct/Templates/Args.mdb"}));
+    ASSERT_TRUE(frmMain->FormCreate(QStringList{QStringLiteral("-open"), nodeFile,
+                                                QStringLiteral("-argsbase"),
+                                                prog + "tmpprjct/Templates/Args.mdb"} +
+                                    extra));
     frmMain->resize(1024, 768);
     QApplication::processEvents();
     const QRect window = frmMain->rect();
