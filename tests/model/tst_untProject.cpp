@@ -341,6 +341,76 @@ TEST_F(Project, ArchivesMadeByInfoZipOpen)
     }
 }
 
+// A project packed on Windows (entry names in code page 1251 without the UTF-8 flag, made on
+// MS-DOS) or by a Unix tool from such names keeps every entry name byte for byte through open and
+// save, including names whose bytes happen to be valid UTF-8 ("В№" is C2 B9).
+TEST_F(Project, EntryNamesOfArchivesMadeElsewhereKeepTheirBytes)
+{
+    makeProject(path("ours.ndp"));
+    const QString work = TProject::WorkFolder();
+    writeFile(work + QStringLiteral("Templates/В№1.txt"), "made on Windows");
+    writeFile(work + QStringLiteral("Templates/Пульт №2.txt"), "made on Unix");
+    QDir().mkpath(work + QStringLiteral("Templates/Папка"));
+    const QString made = path(QStringLiteral("сделан в Windows.ndp"));
+    // Every file and folder of the working folder under its code page 1251 name, made on MS-DOS,
+    // but the one file named "Пульт" on Unix.
+    ASSERT_EQ(
+        run("python3",
+            {"-c",
+             "import os, sys, zipfile\n"
+             "class Info(zipfile.ZipInfo):\n"
+             "    def _encodeFilenameFlags(self):\n"
+             "        return self.raw, self.flag_bits\n"
+             "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+             "    for top, dirs, files in os.walk(sys.argv[1]):\n"
+             "        rel = os.path.relpath(top, sys.argv[1])\n"
+             "        for name in dirs + files:\n"
+             "            path = os.path.join(top, name)\n"
+             "            entry = os.path.normpath(os.path.join(rel, name))\n"
+             "            entry += '/' if os.path.isdir(path) else ''\n"
+             "            i = Info(entry)\n"
+             "            i.raw = entry.encode('cp1251')\n"
+             "            i.create_system = 3 if 'Пульт' in entry else 0\n"
+             "            z.writestr(i, b'' if entry.endswith('/') else open(path, 'rb').read())\n",
+             work, made},
+            dir()),
+        0);
+    const auto files = snapshot(work);
+    auto names = [&](const QString& archive) {
+        QByteArray listing;
+        EXPECT_EQ(testsupport::runProgram(
+                      "python3",
+                      {"-c",
+                       "import sys, zipfile\n"
+                       "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                       "    raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+                       "    print(raw.hex(), i.flag_bits & 0x800)\n",
+                       archive},
+                      dir(), &listing),
+                  0);
+        QStringList lines = QString::fromLatin1(listing).split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    };
+    const QStringList before = names(made);
+    ASSERT_TRUE(before.contains(
+        QString::fromLatin1(CodePage::encode(QStringLiteral("Templates/В№1.txt")).toHex() + " 0")))
+        << before.join('\n').toStdString();
+
+    project->Close();
+    QString error;
+    ASSERT_TRUE(project->Open(made, &error)) << error.toStdString();
+    EXPECT_TRUE(prompts.records.isEmpty());
+    EXPECT_EQ(snapshot(work), files);
+    const QString saved = path(QStringLiteral("сохранён.ndp"));
+    ASSERT_TRUE(project->Save(saved, &error)) << error.toStdString();
+    EXPECT_EQ(names(saved), before);
+    // And so again from our own archive.
+    project->Close();
+    ASSERT_TRUE(project->Open(saved, &error)) << error.toStdString();
+    EXPECT_EQ(snapshot(work), files);
+}
+
 // A damaged archive, or one that would write outside the working folder or make links, is a
 // failed open: an error, no working folder, an empty model, and the archive untouched.
 TEST_F(Project, DamagedArchivesFailTheOpen)
