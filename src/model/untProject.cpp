@@ -400,7 +400,7 @@ bool TProject::Save(const QString& target, QString* error)
         !Prompts::instance().confirm(
             nullptr, QStringLiteral("Сохранение проекта"),
             QStringLiteral("Проект был открыт не полностью. Записать его поверх исходного файла "
-                           "\"%1\"? То, что не удалось открыть, будет потеряно.")
+                           "\"%1\"? То, что не удалось открыть, может быть потеряно.")
                 .arg(QDir::toNativeSeparators(FileName)))) {
         // The user's choice, not a failure: nothing is written and nothing reported.
         if (error)

@@ -646,6 +646,26 @@ protected:
         return addCatalogueNode(classes, network.get(), classIndex, address, parent, name);
     }
 
+    // "Пост 1" with "БУ 1" holding "Холл" and "Коридор"; "Пост 2" with "БУ 3" holding "Склад",
+    // and "БУ 4".
+    struct SmallTree
+    {
+        TAddrNode *c1, *b1, *d1, *c2, *b3;
+    };
+    SmallTree addSmallTree()
+    {
+        SmallTree t;
+        t.c1 = add(0, 1, nullptr, QStringLiteral("Пост 1"));
+        t.b1 = add(1, 1, t.c1, QStringLiteral("БУ 1"));
+        t.d1 = add(2, 5, t.b1, QStringLiteral("Холл"));
+        add(2, 6, t.b1, QStringLiteral("Коридор"));
+        t.c2 = add(0, 2, nullptr, QStringLiteral("Пост 2"));
+        t.b3 = add(1, 1, t.c2, QStringLiteral("БУ 3"));
+        add(2, 7, t.b3, QStringLiteral("Склад"));
+        add(1, 2, t.c2, QStringLiteral("БУ 4"));
+        return t;
+    }
+
     // The tree as text: class, name, address and file of each node, indented by level.
     static QString describe(const TAddrNodeContainer& container)
     {
@@ -752,14 +772,7 @@ TEST_F(ProjectWithModel, DeleteCrashRecoverSaveLeavesAProjectThatOpens)
 {
     QString error;
     ASSERT_TRUE(project->New(&error)) << error.toStdString();
-    TAddrNode* c1 = add(0, 1, nullptr, QStringLiteral("Пост 1"));
-    TAddrNode* b1 = add(1, 1, c1, QStringLiteral("БУ 1"));
-    TAddrNode* d1 = add(2, 5, b1, QStringLiteral("Холл"));
-    add(2, 6, b1, QStringLiteral("Коридор"));
-    TAddrNode* c2 = add(0, 2, nullptr, QStringLiteral("Пост 2"));
-    TAddrNode* b3 = add(1, 1, c2, QStringLiteral("БУ 3"));
-    add(2, 7, b3, QStringLiteral("Склад"));
-    add(1, 2, c2, QStringLiteral("БУ 4"));
+    const auto [c1, b1, d1, c2, b3] = addSmallTree();
     ASSERT_FALSE(HasFailure());
     const QString target = path("здание.ndp");
     ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
@@ -805,11 +818,7 @@ TEST_F(ProjectWithModel, AnArchiveMissingANodeFileOpensWithTheRestAndIsKeptUntil
 {
     QString error;
     ASSERT_TRUE(project->New(&error)) << error.toStdString();
-    TAddrNode* c1 = add(0, 1, nullptr, QStringLiteral("Пост 1"));
-    TAddrNode* b1 = add(1, 1, c1, QStringLiteral("БУ 1"));
-    TAddrNode* d1 = add(2, 5, b1, QStringLiteral("Холл"));
-    add(2, 6, b1, QStringLiteral("Коридор"));
-    add(0, 2, nullptr, QStringLiteral("Пост 2"));
+    TAddrNode* d1 = addSmallTree().d1;
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(project->Save(path("целый.ndp"), &error)) << error.toStdString();
     // The archive as another program might have left it: one node file missing.
