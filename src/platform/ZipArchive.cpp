@@ -727,6 +727,9 @@ bool ZipArchive::packFolder(const QString& archivePath)
         return fail(QStringLiteral("Не удалось записать архив \"%1\": %2").arg(archiveName, why));
     };
 
+    // The output outlives the writer, which may still write through it when it is freed.
+    PackOutput output{&out};
+    QByteArray closing;
     ThreadCodeset plain(false);
     ArchiveWriter w;
     archive_write_set_format_zip(w.a);
@@ -736,7 +739,6 @@ bool ZipArchive::packFolder(const QString& archivePath)
             archive_write_set_passphrase(w.a, key.constData()) != ARCHIVE_OK)
             return failWrite(archiveText(w.a));
     }
-    PackOutput output{&out};
     if (archive_write_open2(w.a, &output, nullptr, &writeToSaveFile, nullptr, nullptr) !=
         ARCHIVE_OK)
         return failWrite(archiveText(w.a));
@@ -796,7 +798,6 @@ bool ZipArchive::packFolder(const QString& archivePath)
         }
     }
     // The closing records are held back and marked before they go to the file.
-    QByteArray closing;
     output.held = &closing;
     if (archive_write_close(w.a) != ARCHIVE_OK)
         return failWrite(archiveText(w.a));
