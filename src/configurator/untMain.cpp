@@ -456,15 +456,20 @@ bool TfrmMain::FormCreate(const QStringList& words)
         return false;
     }
 
-    if (CommandLineFile.isEmpty() && m_openNotFound && batch()) {
-        // The caller named a file that is not there: a batch run has nobody to answer the open
-        // dialog (and its caller waits for it), so it ends as with a file it could not read.
-        const QString& word = *m_openNotFound;
-        addMessage(TMsgsList::mkError,
-                   QFileInfo(Paths::toNative(word)).isDir()
-                       ? QStringLiteral("\"%1\" - папка, а не файл параметров узла").arg(word)
-                       : QStringLiteral("Файл \"%1\" не найден").arg(word),
-                   word);
+    if (CommandLineFile.isEmpty() && batch()) {
+        // A batch run has nobody to answer the open dialog (and its caller waits for it), so a
+        // file that is not there, or none at all, ends it as a file it could not read does.
+        if (m_openNotFound) {
+            const QString& word = *m_openNotFound;
+            addMessage(TMsgsList::mkError,
+                       QFileInfo(Paths::toNative(word)).isDir()
+                           ? QStringLiteral("\"%1\" - папка, а не файл параметров узла").arg(word)
+                           : QStringLiteral("Файл \"%1\" не найден").arg(word),
+                       word);
+        } else {
+            addMessage(TMsgsList::mkError, QStringLiteral("Не задан файл параметров узла"),
+                       QString());
+        }
         setExitCode(2);
         ReleaseFrames();
         return false;
@@ -475,9 +480,6 @@ bool TfrmMain::FormCreate(const QStringList& words)
                                             QStringLiteral("*.ini"));
         if (file.isEmpty()) {
             ReleaseFrames();
-            // A batch run that was given no file has not done its job.
-            if (batch())
-                setExitCode(1);
             return false;
         }
         file = QFileInfo(file).absoluteFilePath();

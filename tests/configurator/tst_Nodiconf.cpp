@@ -481,7 +481,7 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
 {
     enum class Fault
     {
-        NoFile,          // no file named: the open dialog asks, and is cancelled
+        NoFile,          // no file named: only an interactive start asks (and is cancelled)
         AddressNoNumber, // "-bus 5x"
         OpenMissing,     // "-open" names a file that is not there
         OpenFolder,      // "-open" names a folder
@@ -493,9 +493,9 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         int code, errorBoxes, openDialogs;
     };
     const Case cases[] = {
-        // A batch run that got no file has not done its job; an interactive one ends quietly.
-        {"-read", Fault::NoFile, 1, 0, 1},
-        {"-write", Fault::NoFile, 1, 0, 1},
+        // A batch run has nobody to ask for a file; an interactive one ends quietly.
+        {"-read", Fault::NoFile, 2, 0, 0},
+        {"-write", Fault::NoFile, 2, 0, 0},
         {"-dialog", Fault::NoFile, 0, 0, 1},
         // The program ends rather than stay alive without a window; a box only interactively.
         {"-read", Fault::AddressNoNumber, 2, 0, 0},
