@@ -293,20 +293,20 @@ TEST_F(ZipArchiveTest, EntryNamesWithoutTheFlagAreReadAsTheirHostMeantThem)
     auto cp = [](const char* text) { return CodePage::encode(QString::fromUtf8(text)); };
     const Case cases[] = {
         // C2 B9 and CF A8 are valid UTF-8 ("¹" and "Ϩ").
-        {0, false, cp("В№1.txt"), QStringLiteral("В№1.txt"), false},
-        {0, false, cp("ПЁ.txt"), QStringLiteral("ПЁ.txt"), false},
-        {10, false, cp("В№2.txt"), QStringLiteral("В№2.txt"), false},
-        {11, false, cp("В№3.txt"), QStringLiteral("В№3.txt"), false},
-        {14, false, cp("В№4.txt"), QStringLiteral("В№4.txt"), false},
-        {0, false, cp("Папка/"), QStringLiteral("Папка/"), false},
-        {0, false, cp("Папка/Пульт 1.ini"), QStringLiteral("Папка/Пульт 1.ini"), false},
+        {0, false, cp("В№1.txt"), QStringLiteral("В№1.txt"), false, {}},
+        {0, false, cp("ПЁ.txt"), QStringLiteral("ПЁ.txt"), false, {}},
+        {10, false, cp("В№2.txt"), QStringLiteral("В№2.txt"), false, {}},
+        {11, false, cp("В№3.txt"), QStringLiteral("В№3.txt"), false, {}},
+        {14, false, cp("В№4.txt"), QStringLiteral("В№4.txt"), false, {}},
+        {0, false, cp("Папка/"), QStringLiteral("Папка/"), false, {}},
+        {0, false, cp("Папка/Пульт 1.ini"), QStringLiteral("Папка/Пульт 1.ini"), false, {}},
         // A flagged name is UTF-8 whatever the host; it is written as every name that code
         // page 1251 can say.
         {0, true, QByteArray("Флаг.txt"), QStringLiteral("Флаг.txt"), false, cp("Флаг.txt")},
-        {3, false, cp("Пульт 2.ini"), QStringLiteral("Пульт 2.ini"), false},
+        {3, false, cp("Пульт 2.ini"), QStringLiteral("Пульт 2.ini"), false, {}},
         // From Unix, valid UTF-8 is taken as UTF-8, as Info-ZIP zip writes it.
-        {3, false, cp("В№5.txt"), QStringLiteral("¹5.txt"), true},
-        {6, false, cp("В№6.txt"), QStringLiteral("¹6.txt"), true},
+        {3, false, cp("В№5.txt"), QStringLiteral("¹5.txt"), true, {}},
+        {6, false, cp("В№6.txt"), QStringLiteral("¹6.txt"), true, {}},
     };
     // The end records as most archives have them, and as an archive of many entries has them
     // (Zip64), behind a comment.
