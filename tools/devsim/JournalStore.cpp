@@ -47,14 +47,27 @@ std::optional<QByteArray> parseRecord(const QString& value, QString* error)
     std::array<quint8, 6> details{};
     for (int i = 0; i < 6; ++i)
         details[size_t(i)] = hexByte(parts[3], i * 2);
+    const auto packed = parseRecordTime(parts, 4, error);
+    if (!packed)
+        return std::nullopt;
+    return JournalStore::makeRecord(hexByte(parts[0]), hexByte(parts[1]), hexByte(parts[2]),
+                                    details, *packed);
+}
 
-    quint32 packed = 0;
-    if (parts.size() == 5 && isHex(parts[4], 8)) {
+} // namespace
+
+std::optional<quint32> parseRecordTime(const QStringList& parts, int at, QString* error)
+{
+    const QString text = parts.join(QLatin1Char(' '));
+    if (parts.size() == at + 1 && isHex(parts[at], 8)) {
         // Written as the device stores it: least significant byte first.
+        quint32 packed = 0;
         for (int i = 0; i < 4; ++i)
-            packed |= quint32(hexByte(parts[4], i * 2)) << (8 * i);
-    } else if (parts.size() == 6) {
-        const QDateTime t = QDateTime::fromString(parts[4] + QLatin1Char(' ') + parts[5],
+            packed |= quint32(hexByte(parts[at], i * 2)) << (8 * i);
+        return packed;
+    }
+    if (parts.size() == at + 2) {
+        const QDateTime t = QDateTime::fromString(parts[at] + QLatin1Char(' ') + parts[at + 1],
                                                   QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!t.isValid() || t.date().year() < 2000 || t.date().year() > 2063) {
             *error = QStringLiteral("a record's date-time must be yyyy-MM-dd hh:mm:ss from 2000 "
@@ -62,18 +75,59 @@ std::optional<QByteArray> parseRecord(const QString& value, QString* error)
                      text;
             return std::nullopt;
         }
-        packed = JournalStore::packDateTime(t);
-    } else {
-        *error = QStringLiteral("a record's date-time must be a date and a time or 8 hex "
-                                "digits: ") +
-                 text;
-        return std::nullopt;
+        return JournalStore::packDateTime(t);
     }
-    return JournalStore::makeRecord(hexByte(parts[0]), hexByte(parts[1]), hexByte(parts[2]),
-                                    details, packed);
+    *error =
+        QStringLiteral("a record's date-time must be a date and a time or 8 hex digits: ") + text;
+    return std::nullopt;
 }
 
-} // namespace
+bool readJournalLines(const IniFile& ini, const QString& section, int fireRing, int mainRing,
+                      JournalLines* lines, QString* error)
+{
+    JournalLines read;
+    QString e;
+    for (const bool fire : {true, false}) {
+        const QString name = fire ? QStringLiteral("Fire") : QStringLiteral("Main");
+        const int ring = fire ? fireRing : mainRing;
+        const qint32 start = ini.readInteger(section, name + QStringLiteral("Start"), 1);
+        if (start < 1 || start > ring) {
+            e = name + QStringLiteral("Start must be 1 to ") + QString::number(ring);
+            break;
+        }
+        (fire ? read.fireStart : read.mainStart) = start;
+    }
+    if (e.isEmpty()) {
+        for (const QString& line : ini.sectionLines(section)) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            const QString key = line.left(eq).trimmed();
+            if (key.compare(QLatin1String("Fire"), Qt::CaseInsensitive) == 0)
+                read.fire << line.mid(eq + 1);
+            else if (key.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0)
+                read.main << line.mid(eq + 1);
+            else if (key.compare(QLatin1String("FireStart"), Qt::CaseInsensitive) != 0 &&
+                     key.compare(QLatin1String("MainStart"), Qt::CaseInsensitive) != 0) {
+                e = QStringLiteral("unknown line: ") + line;
+                break;
+            }
+        }
+    }
+    for (const bool fire : {true, false}) {
+        if (!e.isEmpty())
+            break;
+        const QString name = fire ? QStringLiteral("Fire") : QStringLiteral("Main");
+        if (ini.valueExists(section, name + QStringLiteral("Start")) &&
+            (fire ? read.fire : read.main).isEmpty())
+            e = name + QStringLiteral("Start needs ") + name + QStringLiteral(" records");
+    }
+    if (!e.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
+        return false;
+    }
+    *lines = read;
+    return true;
+}
 
 std::optional<JournalStore::Answer> JournalStore::answer(int command, quint16 index,
                                                          quint8 subIndex, int length,
@@ -196,50 +250,23 @@ quint16 JournalStore::recordSum(const QByteArray& bytes14)
 
 bool JournalStore::load(const IniFile& ini, const QString& section, QString* error)
 {
+    JournalLines lines;
+    if (!readJournalLines(ini, section, Capacity, Capacity, &lines, error))
+        return false;
     JournalStore loaded;
-    QString e;
+    loaded.setNewest(Fire, lines.fireStart - 1);
+    loaded.setNewest(Main, lines.mainStart - 1);
     for (const Journal journal : {Fire, Main}) {
-        const QString name = journal == Fire ? QStringLiteral("Fire") : QStringLiteral("Main");
-        const qint32 start = ini.readInteger(section, name + QStringLiteral("Start"), 1);
-        if (start < 1 || start > Capacity) {
-            e = name + QStringLiteral("Start must be 1 to 18000");
-            break;
-        }
-        loaded.setNewest(journal, start - 1);
-    }
-    if (e.isEmpty()) {
-        for (const QString& line : ini.sectionLines(section)) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            const QString key = line.left(eq).trimmed();
-            Journal journal;
-            if (key.compare(QLatin1String("Fire"), Qt::CaseInsensitive) == 0)
-                journal = Fire;
-            else if (key.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0)
-                journal = Main;
-            else if (key.compare(QLatin1String("FireStart"), Qt::CaseInsensitive) == 0 ||
-                     key.compare(QLatin1String("MainStart"), Qt::CaseInsensitive) == 0)
-                continue;
-            else {
-                e = QStringLiteral("unknown line: ") + line;
-                break;
+        for (const QString& line : journal == Fire ? lines.fire : lines.main) {
+            QString e;
+            const auto record = parseRecord(line, &e);
+            if (!record) {
+                if (error)
+                    *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
+                return false;
             }
-            const auto record = parseRecord(line.mid(eq + 1), &e);
-            if (!record)
-                break;
             loaded.append(journal, *record);
         }
-    }
-    for (const Journal journal : {Fire, Main}) {
-        if (!e.isEmpty())
-            break;
-        const QString name = journal == Fire ? QStringLiteral("Fire") : QStringLiteral("Main");
-        if (ini.valueExists(section, name + QStringLiteral("Start")) && loaded.count(journal) == 0)
-            e = name + QStringLiteral("Start needs ") + name + QStringLiteral(" records");
-    }
-    if (!e.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
-        return false;
     }
     m_fire = loaded.m_fire;
     m_main = loaded.m_main;

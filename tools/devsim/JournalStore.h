@@ -28,6 +28,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <map>
 #include <memory>
@@ -36,6 +37,24 @@
 class IniFile;
 
 namespace devsim {
+
+// The lines of a journal section of a description file, shared by the controller's and the bus
+// unit's journals: "Fire=" and "Main=" record lines (oldest first, as written) and the numbers
+// of each journal's first record, "FireStart=" and "MainStart=" (1 to the ring's records,
+// default 1). A start for a journal without records is refused: it would give a header that
+// points at a newest record while none is held. False with an error text "[section]: ..." for
+// a start out of range or an unknown key.
+struct JournalLines
+{
+    QStringList fire, main;
+    int fireStart = 1, mainStart = 1;
+};
+bool readJournalLines(const IniFile& ini, const QString& section, int fireRing, int mainRing,
+                      JournalLines* lines, QString* error);
+// The date-time at the end of a record line, from the part `at` on: a date and a time
+// (yyyy-MM-dd hh:mm:ss, years 2000 to 2063) packed, or 8 hex digits of the packed form as the
+// device stores it (least significant byte first). nullopt with an error text otherwise.
+std::optional<quint32> parseRecordTime(const QStringList& parts, int at, QString* error);
 
 class JournalStore
 {
