@@ -305,10 +305,9 @@ protected:
     {
         sim.with([&](Simulator&) {
             for (int i = 1; i <= records; ++i)
-                journals->store().append(journal,
-                                         BusJournalStore::makeRecord(
-                                             0x01, 0x05, 0x02, quint8(i % 256),
-                                             devsim::JournalStore::packDateTime(start.addSecs(i))));
+                journals->store().ring(journal).append(BusJournalStore::makeRecord(
+                    0x01, 0x05, 0x02, quint8(i % 256),
+                    devsim::JournalStore::packDateTime(start.addSecs(i))));
         });
     }
     QStringList takeRequests()
@@ -500,8 +499,8 @@ TEST_F(BusUnitJournalTest, HeaderReadsGiveTheNewestRecordAndItsTime)
     };
     for (const Case& c : cases) {
         sim.with([&](Simulator&) {
-            journals->store().clear(BusJournalStore::Fire);
-            journals->store().clear(BusJournalStore::Main);
+            journals->store().ring(BusJournalStore::Fire).clear();
+            journals->store().ring(BusJournalStore::Main).clear();
             requests->words.clear();
         });
         c.prepare();
@@ -557,8 +556,8 @@ TEST_F(BusUnitJournalTest, JournalReadsGoFromTheNewestRecordDownAndRoundTheRing)
     };
     for (const Case& c : cases) {
         sim.with([&](Simulator&) {
-            journals->store().clear(F);
-            journals->store().clear(M);
+            journals->store().ring(F).clear();
+            journals->store().ring(M).clear();
         });
         fill(c.journal, c.records);
         takeRequests();

@@ -57,7 +57,7 @@ TEST(BusJournalStore, RecordsStandAsTwoHalvesInTheRingsObjects)
     const QByteArray erased(4, char(0xFF));
     for (const Case& c : cases) {
         BusJournalStore s;
-        s.put(c.journal, c.number, record);
+        s.ring(c.journal).put(c.number, record);
         EXPECT_EQ(read(s, c.index, c.sub, 4), kTime) << c.number;
         EXPECT_EQ(read(s, c.index, c.sub - 1, 4), kEvent) << c.number;
         // The slots around it hold nothing.
@@ -67,10 +67,10 @@ TEST(BusJournalStore, RecordsStandAsTwoHalvesInTheRingsObjects)
             EXPECT_EQ(read(s, c.index, c.sub - 2, 4), erased) << c.number;
     }
     // Numbers outside the ring are not stored.
-    store.put(BusJournalStore::Main, 255, record);
-    store.put(BusJournalStore::Fire, 0, record);
-    EXPECT_EQ(store.count(BusJournalStore::Main), 0);
-    EXPECT_EQ(store.count(BusJournalStore::Fire), 0);
+    store.ring(BusJournalStore::Main).put(255, record);
+    store.ring(BusJournalStore::Fire).put(0, record);
+    EXPECT_EQ(store.ring(BusJournalStore::Main).count(), 0);
+    EXPECT_EQ(store.ring(BusJournalStore::Fire).count(), 0);
 }
 
 TEST(BusJournalStore, HeadersHoldThePointerWordAndTheCheckOfTheLowBytes)
@@ -82,12 +82,12 @@ TEST(BusJournalStore, HeadersHoldThePointerWordAndTheCheckOfTheLowBytes)
     for (int w = 1; w <= 5; ++w)
         EXPECT_EQ(read(store, 0x4004, w, 2), emptyFire[w - 1]) << w;
     for (int i = 0; i < 254 + 5; ++i)
-        store.append(BusJournalStore::Main, BusJournalStore::makeRecord(1, 5, 2, 3, 0));
+        store.ring(BusJournalStore::Main).append(BusJournalStore::makeRecord(1, 5, 2, 3, 0));
     // The main ring has wrapped: newest 5, N = 6, 254 held, 254 = 0x00FE; check 6 + 0xFE + 0xFE.
     const QByteArray fullMain[] = {hex("0600"), hex("FE00"), hex("FE00"), hex("0000"), hex("0200")};
     for (int w = 1; w <= 5; ++w)
         EXPECT_EQ(read(store, 0x4004, 5 + w, 2), fullMain[w - 1]) << w;
-    EXPECT_EQ(store.newest(BusJournalStore::Main), 5);
+    EXPECT_EQ(store.ring(BusJournalStore::Main).newest(), 5);
 }
 
 TEST(BusJournalStore, RequestsOfOtherShapesAreRefusedAndOtherObjectsLeftAlone)
@@ -135,14 +135,14 @@ TEST(BusJournalStore, LoadsRecordsOldestFirstAndWrapsFromTheStart)
                                "Fire=05 81 00 02 2024-03-16 08:00:00\n"),
                            "J", &error))
         << error.toStdString();
-    EXPECT_EQ(store.count(BusJournalStore::Main), 3);
-    EXPECT_EQ(store.newest(BusJournalStore::Main), 1); // 253, 254, 1
+    EXPECT_EQ(store.ring(BusJournalStore::Main).count(), 3);
+    EXPECT_EQ(store.ring(BusJournalStore::Main).newest(), 1); // 253, 254, 1
     EXPECT_EQ(read(store, 0x400A, 251, 4), kEvent);
     EXPECT_EQ(read(store, 0x400A, 252, 4), kTime);
     EXPECT_EQ(read(store, 0x400A, 253, 4), hex("00FE070A"));
     EXPECT_EQ(read(store, 0x400A, 254, 4), kTime);
     EXPECT_EQ(read(store, 0x4009, 1, 4), hex("8100FD0C"));
-    EXPECT_EQ(store.newest(BusJournalStore::Fire), 1);
+    EXPECT_EQ(store.ring(BusJournalStore::Fire).newest(), 1);
     EXPECT_EQ(read(store, 0x4005, 1, 4), hex("81000205"));
 
     const char* const bad[] = {
@@ -159,12 +159,12 @@ TEST(BusJournalStore, LoadsRecordsOldestFirstAndWrapsFromTheStart)
     };
     for (const char* line : bad) {
         BusJournalStore s;
-        s.append(BusJournalStore::Fire, kEvent + kTime);
+        s.ring(BusJournalStore::Fire).append(kEvent + kTime);
         EXPECT_FALSE(s.load(ini(QString("[J]\nMain=01 05 02 03 4931EE61\n") + line), "J", &error))
             << line;
         EXPECT_FALSE(error.isEmpty()) << line;
-        EXPECT_EQ(s.count(BusJournalStore::Fire), 1) << line;
-        EXPECT_EQ(s.count(BusJournalStore::Main), 0) << line;
+        EXPECT_EQ(s.ring(BusJournalStore::Fire).count(), 1) << line;
+        EXPECT_EQ(s.ring(BusJournalStore::Main).count(), 0) << line;
     }
 }
 

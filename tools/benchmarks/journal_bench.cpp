@@ -85,10 +85,9 @@ int main(int argc, char** argv)
                 // A ring and a half: the ring is full and has wrapped.
                 const int ring = BusJournalStore::ringRecords(journal);
                 for (int i = 1; i <= ring + ring / 2; ++i)
-                    journals->store().append(
-                        journal, BusJournalStore::makeRecord(
-                                     0x01, 0x05, 0x02, 0x03,
-                                     devsim::JournalStore::packDateTime(start.addSecs(i))));
+                    journals->store().ring(journal).append(BusJournalStore::makeRecord(
+                        0x01, 0x05, 0x02, 0x03,
+                        devsim::JournalStore::packDateTime(start.addSecs(i))));
             }
             fireExpected = std::min({n, int(TLogReaderType1::Capacity),
                                      BusJournalStore::ringRecords(BusJournalStore::Fire)});

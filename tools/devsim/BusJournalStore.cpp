@@ -74,47 +74,10 @@ std::optional<JournalStore::Answer> BusJournalStore::answer(int command, quint16
     return std::nullopt;
 }
 
-void BusJournalStore::clear(Journal journal)
-{
-    ring(journal) = Ring();
-}
-
-void BusJournalStore::put(Journal journal, int number, const QByteArray& record)
-{
-    if (number < 1 || number > ringRecords(journal))
-        return;
-    QByteArray r = record.left(RecordBytes);
-    if (r.size() < RecordBytes)
-        r.append(QByteArray(RecordBytes - r.size(), char(0xFF)));
-    ring(journal).records[number] = r;
-}
-
-void BusJournalStore::append(Journal journal, const QByteArray& record)
-{
-    Ring& r = ring(journal);
-    const int number = r.newest >= ringRecords(journal) || r.newest < 1 ? 1 : r.newest + 1;
-    put(journal, number, record);
-    r.newest = number;
-}
-
-int BusJournalStore::newest(Journal journal) const
-{
-    return ring(journal).newest;
-}
-
-void BusJournalStore::setNewest(Journal journal, int number)
-{
-    ring(journal).newest = number;
-}
-
-int BusJournalStore::count(Journal journal) const
-{
-    return int(ring(journal).records.size());
-}
-
 QByteArray BusJournalStore::headerWord(Journal journal, int word) const
 {
-    const int words[] = {newest(journal) + 1, count(journal), ringRecords(journal), 0};
+    const RecordRing& r = ring(journal);
+    const int words[] = {r.newest() + 1, r.count(), r.size(), 0};
     if (word >= 1 && word <= 4)
         return le16(words[word - 1]);
     int check = 0;
@@ -139,13 +102,10 @@ QByteArray BusJournalStore::half(quint16 index, quint8 subIndex) const
     } else {
         return erased;
     }
-    const int number = (index - base) * RecordsPerIndex + (subIndex + 1) / 2;
-    const Ring& r = ring(journal);
-    const auto it = r.records.find(number);
-    if (it == r.records.end())
-        return erased;
+    const QByteArray record =
+        ring(journal).record((index - base) * RecordsPerIndex + (subIndex + 1) / 2);
     // The date-time half at the even sub, the event half at the odd one below it.
-    return subIndex % 2 == 0 ? it->second.mid(HalfBytes, HalfBytes) : it->second.left(HalfBytes);
+    return subIndex % 2 == 0 ? record.mid(HalfBytes, HalfBytes) : record.left(HalfBytes);
 }
 
 QByteArray BusJournalStore::makeRecord(quint8 code, quint8 b1, quint8 b2, quint8 b3,
@@ -166,24 +126,7 @@ bool BusJournalStore::load(const IniFile& ini, const QString& section, QString* 
     JournalLines lines;
     if (!readJournalLines(ini, section, ringRecords(Fire), ringRecords(Main), &lines, error))
         return false;
-    BusJournalStore loaded;
-    loaded.setNewest(Fire, lines.fireStart - 1);
-    loaded.setNewest(Main, lines.mainStart - 1);
-    for (const Journal journal : {Fire, Main}) {
-        for (const QString& line : journal == Fire ? lines.fire : lines.main) {
-            QString e;
-            const auto record = parseRecord(line, &e);
-            if (!record) {
-                if (error)
-                    *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
-                return false;
-            }
-            loaded.append(journal, *record);
-        }
-    }
-    m_fire = loaded.m_fire;
-    m_main = loaded.m_main;
-    return true;
+    return fillRings(m_fire, m_main, lines, section, parseRecord, error);
 }
 
 std::shared_ptr<BusJournalHandler> BusJournalHandler::install(Device& device)
@@ -199,7 +142,7 @@ std::optional<Reply> BusJournalHandler::answer(const Request& request)
     const auto a = m_store.answer(request.command, request.index, request.subIndex, request.length);
     if (!a)
         return std::nullopt;
-    return a->refused ? Reply::refused() : Reply::withData(a->data);
+    return a->reply();
 }
 
 } // namespace devsim

@@ -25,7 +25,6 @@
 #include "Simulator.h"
 
 #include <QByteArray>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -61,16 +60,9 @@ public:
     std::optional<JournalStore::Answer> answer(int command, quint16 index, quint8 subIndex,
                                                int length);
 
-    void clear(Journal journal);
-    // Stores a record of 8 bytes (event half, date-time half) under its number without moving
-    // the newest number; a number outside the ring is ignored.
-    void put(Journal journal, int number, const QByteArray& record);
-    // Stores a record after the newest one (after the ring's last comes 1) and makes it the
-    // newest.
-    void append(Journal journal, const QByteArray& record);
-    int newest(Journal journal) const;
-    void setNewest(Journal journal, int number);
-    int count(Journal journal) const;
+    // A journal's records: record n holds the event half, then the date-time half.
+    RecordRing& ring(Journal journal) { return journal == Fire ? m_fire : m_main; }
+    const RecordRing& ring(Journal journal) const { return journal == Fire ? m_fire : m_main; }
 
     // The 2 bytes of header word 1 to 5 of a journal.
     QByteArray headerWord(Journal journal, int word) const;
@@ -92,16 +84,8 @@ public:
     bool load(const IniFile& ini, const QString& section, QString* error);
 
 private:
-    struct Ring
-    {
-        std::map<int, QByteArray> records;
-        int newest = 0;
-    };
-    Ring& ring(Journal journal) { return journal == Fire ? m_fire : m_main; }
-    const Ring& ring(Journal journal) const { return journal == Fire ? m_fire : m_main; }
-
-    Ring m_fire;
-    Ring m_main;
+    RecordRing m_fire{ringRecords(Fire), RecordBytes};
+    RecordRing m_main{ringRecords(Main), RecordBytes};
 };
 
 // The journals of a bus unit on an emulated device: answers the requests of 0x4004 to 0x400A.

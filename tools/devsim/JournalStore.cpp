@@ -154,42 +154,92 @@ std::optional<JournalStore::Answer> JournalStore::answer(int command, quint16 in
     return std::nullopt;
 }
 
+void RecordRing::clear()
+{
+    m_records.clear();
+    m_newest = 0;
+}
+
+void RecordRing::put(int number, const QByteArray& record)
+{
+    if (number < 1 || number > m_size)
+        return;
+    QByteArray r = record.left(m_recordBytes);
+    if (r.size() < m_recordBytes)
+        r.append(QByteArray(m_recordBytes - r.size(), char(0xFF)));
+    m_records[number] = r;
+}
+
+void RecordRing::append(const QByteArray& record)
+{
+    const int number = m_newest >= m_size || m_newest < 1 ? 1 : m_newest + 1;
+    put(number, record);
+    m_newest = number;
+}
+
+QByteArray RecordRing::record(int number) const
+{
+    const auto it = m_records.find(number);
+    return it == m_records.end() ? QByteArray(m_recordBytes, char(0xFF)) : it->second;
+}
+
+bool fillRings(RecordRing& fire, RecordRing& main, const JournalLines& lines,
+               const QString& section,
+               const std::function<std::optional<QByteArray>(const QString&, QString*)>& parse,
+               QString* error)
+{
+    // Filled apart, so that a bad line leaves the rings as they were.
+    RecordRing loadedFire = fire;
+    RecordRing loadedMain = main;
+    loadedFire.clear();
+    loadedMain.clear();
+    loadedFire.setNewest(lines.fireStart - 1);
+    loadedMain.setNewest(lines.mainStart - 1);
+    for (const bool isFire : {true, false}) {
+        for (const QString& line : isFire ? lines.fire : lines.main) {
+            QString e;
+            const auto record = parse(line, &e);
+            if (!record) {
+                if (error)
+                    *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
+                return false;
+            }
+            (isFire ? loadedFire : loadedMain).append(*record);
+        }
+    }
+    fire = loadedFire;
+    main = loadedMain;
+    return true;
+}
+
 void JournalStore::clear(Journal journal)
 {
-    ring(journal) = Ring();
+    ring(journal).clear();
 }
 
 void JournalStore::put(Journal journal, int number, const QByteArray& record)
 {
-    if (number < 1 || number > Capacity)
-        return;
-    QByteArray r = record.left(16);
-    if (r.size() < 16)
-        r.append(QByteArray(16 - r.size(), char(0xFF)));
-    ring(journal).records[number] = r;
+    ring(journal).put(number, record);
 }
 
 void JournalStore::append(Journal journal, const QByteArray& record)
 {
-    Ring& r = ring(journal);
-    const int number = r.newest >= Capacity || r.newest < 1 ? 1 : r.newest + 1;
-    put(journal, number, record);
-    r.newest = number;
+    ring(journal).append(record);
 }
 
 int JournalStore::newest(Journal journal) const
 {
-    return ring(journal).newest;
+    return ring(journal).newest();
 }
 
 void JournalStore::setNewest(Journal journal, int number)
 {
-    ring(journal).newest = number;
+    ring(journal).setNewest(number);
 }
 
 int JournalStore::count(Journal journal) const
 {
-    return int(ring(journal).records.size());
+    return ring(journal).count();
 }
 
 QByteArray JournalStore::header(Journal journal) const
@@ -204,9 +254,7 @@ QByteArray JournalStore::header(Journal journal) const
 
 QByteArray JournalStore::record(Journal journal, int number) const
 {
-    const Ring& r = ring(journal);
-    const auto it = r.records.find(number);
-    return it == r.records.end() ? QByteArray(16, char(0xFF)) : it->second;
+    return ring(journal).record(number);
 }
 
 QByteArray JournalStore::makeRecord(quint8 code, quint8 a, quint8 b,
@@ -253,24 +301,7 @@ bool JournalStore::load(const IniFile& ini, const QString& section, QString* err
     JournalLines lines;
     if (!readJournalLines(ini, section, Capacity, Capacity, &lines, error))
         return false;
-    JournalStore loaded;
-    loaded.setNewest(Fire, lines.fireStart - 1);
-    loaded.setNewest(Main, lines.mainStart - 1);
-    for (const Journal journal : {Fire, Main}) {
-        for (const QString& line : journal == Fire ? lines.fire : lines.main) {
-            QString e;
-            const auto record = parseRecord(line, &e);
-            if (!record) {
-                if (error)
-                    *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
-                return false;
-            }
-            loaded.append(journal, *record);
-        }
-    }
-    m_fire = loaded.m_fire;
-    m_main = loaded.m_main;
-    return true;
+    return fillRings(m_fire, m_main, lines, section, parseRecord, error);
 }
 
 std::shared_ptr<JournalHandler> JournalHandler::install(Device& device)
@@ -287,7 +318,7 @@ std::optional<Reply> JournalHandler::answer(const Request& request)
                                   request.data);
     if (!a)
         return std::nullopt;
-    return a->refused ? Reply::refused() : Reply::withData(a->data);
+    return a->reply();
 }
 
 } // namespace devsim
