@@ -1,12 +1,6 @@
 #include "BusJournalStore.h"
-#include "DevSim.h"
 #include "IniFile.h"
-#include "Prompts.h"
-#include "SerialCapture.h"
-#include "SerialPort.h"
-#include "TestSupport.h"
-#include "untConnection.h"
-#include "untDataTransfer.h"
+#include "JournalLineTest.h"
 #include "untLog.h"
 #include "untLogReaderType1.h"
 #include "untProcessCtrl.h"
@@ -216,14 +210,15 @@ TEST(BusUnitRecords, ObjectTextNamesAZoneAGroupADetectorOrAUnit)
 
 namespace {
 
-// Sees the requests of the journal objects before the journals answer them, and answers a
-// header word itself when told to.
-class RequestLog : public devsim::AnswerHandler
+// Answers a header word itself when told to.
+class BusUnitRequestLog : public RequestLog
 {
 public:
-    std::optional<devsim::Reply> answer(const devsim::Request& request) override
+    std::map<int, devsim::Reply> words; // header words answered here, by sub
+
+protected:
+    std::optional<devsim::Reply> answerFirst(const devsim::Request& request) override
     {
-        lines << QString::fromLatin1(request.line);
         if (request.index == BusJournalStore::HeaderIndex) {
             const auto it = words.find(request.subIndex);
             if (it != words.end())
@@ -231,8 +226,6 @@ public:
         }
         return std::nullopt;
     }
-    QStringList lines;
-    std::map<int, devsim::Reply> words; // header words answered here, by sub
 };
 
 devsim::Reply word(int v)
@@ -255,50 +248,16 @@ QString readLine(quint16 index, int sub, int bytes)
 
 // The bus unit's reader over a real serial port to the emulator on a pseudo-terminal, with the
 // journals of bus unit 1 of controller 1.
-class BusUnitJournalTest : public ::testing::Test
+class BusUnitJournalTest : public JournalLineTest<BusUnitRequestLog, devsim::BusJournalHandler>
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([this](Simulator& s) {
-            devsim::Device& d = s.addDevice(Address{1, 1, 0x80});
-            for (quint16 i = BusJournalStore::HeaderIndex; i <= BusJournalStore::MainLast; ++i)
-                d.addHandler(i, requests);
-            journals = devsim::BusJournalHandler::install(d);
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
-        transfer = std::make_unique<TDataTransfer>(&capture, &ctrl);
-        transfer->Connection()->SetAnswerTime(300);
-        transfer->Controller = 1;
-        transfer->Bus = 1;
-        transfer->Node = 0x80;
-        transfer->OnProgress = [this] {
-            ++progress;
-            if (onProgress)
-                onProgress(progress);
-        };
-        transfer->OnError = [this](const QString& text) { errors << text; };
+        startLine(Address{1, 1, 0x80},
+                  {BusJournalStore::HeaderIndex, 0x4005, 0x4006, 0x4007, 0x4008, 0x4009, 0x400A});
         reader = busUnitReader(transfer.get());
     }
-    void TearDown() override
-    {
-        reader.reset();
-        transfer.reset();
-        sim.stop();
-    }
 
-    void load(const QString& text)
-    {
-        sim.with([&](Simulator&) {
-            IniFile ini;
-            ini.setText("[J]\n" + text);
-            QString error;
-            ASSERT_TRUE(journals->store().load(ini, "J", &error)) << error.toStdString();
-        });
-    }
     // Writes `records` records into a journal, one second apart from `start`, with b3 = the
     // record's order of writing modulo 256, so that each record read tells which one it is.
     void fill(BusJournalStore::Journal journal, int records)
@@ -310,15 +269,6 @@ protected:
                     devsim::JournalStore::packDateTime(start.addSecs(i))));
         });
     }
-    QStringList takeRequests()
-    {
-        return sim.with([this](Simulator&) {
-            QStringList l = requests->lines;
-            requests->lines.clear();
-            return l;
-        });
-    }
-    bool portOpen() const { return transfer->Connection()->GetIsOpen(); }
     bool readHeader(bool fire, quint16& pointer, QDateTime& newest)
     {
         return fire ? reader->ReadFireHeader(pointer, newest, &cancel)
@@ -331,29 +281,8 @@ protected:
     }
 
     const QDateTime start = at(2024, 1, 1, 0, 0, 0);
-    DevSim sim;
-    std::shared_ptr<RequestLog> requests = std::make_shared<RequestLog>();
-    std::shared_ptr<devsim::BusJournalHandler> journals;
-    TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
-    std::unique_ptr<TDataTransfer> transfer;
     std::unique_ptr<TLogReaderType1> reader;
-    ScriptedPrompts prompts;
-    ScopedPrompts promptsGuard{&prompts};
-    int progress = 0;
-    std::function<void(int)> onProgress;
-    QStringList errors;
-    bool cancel = false;
 };
-
-QStringList codes(const TLog& log)
-{
-    QStringList c;
-    for (int i = 0; i < log.Count(); ++i)
-        c << log.Item(i)->CodeHex;
-    return c;
-}
 
 // The seconds after `start` of each record of a journal (the order in which they were written).
 QList<qint64> written(const TLog& log, const QDateTime& start)
@@ -513,8 +442,9 @@ TEST_F(BusUnitJournalTest, HeaderReadsGiveTheNewestRecordAndItsTime)
         EXPECT_EQ(time, c.newest) << c.why;
         const QStringList sent = takeRequests();
         EXPECT_EQ(sent.size(), c.timeRead.isEmpty() ? 5 : 6) << c.why;
-        if (!c.timeRead.isEmpty() && sent.size() == 6)
+        if (!c.timeRead.isEmpty() && sent.size() == 6) {
             EXPECT_EQ(sent[5], c.timeRead) << c.why;
+        }
         // The bar of the header phase reaches its end on every way that gets a pointer; a
         // header word that does not come whole ends the read at once.
         const bool whole = c.ok || c.pointer != 0;
@@ -573,11 +503,12 @@ TEST_F(BusUnitJournalTest, JournalReadsGoFromTheNewestRecordDownAndRoundTheRing)
         for (int i = 0; i < log.Count(); ++i) {
             const bool erased = c.expected[i] < 0;
             EXPECT_EQ(log.Item(i)->Invalid, erased) << c.why << " " << i;
-            if (!erased)
+            if (!erased) {
                 EXPECT_EQ(
                     log.Item(i)->AddressHex,
                     QStringLiteral("0502%1").arg(c.expected[i] % 256, 2, 16, QChar('0')).toUpper())
                     << c.why << " " << i;
+            }
         }
         EXPECT_FALSE(portOpen()) << c.why;
     }

@@ -61,10 +61,12 @@ TEST(BusJournalStore, RecordsStandAsTwoHalvesInTheRingsObjects)
         EXPECT_EQ(read(s, c.index, c.sub, 4), kTime) << c.number;
         EXPECT_EQ(read(s, c.index, c.sub - 1, 4), kEvent) << c.number;
         // The slots around it hold nothing.
-        if (c.sub < 254)
+        if (c.sub < 254) {
             EXPECT_EQ(read(s, c.index, c.sub + 1, 4), erased) << c.number;
-        if (c.sub > 2)
+        }
+        if (c.sub > 2) {
             EXPECT_EQ(read(s, c.index, c.sub - 2, 4), erased) << c.number;
+        }
     }
     // Numbers outside the ring are not stored.
     store.ring(BusJournalStore::Main).put(255, record);
