@@ -339,8 +339,9 @@ TEST_F(ZipArchiveTest, EntryNamesWithoutTheFlagAreReadAsTheirHostMeantThem)
             QStringList expected;
             for (const Case& c : cases) {
                 EXPECT_TRUE(QFileInfo::exists(out + c.name)) << c.name.toStdString();
-                if (!c.name.endsWith(QLatin1Char('/')))
+                if (!c.name.endsWith(QLatin1Char('/'))) {
                     EXPECT_EQ(readFile(out + c.name), c.raw) << c.name.toStdString();
+                }
                 // Packed again: the same bytes, the flag only where code page 1251 cannot say it,
                 // every entry made on MS-DOS.
                 expected << QStringLiteral("%1 %2 0")
