@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -166,6 +167,9 @@ private:
     void BaudrateItemClick(QAction* item);
     // FormClose: asks to save an interactive run's changes; false when the window stays open.
     bool FormClose();
+    // Asks whether to save an interactive run's changes and saves them on Yes; false when the
+    // user cancelled or the save failed, and the command asking must stop.
+    bool askToSaveChanges();
     void addMessage(quint8 kind, const QString& text, const QString& object);
     void setExitCode(int code);
     bool batch() const;
@@ -185,6 +189,8 @@ private:
     std::unique_ptr<TMsgsList> m_messages;
     // The file named by the command line, as found.
     QString m_commandLinePath;
+    // The word of an "-open" that named no file (TCommandLine::OpenNotFound).
+    std::optional<QString> m_openNotFound;
     QString m_argsBase;
     QString m_startError;
     bool m_framesReady = false;

@@ -50,8 +50,10 @@ Prompts::Answer QtPrompts::ask(QWidget* parent, const QString& caption, const QS
 
 void QtPrompts::error(QWidget* parent, const QString& text)
 {
-    runBox(parent, "boxError", QMessageBox::Critical, QApplication::applicationDisplayName(),
-           errorText(text), QMessageBox::Ok, QMessageBox::Ok);
+    const QString caption =
+        applicationTitle().isEmpty() ? QApplication::applicationDisplayName() : applicationTitle();
+    runBox(parent, "boxError", QMessageBox::Critical, caption, errorText(text), QMessageBox::Ok,
+           QMessageBox::Ok);
 }
 
 bool QtPrompts::password(QWidget* parent, const QString& caption, const QString& prompt,

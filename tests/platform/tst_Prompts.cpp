@@ -126,6 +126,17 @@ TEST(Prompts, QtBoxesShowTheirTextsAndAnswerByTheButtonPressed)
          },
          0, QStringLiteral("Проба"), QStringLiteral("Ошибка чтения базы данных."), B::Critical,
          B::Ok, B::Ok},
+        // A program's own title, which is not appended to its windows' captions as the display
+        // name is, takes its place.
+        {"boxError", B::Ok,
+         [&] {
+             Prompts::setApplicationTitle(QStringLiteral("Программа : узел 5"));
+             prompts.error(nullptr, QStringLiteral("Порт недоступен"));
+             Prompts::setApplicationTitle(QString());
+             return 0;
+         },
+         0, QStringLiteral("Программа : узел 5"), QStringLiteral("Порт недоступен."), B::Critical,
+         B::Ok, B::Ok},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(c.pressed)));
