@@ -1,11 +1,15 @@
 #include "Metafile.h"
 
+#include "IsolatedCall.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 extern "C" {
 #include <emf2svg.h>
@@ -29,11 +33,23 @@ constexpr quint16 MetaEof = 0x0000;
 constexpr quint16 MetaSetWindowOrg = 0x020B;
 constexpr quint16 MetaSetWindowExt = 0x020C;
 
+constexpr quint16 MetaBitBlt = 0x0922;
+constexpr quint16 MetaStretchBlt = 0x0B23;
+constexpr quint16 MetaDibBitBlt = 0x0940;
+constexpr quint16 MetaDibStretchBlt = 0x0B41;
+constexpr quint16 MetaStretchDib = 0x0F43;
+constexpr quint16 MetaSetDibToDev = 0x0D33;
+constexpr quint16 MetaDibCreatePatternBrush = 0x0142;
+constexpr quint16 MetaCreatePatternBrush = 0x01F9;
+
 constexpr double PixelsPerInch = 96.0;
 // Larger pictures than these are refused rather than allocated: the limit of images that Qt's own
 // image readers allocate (256 MB), and QImage's own limit of a side.
 constexpr qint64 MaxPixels = 256 * 1024 * 1024 / 4;
 constexpr int MaxSide = 32767;
+// The SVG made of a metafile is taken up to this size: some dozens of bytes for each record.
+constexpr qint64 SvgBaseBytes = 16 * 1024 * 1024;
+constexpr qint64 SvgBytesPerByte = 32;
 
 quint16 u16(const QByteArray& b, qsizetype at)
 {
@@ -81,8 +97,171 @@ qsizetype wmfHeaderAt(const QByteArray& b)
     return at;
 }
 
+// Device-independent bitmaps inside records. The players size their pixel buffers from the
+// bitmap's header and read its colour table and pixels from where the header says they are, so
+// every one of those must lie inside the record before a player sees it.
+struct Area
+{
+    qsizetype at = 0;
+    qsizetype size = 0;
+};
+
+constexpr quint32 BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiJpeg = 4, BiPng = 5;
+
+// `info`: the header and colour table; `bits`: the pixels, or nothing when they follow the colour
+// table inside `info` (a packed bitmap). `paletteIndices`: the colour table holds 16-bit palette
+// indices instead of colours.
+bool checkDib(const QByteArray& b, Area info, std::optional<Area> bits, bool paletteIndices,
+              QString* why)
+{
+    auto fail = [&](const QString& text) {
+        *why = text;
+        return false;
+    };
+    if (info.size < 12)
+        return fail(QStringLiteral("в записи нет заголовка рисунка"));
+    const quint32 headerSize = u32(b, info.at);
+    qint64 width, height;
+    quint16 bitCount;
+    quint32 compression = BiRgb, sizeImage = 0, coloursUsed = 0;
+    qint64 entrySize = 4;
+    if (headerSize == 12) { // the old core header
+        width = u16(b, info.at + 4);
+        height = u16(b, info.at + 6);
+        bitCount = u16(b, info.at + 10);
+        entrySize = 3;
+    } else if (headerSize >= 40 && headerSize <= quint32(info.size)) {
+        width = i32(b, info.at + 4);
+        height = i32(b, info.at + 8);
+        bitCount = u16(b, info.at + 14);
+        compression = u32(b, info.at + 16);
+        sizeImage = u32(b, info.at + 20);
+        coloursUsed = u32(b, info.at + 32);
+    } else {
+        return fail(QStringLiteral("повреждён заголовок рисунка"));
+    }
+    if (paletteIndices)
+        entrySize = 2;
+    height = std::abs(height);
+    if (width <= 0 || height <= 0)
+        return fail(QStringLiteral("у рисунка нет размера"));
+    if (width > MaxSide || height > MaxSide || width * height > MaxPixels)
+        return fail(
+            QStringLiteral("рисунок в записи слишком велик (%1 x %2)").arg(width).arg(height));
+    const bool packedPixels = compression == BiRgb || compression == BiBitfields;
+    const bool validDepth =
+        (compression == BiRgb && (bitCount == 1 || bitCount == 4 || bitCount == 8 ||
+                                  bitCount == 16 || bitCount == 24 || bitCount == 32)) ||
+        (compression == BiRle8 && bitCount == 8) || (compression == BiRle4 && bitCount == 4) ||
+        (compression == BiBitfields && (bitCount == 16 || bitCount == 32)) ||
+        ((compression == BiJpeg || compression == BiPng) && headerSize >= 40);
+    if (!validDepth)
+        return fail(QStringLiteral("неизвестный вид рисунка (%1 бит, сжатие %2)")
+                        .arg(bitCount)
+                        .arg(compression));
+    const qint64 masks = compression == BiBitfields && headerSize == 40 ? 12 : 0;
+    const qint64 colours =
+        coloursUsed != 0 ? qint64(coloursUsed) : (bitCount <= 8 ? qint64(1) << bitCount : 0);
+    const qint64 tableEnd = qint64(headerSize) + masks + colours * entrySize;
+    if (tableEnd > info.size)
+        return fail(QStringLiteral("таблица цветов рисунка выходит за запись"));
+    const Area pixels = bits ? *bits : Area{info.at + tableEnd, info.size - tableEnd};
+    const qint64 needed =
+        packedPixels ? (width * bitCount + 31) / 32 * 4 * height : std::max<qint64>(sizeImage, 1);
+    if (needed > pixels.size)
+        return fail(QStringLiteral("точки рисунка выходят за запись"));
+    return true;
+}
+
+// A bitmap given in an EMF record by offsets and sizes (from the record's start) of its header
+// and of its pixels; no bitmap when the header's size is 0.
+bool checkEnhancedBitmap(const QByteArray& b, qsizetype record, quint32 recordSize,
+                         qsizetype fieldsAt, bool paletteIndices, QString* why)
+{
+    if (fieldsAt + 16 > qsizetype(recordSize)) {
+        *why = QStringLiteral("запись с рисунком короче своих полей");
+        return false;
+    }
+    const quint32 offInfo = u32(b, record + fieldsAt), sizeInfo = u32(b, record + fieldsAt + 4);
+    const quint32 offBits = u32(b, record + fieldsAt + 8),
+                  sizeBits = u32(b, record + fieldsAt + 12);
+    if (sizeInfo == 0)
+        return true;
+    auto inside = [&](quint32 off, quint32 size) {
+        return off >= 8 && off <= recordSize && size <= recordSize - off;
+    };
+    if (!inside(offInfo, sizeInfo) || !inside(offBits, sizeBits)) {
+        *why = QStringLiteral("рисунок выходит за запись");
+        return false;
+    }
+    return checkDib(b, Area{record + offInfo, sizeInfo}, Area{record + offBits, sizeBits},
+                    paletteIndices, why);
+}
+
+// EMR_HEADER: the description (two strings of 16-bit characters, each ending with a zero) must lie
+// in the header record; the player reads the first string up to its zero.
+bool checkEnhancedHeader(const QByteArray& b, quint32 headerSize, QString* why)
+{
+    const quint32 chars = u32(b, 60), off = u32(b, 64);
+    if (off == 0 && chars == 0)
+        return true;
+    bool ok = off >= quint32(EmfHeaderMinSize) && off % 2 == 0 && chars > 0 && off <= headerSize &&
+              chars <= (headerSize - off) / 2;
+    if (ok) {
+        ok = false;
+        for (quint32 i = 0; i < chars && !ok; ++i)
+            ok = u16(b, off + 2 * i) == 0;
+    }
+    if (!ok)
+        *why = QStringLiteral("описание рисунка выходит за заголовок");
+    return ok;
+}
+
+// Where the records of an EMF that carry bitmaps keep the fields of their bitmaps (offset and
+// size of header, offset and size of pixels), and where their colour usage is.
+struct EnhancedBitmapRecord
+{
+    quint32 type;
+    qsizetype fields;
+    qsizetype usage;
+    qsizetype maskFields; // 0: no mask bitmap
+    qsizetype maskUsage;
+};
+constexpr EnhancedBitmapRecord EnhancedBitmapRecords[] = {
+    {76, 84, 80, 0, 0},     // EMR_BITBLT
+    {77, 84, 80, 0, 0},     // EMR_STRETCHBLT
+    {78, 84, 80, 112, 108}, // EMR_MASKBLT
+    {79, 96, 92, 124, 120}, // EMR_PLGBLT
+    {80, 48, 64, 0, 0},     // EMR_SETDIBITSTODEVICE
+    {81, 48, 64, 0, 0},     // EMR_STRETCHDIBITS
+    {93, 16, 12, 0, 0},     // EMR_CREATEMONOBRUSH
+    {94, 16, 12, 0, 0},     // EMR_CREATEDIBPATTERNBRUSHPT
+    {95, 12, 0, 0, 0},      // EMR_EXTCREATEPEN
+    {114, 84, 80, 0, 0},    // EMR_ALPHABLEND
+    {116, 84, 80, 0, 0},    // EMR_TRANSPARENTBLT
+};
+
+bool checkEnhancedRecord(const QByteArray& b, qsizetype at, quint32 type, quint32 size,
+                         QString* why)
+{
+    for (const EnhancedBitmapRecord& r : EnhancedBitmapRecords) {
+        if (r.type != type)
+            continue;
+        auto usage = [&](qsizetype field) {
+            return field != 0 && field + 4 <= qsizetype(size) && u32(b, at + field) == 1;
+        };
+        if (!checkEnhancedBitmap(b, at, size, r.fields, usage(r.usage), why))
+            return false;
+        if (r.maskFields &&
+            !checkEnhancedBitmap(b, at, size, r.maskFields, usage(r.maskUsage), why))
+            return false;
+    }
+    return true;
+}
+
 // Walks the records of an EMF: each at least 8 bytes, a multiple of 4, inside the file; the
-// first is the header and the walk ends at the end-of-file record.
+// first is the header and the walk ends at the end-of-file record. The header's description and
+// the bitmaps of the records that carry them are checked too.
 bool checkEnhancedRecords(const QByteArray& b, QString* why)
 {
     qsizetype at = 0;
@@ -98,6 +277,17 @@ bool checkEnhancedRecords(const QByteArray& b, QString* why)
             *why = QStringLiteral("повреждён заголовок");
             return false;
         }
+        if (first && !checkEnhancedHeader(b, size, why))
+            return false;
+        if (!first && type == EmrHeader) {
+            *why = QStringLiteral("второй заголовок по смещению %1").arg(at);
+            return false;
+        }
+        QString recordWhy;
+        if (!checkEnhancedRecord(b, at, type, size, &recordWhy)) {
+            *why = QStringLiteral("запись по смещению %1: %2").arg(at).arg(recordWhy);
+            return false;
+        }
         first = false;
         if (type == EmrEof)
             return true;
@@ -107,10 +297,80 @@ bool checkEnhancedRecords(const QByteArray& b, QString* why)
     return false;
 }
 
+// The old device-dependent bitmap of WMF records (BITMAP16): type, width, height, bytes per
+// line, planes and bits per pixel (10 bytes), then `gap` bytes, then the lines.
+bool checkOldBitmap(const QByteArray& b, qsizetype at, qsizetype end, qsizetype gap, QString* why)
+{
+    if (at + 10 > end) {
+        *why = QStringLiteral("в записи нет заголовка рисунка");
+        return false;
+    }
+    const qint64 width = i16(b, at + 2), height = i16(b, at + 4), lineBytes = i16(b, at + 6);
+    const qint64 planes = quint8(b.at(at + 8)), bits = quint8(b.at(at + 9));
+    if (width <= 0 || height <= 0 || planes == 0 || bits == 0 || lineBytes <= 0 ||
+        lineBytes * 8 < width * bits) {
+        *why = QStringLiteral("повреждён заголовок рисунка");
+        return false;
+    }
+    if (lineBytes * height * planes > end - (at + 10 + gap)) {
+        *why = QStringLiteral("точки рисунка выходят за запись");
+        return false;
+    }
+    return true;
+}
+
+// The bitmap of a WMF record, by its function; records of the blit functions may come without
+// one (their size then tells so).
+bool checkWindowsRecord(const QByteArray& b, qsizetype at, quint32 words, quint16 function,
+                        QString* why)
+{
+    const qsizetype end = at + qsizetype(words) * 2;
+    auto dib = [&](qsizetype offset, bool paletteIndices) {
+        if (at + offset > end) {
+            *why = QStringLiteral("запись короче своих полей");
+            return false;
+        }
+        return checkDib(b, Area{at + offset, end - (at + offset)}, std::nullopt, paletteIndices,
+                        why);
+    };
+    auto usage = [&](qsizetype offset) {
+        return at + offset + 2 <= end && u16(b, at + offset) == 1;
+    };
+    const quint32 withoutBitmap = quint32(function >> 8) + 3;
+    switch (function) {
+    case MetaDibCreatePatternBrush:
+        if (words <= 5) {
+            *why = QStringLiteral("кисть без рисунка");
+            return false;
+        }
+        return dib(10, usage(8));
+    case MetaCreatePatternBrush:
+        return checkOldBitmap(b, at + 6, end, 4 + 18, why);
+    case MetaDibBitBlt:
+        return words == withoutBitmap || dib(22, false);
+    case MetaDibStretchBlt:
+        return words == withoutBitmap || dib(26, false);
+    case MetaStretchDib:
+        return dib(28, usage(10));
+    case MetaSetDibToDev:
+        return dib(24, usage(6));
+    case MetaBitBlt:
+        return words == withoutBitmap || checkOldBitmap(b, at + 22, end, 4, why);
+    case MetaStretchBlt:
+        return words == withoutBitmap || checkOldBitmap(b, at + 26, end, 4, why);
+    default:
+        return true;
+    }
+}
+
 // Walks the records of a WMF: sizes in 16-bit words, at least 3, inside the file; the walk ends
-// at the end-of-file record.
+// at the end-of-file record. The player allocates the header's largest record size for every
+// record it reads, so that field must be no smaller than the largest record and fit in the file;
+// the bitmaps of the records that carry them are checked too.
 bool checkWindowsRecords(const QByteArray& b, qsizetype headerAt, QString* why)
 {
+    const quint32 maxRecord = u32(b, headerAt + 12);
+    quint32 largest = 0;
     qsizetype at = headerAt + WmfHeaderSize;
     while (at + 6 <= b.size()) {
         const quint32 words = u32(b, at);
@@ -119,8 +379,24 @@ bool checkWindowsRecords(const QByteArray& b, qsizetype headerAt, QString* why)
             *why = QStringLiteral("повреждена запись по смещению %1").arg(at);
             return false;
         }
-        if (function == MetaEof)
+        QString recordWhy;
+        if (!checkWindowsRecord(b, at, words, function, &recordWhy)) {
+            *why = QStringLiteral("запись 0x%1 по смещению %2: %3")
+                       .arg(function, 4, 16, QLatin1Char('0'))
+                       .arg(at)
+                       .arg(recordWhy);
+            return false;
+        }
+        largest = std::max(largest, words);
+        if (function == MetaEof) {
+            if (maxRecord < largest || maxRecord > quint32((b.size() - headerAt) / 2)) {
+                *why = QStringLiteral("в заголовке наибольшая запись %1 слов, а в файле %2")
+                           .arg(maxRecord)
+                           .arg(largest);
+                return false;
+            }
             return true;
+        }
         at += qsizetype(words) * 2;
     }
     *why = QStringLiteral("файл оборван");
@@ -191,6 +467,9 @@ WindowsFrame windowsFrame(const QByteArray& b)
 QByteArray enhancedToSvg(const QByteArray& bytes, QSize size, QString* why)
 {
     QByteArray contents = bytes; // the library wants a writable buffer
+    // The library reads the description's second string past the description's stated length
+    // and draws nothing from it: it is hidden from the library (the count and the offset zeroed).
+    std::fill(contents.begin() + 60, contents.begin() + 68, '\0');
     generatorOptions options{};
     char noNamespace[] = "";
     options.nameSpace = noNamespace;
@@ -315,10 +594,23 @@ bool render(const QByteArray& bytes, QImage& image, QString* error)
         return fail(
             QStringLiteral("рисунок слишком велик (%1 x %2)").arg(size.width()).arg(size.height()));
 
-    const QByteArray svg =
-        kind == Kind::Enhanced ? enhancedToSvg(bytes, size, &why) : windowsToSvg(bytes, size, &why);
-    if (svg.isEmpty())
-        return fail(why);
+    // The libraries run in a child process under limits: a fault left in them costs this
+    // picture, never the program.
+    IsolatedCall::Limits limits;
+    limits.maxOutputBytes = SvgBaseBytes + SvgBytesPerByte * bytes.size();
+    const IsolatedCall::Result converted = IsolatedCall::run(
+        [&](QByteArray& svg) {
+            QString ignored;
+            svg = kind == Kind::Enhanced ? enhancedToSvg(bytes, size, &ignored)
+                                         : windowsToSvg(bytes, size, &ignored);
+            return !svg.isEmpty();
+        },
+        limits);
+    if (converted.outcome != IsolatedCall::Outcome::Done)
+        return fail(converted.outcome == IsolatedCall::Outcome::Refused
+                        ? QStringLiteral("не удалось разобрать записи")
+                        : IsolatedCall::describe(converted, limits));
+    const QByteArray& svg = converted.output;
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return fail(QStringLiteral("не удалось разобрать записи"));
