@@ -464,7 +464,8 @@ WindowsFrame windowsFrame(const QByteArray& b)
     return frame;
 }
 
-QByteArray enhancedToSvg(const QByteArray& bytes, QSize size, QString* why)
+// The conversions run in the child process that render() starts; empty: the library refused.
+QByteArray enhancedToSvg(const QByteArray& bytes, QSize size)
 {
     QByteArray contents = bytes; // the library wants a writable buffer
     // The library reads the description's second string past the description's stated length
@@ -486,14 +487,10 @@ QByteArray enhancedToSvg(const QByteArray& bytes, QSize size, QString* why)
         svg = QByteArray(out, qsizetype(outLength));
         free(out);
     }
-    if (!ok || svg.isEmpty()) {
-        *why = QStringLiteral("не удалось разобрать записи");
-        return QByteArray();
-    }
-    return svg;
+    return ok ? svg : QByteArray();
 }
 
-QByteArray windowsToSvg(const QByteArray& bytes, QSize size, QString* why)
+QByteArray windowsToSvg(const QByteArray& bytes, QSize size)
 {
     QByteArray contents = bytes; // the library wants a writable buffer
     wmfAPI_Options options{};
@@ -504,7 +501,6 @@ QByteArray windowsToSvg(const QByteArray& bytes, QSize size, QString* why)
     if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
         if (api)
             wmf_api_destroy(api);
-        *why = QStringLiteral("не удалось запустить чтение метафайлов");
         return QByteArray();
     }
     QByteArray svg;
@@ -535,8 +531,6 @@ QByteArray windowsToSvg(const QByteArray& bytes, QSize size, QString* why)
     if (svg.startsWith(declaration))
         svg.insert(declaration.size(), " encoding=\"windows-1251\"");
     wmf_api_destroy(api);
-    if (!ok || svg.isEmpty())
-        *why = QStringLiteral("не удалось разобрать записи");
     return ok ? svg : QByteArray();
 }
 
@@ -600,9 +594,7 @@ bool render(const QByteArray& bytes, QImage& image, QString* error)
     limits.maxOutputBytes = SvgBaseBytes + SvgBytesPerByte * bytes.size();
     const IsolatedCall::Result converted = IsolatedCall::run(
         [&](QByteArray& svg) {
-            QString ignored;
-            svg = kind == Kind::Enhanced ? enhancedToSvg(bytes, size, &ignored)
-                                         : windowsToSvg(bytes, size, &ignored);
+            svg = kind == Kind::Enhanced ? enhancedToSvg(bytes, size) : windowsToSvg(bytes, size);
             return !svg.isEmpty();
         },
         limits);
