@@ -198,20 +198,16 @@ bool checkEnhancedBitmap(const QByteArray& b, qsizetype record, quint32 recordSi
                     paletteIndices, why);
 }
 
-// EMR_HEADER: the description (two strings of 16-bit characters, each ending with a zero) must lie
-// in the header record; the player reads the first string up to its zero.
+// EMR_HEADER: the description (16-bit characters, their count and offset in the header) must
+// lie in the header record after its fixed part. The player is never given it (see
+// enhancedToSvg()), but a header that points elsewhere is damaged.
 bool checkEnhancedHeader(const QByteArray& b, quint32 headerSize, QString* why)
 {
     const quint32 chars = u32(b, 60), off = u32(b, 64);
     if (off == 0 && chars == 0)
         return true;
-    bool ok = off >= quint32(EmfHeaderMinSize) && off % 2 == 0 && chars > 0 && off <= headerSize &&
-              chars <= (headerSize - off) / 2;
-    if (ok) {
-        ok = false;
-        for (quint32 i = 0; i < chars && !ok; ++i)
-            ok = u16(b, off + 2 * i) == 0;
-    }
+    const bool ok = off >= quint32(EmfHeaderMinSize) && off % 2 == 0 && chars > 0 &&
+                    off <= headerSize && chars <= (headerSize - off) / 2;
     if (!ok)
         *why = QStringLiteral("описание рисунка выходит за заголовок");
     return ok;

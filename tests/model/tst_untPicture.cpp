@@ -399,9 +399,6 @@ TEST_F(Pictures, HostileMetafilesAreRefusedBeforeThePlayers)
     ASSERT_EQ(brushWithoutBitmap.size(), 66);
 
     const QString description = QStringLiteral("План");
-    QByteArray unterminated = makeEmf(description);
-    unterminated.replace(88 + 2 * description.size(), 2, "ab"); // both zeros gone
-    unterminated.replace(88 + 2 * description.size() + 2, 2, "cd");
     QByteArray descriptionTooLong = makeEmf(description);
     qToLittleEndian<quint32>(1000, descriptionTooLong.data() + 60);
     QByteArray smallLargestRecord = makeWmf(true);
@@ -419,7 +416,6 @@ TEST_F(Pictures, HostileMetafilesAreRefusedBeforeThePlayers)
     };
     const Case cases[] = {
         {"description at the end.emf", descriptionAtEnd, "описание"},
-        {"description without its zeros.emf", unterminated, "описание"},
         {"description longer than the header.emf", descriptionTooLong, "описание"},
         {"largest record 2^31 words.wmf", hugeLargestRecord, "наибольшая запись"},
         {"largest record too small.wmf", smallLargestRecord, "наибольшая запись"},
