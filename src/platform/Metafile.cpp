@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 extern "C" {
 #include <emf2svg.h>
@@ -237,9 +238,202 @@ constexpr EnhancedBitmapRecord EnhancedBitmapRecords[] = {
     {116, 84, 80, 0, 0},    // EMR_TRANSPARENTBLT
 };
 
-bool checkEnhancedRecord(const QByteArray& b, qsizetype at, quint32 type, quint32 size,
-                         QString* why)
+// The fixed part of each EMF record that the player draws: it reads those fields whatever the
+// record's size says.
+struct RecordSize
 {
+    quint32 type;
+    quint32 size;
+};
+constexpr RecordSize EnhancedFixedSizes[] = {
+    {2, 28},   {3, 28},    {4, 28},   {5, 28},    {6, 28},   {7, 32},    {8, 32},   {9, 16},
+    {10, 16},  {11, 16},   {12, 16},  {13, 16},   {14, 20},  {15, 20},   {16, 12},  {17, 12},
+    {18, 12},  {19, 12},   {20, 12},  {21, 12},   {22, 12},  {23, 32},   {24, 12},  {25, 12},
+    {26, 16},  {27, 16},   {29, 24},  {30, 24},   {31, 24},  {32, 24},   {34, 12},  {35, 32},
+    {36, 36},  {37, 12},   {38, 28},  {39, 24},   {40, 12},  {41, 28},   {42, 24},  {43, 24},
+    {44, 32},  {45, 40},   {46, 40},  {47, 40},   {48, 12},  {49, 16},   {50, 20},  {51, 16},
+    {53, 24},  {54, 16},   {55, 40},  {56, 28},   {57, 12},  {58, 12},   {62, 24},  {63, 24},
+    {64, 24},  {67, 12},   {70, 12},  {71, 32},   {72, 40},  {73, 28},   {74, 28},  {75, 16},
+    {76, 100}, {77, 108},  {78, 128}, {79, 140},  {80, 76},  {81, 80},   {82, 104}, {83, 76},
+    {84, 76},  {85, 28},   {86, 28},  {87, 28},   {88, 28},  {89, 28},   {90, 32},  {91, 32},
+    {92, 28},  {93, 32},   {94, 32},  {95, 52},   {98, 12},  {99, 340},  {100, 12}, {101, 12},
+    {108, 36}, {114, 108}, {115, 12}, {116, 108}, {118, 36}, {122, 600},
+};
+
+// Records that make a graphics object in the handle table (index at offset 8), and records that
+// name one.
+constexpr quint32 EnhancedCreatingRecords[] = {38, 39, 49, 82, 93, 94, 95, 99, 122};
+constexpr quint32 EnhancedNamingRecords[] = {37, 40, 48, 50, 51};
+constexpr quint32 StockObject = 0x80000000;
+
+// Text of EMR_EXTTEXTOUTA/W from its EMRTEXT at offset 36: the characters and their spacing
+// must lie in the record.
+bool checkEnhancedText(const QByteArray& b, qsizetype at, quint32 size, int charBytes)
+{
+    const quint64 chars = u32(b, at + 44), offString = u32(b, at + 48), options = u32(b, at + 52);
+    const quint32 noRect = 0x100, spacingPairs = 0x2000;
+    const quint64 offDx = u32(b, at + ((options & noRect) ? 56 : 72));
+    if (chars == 0)
+        return true;
+    if (offString < 8 || offString + chars * quint64(charBytes) > size)
+        return false;
+    return offDx == 0 || offDx + chars * ((options & spacingPairs) ? 8 : 4) <= size;
+}
+
+// Region data (a 32-byte header, then rectangles of 16 bytes) of `bytes` bytes at `dataAt`.
+bool checkRegionData(const QByteArray& b, qsizetype dataAt, quint64 bytes)
+{
+    if (bytes == 0)
+        return true;
+    return bytes >= 32 && 32 + quint64(u32(b, dataAt + 8)) * 16 <= bytes;
+}
+
+// EMF+ records inside a comment: each at least 12 bytes, a multiple of 4, inside the comment,
+// its data inside the record.
+bool checkEmfPlus(const QByteArray& b, qsizetype from, qsizetype end)
+{
+    for (qsizetype at = from; at < end;) {
+        if (end - at < 12)
+            return false;
+        const quint32 size = u32(b, at + 4), dataSize = u32(b, at + 8);
+        if (size < 12 || size % 4 != 0 || size > quint64(end - at) || dataSize > size - 12)
+            return false;
+        at += size;
+    }
+    return true;
+}
+
+// One record of an EMF against what the player reads of it: its fixed fields, the counts of its
+// points, characters, palette entries, region rectangles and gradient vertices, the handles it
+// makes or names (the player's table has `handles` + 1 places), EMF+ records in comments, and
+// its bitmaps.
+bool checkEnhancedRecord(const QByteArray& b, qsizetype at, quint32 type, quint32 size,
+                         quint32 handles, QString* why)
+{
+    auto fail = [&](const QString& text) {
+        *why = text;
+        return false;
+    };
+    for (const RecordSize& r : EnhancedFixedSizes)
+        if (r.type == type && size < r.size)
+            return fail(QStringLiteral("запись короче своих полей"));
+    auto fits = [&](quint64 bytes) { return bytes <= size; };
+    const QString countsBeyond = QStringLiteral("число точек выходит за запись");
+    switch (type) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: // POLYBEZIER ... POLYLINETO
+        if (!fits(28 + quint64(u32(b, at + 24)) * 8))
+            return fail(countsBeyond);
+        break;
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 89: // the same with 16-bit points
+        if (!fits(28 + quint64(u32(b, at + 24)) * 4))
+            return fail(countsBeyond);
+        break;
+    case 56: // POLYDRAW: points, then a type byte each
+        if (!fits(28 + quint64(u32(b, at + 24)) * 9))
+            return fail(countsBeyond);
+        break;
+    case 92: // POLYDRAW16
+        if (!fits(28 + quint64(u32(b, at + 24)) * 5))
+            return fail(countsBeyond);
+        break;
+    case 7:
+    case 8:
+    case 90:
+    case 91: { // POLYPOLYLINE, POLYPOLYGON, and with 16-bit points
+        const quint64 polys = u32(b, at + 24), points = u32(b, at + 28);
+        const quint64 pointBytes = type < 90 ? 8 : 4;
+        if (!fits(32 + polys * 4 + points * pointBytes))
+            return fail(countsBeyond);
+        quint64 sum = 0;
+        for (quint64 i = 0; i < polys; ++i)
+            sum += u32(b, at + 32 + qsizetype(i) * 4);
+        if (sum > points)
+            return fail(countsBeyond);
+        break;
+    }
+    case 49: // CREATEPALETTE
+        if (!fits(16 + quint64(u16(b, at + 14)) * 4))
+            return fail(QStringLiteral("палитра выходит за запись"));
+        break;
+    case 50: // SETPALETTEENTRIES
+        if (!fits(20 + quint64(u32(b, at + 16)) * 4))
+            return fail(QStringLiteral("палитра выходит за запись"));
+        break;
+    case 70: { // COMMENT, EMF+ records in it
+        const quint64 bytes = u32(b, at + 8);
+        if (!fits(12 + bytes))
+            return fail(QStringLiteral("комментарий выходит за запись"));
+        if (bytes >= 4 && u32(b, at + 12) == 0x2B464D45 &&
+            !checkEmfPlus(b, at + 16, at + 12 + qsizetype(bytes)))
+            return fail(QStringLiteral("повреждена запись EMF+"));
+        break;
+    }
+    case 71:
+    case 72:
+    case 73:
+    case 74:
+    case 75: { // FILLRGN ... EXTSELECTCLIPRGN
+        const qsizetype sizeAt = type == 75 ? 8 : 24;
+        const qsizetype dataAt = type == 75 ? 16 : type == 71 ? 32 : type == 72 ? 40 : 28;
+        const quint64 bytes = u32(b, at + sizeAt);
+        if (!fits(dataAt + bytes) || !checkRegionData(b, at + dataAt, bytes))
+            return fail(QStringLiteral("область выходит за запись"));
+        break;
+    }
+    case 83:
+    case 84: // EXTTEXTOUTA, EXTTEXTOUTW
+        if (!checkEnhancedText(b, at, size, type == 83 ? 1 : 2))
+            return fail(QStringLiteral("текст выходит за запись"));
+        break;
+    case 108: { // SMALLTEXTOUT
+        const quint64 chars = u32(b, at + 16), options = u32(b, at + 20);
+        const quint32 noRect = 0x100, smallChars = 0x200;
+        if (!fits(36 + ((options & noRect) ? 0 : 16) + chars * ((options & smallChars) ? 1 : 2)))
+            return fail(QStringLiteral("текст выходит за запись"));
+        break;
+    }
+    case 95: // EXTCREATEPEN: its style entries
+        if (!fits(52 + quint64(u32(b, at + 48)) * 4))
+            return fail(QStringLiteral("перо выходит за запись"));
+        break;
+    case 118: { // GRADIENTFILL: vertices, then rectangles or triangles of vertex indices
+        const quint64 vertices = u32(b, at + 24), shapes = u32(b, at + 28);
+        const quint32 mode = u32(b, at + 32);
+        const quint64 indices = mode == 2 ? 3 : 2;
+        if (!fits(36 + vertices * 16 + shapes * indices * 4))
+            return fail(QStringLiteral("заливка выходит за запись"));
+        const qsizetype first = at + 36 + qsizetype(vertices) * 16;
+        for (quint64 i = 0; i < shapes * indices; ++i)
+            if (u32(b, first + qsizetype(i) * 4) >= vertices)
+                return fail(QStringLiteral("заливка ссылается на несуществующую вершину"));
+        break;
+    }
+    default:
+        break;
+    }
+    const quint32* created =
+        std::find(std::begin(EnhancedCreatingRecords), std::end(EnhancedCreatingRecords), type);
+    if (created != std::end(EnhancedCreatingRecords)) {
+        const quint32 handle = u32(b, at + 8);
+        if (handle == 0 || handle > handles)
+            return fail(QStringLiteral("объект %1 вне таблицы из %2").arg(handle).arg(handles));
+    }
+    const quint32* named =
+        std::find(std::begin(EnhancedNamingRecords), std::end(EnhancedNamingRecords), type);
+    if (named != std::end(EnhancedNamingRecords)) {
+        const quint32 handle = u32(b, at + 8);
+        if (!(handle & StockObject) && handle > handles)
+            return fail(QStringLiteral("объект %1 вне таблицы из %2").arg(handle).arg(handles));
+    }
+
     for (const EnhancedBitmapRecord& r : EnhancedBitmapRecords) {
         if (r.type != type)
             continue;
@@ -280,7 +474,7 @@ bool checkEnhancedRecords(const QByteArray& b, QString* why)
             return false;
         }
         QString recordWhy;
-        if (!checkEnhancedRecord(b, at, type, size, &recordWhy)) {
+        if (!checkEnhancedRecord(b, at, type, size, u16(b, 56), &recordWhy)) {
             *why = QStringLiteral("запись по смещению %1: %2").arg(at).arg(recordWhy);
             return false;
         }
@@ -359,6 +553,113 @@ bool checkWindowsRecord(const QByteArray& b, qsizetype at, quint32 words, quint1
     }
 }
 
+// The object table of a WMF: the player keeps the header's number of places, and a record that
+// makes an object takes the lowest free one.
+class WindowsObjects
+{
+public:
+    explicit WindowsObjects(int places) : m_used(std::size_t(places), false) {}
+
+    // Checks the record's use of the table and its counts of points, characters and palette
+    // entries against its size.
+    bool check(const QByteArray& b, qsizetype at, quint32 words, quint16 function, QString* why)
+    {
+        auto fail = [&](const QString& text) {
+            *why = text;
+            return false;
+        };
+        const quint64 bytes = quint64(words) * 2;
+        auto field = [&](qsizetype offset, quint16* value) {
+            if (quint64(offset) + 2 > bytes)
+                return false;
+            *value = u16(b, at + offset);
+            return true;
+        };
+        quint16 a = 0, c = 0;
+        switch (function) {
+        case 0x00F7: // CREATEPALETTE
+        case 0x0037: // SETPALENTRIES
+        case 0x0436: // ANIMATEPALETTE
+            if (!field(8, &c) || 10 + quint64(c) * 4 > bytes)
+                return fail(QStringLiteral("палитра выходит за запись"));
+            break;
+        case 0x0324: // POLYGON
+        case 0x0325: // POLYLINE
+            if (!field(6, &c) || 8 + quint64(c) * 4 > bytes)
+                return fail(QStringLiteral("число точек выходит за запись"));
+            break;
+        case 0x0538: { // POLYPOLYGON
+            if (!field(6, &c) || 8 + quint64(c) * 2 > bytes)
+                return fail(QStringLiteral("число точек выходит за запись"));
+            quint64 points = 0;
+            for (quint16 i = 0; i < c; ++i)
+                points += u16(b, at + 8 + 2 * i);
+            if (8 + quint64(c) * 2 + points * 4 > bytes)
+                return fail(QStringLiteral("число точек выходит за запись"));
+            break;
+        }
+        case 0x0521: // TEXTOUT: length, text padded to a word, then y and x
+            if (!field(6, &c) || 8 + (quint64(c) + 1) / 2 * 2 + 4 > bytes)
+                return fail(QStringLiteral("текст выходит за запись"));
+            break;
+        case 0x0A32: { // EXTTEXTOUT: y, x, length, options, a rectangle when clipped or opaque
+            if (!field(10, &c) || !field(12, &a))
+                return fail(QStringLiteral("запись короче своих полей"));
+            const quint64 rect = (a & 0x0006) ? 8 : 0;
+            if (14 + rect + c > bytes)
+                return fail(QStringLiteral("текст выходит за запись"));
+            break;
+        }
+        default:
+            break;
+        }
+        switch (function) {
+        case 0x00F7:   // CREATEPALETTE
+        case 0x01F9:   // CREATEPATTERNBRUSH
+        case 0x02FA:   // CREATEPENINDIRECT
+        case 0x02FB:   // CREATEFONTINDIRECT
+        case 0x02FC:   // CREATEBRUSHINDIRECT
+        case 0x0142:   // DIBCREATEPATTERNBRUSH
+        case 0x06FF: { // CREATEREGION
+            const auto free = std::find(m_used.begin(), m_used.end(), false);
+            if (free == m_used.end())
+                return fail(QStringLiteral("объектов больше, чем объявлено в заголовке (%1)")
+                                .arg(m_used.size()));
+            *free = true;
+            break;
+        }
+        case 0x01F0: // DELETEOBJECT
+            if (!field(6, &a) || a >= m_used.size())
+                return fail(outside(a));
+            m_used[a] = false;
+            break;
+        case 0x012D: // SELECTOBJECT
+        case 0x0234: // SELECTPALETTE
+        case 0x012C: // SELECTCLIPREGION
+        case 0x012B: // PAINTREGION
+        case 0x012A: // INVERTREGION
+            if (!field(6, &a) || a >= m_used.size())
+                return fail(outside(a));
+            break;
+        case 0x0228: // FILLREGION: region, brush
+        case 0x0429: // FRAMEREGION: region, brush, height, width
+            if (!field(6, &a) || !field(8, &c) || a >= m_used.size() || c >= m_used.size())
+                return fail(outside(std::max(a, c)));
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+private:
+    QString outside(quint16 index) const
+    {
+        return QStringLiteral("объект %1 вне таблицы из %2").arg(index).arg(m_used.size());
+    }
+    std::vector<bool> m_used;
+};
+
 // Walks the records of a WMF: sizes in 16-bit words, at least 3, inside the file; the walk ends
 // at the end-of-file record. The player allocates the header's largest record size for every
 // record it reads, so that field must be no smaller than the largest record and fit in the file;
@@ -366,6 +667,7 @@ bool checkWindowsRecord(const QByteArray& b, qsizetype at, quint32 words, quint1
 bool checkWindowsRecords(const QByteArray& b, qsizetype headerAt, QString* why)
 {
     const quint32 maxRecord = u32(b, headerAt + 12);
+    WindowsObjects objects(u16(b, headerAt + 10));
     quint32 largest = 0;
     qsizetype at = headerAt + WmfHeaderSize;
     while (at + 6 <= b.size()) {
@@ -376,7 +678,8 @@ bool checkWindowsRecords(const QByteArray& b, qsizetype headerAt, QString* why)
             return false;
         }
         QString recordWhy;
-        if (!checkWindowsRecord(b, at, words, function, &recordWhy)) {
+        if (!checkWindowsRecord(b, at, words, function, &recordWhy) ||
+            !objects.check(b, at, words, function, &recordWhy)) {
             *why = QStringLiteral("запись 0x%1 по смещению %2: %3")
                        .arg(function, 4, 16, QLatin1Char('0'))
                        .arg(at)

@@ -116,6 +116,45 @@ QByteArray stretchDibits(const QByteArray& info, const QByteArray& pixels, quint
     return r.data + info + pixels;
 }
 
+// Records with counted parts, drawn in the frame's bottom right corner (86..95 x 38..47):
+// EMR_POLYLINE16 of `points` points (two given), EMR_EXTTEXTOUTW of "Зона" claiming `chars`
+// characters, EMR_GRADIENTFILL of one rectangle between vertices 0 and `lastVertex` (one given).
+QByteArray polyline16(quint32 points = 2)
+{
+    Bytes r;
+    r.u32(87).u32(36).i32(86).i32(38).i32(95).i32(47).u32(points);
+    r.i16(88).i16(40).i16(94).i16(46);
+    return r.data;
+}
+QByteArray textW(quint32 chars = 4)
+{
+    Bytes r;
+    r.u32(84).u32(84).i32(86).i32(38).i32(95).i32(47).u32(1).u32(0).u32(0); // bounds, GM_COMPATIBLE
+    r.i32(86).i32(38).u32(chars).u32(76).u32(0x100).u32(0); // reference, count, text at 76, no rect
+    r.u32(0).u32(0).u32(0).u32(0);                          // unused rectangle, no spacing
+    for (QChar c : QStringLiteral("Зона"))
+        r.u16(c.unicode());
+    return r.data;
+}
+QByteArray gradient(quint32 lastVertex = 0)
+{
+    Bytes r;
+    r.u32(118).u32(60).i32(86).i32(38).i32(95).i32(47).u32(1).u32(1).u32(0); // 1 vertex, 1 rect
+    r.i32(86).i32(38).u16(0).u16(0xFF00).u16(0).u16(0);                      // x, y, blue
+    r.u32(0).u32(lastVertex);
+    return r.data;
+}
+// A record of the given type whose first field is an object handle.
+QByteArray handleRecord(quint32 type, quint32 handle)
+{
+    Bytes r;
+    if (type == 39) // CREATEBRUSHINDIRECT: solid red
+        r.u32(39).u32(24).u32(handle).u32(0).u32(Red).u32(0);
+    else
+        r.u32(type).u32(12).u32(handle);
+    return r.data;
+}
+
 // A Windows metafile with a red rectangle that leaves a white margin, 96 x 48 pixels. With the
 // placeable header it is one inch by half an inch in twips (1440 to the inch) and draws without an
 // outline; without it, the window is 96 x 48 logical units, a unit a pixel, and the rectangle has
@@ -139,10 +178,10 @@ QByteArray makeWmf(bool placeable, bool withText = false, const QByteArray& extr
     records.u32(3).u16(0x0000); // EOF
 
     quint32 largest = 0;
-    for (qsizetype at = 0; at < records.data.size();) {
+    for (qsizetype at = 0; at + 4 <= records.data.size();) {
         const quint32 words = qFromLittleEndian<quint32>(records.data.constData() + at);
         largest = std::max(largest, words);
-        at += qsizetype(words) * 2;
+        at += std::max<qsizetype>(qsizetype(words) * 2, 2);
     }
     Bytes header;
     const quint32 words = quint32(18 + records.data.size()) / 2;
@@ -269,6 +308,8 @@ TEST_F(Pictures, BitmapsAndDescriptionsInMetafilesAreDrawn)
          makeEmf(description, stretchDibits(blueDibHeader(), blueDibPixels())), true},
         // The pattern brush is made and selected after the rectangle is drawn.
         {"pattern.wmf", makeWmf(true, false, patternBrush(dib)), false},
+        {"lines, text and gradient.emf", makeEmf(QString(), polyline16() + textW() + gradient()),
+         false},
     };
     for (const Case& c : cases) {
         QImage bitmap;
@@ -408,6 +449,23 @@ TEST_F(Pictures, HostileMetafilesAreRefusedBeforeThePlayers)
     QByteArray bitsOutside = makeEmf(QString(), stretchDibits(header, pixels));
     // The pixels' offset, in the bitmap record after the header and three records of 60 bytes.
     qToLittleEndian<quint32>(4000, bitsOutside.data() + 88 + 60 + 56);
+    Bytes polypolygon16; // one polygon of 5 points, 2 points given
+    polypolygon16.u32(91).u32(44).i32(86).i32(38).i32(95).i32(47).u32(1).u32(2).u32(5);
+    polypolygon16.i16(88).i16(40).i16(94).i16(46);
+    Bytes shortRectangle;
+    shortRectangle.u32(43).u32(16).i32(86).i32(38);
+    Bytes clipRegion; // region data of 32 bytes that claims 10 rectangles
+    clipRegion.u32(75).u32(48).u32(32).u32(5).u32(32).u32(1).u32(10).u32(160);
+    clipRegion.i32(0).i32(0).i32(10).i32(10);
+    Bytes emfPlusComment; // an EMF+ record of 1000 bytes in a comment of 16
+    emfPlusComment.u32(70).u32(28).u32(16).u32(0x2B464D45).u16(0x4008).u16(0).u32(1000).u32(0);
+    Bytes wmfSelect9, twoMoreBrushes, wmfPolygon500, wmfText300;
+    wmfSelect9.u32(4).u16(0x012D).u16(9);
+    for (int i = 0; i < 2; ++i)
+        twoMoreBrushes.u32(7).u16(0x02FC).u16(0).u32(Red).u16(0);
+    wmfPolygon500.u32(8).u16(0x0324).u16(500).i16(0).i16(0).i16(10).i16(10);
+    wmfText300.u32(7).u16(0x0521).u16(300).append("ab").i16(0).i16(0);
+
     struct Case
     {
         const char* name;
@@ -435,6 +493,21 @@ TEST_F(Pictures, HostileMetafilesAreRefusedBeforeThePlayers)
          "выходит за запись"},
         {"bitmap 0 x 2.emf", makeEmf(QString(), stretchDibits(blueDibHeader(0, 2), pixels)),
          "нет размера"},
+        {"polyline of 1000 points.emf", makeEmf(QString(), polyline16(1000)), "число точек"},
+        {"polypolygon counts beyond.emf", makeEmf(QString(), polypolygon16.data), "число точек"},
+        {"text of 100 characters.emf", makeEmf(QString(), textW(100)), "текст"},
+        {"gradient vertex 3.emf", makeEmf(QString(), gradient(3)), "вершин"},
+        {"rectangle of 16 bytes.emf", makeEmf(QString(), shortRectangle.data),
+         "короче своих полей"},
+        {"brush handle 5.emf", makeEmf(QString(), handleRecord(39, 5)), "вне таблицы"},
+        {"select handle 7.emf", makeEmf(QString(), handleRecord(37, 7)), "вне таблицы"},
+        {"clip region beyond.emf", makeEmf(QString(), clipRegion.data), "область"},
+        {"emf plus record beyond.emf", makeEmf(QString(), emfPlusComment.data), "EMF+"},
+        {"select object 9.wmf", makeWmf(true, false, wmfSelect9.data), "вне таблицы"},
+        {"more objects than declared.wmf", makeWmf(true, false, twoMoreBrushes.data),
+         "объектов больше"},
+        {"polygon of 500 points.wmf", makeWmf(true, false, wmfPolygon500.data), "число точек"},
+        {"text of 300 characters.wmf", makeWmf(true, false, wmfText300.data), "текст"},
     };
     for (const Case& c : cases) {
         QImage bitmap(3, 3, QImage::Format_RGB32);
