@@ -254,8 +254,8 @@ constexpr RecordSize EnhancedFixedSizes[] = {
     {44, 32},  {45, 40},   {46, 40},  {47, 40},   {48, 12},  {49, 16},   {50, 20},  {51, 16},
     {53, 24},  {54, 16},   {55, 40},  {56, 28},   {57, 12},  {58, 12},   {62, 24},  {63, 24},
     {64, 24},  {67, 12},   {70, 12},  {71, 32},   {72, 40},  {73, 28},   {74, 28},  {75, 16},
-    {76, 100}, {77, 108},  {78, 128}, {79, 140},  {80, 76},  {81, 80},   {82, 104}, {83, 76},
-    {84, 76},  {85, 28},   {86, 28},  {87, 28},   {88, 28},  {89, 28},   {90, 32},  {91, 32},
+    {76, 100}, {77, 108},  {78, 128}, {79, 140},  {80, 76},  {81, 80},   {82, 104}, {83, 60},
+    {84, 60},  {85, 28},   {86, 28},  {87, 28},   {88, 28},  {89, 28},   {90, 32},  {91, 32},
     {92, 28},  {93, 32},   {94, 32},  {95, 52},   {98, 12},  {99, 340},  {100, 12}, {101, 12},
     {108, 36}, {114, 108}, {115, 12}, {116, 108}, {118, 36}, {122, 600},
 };
@@ -272,7 +272,11 @@ bool checkEnhancedText(const QByteArray& b, qsizetype at, quint32 size, int char
 {
     const quint64 chars = u32(b, at + 44), offString = u32(b, at + 48), options = u32(b, at + 52);
     const quint32 noRect = 0x100, spacingPairs = 0x2000;
-    const quint64 offDx = u32(b, at + ((options & noRect) ? 56 : 72));
+    // The rectangle before the spacing offset is left out with ETO_NO_RECT.
+    const qsizetype dxAt = (options & noRect) ? 56 : 72;
+    if (size < quint32(dxAt + 4))
+        return false;
+    const quint64 offDx = u32(b, at + dxAt);
     if (chars == 0)
         return true;
     if (offString < 8 || offString + chars * quint64(charBytes) > size)
@@ -428,8 +432,12 @@ bool checkEnhancedRecord(const QByteArray& b, qsizetype at, quint32 type, quint3
     }
     const quint32* named =
         std::find(std::begin(EnhancedNamingRecords), std::end(EnhancedNamingRecords), type);
-    if (named != std::end(EnhancedNamingRecords)) {
-        const quint32 handle = u32(b, at + 8);
+    // FILLRGN and FRAMERGN name their brush after the bounds and the region's size.
+    const qsizetype nameAt = named != std::end(EnhancedNamingRecords) ? 8
+                             : type == 71 || type == 72               ? 28
+                                                                      : 0;
+    if (nameAt) {
+        const quint32 handle = u32(b, at + nameAt);
         if (!(handle & StockObject) && handle > handles)
             return fail(QStringLiteral("объект %1 вне таблицы из %2").arg(handle).arg(handles));
     }
