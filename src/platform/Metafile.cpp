@@ -152,7 +152,7 @@ bool checkDib(const QByteArray& b, Area info, std::optional<Area> bits, bool pal
     const bool packedPixels = compression == kBiRgb || compression == kBiBitfields;
     const bool validDepth =
         (compression == kBiRgb && (bitCount == 1 || bitCount == 4 || bitCount == 8 ||
-                                  bitCount == 16 || bitCount == 24 || bitCount == 32)) ||
+                                   bitCount == 16 || bitCount == 24 || bitCount == 32)) ||
         (compression == kBiRle8 && bitCount == 8) || (compression == kBiRle4 && bitCount == 4) ||
         (compression == kBiBitfields && (bitCount == 16 || bitCount == 32)) ||
         ((compression == kBiJpeg || compression == kBiPng) && headerSize >= 40);
@@ -434,8 +434,8 @@ bool checkEnhancedRecord(const QByteArray& b, qsizetype at, quint32 type, quint3
         std::find(std::begin(kEnhancedNamingRecords), std::end(kEnhancedNamingRecords), type);
     // FILLRGN and FRAMERGN name their brush after the bounds and the region's size.
     const qsizetype nameAt = named != std::end(kEnhancedNamingRecords) ? 8
-                             : type == 71 || type == 72               ? 28
-                                                                      : 0;
+                             : type == 71 || type == 72                ? 28
+                                                                       : 0;
     if (nameAt) {
         const quint32 handle = u32(b, at + nameAt);
         if (!(handle & kStockObject) && handle > handles)
