@@ -7,6 +7,7 @@
 #include "SerialPort.h"
 #include "TMultiGrid.h"
 #include "Winspinedit.h"
+#include "ui_untMain.h"
 #include "untConnection.h"
 #include "untDataTransfer.h"
 #include "untDictionary.h"
@@ -161,59 +162,26 @@ void TfrmMain::buildWindow()
     buildMenus();
     buildToolBars();
 
+    // The fixed parts of the window (tree, frames' scroll box, journal panel) are its form.
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* vertical = new QSplitter(Qt::Vertical, central);
-    vertical->setObjectName(QStringLiteral("splMsgs"));
-    auto* horizontal = new QSplitter(Qt::Horizontal, vertical);
-    horizontal->setObjectName(QStringLiteral("splMain"));
+    m_area = std::make_unique<nodiconf::Ui::TfrmMainArea>();
+    m_area->setupUi(central);
+    vtvDictionary = m_area->vtvDictionary;
+    scrMain = m_area->scrMain;
+    pnlMsgs = m_area->pnlMsgs;
+    mgdMsgs = m_area->mgdMsgs;
 
     nodiconf::InitFrameResources();
-    vtvDictionary = new QTreeView(horizontal);
-    vtvDictionary->setObjectName(QStringLiteral("vtvDictionary"));
-    vtvDictionary->setMinimumWidth(350);
-    vtvDictionary->setUniformRowHeights(true);
-    vtvDictionary->setAllColumnsShowFocus(true);
-    vtvDictionary->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vtvDictionary->setSelectionMode(QAbstractItemView::SingleSelection);
-    // F2, or a click on the focused node, edits its user text.
-    vtvDictionary->setEditTriggers(QAbstractItemView::EditKeyPressed |
-                                   QAbstractItemView::SelectedClicked);
     vtvDictionary->setItemDelegate(new TreeIconDelegate(vtvDictionary));
     // The root never collapses.
     connect(vtvDictionary, &QTreeView::collapsed, this, [this](const QModelIndex& node) {
         if (!node.parent().isValid())
             vtvDictionary->expand(node);
     });
-
-    scrMain = new QScrollArea(horizontal);
-    scrMain->setObjectName(QStringLiteral("scrMain"));
-    scrMain->setWidgetResizable(true);
     buildFrames();
-    horizontal->addWidget(vtvDictionary);
-    horizontal->addWidget(scrMain);
-    horizontal->setStretchFactor(1, 1);
-    horizontal->setSizes({350, 776});
+    m_area->splMain->setStretchFactor(1, 1);
+    m_area->splMain->setSizes({350, 776});
 
-    pnlMsgs = new QWidget(vertical);
-    pnlMsgs->setObjectName(QStringLiteral("pnlMsgs"));
-    pnlMsgs->setMinimumHeight(45);
-    auto* msgsLayout = new QHBoxLayout(pnlMsgs);
-    msgsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QVBoxLayout;
-    auto* btnMsgsClose = new QPushButton(picture("close"), QString(), pnlMsgs);
-    btnMsgsClose->setObjectName(QStringLiteral("btnMsgsClose"));
-    btnMsgsClose->setToolTip(QStringLiteral("Закрыть журнал сообщений"));
-    auto* btnMsgsClear = new QPushButton(picture("clearmsgs"), QString(), pnlMsgs);
-    btnMsgsClear->setObjectName(QStringLiteral("btnMsgsClear"));
-    btnMsgsClear->setToolTip(QStringLiteral("Очистить журнал сообщений"));
-    buttons->addWidget(btnMsgsClose);
-    buttons->addWidget(btnMsgsClear);
-    buttons->addStretch();
-    msgsLayout->addLayout(buttons);
-    mgdMsgs = new TMultiGrid(pnlMsgs);
-    mgdMsgs->setObjectName(QStringLiteral("mgdMsgs"));
     TMsgsList::SetupGrid(mgdMsgs, TMsgsList::Columns::WithObject);
     // The object column takes the width the others leave, whenever the panel's size changes.
     mgdMsgs->viewport()->installEventFilter(new ViewportResize(mgdMsgs, [this] {
@@ -224,16 +192,12 @@ void TfrmMain::buildWindow()
         if (rest > 0)
             mgdMsgs->SetColWidths(3, rest);
     }));
-    msgsLayout->addWidget(mgdMsgs, 1);
-    vertical->addWidget(horizontal);
-    vertical->addWidget(pnlMsgs);
-    vertical->setStretchFactor(0, 1);
-    vertical->setSizes({700, 150});
+    m_area->splMsgs->setStretchFactor(0, 1);
+    m_area->splMsgs->setSizes({700, 150});
     pnlMsgs->hide();
-    connect(btnMsgsClose, &QPushButton::clicked, this, [this] { ShowMessagesPanel(false); });
-    connect(btnMsgsClear, &QPushButton::clicked, this, &TfrmMain::clearMessages);
-
-    layout->addWidget(vertical);
+    connect(m_area->btnMsgsClose, &QPushButton::clicked, this,
+            [this] { ShowMessagesPanel(false); });
+    connect(m_area->btnMsgsClear, &QPushButton::clicked, this, &TfrmMain::clearMessages);
     setCentralWidget(central);
 
     tmrStartUp = new QTimer(this);
@@ -990,11 +954,8 @@ void TfrmMain::endRun()
 
 void TfrmMain::buildFrames()
 {
-    auto* content = new QWidget(scrMain);
-    content->setObjectName(QStringLiteral("scrMainContent"));
-    m_frameLayout = new QVBoxLayout(content);
-    m_frameLayout->setContentsMargins(0, 0, 0, 0);
-    m_frameLayout->setSpacing(0);
+    QWidget* content = m_area->scrMainContent;
+    m_frameLayout = m_area->layFrames;
     // From the top: the name; the value editor; the entry's data, or the data sheet's.
     FrameParameterName = new nodiconf::TframeParameterName(content);
     FrameDictionaryData = new nodiconf::TframeDictionaryData(content);
@@ -1006,7 +967,6 @@ void TfrmMain::buildFrames()
         m_frameLayout->addWidget(frame);
     }
     m_frameLayout->addStretch(1);
-    scrMain->setWidget(content);
 }
 
 QList<nodiconf::TframeData*> TfrmMain::frames() const

@@ -35,6 +35,9 @@ class QModelIndex;
 class QVBoxLayout;
 
 namespace nodiconf {
+namespace Ui {
+class TfrmMainArea;
+}
 class TframeDefaultData;
 class TframeDefaultEditor;
 class TframeDictionaryData;
@@ -197,6 +200,8 @@ private:
     bool m_focusChanging = false;
     bool m_finished = false;
 
+    // The form of the window's fixed parts.
+    std::unique_ptr<nodiconf::Ui::TfrmMainArea> m_area;
     // Components, by their object names.
     QTimer* tmrStartUp = nullptr;
     QTreeView* vtvDictionary = nullptr;

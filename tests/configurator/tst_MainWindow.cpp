@@ -431,11 +431,13 @@ TEST_F(MainWindowFramesTest, EachNodeShowsTheFramesOfItsKind)
             }
         }
         EXPECT_EQ(shown("pnlSubNumber"), !c.subNumber.isEmpty());
-        if (!c.subNumber.isEmpty())
+        if (!c.subNumber.isEmpty()) {
             EXPECT_EQ(child<QLabel>("lblSubNumber")->text(), c.subNumber);
+        }
         EXPECT_EQ(shown("pnlDenotation"), !c.denotation.isEmpty());
-        if (!c.denotation.isEmpty())
+        if (!c.denotation.isEmpty()) {
             EXPECT_EQ(child<QPlainTextEdit>("memDenotation")->toPlainText(), c.denotation);
+        }
         if (c.framesShown.contains("FrameDefaultEditor")) {
             EXPECT_EQ(valueEdit()->text(), c.value);
             EXPECT_EQ(valueEdit()->isReadOnly(), c.readOnly);
