@@ -558,6 +558,12 @@ QAction* TfrmMain::findWindowItem(TListedForm* form) const
 
 void TfrmMain::RemoveWindowMenuItem(TListedForm* form)
 {
+    // The palette closed by its own close box is no live palette any more.
+    if (form == m_componentsBox) {
+        m_componentsBox = nullptr;
+        mnuMain_ComponentsBox->setChecked(false);
+        tlbComponents->setChecked(false);
+    }
     if (QAction* item = findWindowItem(form)) {
         mnuMain_Window->removeAction(item);
         delete item;
@@ -613,6 +619,13 @@ void TfrmMain::RefreshPlanWindows(bool rebuildPlanList)
 void TfrmMain::BuildPortMenus(SerialPort* port, QToolButton* button,
                               const std::function<void(QAction*)>& handler, QMenu* menuItem)
 {
+    BuildPortMenus(port, button, handler, menuItem, SerialPort::availablePorts());
+}
+
+void TfrmMain::BuildPortMenus(SerialPort* port, QToolButton* button,
+                              const std::function<void(QAction*)>& handler, QMenu* menuItem,
+                              const QStringList& ports)
+{
     QMenu* drop = button->menu();
     if (!drop) {
         drop = new QMenu(button);
@@ -626,7 +639,6 @@ void TfrmMain::BuildPortMenus(SerialPort* port, QToolButton* button,
                 delete a->actionGroup();
         menu->clear();
     }
-    const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {drop, menuItem})
             if (menu)

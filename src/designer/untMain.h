@@ -99,6 +99,10 @@ public:
     // then becomes the device name); "COM-порты отсутствуют" when there is none.
     void BuildPortMenus(SerialPort* port, QToolButton* button,
                         const std::function<void(QAction*)>& handler, QMenu* menuItem);
+    // The same with the names of the ports present given.
+    void BuildPortMenus(SerialPort* port, QToolButton* button,
+                        const std::function<void(QAction*)>& handler, QMenu* menuItem,
+                        const QStringList& ports);
 
     // Starts a companion and waits for it, every designer window held for input meanwhile
     // (minimised as well when asked). True when it was started, with its exit code.

@@ -194,8 +194,15 @@ void TfrmProgress::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    FormClose();
     QDialog::closeEvent(event);
+}
+
+void TfrmProgress::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // Closed by its button, its close box or Esc; not merely minimised.
+    if (!event->spontaneous())
+        FormClose();
 }
 
 void TfrmProgress::FormClose()
@@ -210,7 +217,7 @@ void TfrmProgress::FormClose()
 void TfrmProgress::reject()
 {
     if (!CancelFlag)
-        close();
+        QDialog::reject();
 }
 
 void TfrmProgress::showState()
