@@ -127,7 +127,9 @@ bool TScriptedRun::ready(const QString& line) const
         auto* button = visibleWidget<QAbstractButton>(name);
         return button && button->isEnabled();
     }
-    return true;
+    // The other commands wait for the operation before them to end: while one runs, its modal
+    // window is up.
+    return QApplication::activeModalWidget() == nullptr;
 }
 
 bool TScriptedRun::runCommand(const QString& line)

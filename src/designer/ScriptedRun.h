@@ -14,7 +14,8 @@
 //   set NAME TEXT                     types the text into the visible edit of that name (the
 //                                     edit's validator decides what it takes)
 //   click NAME                        clicks the visible, enabled button of that name
-// "set" and "click" wait up to ten seconds for their window to show.
+// "set" and "click" wait up to ten seconds for their window to show, the other commands for
+// the modal window of the operation before them to go.
 //   wait FILE                         waits until the file exists
 //   log TEXT                          writes "log<TAB>TEXT" to the log
 //   title                             writes "title<TAB>" and the main window's caption
