@@ -110,14 +110,14 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
         started(frmMain);
     if (script)
         script->Start(&frmMain);
-    // The program ends when the main window has closed (which closes the project).
-    QObject::connect(&frmMain, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    // The program ends when the main window has closed (which closes the project), not when the
+    // last of some other windows goes, nor when the main window is minimised.
     QApplication::setQuitOnLastWindowClosed(false);
     struct QuitOnClose : QObject
     {
         bool eventFilter(QObject* o, QEvent* e) override
         {
-            if (e->type() == QEvent::Hide && o->isWidgetType() &&
+            if (e->type() == QEvent::Hide && !e->spontaneous() && o->isWidgetType() &&
                 !static_cast<QWidget*>(o)->isVisible())
                 QCoreApplication::quit();
             return false;
