@@ -71,7 +71,6 @@ constexpr CompanionFile kCompanions[] = {
 
 int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* script)
 {
-    QApplication::setApplicationDisplayName(TfrmMain::Title());
 
     // The windows, main window first.
     TfrmMain frmMain;
@@ -140,6 +139,9 @@ int Run(const std::function<void(TfrmMain&)>& started)
     QtPrompts qtPrompts;
     ScopedPrompts prompts(script ? script->ScriptPrompts() : static_cast<Prompts*>(&qtPrompts));
 
+    // The application's title is the error boxes' caption (the lock's message included); it is
+    // not Qt's display name, which Qt would add to every window's caption.
+    Prompts::setApplicationTitle(TfrmMain::Title());
     // In the current folder and in the program folder: one designer per program folder.
     TRunLock lock;
     if (!lock.Acquire({QDir::currentPath(), Paths::programFolder()})) {
