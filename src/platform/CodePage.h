@@ -15,6 +15,9 @@ QString decode(const char* data, qsizetype size);
 // counted in *replaced (when given), so the caller can say that something was replaced.
 QByteArray encode(const QString& text, int* replaced = nullptr);
 
+// The code page 1251 byte of a character, or -1 when it has none.
+int encodeChar(char16_t c);
+
 // True when every character of the text has a code page 1251 form.
 bool canEncode(const QString& text);
 bool canEncode(QChar c);

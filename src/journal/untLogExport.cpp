@@ -1,0 +1,433 @@
+#include "untLogExport.h"
+
+#include "Clock.h"
+#include "CodePage.h"
+#include "SafeWrite.h"
+#include "untLogTexts.h"
+
+#include <QHash>
+#include <array>
+
+namespace {
+
+// The maker's data on the page.
+const char* const kSoftware = "Ломей-Ziruv - Нодилог";
+const char* const kMakerName = "Ломей-Ziruv";
+const char* const kMakerFullName = "Компания «Ломей-Ziruv»";
+const char* const kMakerAddress = "Россия";
+const char* const kMakerPhones = "Телефоны: см. сайт компании";
+const char* const kMakerSite = "https://example.com/";
+const char* const kMakerSiteText = "Сайт компании";
+const char* const kMakerMail = "info@example.com";
+
+// The page up to the style's rules. The XML declaration names the page's code page for XML
+// readers, which do not look at the meta element; browsers read both.
+const char* const kHead =
+    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+    "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"ru\">\n"
+    "<head>\n"
+    "\t<title>Журнал событий</title>\n"
+    "\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Windows-1251\" />\n"
+    "\t<style type=\"text/css\">\n"
+    "\t\ttable {width: 95%; margin: 0 auto; text-align: center; border-collapse: collapse;}\n"
+    "\t\ttd, th {border: 1px solid #808080;}\n"
+    "\t\tth {height: 2em; color: #212FCD; font-size: 110%;}\n"
+    "\n"
+    "\t\t.header {margin: 5px 10px; color: #404040;}\n"
+    "\t\t.header .software {float: left;}\n"
+    "\t\t.header .company {float: right;}\t\n"
+    "\t\t.clear {clear: both;}\n"
+    "\n"
+    "\t\t.data {text-align: center; margin: 5px 10px 25px;}\n"
+    "\t\t.data p {margin: 0px;}\n"
+    "\t\t.data h2 {color: #212FCD;}\n"
+    "\n"
+    "\t\t.footer {margin: 25px 10px; 5px; color: #404040;}\n"
+    "\t\t.footer .address {float: left; width:33%; position: relative;}\n"
+    "\t\t.footer .company {float: left; margin-top: 0px; padding-top: 0.4em; text-align: "
+    "center; width:34%; position: relative;}\n"
+    "\t\t.footer .contacts a {color: #404040; float: left; text-align: right; width:33%; "
+    "position: relative;}\n"
+    "\n"
+    "\t\t.indicator {width: 10px;}\n"
+    "\t\t.event {width: 50%}\n"
+    "\t\t.object {width: 30%;}\n"
+    "\n";
+
+const char* const kTableHead =
+    "\t</div>\n"
+    "\t<div>\n"
+    "\t\t<table>\n"
+    "\t\t\t<thead>\n"
+    "\t\t\t\t<tr><th class=\"indicator\"></th><th>Время</th><th>Дата</th>"
+    "<th class=\"event\">Событие</th><th class=\"object\">Объект</th></tr>\n"
+    "\t\t\t</thead>\n"
+    "\t\t\t<tbody>\n";
+
+const char* const kTableEnd = "\t\t\t</tbody>\n"
+                              "\t\t</table>\n"
+                              "\t</div>\n"
+                              "\t<div class=\"footer\">\n"
+                              "\t\t<hr/>\n";
+
+const char* const kPageEnd = "\t\t<div class=\"clear\"></div>\n"
+                             "\t</div>\n"
+                             "</body>\n"
+                             "</html>\n";
+
+// Fixed texts of the page in code page 1251 with CR LF line ends.
+QByteArray fixed(const char* utf8)
+{
+    QByteArray bytes = CodePage::encode(QString::fromUtf8(utf8));
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+// Appends the page's pieces in code page 1251.
+class PageWriter
+{
+public:
+    explicit PageWriter(QByteArray& out) : m_out(out) {}
+
+    void raw(const char* ascii) { m_out.append(ascii); }
+    void raw(const QByteArray& bytes) { m_out.append(bytes); }
+    void line(const char* ascii)
+    {
+        m_out.append(ascii);
+        newLine();
+    }
+    void newLine() { m_out.append("\r\n", 2); }
+    void number(qint64 v) { m_out.append(QByteArray::number(v)); }
+    void twoDigits(int v)
+    {
+        m_out.append(char('0' + v / 10));
+        m_out.append(char('0' + v % 10));
+    }
+    // Six lower-case hex digits: red, green, blue.
+    void hexColor(TRgb rgb)
+    {
+        static const char digits[] = "0123456789abcdef";
+        for (int shift = 20; shift >= 0; shift -= 4)
+            m_out.append(digits[(rgb >> shift) & 15]);
+    }
+
+    // Element content (attribute: also both quotes), escaped and in code page 1251; a character
+    // without a code page 1251 form becomes a character reference, one that XML does not allow
+    // the replacement character.
+    void text(QStringView s, bool attribute = false)
+    {
+        const qsizetype n = s.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = s[i].unicode();
+            if (u < 0x80) {
+                switch (u) {
+                case u'&':
+                    m_out.append("&amp;", 5);
+                    continue;
+                case u'<':
+                    m_out.append("&lt;", 4);
+                    continue;
+                case u'>':
+                    m_out.append("&gt;", 4);
+                    continue;
+                case u'"':
+                    if (attribute) {
+                        m_out.append("&quot;", 6);
+                        continue;
+                    }
+                    break;
+                case u'\'':
+                    if (attribute) {
+                        m_out.append("&#39;", 5);
+                        continue;
+                    }
+                    break;
+                case u'\t':
+                case u'\n':
+                case u'\r':
+                    break;
+                default:
+                    if (u < 0x20) {
+                        replacement();
+                        continue;
+                    }
+                }
+                m_out.append(char(u));
+                continue;
+            }
+            if (u <= 0x9F || u == 0xFFFE || u == 0xFFFF) {
+                replacement();
+                continue;
+            }
+            const int b = CodePage::encodeChar(u);
+            if (b >= 0) {
+                m_out.append(char(b));
+                continue;
+            }
+            if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+                reference(QChar::surrogateToUcs4(u, s[i + 1].unicode()));
+                ++i;
+            } else if (QChar::isSurrogate(u)) {
+                replacement();
+            } else {
+                reference(u);
+            }
+        }
+    }
+
+    // A style name as a class selector of the style sheet: letters, digits (not first), "_"
+    // and "-" as they stand, anything else as a style sheet escape, so no name can end the
+    // rule or the style element.
+    void selector(QStringView s)
+    {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t u = s[i].unicode();
+            const bool digit = u >= u'0' && u <= u'9';
+            const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' ||
+                               (u == u'-' && i > 0) || (digit && i > 0) ||
+                               (u >= 0xA0 && CodePage::encodeChar(u) >= 0);
+            if (plain) {
+                text(s.mid(i, 1));
+                continue;
+            }
+            char32_t c = u;
+            if (QChar::isHighSurrogate(u) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(u, s[++i].unicode());
+            else if (QChar::isSurrogate(u) || u == 0)
+                c = 0xFFFD;
+            m_out.append('\\');
+            m_out.append(QByteArray::number(uint(c), 16));
+            m_out.append(' ');
+        }
+    }
+
+private:
+    void reference(char32_t c)
+    {
+        m_out.append("&#", 2);
+        m_out.append(QByteArray::number(uint(c)));
+        m_out.append(';');
+    }
+    void replacement() { reference(0xFFFD); }
+
+    QByteArray& m_out;
+};
+
+// The rows of one export: the class of each event type worked out once.
+class RowWriter
+{
+public:
+    RowWriter(PageWriter& page, const TGridStyle& style) : m_page(page), m_style(style)
+    {
+        for (int m = 1; m <= 12; ++m) {
+            QByteArray bytes;
+            PageWriter month(bytes);
+            month.text(m_texts.Month(m));
+            m_months[size_t(m - 1)] = bytes;
+        }
+        m_default = classOf(TGridStyle::StyleDefault());
+    }
+
+    void write(const TLogEvent& record)
+    {
+        m_page.raw("<tr class=\"");
+        m_page.raw(rowClass(record));
+        m_page.raw(record.Invalid ? "\"><td class=\"indicator error\"></td><td>"
+                                  : "\"><td class=\"indicator ok\"></td><td>");
+        const QTime t = record.DateTime.time();
+        m_page.twoDigits(t.hour());
+        m_page.raw(":");
+        m_page.twoDigits(t.minute());
+        m_page.raw(":");
+        m_page.twoDigits(t.second());
+        m_page.raw("</td><td>");
+        const QDate d = record.DateTime.date();
+        m_page.twoDigits(d.day());
+        m_page.raw(" ");
+        m_page.raw(m_months[size_t(d.month() - 1)]);
+        m_page.raw(" ");
+        m_page.number(d.year());
+        m_page.raw("</td><td class=\"event\">");
+        if (record.Event) {
+            m_page.text(record.Event->Text);
+        } else {
+            m_page.raw("[ ");
+            m_page.text(record.CodeHex);
+            m_page.raw(" ]");
+        }
+        m_page.raw("</td><td class=\"object\">");
+        if (!record.ObjectText.isEmpty()) {
+            m_page.text(record.ObjectText);
+        } else {
+            m_page.raw("[ ");
+            m_page.text(record.AddressHex);
+            m_page.raw(" ]");
+        }
+        m_page.raw("</td></tr>");
+    }
+
+private:
+    QByteArray classOf(const QString& styleName) const
+    {
+        QByteArray bytes;
+        PageWriter(bytes).text(styleName.toLower(), true);
+        return bytes;
+    }
+
+    const QByteArray& rowClass(const TLogEvent& record)
+    {
+        if (!record.Event)
+            return m_default;
+        const QString& type = record.Event->Type;
+        auto it = m_classes.constFind(type);
+        if (it == m_classes.constEnd())
+            it = m_classes.insert(type, m_style.Has(type) ? classOf(type) : m_default);
+        return it.value();
+    }
+
+    PageWriter& m_page;
+    const TGridStyle& m_style;
+    TLogTexts m_texts;
+    std::array<QByteArray, 12> m_months;
+    QByteArray m_default;
+    QHash<QString, QByteArray> m_classes;
+};
+
+// Calls End of a progress display that Begin was called on, however the export ends.
+class ProgressGuard
+{
+public:
+    ProgressGuard(TExportProgress* progress, int maximum, bool* cancel) : m_progress(progress)
+    {
+        if (m_progress)
+            m_progress->Begin(maximum, cancel);
+    }
+    ~ProgressGuard()
+    {
+        if (m_progress)
+            m_progress->End();
+    }
+    ProgressGuard(const ProgressGuard&) = delete;
+    ProgressGuard& operator=(const ProgressGuard&) = delete;
+
+private:
+    TExportProgress* m_progress;
+};
+
+} // namespace
+
+QString ExportEventRow(const TLogEvent& record, const TGridStyle& style)
+{
+    QByteArray bytes;
+    PageWriter page(bytes);
+    RowWriter(page, style).write(record);
+    return CodePage::decode(bytes);
+}
+
+QByteArray BuildLogPage(const TLog& log, const TGridStyle& style, const TLogPageInfo& info,
+                        const std::function<bool()>& step)
+{
+    QByteArray out;
+    // About 200 bytes a row.
+    out.reserve(8192 + qsizetype(log.Count()) * 200);
+    PageWriter page(out);
+
+    page.raw(fixed(kHead));
+    for (int i = 0; i < style.Count(); ++i) {
+        const TGridStyleItem* item = style.Item(i);
+        page.raw("\t\ttbody .");
+        page.selector(style.Name(i).toLower());
+        page.raw(" {color: #");
+        page.hexColor(ColorToRgb(item->FontColor, info.SystemColors));
+        page.raw("; background-color: #");
+        page.hexColor(ColorToRgb(item->BackColor, info.SystemColors));
+        page.line(";}");
+    }
+    page.line("\t\t");
+    page.line("\t</style>");
+    page.line("</head>");
+    page.line("<body>");
+    page.line("\t<div class=\"header\">");
+    page.raw("\t\t<h3 class=\"software\">");
+    page.text(QString::fromUtf8(kSoftware));
+    page.line("</h3>");
+    page.raw("\t\t<h3 class=\"company\">");
+    page.text(QString::fromUtf8(kMakerName));
+    page.line("</h3>");
+    page.line("\t\t<hr class=\"clear\" />");
+    page.line("\t</div>");
+    page.line("\t<div class=\"data\">");
+    if (!info.DeviceName.isEmpty()) {
+        page.raw("\t\t<h2>");
+        page.text(info.DeviceName);
+        page.line("</h2>");
+    }
+    page.raw("\t\t<h3>");
+    page.text(log.Name);
+    page.line("</h3>");
+    const TLogTexts texts;
+    page.raw("\t\t<p>");
+    const QDateTime now = info.Now.isValid() ? info.Now : Clock::instance().now();
+    page.text(texts.Time(now) + QStringLiteral(", ") + texts.Date(now));
+    page.line("</p>");
+    page.raw("\t\t<p>");
+    page.text(QStringLiteral("Количество событий: "));
+    page.number(log.Count());
+    page.line("</p>");
+    page.raw(fixed(kTableHead));
+
+    RowWriter rows(page, style);
+    for (int i = 0; i < log.Count(); ++i) {
+        rows.write(*log.Item(i));
+        page.newLine();
+        if (step && !step())
+            return {};
+    }
+
+    page.raw(fixed(kTableEnd));
+    page.raw("\t\t<div class=\"address\">");
+    page.text(QString::fromUtf8(kMakerAddress));
+    page.raw("<br />");
+    page.text(QString::fromUtf8(kMakerPhones));
+    page.line("</div>");
+    page.raw("\t\t<h3 class=\"company\">");
+    page.text(QString::fromUtf8(kMakerFullName));
+    page.line("</h3>");
+    page.line("\t\t<div class=\"contacts\">");
+    page.raw("\t\t\t<a class=\"contacts\" href=\"");
+    page.text(QString::fromUtf8(kMakerSite), true);
+    page.raw("\">");
+    page.text(QString::fromUtf8(kMakerSiteText));
+    page.line("</a>");
+    page.raw("\t\t\t<a class=\"contacts\" href=\"mailto:");
+    page.text(QString::fromUtf8(kMakerMail), true);
+    page.raw("\">");
+    page.text(QString::fromUtf8(kMakerMail));
+    page.line("</a>");
+    page.line("\t\t</div>");
+    page.raw(fixed(kPageEnd));
+    return out;
+}
+
+TExportResult ExportLog(const QString& fileName, const TLog& log, const TGridStyle& style,
+                        const TLogPageInfo& info, TExportProgress* progress, QString* error)
+{
+    bool cancel = false;
+    ProgressGuard guard(progress, log.Count(), &cancel);
+    const QByteArray page = BuildLogPage(log, style, info, [&] {
+        if (progress)
+            progress->Step();
+        return !cancel;
+    });
+    if (cancel)
+        return TExportResult::Cancelled;
+    QString why;
+    if (!writeFileAtomic(fileName, page, &why)) {
+        if (error)
+            *error = why;
+        return TExportResult::Failed;
+    }
+    return TExportResult::Done;
+}
