@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -85,32 +86,52 @@ QByteArray fixed(const char* utf8)
     return bytes;
 }
 
-// Appends the page's pieces in code page 1251.
+// Appends the page's pieces in code page 1251, through a pointer into room made ahead: a page of
+// tens of thousands of rows is mostly small pieces.
 class PageWriter
 {
 public:
-    explicit PageWriter(QByteArray& out) : m_out(out) {}
-
-    void raw(const char* ascii) { m_out.append(ascii); }
-    void raw(const QByteArray& bytes) { m_out.append(bytes); }
-    void line(const char* ascii)
+    explicit PageWriter(QByteArray& out) : m_out(out)
     {
-        m_out.append(ascii);
+        const qsizetype used = m_out.size();
+        m_out.resize(std::max<qsizetype>(m_out.capacity(), used + 256));
+        m_p = m_out.data() + used;
+        m_end = m_out.data() + m_out.size();
+    }
+    ~PageWriter() { finish(); }
+    PageWriter(const PageWriter&) = delete;
+    PageWriter& operator=(const PageWriter&) = delete;
+
+    // Gives the bytes written their final size.
+    void finish()
+    {
+        if (m_p)
+            m_out.resize(m_p - m_out.constData());
+        m_p = m_end = nullptr;
+    }
+
+    template <size_t N> void raw(const char (&ascii)[N]) { put(ascii, N - 1); }
+    void raw(const QByteArray& bytes) { put(bytes.constData(), size_t(bytes.size())); }
+    template <size_t N> void line(const char (&ascii)[N])
+    {
+        put(ascii, N - 1);
         newLine();
     }
-    void newLine() { m_out.append("\r\n", 2); }
-    void number(qint64 v) { m_out.append(QByteArray::number(v)); }
+    void newLine() { put("\r\n", 2); }
+    void number(qint64 v) { raw(QByteArray::number(v)); }
     void twoDigits(int v)
     {
-        m_out.append(char('0' + v / 10));
-        m_out.append(char('0' + v % 10));
+        room(2);
+        *m_p++ = char('0' + v / 10);
+        *m_p++ = char('0' + v % 10);
     }
     // Six lower-case hex digits: red, green, blue.
     void hexColor(TRgb rgb)
     {
         static const char digits[] = "0123456789abcdef";
+        room(6);
         for (int shift = 20; shift >= 0; shift -= 4)
-            m_out.append(digits[(rgb >> shift) & 15]);
+            *m_p++ = digits[(rgb >> shift) & 15];
     }
 
     // Element content (attribute: also both quotes), escaped and in code page 1251; a character
@@ -118,29 +139,36 @@ public:
     // the replacement character.
     void text(QStringView s, bool attribute = false)
     {
+        // At most 8 bytes a character ("&#65533;"; a pair of surrogates takes at most 10).
         const qsizetype n = s.size();
+        room(n * 8);
+        char* o = m_p;
+        const auto put = [&o](const char* what, size_t length) {
+            std::memcpy(o, what, length);
+            o += length;
+        };
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t u = s[i].unicode();
             if (u < 0x80) {
                 switch (u) {
                 case u'&':
-                    m_out.append("&amp;", 5);
+                    put("&amp;", 5);
                     continue;
                 case u'<':
-                    m_out.append("&lt;", 4);
+                    put("&lt;", 4);
                     continue;
                 case u'>':
-                    m_out.append("&gt;", 4);
+                    put("&gt;", 4);
                     continue;
                 case u'"':
                     if (attribute) {
-                        m_out.append("&quot;", 6);
+                        put("&quot;", 6);
                         continue;
                     }
                     break;
                 case u'\'':
                     if (attribute) {
-                        m_out.append("&#39;", 5);
+                        put("&#39;", 5);
                         continue;
                     }
                     break;
@@ -150,31 +178,33 @@ public:
                     break;
                 default:
                     if (u < 0x20) {
-                        replacement();
+                        put("&#65533;", 8);
                         continue;
                     }
                 }
-                m_out.append(char(u));
+                *o++ = char(u);
                 continue;
             }
             if (u <= 0x9F || u == 0xFFFE || u == 0xFFFF) {
-                replacement();
+                put("&#65533;", 8);
                 continue;
             }
             const int b = CodePage::encodeChar(u);
             if (b >= 0) {
-                m_out.append(char(b));
+                *o++ = char(b);
                 continue;
             }
-            if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate()) {
-                reference(QChar::surrogateToUcs4(u, s[i + 1].unicode()));
-                ++i;
-            } else if (QChar::isSurrogate(u)) {
-                replacement();
-            } else {
-                reference(u);
-            }
+            char32_t c = u;
+            if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(u, s[++i].unicode());
+            else if (QChar::isSurrogate(u))
+                c = 0xFFFD;
+            const QByteArray digits = QByteArray::number(uint(c));
+            put("&#", 2);
+            put(digits.constData(), size_t(digits.size()));
+            *o++ = ';';
         }
+        m_p = o;
     }
 
     // A style name as a class selector of the style sheet: letters, digits (not first), "_"
@@ -197,36 +227,40 @@ public:
                 c = QChar::surrogateToUcs4(u, s[++i].unicode());
             else if (QChar::isSurrogate(u) || u == 0)
                 c = 0xFFFD;
-            m_out.append('\\');
-            m_out.append(QByteArray::number(uint(c), 16));
-            m_out.append(' ');
+            raw("\\");
+            raw(QByteArray::number(uint(c), 16));
+            raw(" ");
         }
     }
 
 private:
-    void reference(char32_t c)
+    void put(const char* bytes, size_t length)
     {
-        m_out.append("&#", 2);
-        m_out.append(QByteArray::number(uint(c)));
-        m_out.append(';');
+        room(qsizetype(length));
+        std::memcpy(m_p, bytes, length);
+        m_p += length;
     }
-    void replacement() { reference(0xFFFD); }
+    void room(qsizetype n)
+    {
+        if (m_end - m_p >= n)
+            return;
+        const qsizetype used = m_p - m_out.constData();
+        m_out.resize(std::max(used + n, m_out.size() * 2));
+        m_p = m_out.data() + used;
+        m_end = m_out.data() + m_out.size();
+    }
 
     QByteArray& m_out;
+    char* m_p = nullptr;
+    char* m_end = nullptr;
 };
 
-// The rows of one export: the class of each event type worked out once.
+// The rows of one export: the class of each event type and the text of each day worked out once.
 class RowWriter
 {
 public:
     RowWriter(PageWriter& page, const TGridStyle& style) : m_page(page), m_style(style)
     {
-        for (int m = 1; m <= 12; ++m) {
-            QByteArray bytes;
-            PageWriter month(bytes);
-            month.text(m_texts.Month(m));
-            m_months[size_t(m - 1)] = bytes;
-        }
         m_default = classOf(TGridStyle::StyleDefault());
     }
 
@@ -234,21 +268,18 @@ public:
     {
         m_page.raw("<tr class=\"");
         m_page.raw(rowClass(record));
-        m_page.raw(record.Invalid ? "\"><td class=\"indicator error\"></td><td>"
-                                  : "\"><td class=\"indicator ok\"></td><td>");
-        const QTime t = record.DateTime.time();
-        m_page.twoDigits(t.hour());
+        if (record.Invalid)
+            m_page.raw("\"><td class=\"indicator error\"></td><td>");
+        else
+            m_page.raw("\"><td class=\"indicator ok\"></td><td>");
+        const int seconds = secondsOfDay(record.DateTime);
+        m_page.twoDigits(seconds / 3600);
         m_page.raw(":");
-        m_page.twoDigits(t.minute());
+        m_page.twoDigits(seconds / 60 % 60);
         m_page.raw(":");
-        m_page.twoDigits(t.second());
+        m_page.twoDigits(seconds % 60);
         m_page.raw("</td><td>");
-        const QDate d = record.DateTime.date();
-        m_page.twoDigits(d.day());
-        m_page.raw(" ");
-        m_page.raw(m_months[size_t(d.month() - 1)]);
-        m_page.raw(" ");
-        m_page.number(d.year());
+        m_page.raw(m_dayText);
         m_page.raw("</td><td class=\"event\">");
         if (record.Event) {
             m_page.text(record.Event->Text);
@@ -269,6 +300,39 @@ public:
     }
 
 private:
+    // Brings the day's date text up to date for the record and gives its time of day in
+    // seconds. Records kept in UTC (as the readers make them) are split without the calendar;
+    // consecutive records mostly share their day.
+    int secondsOfDay(const QDateTime& value)
+    {
+        constexpr qint64 msPerDay = 86400000;
+        if (value.timeSpec() == Qt::UTC) {
+            const qint64 ms = value.toMSecsSinceEpoch();
+            const qint64 day = ms >= 0 ? ms / msPerDay : -((-ms + msPerDay - 1) / msPerDay);
+            if (!m_dayKnown || day != m_day) {
+                m_day = day;
+                m_dayKnown = true;
+                setDay(QDate(1970, 1, 1).addDays(day));
+            }
+            return int((ms - day * msPerDay) / 1000);
+        }
+        m_dayKnown = false;
+        setDay(value.date());
+        const QTime t = value.time();
+        return t.hour() * 3600 + t.minute() * 60 + t.second();
+    }
+
+    void setDay(const QDate& date)
+    {
+        m_dayText.clear();
+        PageWriter day(m_dayText);
+        day.twoDigits(date.day());
+        day.raw(" ");
+        day.text(m_texts.Month(date.month()));
+        day.raw(" ");
+        day.number(date.year());
+    }
+
     QByteArray classOf(const QString& styleName) const
     {
         QByteArray bytes;
@@ -290,9 +354,11 @@ private:
     PageWriter& m_page;
     const TGridStyle& m_style;
     TLogTexts m_texts;
-    std::array<QByteArray, 12> m_months;
     QByteArray m_default;
     QHash<QString, QByteArray> m_classes;
+    qint64 m_day = 0;
+    bool m_dayKnown = false;
+    QByteArray m_dayText;
 };
 
 // Calls End of a progress display that Begin was called on, however the export ends.
@@ -323,6 +389,7 @@ QString ExportEventRow(const TLogEvent& record, const TGridStyle& style)
     QByteArray bytes;
     PageWriter page(bytes);
     RowWriter(page, style).write(record);
+    page.finish();
     return CodePage::decode(bytes);
 }
 
@@ -408,6 +475,7 @@ QByteArray BuildLogPage(const TLog& log, const TGridStyle& style, const TLogPage
     page.line("</a>");
     page.line("\t\t</div>");
     page.raw(fixed(kPageEnd));
+    page.finish();
     return out;
 }
 

@@ -52,13 +52,8 @@ QString decode(const QByteArray& bytes)
     return decode(bytes.constData(), bytes.size());
 }
 
-int encodeChar(char16_t u)
+int encodeOtherChar(char16_t u)
 {
-    if (u < 0x80)
-        return u;
-    // А..я, the bulk of every Russian text, stand in one run at 0xC0..0xFF.
-    if (u >= 0x410 && u <= 0x44F)
-        return u - 0x350;
     const auto& map = tables().fromUnicode;
     const auto it = map.constFind(u);
     return it == map.constEnd() ? -1 : int(it.value());

@@ -16,7 +16,16 @@ QString decode(const char* data, qsizetype size);
 QByteArray encode(const QString& text, int* replaced = nullptr);
 
 // The code page 1251 byte of a character, or -1 when it has none.
-int encodeChar(char16_t c);
+int encodeOtherChar(char16_t c);
+inline int encodeChar(char16_t c)
+{
+    if (c < 0x80)
+        return c;
+    // А..я, the bulk of every Russian text, stand in one run at 0xC0..0xFF.
+    if (c >= 0x410 && c <= 0x44F)
+        return c - 0x350;
+    return encodeOtherChar(c);
+}
 
 // True when every character of the text has a code page 1251 form.
 bool canEncode(const QString& text);

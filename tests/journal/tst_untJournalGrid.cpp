@@ -54,6 +54,17 @@ QStringList rowTexts(const TMultiGrid& grid, int row)
     return texts;
 }
 
+// With NODI_SHOT_DIR set, a picture of the grid goes there, for a person to look at.
+void saveShot(TMultiGrid& grid, const QString& name)
+{
+    const QByteArray dir = qgetenv("NODI_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents();
+    grid.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name +
+                     QStringLiteral(".png"));
+}
+
 const QStringList kHeader = {QStringLiteral("#"), QStringLiteral("Время"), QStringLiteral("Дата"),
                              QStringLiteral("Событие"), QStringLiteral("Объект")};
 
@@ -132,7 +143,10 @@ TEST(JournalGrid, ShowsEveryKindOfRecordInItsStyleColours)
             }
         }
         // Nothing opens an editor on a journal cell.
+        grid.resize(1000, 260);
         grid.show();
+        FitEventColumn(&grid);
+        saveShot(grid, QString::fromLatin1(k.name));
         ASSERT_TRUE(grid.SetCurrentCell(3, 2));
         EXPECT_FALSE(grid.textEditor()->isVisible());
     }
@@ -209,8 +223,7 @@ TEST(JournalGrid, PaintsRowsInTheStyleColoursWithSystemColoursOfThePalette)
     grid.show();
     QApplication::processEvents();
     const QImage shot = grid.grab().toImage();
-    if (const QByteArray out = qgetenv("NODI_SHOT_DIR"); !out.isEmpty())
-        shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/journal-grid.png"));
+    saveShot(grid, QStringLiteral("system-colours"));
     // The background of a cell, just inside its top left corner.
     const auto backAt = [&](int col, int row) {
         const QRect r = grid.CellRect(col, row);

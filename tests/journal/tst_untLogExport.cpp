@@ -154,6 +154,32 @@ TEST_F(LogExport, RowsTakeTheirStyleOrDefaultAndShowCodesForMissingTexts)
     }
 }
 
+TEST_F(LogExport, EachRowShowsItsOwnTimeAndDay)
+{
+    // Newest first across midnight and a year's end; the last one kept in local time.
+    const QDateTime times[] = {
+        QDateTime(QDate(2024, 3, 15), QTime(0, 0, 5), Qt::UTC),
+        QDateTime(QDate(2024, 3, 14), QTime(23, 59, 59), Qt::UTC),
+        QDateTime(QDate(2024, 3, 14), QTime(0, 0, 0), Qt::UTC),
+        QDateTime(QDate(2023, 12, 31), QTime(12, 30, 0), Qt::UTC),
+        QDateTime(QDate(2023, 12, 31), QTime(7, 8, 9), Qt::LocalTime),
+    };
+    TLog log(QStringLiteral("Журнал"));
+    for (const QDateTime& t : times)
+        log.Insert(sampleRecord({"Fire", "ПОЖАР", "Прибор", false}, t));
+    const PageTexts read = readPage(BuildLogPage(log, exportStyle(), pageInfo(QString())));
+    ASSERT_EQ(read.error, QString());
+    ASSERT_EQ(read.cells.size(), 5 * 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(read.cells[i * 5 + 1], times[i].toString(QStringLiteral("hh:mm:ss"))) << i;
+        EXPECT_EQ(read.cells[i * 5 + 2],
+                  times[i].toString(QStringLiteral("dd ")) +
+                      DateTimeText::formatDate(QStringLiteral("mmm"), times[i].date()) +
+                      times[i].toString(QStringLiteral(" yyyy")))
+            << i;
+    }
+}
+
 TEST_F(LogExport, StyleRulesCarryRgbColoursWithSystemColoursResolved)
 {
     const QString file = path(QStringLiteral("style.ini"));
