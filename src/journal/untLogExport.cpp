@@ -118,6 +118,14 @@ public:
         newLine();
     }
     void newLine() { put("\r\n", 2); }
+    // A line of an element with a text: the opening, the text escaped, the closing.
+    template <size_t N, size_t M>
+    void element(const char (&open)[N], QStringView content, const char (&close)[M])
+    {
+        put(open, N - 1);
+        text(content);
+        line(close);
+    }
     void number(qint64 v) { raw(QByteArray::number(v)); }
     void twoDigits(int v)
     {
@@ -417,28 +425,17 @@ QByteArray BuildLogPage(const TLog& log, const TGridStyle& style, const TLogPage
     page.line("</head>");
     page.line("<body>");
     page.line("\t<div class=\"header\">");
-    page.raw("\t\t<h3 class=\"software\">");
-    page.text(QString::fromUtf8(kSoftware));
-    page.line("</h3>");
-    page.raw("\t\t<h3 class=\"company\">");
-    page.text(QString::fromUtf8(kMakerName));
-    page.line("</h3>");
+    page.element("\t\t<h3 class=\"software\">", QString::fromUtf8(kSoftware), "</h3>");
+    page.element("\t\t<h3 class=\"company\">", QString::fromUtf8(kMakerName), "</h3>");
     page.line("\t\t<hr class=\"clear\" />");
     page.line("\t</div>");
     page.line("\t<div class=\"data\">");
-    if (!info.DeviceName.isEmpty()) {
-        page.raw("\t\t<h2>");
-        page.text(info.DeviceName);
-        page.line("</h2>");
-    }
-    page.raw("\t\t<h3>");
-    page.text(log.Name);
-    page.line("</h3>");
+    if (!info.DeviceName.isEmpty())
+        page.element("\t\t<h2>", info.DeviceName, "</h2>");
+    page.element("\t\t<h3>", log.Name, "</h3>");
     const TLogTexts texts;
-    page.raw("\t\t<p>");
     const QDateTime now = info.Now.isValid() ? info.Now : Clock::instance().now();
-    page.text(texts.Time(now) + QStringLiteral(", ") + texts.Date(now));
-    page.line("</p>");
+    page.element("\t\t<p>", texts.Time(now) + QStringLiteral(", ") + texts.Date(now), "</p>");
     page.raw("\t\t<p>");
     page.text(QStringLiteral("Количество событий: "));
     page.number(log.Count());
@@ -456,23 +453,15 @@ QByteArray BuildLogPage(const TLog& log, const TGridStyle& style, const TLogPage
     page.raw(fixed(kTableEnd));
     page.raw("\t\t<div class=\"address\">");
     page.text(QString::fromUtf8(kMakerAddress));
-    page.raw("<br />");
-    page.text(QString::fromUtf8(kMakerPhones));
-    page.line("</div>");
-    page.raw("\t\t<h3 class=\"company\">");
-    page.text(QString::fromUtf8(kMakerFullName));
-    page.line("</h3>");
+    page.element("<br />", QString::fromUtf8(kMakerPhones), "</div>");
+    page.element("\t\t<h3 class=\"company\">", QString::fromUtf8(kMakerFullName), "</h3>");
     page.line("\t\t<div class=\"contacts\">");
     page.raw("\t\t\t<a class=\"contacts\" href=\"");
     page.text(QString::fromUtf8(kMakerSite), true);
-    page.raw("\">");
-    page.text(QString::fromUtf8(kMakerSiteText));
-    page.line("</a>");
+    page.element("\">", QString::fromUtf8(kMakerSiteText), "</a>");
     page.raw("\t\t\t<a class=\"contacts\" href=\"mailto:");
     page.text(QString::fromUtf8(kMakerMail), true);
-    page.raw("\">");
-    page.text(QString::fromUtf8(kMakerMail));
-    page.line("</a>");
+    page.element("\">", QString::fromUtf8(kMakerMail), "</a>");
     page.line("\t\t</div>");
     page.raw(fixed(kPageEnd));
     page.finish();
