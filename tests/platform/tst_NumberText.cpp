@@ -84,8 +84,9 @@ TEST(NumberText, OnlyThe32BitConversionsTakeABareXAsHexPrefix)
         const QString text = QString::fromLatin1(c.text);
         const auto v32 = NumberText::toInt32(text);
         EXPECT_EQ(v32.has_value(), c.int32.has_value()) << c.text;
-        if (v32 && c.int32)
+        if (v32 && c.int32) {
             EXPECT_EQ(*v32, *c.int32) << c.text;
+        }
         EXPECT_EQ(NumberText::toInt64(text), c.int64) << c.text;
         EXPECT_EQ(NumberText::toInt64Def(text, -99), c.int64.value_or(-99)) << c.text;
         EXPECT_EQ(NumberText::toInt64Def(QStringView(text), -99), c.int64.value_or(-99)) << c.text;
