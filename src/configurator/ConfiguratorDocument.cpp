@@ -8,6 +8,8 @@
 #include "untIndex.h"
 #include "untProcessCtrl.h"
 
+namespace nodiconf {
+
 namespace {
 
 std::unique_ptr<TProcessCtrl> ownContextUnless(TProcessCtrl* given)
@@ -330,3 +332,5 @@ void TConfiguratorDocument::ReadCurrentClick()
     m_valueChanged = true;
     CheckNode(m_focused);
 }
+
+} // namespace nodiconf

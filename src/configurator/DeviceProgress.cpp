@@ -2,6 +2,8 @@
 
 #include "untProgressState.h"
 
+namespace nodiconf {
+
 namespace DeviceProgress {
 
 void SetPhase(TProgressState& state, quint8 phase)
@@ -41,3 +43,5 @@ void SetPhase(TProgressState& state, quint8 phase)
 }
 
 } // namespace DeviceProgress
+
+} // namespace nodiconf

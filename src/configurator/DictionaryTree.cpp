@@ -4,6 +4,8 @@
 #include "untIndex.h"
 #include "untSub.h"
 
+namespace nodiconf {
+
 TDictionaryTree::TDictionaryTree(QObject* parent)
     : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
 {
@@ -233,3 +235,5 @@ QVariant TDictionaryTree::headerData(int section, Qt::Orientation orientation, i
         return QStringLiteral("Значение");
     return {};
 }
+
+} // namespace nodiconf

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+namespace nodiconf {
+
 namespace {
 
 // The file as found for "-open" and "-argsbase": as written, else under the program folder.
@@ -64,7 +66,7 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
                                  bool findFiles)
 {
     const auto foundFile = [findFiles](const QString& word) {
-        return findFiles ? ::foundFile(word) : QString();
+        return findFiles ? nodiconf::foundFile(word) : QString();
     };
     TCommandLine cl;
     const int count = int(words.size());
@@ -187,3 +189,5 @@ TStartPlatform TStartPlatform::Choose(quint8 runMode, const QByteArray& qpaPlatf
     }
     return start;
 }
+
+} // namespace nodiconf

@@ -35,6 +35,14 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+// The resource system registers its data with a function outside any namespace.
+static void initConfiguratorResources()
+{
+    Q_INIT_RESOURCE(configurator);
+}
+
+namespace nodiconf {
+
 namespace {
 
 const char* const kNoPorts = "COM-порты отсутствуют";
@@ -71,7 +79,7 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     : QMainWindow(parent), m_processCtrl(processCtrl)
 {
     // The pictures live in a static library, whose resources are not registered by themselves.
-    Q_INIT_RESOURCE(configurator);
+    initConfiguratorResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(TCommandLine::Title());
     resize(1126, 912);
@@ -840,3 +848,5 @@ void TfrmMain::endRun()
         m_terminal->close();
     emit Finished();
 }
+
+} // namespace nodiconf

@@ -21,13 +21,16 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 class SerialPort;
-class TConfiguratorDocument;
 class TDictionary;
-class TfrmProgress;
 class TfrmTerminal;
 class TMsgsList;
 class TMultiGrid;
 class TWinSpinEdit;
+
+namespace nodiconf {
+
+class TConfiguratorDocument;
+class TfrmProgress;
 
 // The configurator's main window: it owns the document (the node parameter file being edited,
 // its tree, the serial port and the request runner), the message journal on its grid and the
@@ -164,3 +167,5 @@ private:
     QActionGroup* m_portGroup = nullptr;
     QActionGroup* m_portPopupGroup = nullptr;
 };
+
+} // namespace nodiconf

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace nodilog {
+
 TJournalProgressState::TJournalProgressState(TProcessCtrl* processCtrl, QObject* parent)
     : QObject(parent), m_processCtrl(processCtrl)
 {
@@ -115,3 +117,5 @@ void TJournalProgressState::ShowTransferError(const QString& text)
     if (ctrl)
         ctrl->ExitCode = 4;
 }
+
+} // namespace nodilog

@@ -22,6 +22,8 @@
 class TProcessCtrl;
 class QWidget;
 
+namespace nodilog {
+
 class TJournalProgressState : public QObject
 {
     Q_OBJECT
@@ -112,3 +114,5 @@ private:
     bool m_running = false;
     bool* m_cancelFlag = nullptr;
 };
+
+} // namespace nodilog

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QtEndian>
 
+using namespace nodiplan;
+
 using testsupport::TempDirTest;
 
 namespace {

@@ -40,6 +40,8 @@
 #include <memory>
 #include <vector>
 
+using namespace nodiplan;
+
 namespace {
 
 const int kControllers = 13;
