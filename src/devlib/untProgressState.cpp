@@ -63,6 +63,12 @@ void TProgressState::Fill()
     emit PositionChanged();
 }
 
+void TProgressState::Reset()
+{
+    m_position = 0;
+    emit PositionChanged();
+}
+
 void TProgressState::Start()
 {
     m_cancelled = false;

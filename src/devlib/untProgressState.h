@@ -62,6 +62,8 @@ public:
     void Step();
     // The bar at its maximum (a decoding phase, the end of a run).
     void Fill();
+    // The bar back at 0.
+    void Reset();
 
     bool Running() const { return m_running; }
     void Start();
