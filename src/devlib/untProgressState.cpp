@@ -69,6 +69,12 @@ void TProgressState::Reset()
     emit PositionChanged();
 }
 
+void TProgressState::SetPosition(int position)
+{
+    m_position = std::clamp(position, 0, m_maximum);
+    emit PositionChanged();
+}
+
 void TProgressState::Start()
 {
     m_cancelled = false;

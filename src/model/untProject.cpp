@@ -1,5 +1,7 @@
 #include "untProject.h"
 
+#include "untProgressState.h"
+
 #include "IniFile.h"
 #include "Paths.h"
 #include "Prompts.h"
@@ -22,20 +24,19 @@ const QString kPlans = QStringLiteral("Plans");
 class ProgressSession
 {
 public:
-    ProgressSession(IInnerProgress& progress, TInnerOperation operation, int maximum)
+    ProgressSession(TProgressState& progress, TInnerOperation operation, int maximum)
         : m_progress(progress)
     {
-        m_progress.SetOperation(operation);
+        m_progress.SetOperation(int(operation));
         m_progress.SetMaximum(maximum);
-        m_progress.Reset();
-        m_progress.Show();
+        m_progress.Start();
     }
-    ~ProgressSession() { m_progress.Close(); }
+    ~ProgressSession() { m_progress.Finish(); }
     ProgressSession(const ProgressSession&) = delete;
     ProgressSession& operator=(const ProgressSession&) = delete;
 
 private:
-    IInnerProgress& m_progress;
+    TProgressState& m_progress;
 };
 
 // Lets the windows repaint during a long operation.
@@ -45,9 +46,9 @@ void processPendingMessages()
         QCoreApplication::processEvents();
 }
 
-void step(IInnerProgress& progress)
+void step(TProgressState& progress)
 {
-    progress.StepIt();
+    progress.Step();
     processPendingMessages();
 }
 
@@ -72,7 +73,7 @@ bool isBranchFolderName(const QString& value)
 
 } // namespace
 
-TProject::TProject(IProjectModel& model, IInnerProgress& progress, IProjectPassword& password)
+TProject::TProject(IProjectModel& model, TProgressState& progress, IProjectPassword& password)
     : m_model(model), m_progress(progress), m_password(password)
 {
     m_zip.setPasswordRetries(PasswordRetries);
@@ -280,10 +281,9 @@ bool TProject::ReadProjectIni(int maximum, QString* error)
 
 bool TProject::ReadProjectIniInner(int maximum, QString* error)
 {
-    m_progress.SetOperation(TInnerOperation::ShowNodes);
+    m_progress.SetOperation(int(TInnerOperation::ShowNodes));
     m_progress.SetMaximum(maximum);
-    m_progress.Reset();
-    m_progress.Show();
+    m_progress.Start();
     m_problems.clear();
     auto fail = [&](const QString& why) {
         // Nothing half loaded stays behind; the caller decides about the working folder.

@@ -21,6 +21,7 @@
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
 #include "untPlans.h"
+#include "untProgressState.h"
 #include "untProject.h"
 #include "untProjectModel.h"
 #include "untResLib.h"
@@ -49,17 +50,8 @@ const int kBusUnits = 8;
 const int kDetectors = 124;
 const int kRuns = 5;
 
-class NoProgress : public IInnerProgress
-{
-public:
-    void SetOperation(TInnerOperation) override {}
-    void SetMaximum(int) override {}
-    void Show() override {}
-    void StepIt() override {}
-    void Reset() override {}
-    void SetPosition(int) override {}
-    void Close() override {}
-};
+// The inner progress, shown by no window.
+using NoProgress = TProgressState;
 
 class NoPassword : public IProjectPassword
 {
