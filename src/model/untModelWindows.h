@@ -1,15 +1,14 @@
 #pragma once
 
-// What the project model shows through windows: the progress of its long operations, which it
-// drives on a progress state (TProgressState, numbered by TInnerOperation) that the designer's
-// inner progress window shows, and the project password question, an interface the designer's
-// window implements. So the model needs no window library and runs headless in tests.
+// The only windows the project model calls: the small progress window of long model operations
+// and the project password question. The model sees them through these interfaces, so it needs
+// no window library and runs headless in tests; the designer's windows implement them.
 
 #include <QString>
 
 namespace nodiplan {
 
-// The operations of the inner progress, by their index in the window's caption list.
+// The operations the inner progress window can show, by their index in its caption list.
 enum class TInnerOperation : int
 {
     AddNodes = 0,
@@ -23,6 +22,26 @@ enum class TInnerOperation : int
     NewProject = 8,
     CopyNodes = 9,
     AddressNodes = 10,
+};
+
+class IInnerProgress
+{
+public:
+    virtual ~IInnerProgress() = default;
+    // Keeps the operation and shows its caption and picture.
+    virtual void SetOperation(TInnerOperation operation) = 0;
+    // The number of steps of the bar.
+    virtual void SetMaximum(int steps) = 0;
+    // Shows the window (the bar starts at its minimum) and holds the other windows' input.
+    virtual void Show() = 0;
+    // Steps the bar once; the percentage follows (position x 100 / maximum, truncated).
+    virtual void StepIt() = 0;
+    // Bar to its minimum, percentage "0%".
+    virtual void Reset() = 0;
+    // Puts the bar at a position; the percentage follows.
+    virtual void SetPosition(int position) = 0;
+    // Closes the window and gives the other windows their input back.
+    virtual void Close() = 0;
 };
 
 class IProjectPassword

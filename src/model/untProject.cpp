@@ -1,7 +1,5 @@
 #include "untProject.h"
 
-#include "untProgressState.h"
-
 #include "IniFile.h"
 #include "Paths.h"
 #include "Prompts.h"
@@ -24,19 +22,20 @@ const QString kPlans = QStringLiteral("Plans");
 class ProgressSession
 {
 public:
-    ProgressSession(TProgressState& progress, TInnerOperation operation, int maximum)
+    ProgressSession(IInnerProgress& progress, TInnerOperation operation, int maximum)
         : m_progress(progress)
     {
-        m_progress.SetOperation(int(operation));
+        m_progress.SetOperation(operation);
         m_progress.SetMaximum(maximum);
-        m_progress.Start();
+        m_progress.Reset();
+        m_progress.Show();
     }
-    ~ProgressSession() { m_progress.Finish(); }
+    ~ProgressSession() { m_progress.Close(); }
     ProgressSession(const ProgressSession&) = delete;
     ProgressSession& operator=(const ProgressSession&) = delete;
 
 private:
-    TProgressState& m_progress;
+    IInnerProgress& m_progress;
 };
 
 // Lets the windows repaint during a long operation.
@@ -46,9 +45,9 @@ void processPendingMessages()
         QCoreApplication::processEvents();
 }
 
-void step(TProgressState& progress)
+void step(IInnerProgress& progress)
 {
-    progress.Step();
+    progress.StepIt();
     processPendingMessages();
 }
 
@@ -73,7 +72,7 @@ bool isBranchFolderName(const QString& value)
 
 } // namespace
 
-TProject::TProject(IProjectModel& model, TProgressState& progress, IProjectPassword& password)
+TProject::TProject(IProjectModel& model, IInnerProgress& progress, IProjectPassword& password)
     : m_model(model), m_progress(progress), m_password(password)
 {
     m_zip.setPasswordRetries(PasswordRetries);
@@ -281,9 +280,10 @@ bool TProject::ReadProjectIni(int maximum, QString* error)
 
 bool TProject::ReadProjectIniInner(int maximum, QString* error)
 {
-    m_progress.SetOperation(int(TInnerOperation::ShowNodes));
+    m_progress.SetOperation(TInnerOperation::ShowNodes);
     m_progress.SetMaximum(maximum);
-    m_progress.Start();
+    m_progress.Reset();
+    m_progress.Show();
     m_problems.clear();
     auto fail = [&](const QString& why) {
         // Nothing half loaded stays behind; the caller decides about the working folder.

@@ -33,10 +33,10 @@
 #include <QStringList>
 
 class IniFile;
-class TProgressState;
 
 namespace nodiplan {
 
+class IInnerProgress;
 class IProjectPassword;
 
 // What the project reads and writes of the other program-wide model objects: the node catalogue
@@ -86,7 +86,7 @@ class TProject
 public:
     // The model objects, the inner progress window and the password window must outlive the
     // project.
-    TProject(IProjectModel& model, TProgressState& progress, IProjectPassword& password);
+    TProject(IProjectModel& model, IInnerProgress& progress, IProjectPassword& password);
     // Closes the project, so the working folder is deleted at program end.
     ~TProject();
     TProject(const TProject&) = delete;
@@ -164,7 +164,7 @@ private:
 
     ZipArchive m_zip;
     IProjectModel& m_model;
-    TProgressState& m_progress;
+    IInnerProgress& m_progress;
     IProjectPassword& m_password;
     QStringList m_problems;
     int m_lastPercent = -1;

@@ -6,7 +6,6 @@
 #include "IniFile.h"
 #include "TestSupport.h"
 #include "untModelWindows.h"
-#include "untProgressState.h"
 #include "untProject.h"
 #include "untWorkFolder.h"
 
@@ -21,20 +20,23 @@ using namespace nodiplan;
 
 namespace projecttest {
 
-// The inner progress the model drives, watched as its window would: the operations it was
-// given, and whether a run is shown.
-class FakeProgress : public TProgressState
+// Records what the model asked of the inner progress window; knows whether it is shown.
+class FakeProgress : public IInnerProgress
 {
 public:
-    FakeProgress()
-    {
-        QObject::connect(this, &TProgressState::OperationChanged, [this](int operation) {
-            operations.push_back(TInnerOperation(operation));
-        });
-    }
-    bool shown() const { return Running(); }
+    void SetOperation(TInnerOperation operation) override { operations.push_back(operation); }
+    void SetMaximum(int steps) override { maximum = steps; }
+    void Show() override { shown = true; }
+    void StepIt() override { ++steps; }
+    void Reset() override { position = 0; }
+    void SetPosition(int p) override { position = p; }
+    void Close() override { shown = false; }
 
     std::vector<TInnerOperation> operations;
+    int maximum = 0;
+    int steps = 0;
+    int position = 0;
+    bool shown = false;
 };
 
 // Answers the password question from a queue; a null string cancels.

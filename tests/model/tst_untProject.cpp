@@ -109,7 +109,7 @@ TEST_F(Project, NewEditSaveCloseOpenGivesTheSameProject)
     EXPECT_TRUE(QFileInfo::exists(TProject::WorkFolder() + "Templates/templates.ini"));
     EXPECT_TRUE(QFileInfo(TProject::WorkFolder() + "Plans").isDir());
     EXPECT_TRUE(QFileInfo(TProject::WorkFolder() + "Sounds").isDir());
-    EXPECT_FALSE(progress.shown());
+    EXPECT_FALSE(progress.shown);
     EXPECT_EQ(progress.operations.front(), TInnerOperation::NewProject);
 
     model.name = QStringLiteral("Сеть корпуса 2");
@@ -125,7 +125,7 @@ TEST_F(Project, NewEditSaveCloseOpenGivesTheSameProject)
     writeFile(TProject::TempArchive(), "stale again");
     ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
     EXPECT_EQ(project->FileName, target);
-    EXPECT_FALSE(progress.shown());
+    EXPECT_FALSE(progress.shown);
     EXPECT_EQ(filesIn(path(QStringLiteral("проекты"))), QStringList{"объект 1.ndp"});
 
     // The index, written whole in its order.
@@ -157,7 +157,7 @@ TEST_F(Project, NewEditSaveCloseOpenGivesTheSameProject)
     EXPECT_TRUE(project->Opened());
     EXPECT_EQ(project->FileName, target);
     EXPECT_FALSE(QFileInfo::exists(TProject::TempArchive()));
-    EXPECT_FALSE(progress.shown());
+    EXPECT_FALSE(progress.shown);
     EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
     EXPECT_EQ(model.name, saved.name);
     EXPECT_EQ(model.controllers, saved.controllers);
@@ -216,7 +216,7 @@ TEST_F(Project, ProjectIniIsReadWhileItsNumberedKeysAreConsecutive)
         EXPECT_EQ(loaded, c.controllers);
         EXPECT_EQ(model.messages[0].text, c.fireText);
         EXPECT_TRUE(model.plans.isEmpty());
-        EXPECT_FALSE(progress.shown());
+        EXPECT_FALSE(progress.shown);
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F(Project, NamesFromProjectIniMustBePlainNames)
             EXPECT_FALSE(error.isEmpty());
             EXPECT_TRUE(model.controllers.empty());
             EXPECT_TRUE(model.plans.isEmpty());
-            EXPECT_FALSE(progress.shown());
+            EXPECT_FALSE(progress.shown);
         }
     }
 }
@@ -304,7 +304,7 @@ TEST_F(Project, PasswordProjectsRoundTripAndInfoZipReadsThem)
         EXPECT_FALSE(project->Opened());
         EXPECT_FALSE(workFolderExists());
         EXPECT_TRUE(model.controllers.empty());
-        EXPECT_FALSE(progress.shown());
+        EXPECT_FALSE(progress.shown);
         EXPECT_EQ(prompts.texts("error").size(), int(answers.size()) - 1);
         EXPECT_TRUE(password.answers.empty());
     }
@@ -472,7 +472,7 @@ TEST_F(Project, DamagedArchivesFailTheOpen)
         EXPECT_FALSE(workFolderExists());
         EXPECT_TRUE(model.controllers.empty());
         EXPECT_TRUE(model.plans.isEmpty());
-        EXPECT_FALSE(progress.shown());
+        EXPECT_FALSE(progress.shown);
         EXPECT_EQ(readFile(path(name)), bytes);
         EXPECT_NE(project->FileName, path(name));
     }
@@ -508,8 +508,8 @@ TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
         EXPECT_EQ(model2.plans, saved.plans);
         EXPECT_EQ(model2.messages, saved.messages);
         EXPECT_EQ(model2.name, saved.name);
-        EXPECT_EQ(progress2.Maximum(), 100);
-        EXPECT_FALSE(progress2.shown());
+        EXPECT_EQ(progress2.maximum, 100);
+        EXPECT_FALSE(progress2.shown);
         EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
         EXPECT_FALSE(QFileInfo::exists(TProject::TempArchive()));
 
@@ -526,7 +526,7 @@ TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
         EXPECT_FALSE(next.ReadProjectIni(100, &error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_TRUE(model2.controllers.empty());
-        EXPECT_FALSE(progress2.shown());
+        EXPECT_FALSE(progress2.shown);
     }
     // The project that ends deletes the working folder.
     EXPECT_FALSE(workFolderExists());
@@ -582,7 +582,7 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
         EXPECT_FALSE(QFileInfo::exists(TProject::WorkFolder() + "Plans/x.ndp"));
         EXPECT_EQ(project->FileName, target);
         EXPECT_TRUE(project->Opened());
-        EXPECT_FALSE(progress.shown());
+        EXPECT_FALSE(progress.shown);
     }
     QString error;
     ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
@@ -621,7 +621,7 @@ TEST_F(Project, MissingOrDamagedTemplatesGiveAClearError)
         EXPECT_FALSE(project->New(&error));
         EXPECT_FALSE(project->Opened());
         EXPECT_FALSE(workFolderExists());
-        EXPECT_FALSE(progress.shown());
+        EXPECT_FALSE(progress.shown);
         ASSERT_EQ(prompts.texts("error").size(), 1);
         EXPECT_TRUE(prompts.texts("error")[0].startsWith("Невозможно создать проект: "))
             << prompts.texts("error")[0].toStdString();
@@ -775,7 +775,7 @@ TEST_F(ProjectWithModel, TreePlansAndMessagesSurviveSaveCloseAndOpen)
     EXPECT_EQ(messages.Item(2)->Text, QStringLiteral("Неисправность"));
     EXPECT_TRUE(messages.Item(1)->Text.isEmpty());
     EXPECT_EQ(snapshot(TProject::WorkFolder()), files);
-    EXPECT_FALSE(progress.shown());
+    EXPECT_FALSE(progress.shown);
 }
 
 // A node deleted, the program ended without saving (its file is gone, "structure.ini" still
@@ -855,7 +855,7 @@ TEST_F(ProjectWithModel, AnArchiveMissingANodeFileOpensWithTheRestAndIsKeptUntil
         EXPECT_TRUE(prompts.records[0].text.contains(d1File)) << error.toStdString();
         EXPECT_TRUE(error.contains(d1File)) << error.toStdString();
         EXPECT_EQ(project->Problems().size(), 1);
-        EXPECT_FALSE(progress.shown());
+        EXPECT_FALSE(progress.shown);
     };
     open();
     ASSERT_FALSE(HasFailure());
@@ -885,7 +885,7 @@ TEST_F(ProjectWithModel, AnArchiveMissingANodeFileOpensWithTheRestAndIsKeptUntil
         EXPECT_EQ(readFile(damaged), original);
         EXPECT_TRUE(project->OpenedWithProblems());
         EXPECT_EQ(project->FileName, damaged);
-        EXPECT_FALSE(progress.shown());
+        EXPECT_FALSE(progress.shown);
     }
 
     // Another file is the user's choice: no question, and the original stays as it was.
