@@ -3,10 +3,10 @@
 #include "DeviceProgress.h"
 #include "DictionaryTree.h"
 #include "FormulaEngine.h"
+#include "ProgressState.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untDictionary.h"
-#include "untProgressState.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "DeviceProgress.h"
 
-#include "untProgressState.h"
+#include "ProgressState.h"
 
 namespace nodiconf {
 

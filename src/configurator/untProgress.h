@@ -1,6 +1,6 @@
 #pragma once
 
-#include "untProgressState.h"
+#include "ProgressState.h"
 #include <QDialog>
 
 #include <QPointer>

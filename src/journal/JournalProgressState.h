@@ -12,7 +12,7 @@
 // all, since an operation without a flag cannot be stopped and closing its window would only hide
 // its progress. Cancel ends the run at once (the window closes); the operation sees the flag.
 
-#include "untProgressState.h"
+#include "ProgressState.h"
 
 #include <QString>
 

@@ -5,6 +5,7 @@
 // The headers share their names too: each is named with its program's folder.
 #include "configurator/untDataTransfer.h"
 #include "configurator/untProgress.h"
+#include "designer/untProgress.h"
 #include "journal/untDataTransfer.h"
 #include "journal/untProgress.h"
 #include "untConnection.h"
@@ -16,11 +17,14 @@ TEST(ProgramsTogether, ClassesOfTheSameNameStayApart)
 {
     nodiconf::TfrmProgress configurator;
     nodilog::TfrmProgress journal;
+    nodiplan::TfrmProgress designer;
     EXPECT_STREQ(configurator.metaObject()->className(), "nodiconf::TfrmProgress");
     EXPECT_STREQ(journal.metaObject()->className(), "nodilog::TfrmProgress");
+    EXPECT_STREQ(designer.metaObject()->className(), "nodiplan::TfrmProgress");
     // Each window is built from its own form.
     EXPECT_EQ(configurator.size(), QSize(352, 46));
     EXPECT_EQ(journal.size(), QSize(346, 40));
+    EXPECT_NE(designer.findChild<QObject*>(QStringLiteral("memLog")), nullptr);
 
     nodiconf::TDataTransfer configuratorRunner(nullptr, nullptr);
     nodilog::TDataTransfer journalRunner(nullptr);

@@ -1,4 +1,4 @@
-#include "untProgressState.h"
+#include "ProgressState.h"
 
 #include "Prompts.h"
 #include "untProcessCtrl.h"
