@@ -2,10 +2,10 @@
 // designer starts it on a controller or a bus unit, usually with the automatic read; it ends when
 // its window closes, always with exit code 0.
 
+#include "LogCommandLine.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "ScriptedRun.h"
-#include "LogCommandLine.h"
 #include "untMain.h"
 #include "untProcessCtrl.h"
 #include "untProgress.h"
@@ -44,8 +44,8 @@ int main(int argc, char* argv[])
         };
         try {
             nodilog::TfrmMain frmMain(ctrl.get());
-            QObject::connect(&frmMain, &nodilog::TfrmMain::Finished, &app,
-                             &QCoreApplication::quit, Qt::QueuedConnection);
+            QObject::connect(&frmMain, &nodilog::TfrmMain::Finished, &app, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
             TfrmProgress frmProgress(&frmMain, ctrl.get());
             TfrmTerminal frmTerminal(&frmMain);
             TfrmReadWizard frmReadWizard(&frmMain);

@@ -69,8 +69,8 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
             cl.OpenNotFound = hasNext(i) ? words.at(i + 1) : QString();
         }
         if (word == QLatin1String("-caption")) {
-            cl.Caption =
-                Title() + QStringLiteral(" : ") + CommandWords::Group(words, i, QStringLiteral("/caption"));
+            cl.Caption = Title() + QStringLiteral(" : ") +
+                         CommandWords::Group(words, i, QStringLiteral("/caption"));
             cl.CaptionGiven = true;
             continue;
         }

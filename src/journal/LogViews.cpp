@@ -102,8 +102,9 @@ void TLogViews::Fit(TMultiGrid* grid) const
 
 bool TLogViews::Export(QWidget* parent, const TLog& log, const QString& deviceName) const
 {
-    const QString file = Prompts::instance().saveFile(parent, QStringLiteral("Экспорт журнала событий"),
-                                                      QString(), QStringLiteral("Веб-страница (*.html)"));
+    const QString file =
+        Prompts::instance().saveFile(parent, QStringLiteral("Экспорт журнала событий"), QString(),
+                                     QStringLiteral("Веб-страница (*.html)"));
     if (file.isEmpty())
         return false;
     QString page = QStringLiteral("<html><body><h2>%1</h2><h3>%2</h3><table>\n")
@@ -117,7 +118,8 @@ bool TLogViews::Export(QWidget* parent, const TLog& log, const QString& deviceNa
     page += QStringLiteral("</table></body></html>\n");
     QString error;
     if (!writeFileAtomic(file, page.toUtf8(), &error)) {
-        Prompts::instance().error(parent, QStringLiteral("Не удается экспортировать журнал событий"));
+        Prompts::instance().error(parent,
+                                  QStringLiteral("Не удается экспортировать журнал событий"));
         return false;
     }
     return true;

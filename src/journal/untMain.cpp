@@ -129,11 +129,12 @@ void TfrmMain::buildMenus()
     connect(terminal, &QAction::triggered, this, &TfrmMain::showTerminal);
 
     QMenu* action = bar->addMenu(QStringLiteral("&Действие"));
-    QAction* read = addItem(action, "mnuMain_ReadLogs", QStringLiteral("Прочитать &журналы событий"),
-                            QKeySequence("F5"));
+    QAction* read = addItem(action, "mnuMain_ReadLogs",
+                            QStringLiteral("Прочитать &журналы событий"), QKeySequence("F5"));
     connect(read, &QAction::triggered, this, &TfrmMain::mnuMain_ReadLogsClick);
-    QAction* clear = addItem(action, "mnuMain_ClearMsgs",
-                             QStringLiteral("&Очистить журнал сообщений"), QKeySequence("Ctrl+Del"));
+    QAction* clear =
+        addItem(action, "mnuMain_ClearMsgs", QStringLiteral("&Очистить журнал сообщений"),
+                QKeySequence("Ctrl+Del"));
     connect(clear, &QAction::triggered, this, &TfrmMain::mnuMain_ClearMsgsClick);
 
     mnuMain_Connection = bar->addMenu(QStringLiteral("Свя&зь"));
@@ -154,10 +155,9 @@ void TfrmMain::buildMenus()
         auto* group = new QActionGroup(menu);
         for (const QString& rate : TLogCommandLine::BaudRates()) {
             QAction* item = menu->addAction(rate);
-            item->setObjectName(QStringLiteral("%1_br%2")
-                                    .arg(menu == pumBaudrate ? QStringLiteral("pumBaudrate")
-                                                             : QStringLiteral("mnuMain"),
-                                         rate));
+            item->setObjectName(QStringLiteral("%1_br%2").arg(
+                menu == pumBaudrate ? QStringLiteral("pumBaudrate") : QStringLiteral("mnuMain"),
+                rate));
             item->setCheckable(true);
             item->setActionGroup(group);
             item->setChecked(rate == QLatin1String("115200"));
@@ -171,8 +171,8 @@ void TfrmMain::buildToolBars()
     tlbMain = addToolBar(QStringLiteral("tlbMain"));
     tlbMain->setObjectName(QStringLiteral("tlbMain"));
     tlbMain->setMovable(false);
-    QAction* save = addButton(tlbMain, "tlbtnSave", QStyle::SP_DialogSaveButton,
-                              QStringLiteral("Сохранить"));
+    QAction* save =
+        addButton(tlbMain, "tlbtnSave", QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить"));
     connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
     tlbMain->addSeparator();
     QAction* terminal = addButton(tlbMain, "tlbtnTerminal", QStyle::SP_ComputerIcon,
@@ -306,7 +306,8 @@ void TfrmMain::buildMessagesPanel()
     auto* layout = new QHBoxLayout(pnlMsgs);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QVBoxLayout;
-    auto* btnMsgsClose = new QPushButton(picture(QStyle::SP_TitleBarCloseButton), QString(), pnlMsgs);
+    auto* btnMsgsClose =
+        new QPushButton(picture(QStyle::SP_TitleBarCloseButton), QString(), pnlMsgs);
     btnMsgsClose->setObjectName(QStringLiteral("btnMsgsClose"));
     btnMsgsClose->setToolTip(QStringLiteral("Закрыть журнал сообщений"));
     auto* btnMsgsClear = new QPushButton(picture(QStyle::SP_DialogResetButton), QString(), pnlMsgs);
@@ -471,7 +472,8 @@ void TfrmMain::SetDataFolder(const QString& folder)
 bool TfrmMain::SetLogType(int type)
 {
     if (type != 1 && type != 2) {
-        AddMessage(TMsgsList::mkError, QStringLiteral("Тип журналов %1 не поддерживается").arg(type));
+        AddMessage(TMsgsList::mkError,
+                   QStringLiteral("Тип журналов %1 не поддерживается").arg(type));
         return false;
     }
     m_logType = type;
@@ -553,9 +555,9 @@ void TfrmMain::ShowMessagesPanel(bool on)
             item->setChecked(on);
     // The message column takes the room the time and kind columns leave.
     if (on && mgdMsgs->ColCount() >= 3)
-        mgdMsgs->SetColWidths(2, std::max(100, mgdMsgs->viewport()->width() -
-                                                   mgdMsgs->ColWidths(0) - mgdMsgs->ColWidths(1) -
-                                                   3));
+        mgdMsgs->SetColWidths(2,
+                              std::max(100, mgdMsgs->viewport()->width() - mgdMsgs->ColWidths(0) -
+                                                mgdMsgs->ColWidths(1) - 3));
 }
 
 bool TfrmMain::MessagesPanelVisible() const

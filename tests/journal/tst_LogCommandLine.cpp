@@ -29,7 +29,8 @@ TEST(LogCommandLine, TheDesignersBusUnitLineGivesEveryValue)
     EXPECT_EQ(cl.Caption, QStringLiteral("Ломей-Ziruv - Нодилог : Контроллер (1)БУ (5)"));
     EXPECT_TRUE(cl.CaptionGiven);
     // Blanks in a row come back as one.
-    EXPECT_EQ(cl.DataFolder, QStringLiteral("C:\\Программа с пробелами\\tmpprjct\\Templates\\Log\\"));
+    EXPECT_EQ(cl.DataFolder,
+              QStringLiteral("C:\\Программа с пробелами\\tmpprjct\\Templates\\Log\\"));
     EXPECT_EQ(cl.Node, 128);
     EXPECT_EQ(cl.Bus, 5);
     EXPECT_EQ(cl.Ctrlr, 1);
@@ -52,16 +53,19 @@ TEST(LogCommandLine, OptionsAreMatchedWithoutCaseAndOddValuesAreLeftAlone)
              EXPECT_TRUE(cl.AutoRead && cl.Debug && cl.HidePort && cl.UseReturnCode);
          }},
         // A value option at the end of the line is not taken.
-        {"-bus 3 -type", [](const TLogCommandLine& cl) {
+        {"-bus 3 -type",
+         [](const TLogCommandLine& cl) {
              EXPECT_FALSE(cl.LogType);
              EXPECT_EQ(cl.Bus, 3);
          }},
         // Addresses keep their low 8 bits; hex is a number too.
-        {"-node 300 -ctrlr $10", [](const TLogCommandLine& cl) {
+        {"-node 300 -ctrlr $10",
+         [](const TLogCommandLine& cl) {
              EXPECT_EQ(cl.Node, 44);
              EXPECT_EQ(cl.Ctrlr, 16);
          }},
-        {"-port COM9 -baudrate 1234", [](const TLogCommandLine& cl) {
+        {"-port COM9 -baudrate 1234",
+         [](const TLogCommandLine& cl) {
              EXPECT_TRUE(cl.Port.isEmpty());
              EXPECT_TRUE(cl.Baudrate.isEmpty());
          }},
@@ -73,11 +77,13 @@ TEST(LogCommandLine, OptionsAreMatchedWithoutCaseAndOddValuesAreLeftAlone)
              EXPECT_TRUE(cl.AutoRead);
          }},
         // A full caption after "-device" replaces the caption; the device's name stays.
-        {"-device БУ /device -fullcaption Своё /fullcaption", [](const TLogCommandLine& cl) {
+        {"-device БУ /device -fullcaption Своё /fullcaption",
+         [](const TLogCommandLine& cl) {
              EXPECT_EQ(cl.Caption, QStringLiteral("Своё"));
              EXPECT_EQ(cl.DeviceName, QStringLiteral("БУ"));
          }},
-        {"-dir /opt/nodi/Data /dir", [](const TLogCommandLine& cl) {
+        {"-dir /opt/nodi/Data /dir",
+         [](const TLogCommandLine& cl) {
              EXPECT_EQ(cl.DataFolder, QStringLiteral("/opt/nodi/Data"));
          }},
     };

@@ -100,8 +100,8 @@ protected:
     void SetUp() override
     {
         startLine(Address{1, 0, 0}, {});
-        reader = std::make_unique<TLogReaderType2>(transfer.get(),
-                                                   dataFile("journal/EventsType2.ini"));
+        reader =
+            std::make_unique<TLogReaderType2>(transfer.get(), dataFile("journal/EventsType2.ini"));
     }
     bool run() { return read.Run(reader.get(), *transfer, view); }
 
@@ -142,10 +142,10 @@ TEST_F(ReadLogsTest, AReadShowsBothJournalsMergedAndASecondReadFindsThemRead)
               (QList<QDateTime>{at(15, 14, 20, 41), at(15, 14, 5, 9), at(15, 8, 0, 2),
                                 at(14, 9, 30, 15), at(14, 9, 12, 0)}));
     EXPECT_EQ(composite.Count(), fire.Count() + main.Count());
-    EXPECT_EQ(view.shown, (std::vector<std::pair<TLogKind, int>>{{TLogKind::Fire, fire.Count()},
-                                                                   {TLogKind::Main, main.Count()},
-                                                                   {TLogKind::Composite,
-                                                                    composite.Count()}}));
+    EXPECT_EQ(view.shown,
+              (std::vector<std::pair<TLogKind, int>>{{TLogKind::Fire, fire.Count()},
+                                                     {TLogKind::Main, main.Count()},
+                                                     {TLogKind::Composite, composite.Count()}}));
 
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0].largest, 18000);
@@ -206,7 +206,9 @@ TEST_F(ReadLogsTest, AReadThatFailsOrIsCancelledSaysSoAndNeverClaimsSuccess)
         transfer->Connection()->SetAnswerTime(100);
         switch (c.setup) {
         case Setup::Silent:
-            sim.with([](devsim::Simulator& s) { s.device(Address{1, 0, 0})->faults().silent = true; });
+            sim.with([](devsim::Simulator& s) {
+                s.device(Address{1, 0, 0})->faults().silent = true;
+            });
             break;
         case Setup::WizardCancelled:
             view.count.reset();

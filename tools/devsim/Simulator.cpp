@@ -338,7 +338,8 @@ std::optional<Simulator::Output> Simulator::answerLine(const QByteArray& line,
     if (!dev)
         return std::nullopt; // nobody at that address
     const Faults f = m_faults.combined(dev->faults());
-    // A device that falls silent in the middle of a run: the frames counted so far include this one.
+    // A device that falls silent in the middle of a run: the frames counted so far include this
+    // one.
     if (f.silent || request->attempt < f.answerFromAttempt ||
         (f.silentFrom > 0 && m_stats.frames >= f.silentFrom))
         return std::nullopt;
