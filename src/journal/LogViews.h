@@ -1,15 +1,18 @@
 #pragma once
 
 // The journal grids and the export as the main window uses them: the grid styles of the data
-// folder, the grids' set-up and filling, and the export of a journal to a page.
+// folder ("MainGridStyle.ini" for the grids, "ExportGridStyle.ini" for the export), the grids'
+// set-up and filling, and the export of a journal to a page.
 
 #include "ReadLogs.h"
+#include "untLogExportCommand.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 
 class QWidget;
+class TGridStyle;
 class TMultiGrid;
 class TLog;
 
@@ -29,11 +32,17 @@ public:
               const std::function<void()>& step) const;
     // Fits the event column to the grid's width.
     void Fit(TMultiGrid* grid) const;
-    // Asks for the file and exports the journal; true when the page was written.
-    bool Export(QWidget* parent, const TLog& log, const QString& deviceName) const;
+    // Asks for the file, exports the journal and opens the page (with `open` when given);
+    // true when the page was written.
+    bool Export(QWidget* parent, const TLog& log, const QString& deviceName,
+                TExportProgress* progress, const TOpenFile& open) const;
+
+    const TGridStyle& MainStyle() const { return *m_mainStyle; }
+    const TGridStyle& ExportStyle() const { return *m_exportStyle; }
 
 private:
-    QString m_dataFolder;
+    std::unique_ptr<TGridStyle> m_mainStyle;
+    std::unique_ptr<TGridStyle> m_exportStyle;
 };
 
 } // namespace nodilog

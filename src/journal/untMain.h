@@ -10,6 +10,7 @@
 // message loop runs. Closing the window (Finished) ends the program.
 
 #include "ReadLogs.h"
+#include "untLogExportCommand.h"
 #include "untProcessCtrl.h"
 
 #include <QDateTime>
@@ -81,6 +82,9 @@ public:
     // TMainWindowItems: the items the run-mode flags show and enable.
     void SetItemVisible(const QString& objectName, bool visible) override;
     void SetItemEnabled(const QString& objectName, bool enabled) override;
+
+    // How an exported page is opened (the desktop's program for it unless set).
+    void SetOpenExported(const TOpenFile& open) { m_openExported = open; }
 
     TLog* FireLog() const { return m_fireLog.get(); }
     TLog* MainLog() const { return m_mainLog.get(); }
@@ -158,6 +162,7 @@ private:
     QString m_deviceName;
     bool m_captionGiven = false;
     bool m_finished = false;
+    TOpenFile m_openExported;
 
     // Components, by their object names.
     QTimer* tmrStartUp = nullptr;

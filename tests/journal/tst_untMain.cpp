@@ -37,6 +37,7 @@ protected:
         auto w = std::make_unique<TfrmMain>(&ctrl);
         words << "-dir" << dir() << "/dir";
         w->FormCreate(words);
+        w->SetOpenExported([this](const QString& file) { opened << file; });
         return w;
     }
     QStringList messageTexts(const TfrmMain& w, int kind) const
@@ -48,6 +49,7 @@ protected:
         return t;
     }
 
+    QStringList opened;
     TProcessCtrl ctrl;
     ScriptedPrompts prompts;
     ScopedPrompts guard{&prompts};
@@ -91,6 +93,7 @@ TEST_F(MainWindowTest, TheTabShownIsTheJournalSaveExports)
         const QString text =
             page_.contains(t.caption.toUtf8()) ? QString::fromUtf8(page_) : CodePage::decode(page_);
         EXPECT_TRUE(text.contains(t.caption)) << text.toStdString();
+        EXPECT_EQ(opened.value(opened.size() - 1), file);
         EXPECT_TRUE(text.contains("Объект " + t.caption));
         for (const auto& other : tabs) {
             if (other.log != t.log) {
