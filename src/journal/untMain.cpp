@@ -219,7 +219,7 @@ void TfrmMain::buildToolBars()
                               QStringLiteral("Прочитать журналы событий"));
     connect(read, &QAction::triggered, this, &TfrmMain::mnuMain_ReadLogsClick);
 
-    tlbDebug = addToolBar(QStringLiteral("tlbDebug"));
+    tlbDebug = new QToolBar(QStringLiteral("tlbDebug"), this);
     tlbDebug->setObjectName(QStringLiteral("tlbDebug"));
     tlbDebug->setMovable(false);
     const auto spin = [this](const char* name, const QString& hint, int maximum) {
@@ -288,6 +288,9 @@ void TfrmMain::buildToolBars()
     });
     tlbComPort->addWidget(tlbtnBaudrate);
     addToolBar(Qt::TopToolBarArea, tlbComPort);
+    // The debug bar on a row of its own, so the port's bar stays in sight beside the main one.
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, tlbDebug);
 }
 
 void TfrmMain::buildPages()
