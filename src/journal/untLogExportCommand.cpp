@@ -2,11 +2,28 @@
 
 #include "Prompts.h"
 #include "untJournalGrid.h"
+#include "untProgress.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QPalette>
 #include <QUrl>
+
+void TExportProgressWindow::Begin(int maximum, bool* cancel)
+{
+    m_window->State().Begin(TJournalProgressState::opExport, maximum, cancel);
+    m_window->show();
+}
+
+void TExportProgressWindow::Step()
+{
+    m_window->StepIt();
+}
+
+void TExportProgressWindow::End()
+{
+    m_window->close();
+}
 
 bool ExportLogCommand(QWidget* parent, const TLog& log, const TGridStyle& style,
                       const QString& deviceName, TExportProgress* progress, const TOpenFile& open)

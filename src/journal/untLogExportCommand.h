@@ -8,6 +8,21 @@
 #include <functional>
 
 class QWidget;
+class TfrmProgress;
+
+// The journal reader's progress window showing an export: its operation "Экспорт журнала
+// событий" (Cancel disabled), a bar of one step per record, the export's own cancel flag.
+class TExportProgressWindow : public TExportProgress
+{
+public:
+    explicit TExportProgressWindow(TfrmProgress* window) : m_window(window) {}
+    void Begin(int maximum, bool* cancel) override;
+    void Step() override;
+    void End() override;
+
+private:
+    TfrmProgress* m_window;
+};
 
 // How the saved page is opened; the default asks the desktop to open it.
 using TOpenFile = std::function<void(const QString& fileName)>;

@@ -66,33 +66,6 @@ QAction* addButton(QToolBar* bar, const char* name, QStyle::StandardPixmap icon,
     return action;
 }
 
-// The export shown in the progress window, with Cancel disabled.
-class ExportProgress : public TExportProgress
-{
-public:
-    explicit ExportProgress(TfrmProgress* progress) : m_progress(progress) {}
-    void Begin(int maximum, bool* cancel) override
-    {
-        if (!m_progress)
-            return;
-        m_progress->State().Begin(TJournalProgressState::opExport, maximum, cancel);
-        m_progress->show();
-    }
-    void Step() override
-    {
-        if (m_progress)
-            m_progress->StepIt();
-    }
-    void End() override
-    {
-        if (m_progress && m_progress->isVisible())
-            m_progress->close();
-    }
-
-private:
-    QPointer<TfrmProgress> m_progress;
-};
-
 } // namespace
 
 TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
@@ -619,8 +592,12 @@ void TfrmMain::mnuMain_SaveClick()
 {
     if (!m_views || !m_currentLog)
         return;
-    ExportProgress progress(m_progress);
-    m_views->Export(this, *m_currentLog, m_deviceName, &progress, m_openExported);
+    if (m_progress) {
+        TExportProgressWindow progress(m_progress);
+        m_views->Export(this, *m_currentLog, m_deviceName, &progress, m_openExported);
+    } else {
+        m_views->Export(this, *m_currentLog, m_deviceName, nullptr, m_openExported);
+    }
 }
 
 void TfrmMain::lmdpcLogChange(int index)

@@ -96,10 +96,11 @@ TEST(JournalGrid, ShowsEveryKindOfRecordInItsStyleColours)
         EXPECT_EQ(grid.FixedRows(), 1);
         // The number, time and date columns may grow where this system's Courier is wider.
         for (int c = 0; c < 5; ++c) {
-            if (c < 3)
+            if (c < 3) {
                 EXPECT_GE(grid.ColWidths(c), k.widths[size_t(c)]) << c;
-            else
+            } else {
                 EXPECT_EQ(grid.ColWidths(c), k.widths[size_t(c)]) << c;
+            }
         }
         EXPECT_EQ(grid.DefaultRowHeight(), 18);
         EXPECT_EQ(grid.font().pixelSize(), 13);
@@ -133,10 +134,11 @@ TEST(JournalGrid, ShowsEveryKindOfRecordInItsStyleColours)
             const Colours number = coloursOf(s.invalid ? QStringLiteral("Error") : "Ok");
             for (int c = 0; c < 5; ++c) {
                 const TMultiCell* cell = grid.GetCells(c, row);
-                if (c < 3)
+                if (c < 3) {
                     EXPECT_LE(QFontMetrics(grid.font()).horizontalAdvance(cell->Text()) + 4,
                               grid.ColWidths(c))
                         << "the text fits its column: " << c;
+                }
                 EXPECT_EQ(cell->FontColor(), c == 0 ? number.font : rowColours.font) << c;
                 EXPECT_EQ(cell->BackColor(), c == 0 ? number.back : rowColours.back) << c;
                 EXPECT_TRUE(cell->ReadOnly()) << c;

@@ -2,6 +2,10 @@
 #include "Prompts.h"
 #include "TestSupport.h"
 #include "untLogExportCommand.h"
+#include "untProgress.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <QDir>
 
@@ -74,4 +78,66 @@ TEST_F(ExportCommand, AFailureShowsItsErrorAndOpensNothing)
         << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("журнал.html"))) << errors[0].toStdString();
     EXPECT_EQ(QDir(dir()).entryList(QDir::Files), QStringList{QStringLiteral("file")});
+}
+
+TEST_F(ExportCommand, TheProgressWindowShowsTheExportWithItsOwnCancelFlag)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    TfrmProgress window(&mainWindow);
+    // What an earlier read left: its flag is not the export's.
+    bool readCancel = false;
+    window.State().Begin(TJournalProgressState::opReadLogs, 10, &readCancel);
+    window.show();
+    window.close();
+
+    struct Seen
+    {
+        bool visible, mainEnabled, cancelEnabled, flagRaised, ownFlag;
+        QString caption;
+        int position, maximum;
+    };
+    QList<Seen> seen;
+    // The window's state is looked at as each record is written.
+    class Watching : public TExportProgressWindow
+    {
+    public:
+        Watching(TfrmProgress* w, QWidget* main, bool* readFlag, QList<Seen>& seen)
+            : TExportProgressWindow(w), m_w(w), m_main(main), m_readFlag(readFlag), m_seen(seen)
+        {
+        }
+        void Step() override
+        {
+            TExportProgressWindow::Step();
+            bool* flag = m_w->State().CancelFlag();
+            m_seen.push_back({m_w->isVisible(), m_main->isEnabled(), m_w->btnCancel()->isEnabled(),
+                              flag && *flag, flag && flag != m_readFlag, m_w->windowTitle(),
+                              m_w->State().Position(), m_w->State().Maximum()});
+        }
+
+    private:
+        TfrmProgress* m_w;
+        QWidget* m_main;
+        bool* m_readFlag;
+        QList<Seen>& m_seen;
+    } progress(&window, &mainWindow, &readCancel, seen);
+
+    prompts.saveAnswers.push_back(path(QStringLiteral("журнал")));
+    ASSERT_TRUE(
+        ExportLogCommand(&mainWindow, log, style, QString(), &progress, [](const QString&) {}));
+    ASSERT_EQ(seen.size(), log.Count());
+    for (int i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(seen[i].visible);
+        EXPECT_FALSE(seen[i].mainEnabled);
+        EXPECT_FALSE(seen[i].cancelEnabled);
+        EXPECT_FALSE(seen[i].flagRaised);
+        EXPECT_TRUE(seen[i].ownFlag);
+        EXPECT_EQ(seen[i].caption, QStringLiteral("Экспорт журнала событий"));
+        EXPECT_EQ(seen[i].position, i + 1);
+        EXPECT_EQ(seen[i].maximum, log.Count());
+    }
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(window.State().CancelFlag(), nullptr) << "the export's flag is let go with it";
 }
