@@ -19,6 +19,12 @@ TLogTexts::TLogTexts()
         FMonths[size_t(m - 1)] = DateTimeText::formatDate(QStringLiteral("mmm"), QDate(2001, m, 1));
 }
 
+const QString& TLogTexts::Month(int month) const
+{
+    static const QString none;
+    return month >= 1 && month <= 12 ? FMonths[size_t(month - 1)] : none;
+}
+
 QString TLogTexts::Time(const QDateTime& value) const
 {
     const QTime t = value.time();

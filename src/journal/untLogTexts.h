@@ -19,8 +19,8 @@ public:
     QString Time(const QDateTime& value) const;
     // "dd mmm yyyy", the month by the system's short month names.
     QString Date(const QDateTime& value) const;
-    // The short month name (1 to 12).
-    const QString& Month(int month) const { return FMonths[size_t(month - 1)]; }
+    // The short month name (1 to 12; empty for any other number, as an invalid date has).
+    const QString& Month(int month) const;
 
     // The event's text, or "[ " + the event code + " ]" for a record without a description.
     static QString EventText(const TLogEvent& record);

@@ -167,9 +167,11 @@ TEST_F(LogExport, EachRowShowsItsOwnTimeAndDay)
     TLog log(QStringLiteral("Журнал"));
     for (const QDateTime& t : times)
         log.Insert(sampleRecord({"Fire", "ПОЖАР", "Прибор", false}, t));
+    // A record without a time at all still makes a row.
+    log.Insert(sampleRecord({"Fire", "ПОЖАР", "Прибор", false}, QDateTime()));
     const PageTexts read = readPage(BuildLogPage(log, exportStyle(), pageInfo(QString())));
     ASSERT_EQ(read.error, QString());
-    ASSERT_EQ(read.cells.size(), 5 * 5);
+    ASSERT_EQ(read.cells.size(), 6 * 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(read.cells[i * 5 + 1], times[i].toString(QStringLiteral("hh:mm:ss"))) << i;
         EXPECT_EQ(read.cells[i * 5 + 2],

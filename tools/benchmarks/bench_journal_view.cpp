@@ -28,8 +28,7 @@
 
 namespace {
 
-void fillJournal(TLog& log, const TCustomLogReader& reader, int records, int secondsApart,
-                 int salt)
+void fillJournal(TLog& log, const TCustomLogReader& reader, int records, int secondsApart, int salt)
 {
     const QDateTime newest(QDate(2026, 12, 12), QTime(18, 0, 0), Qt::UTC);
     const int events = reader.Events().Count();
@@ -127,14 +126,11 @@ bool writeRows(const QString& file, const TLog& log, const TGridStyle& style)
     const TLogTexts texts;
     for (int i = 0; i < log.Count(); ++i) {
         const TLogEvent& r = *log.Item(i);
-        const QString type = r.Event && style.Has(r.Event->Type) ? r.Event->Type
-                                                                 : TGridStyle::StyleDefault();
-        const QStringList fields{type.toLower(),
-                                 TLogTexts::IndicatorName(r).toLower(),
-                                 texts.Time(r.DateTime),
-                                 texts.Date(r.DateTime),
-                                 TLogTexts::EventText(r),
-                                 TLogTexts::ObjectText(r)};
+        const QString type =
+            r.Event && style.Has(r.Event->Type) ? r.Event->Type : TGridStyle::StyleDefault();
+        const QStringList fields{type.toLower(),          TLogTexts::IndicatorName(r).toLower(),
+                                 texts.Time(r.DateTime),  texts.Date(r.DateTime),
+                                 TLogTexts::EventText(r), TLogTexts::ObjectText(r)};
         f.write(fields.join(QLatin1Char('\t')).toUtf8() + '\n');
     }
     return f.error() == QFile::NoError;
