@@ -36,6 +36,8 @@ struct Report
     // Per grid: the time of each row (the date's month follows the system's names), and
     // "Нет событий" rows as such.
     QMap<QString, QStringList> rows;
+    // Per grid: the event text of each row.
+    QMap<QString, QStringList> events;
     QString output;
 
     QStringList messageTexts() const
@@ -90,19 +92,22 @@ protected:
     }
 
     // The designer's journal command line for the controller with address 1, or for its bus
-    // unit 1, with the automatic read.
-    QStringList designerLine(bool busUnit) const
+    // unit 1, with the automatic read. The designer passes each value as one argument; a line
+    // typed in a shell, unquoted, splits the values with blanks into words.
+    QStringList designerLine(bool busUnit, bool split = false) const
     {
-        QStringList words{"-dialog", "-type", busUnit ? "1" : "2", "-device"};
-        words << (busUnit ? QStringList{"Контроллер", "(1)БУ", "(1)"}
-                          : QStringList{"Контроллер", "(1)"});
-        words << "/device"
-              << "-dir";
+        const QString device =
+            busUnit ? QStringLiteral("Контроллер (1)БУ (1)") : QStringLiteral("Контроллер (1)");
         // The folder as the designer writes it: the program folder, then the journal folder in
-        // Windows form, unquoted, so its blank splits it into two words.
-        words << (prog + "tmpprjct\\Templates\\Log\\").split(QLatin1Char(' '));
-        words << "/dir"
-              << "-node" << (busUnit ? "128" : "0") << "-bus" << (busUnit ? "1" : "0") << "-ctrlr"
+        // Windows form.
+        const QString folder = prog + "tmpprjct\\Templates\\Log\\";
+        const auto value = [split](const QString& text) {
+            return split ? text.split(QLatin1Char(' ')) : QStringList{text};
+        };
+        QStringList words{"-dialog", "-type", busUnit ? "1" : "2", "-device"};
+        words << value(device) << "/device"
+              << "-dir" << value(folder) << "/dir";
+        words << "-node" << (busUnit ? "128" : "0") << "-bus" << (busUnit ? "1" : "0") << "-ctrlr"
               << "1"
               << "-port" << line << "-baudrate"
               << "115200"
@@ -137,8 +142,10 @@ protected:
                 r.messages.append({f.value(1).toInt(), f.value(2)});
             else if (f.value(0) == QLatin1String("box"))
                 r.boxes << f.value(1);
-            else if (f.value(0) == QLatin1String("row"))
+            else if (f.value(0) == QLatin1String("row")) {
                 r.rows[f.value(1)] << (f.value(3).isEmpty() ? f.value(5) : f.value(3));
+                r.events[f.value(1)] << f.value(5);
+            }
         }
         return r;
     }
@@ -153,21 +160,26 @@ protected:
 TEST_F(NodilogTest, TheDesignersLinesReadMergeAndShowTheJournalsAndTheProgramEndsWithZero)
 {
     startSim();
-    for (const bool busUnit : {false, true}) {
-        SCOPED_TRACE(busUnit ? "bus unit" : "controller");
-        const Report r = run(designerLine(busUnit), QStringLiteral("count=2;close"));
-        ASSERT_TRUE(r.finished) << r.output.toStdString();
-        EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.result, QStringLiteral("true"));
-        EXPECT_EQ(r.messageTexts(),
-                  QStringList{QStringLiteral("Журналы событий прочитаны успешно")});
-        EXPECT_TRUE(r.boxes.isEmpty());
-        // The two newest records of each journal, and both merged newest first.
-        EXPECT_EQ(r.rows.value("mgdFireLog"), (QStringList{"14:20:41", "14:05:09"}));
-        EXPECT_EQ(r.rows.value("mgdMainLog"), (QStringList{"08:00:02", "09:30:15"}));
-        EXPECT_EQ(r.rows.value("mgdCommonLog"),
-                  (QStringList{"14:20:41", "14:05:09", "08:00:02", "09:30:15"}));
-    }
+    for (const bool busUnit : {false, true})
+        for (const bool split : {false, true}) {
+            SCOPED_TRACE(std::string(busUnit ? "bus unit" : "controller") +
+                         (split ? ", split" : ""));
+            const Report r = run(designerLine(busUnit, split), QStringLiteral("count=2;close"));
+            ASSERT_TRUE(r.finished) << r.output.toStdString();
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.result, QStringLiteral("true"));
+            EXPECT_EQ(r.messageTexts(),
+                      QStringList{QStringLiteral("Журналы событий прочитаны успешно")});
+            EXPECT_TRUE(r.boxes.isEmpty());
+            // The two newest records of each journal, and both merged newest first.
+            EXPECT_EQ(r.rows.value("mgdFireLog"), (QStringList{"14:20:41", "14:05:09"}));
+            EXPECT_EQ(r.rows.value("mgdMainLog"), (QStringList{"08:00:02", "09:30:15"}));
+            // The event descriptions came from the folder named by "-dir".
+            for (const QString& event : r.events.value("mgdCommonLog"))
+                EXPECT_FALSE(event.startsWith(QLatin1String("[ "))) << event.toStdString();
+            EXPECT_EQ(r.rows.value("mgdCommonLog"),
+                      (QStringList{"14:20:41", "14:05:09", "08:00:02", "09:30:15"}));
+        }
 }
 
 TEST_F(NodilogTest, AFailedOrCancelledReadSaysSoAndTheProgramStillEndsWithZero)
