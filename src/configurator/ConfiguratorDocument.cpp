@@ -8,6 +8,8 @@
 #include "untIndex.h"
 #include "untProcessCtrl.h"
 
+namespace nodiconf {
+
 namespace {
 
 std::unique_ptr<TProcessCtrl> ownContextUnless(TProcessCtrl* given)
@@ -376,3 +378,5 @@ void TConfiguratorDocument::ReadCurrentClick()
     m_valueChanged = true;
     CheckNode(m_focused);
 }
+
+} // namespace nodiconf

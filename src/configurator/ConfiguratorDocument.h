@@ -3,10 +3,10 @@
 #include "DeviceProgress.h"
 #include "DictionaryTree.h"
 #include "FormulaEngine.h"
+#include "ProgressState.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untDictionary.h"
-#include "untProgressState.h"
 
 #include <QList>
 #include <QObject>
@@ -16,10 +16,13 @@
 #include <functional>
 #include <memory>
 
-class TDataTransfer;
-class TReplyDecoder;
 class TProcessCtrl;
 class TTraceLines;
+
+namespace nodiconf {
+
+class TDataTransfer;
+class TReplyDecoder;
 
 // One message of the configurator's journal: its kind (0 information, 1 warning, 2 error,
 // 4 confirmation), the tree node it points at (none, or gone once the tree is rebuilt), and the
@@ -269,3 +272,5 @@ private:
     // The file named by FileName exists but could not be read.
     bool m_unreadFile = false;
 };
+
+} // namespace nodiconf

@@ -1,6 +1,8 @@
 #include "DeviceProgress.h"
 
-#include "untProgressState.h"
+#include "ProgressState.h"
+
+namespace nodiconf {
 
 namespace DeviceProgress {
 
@@ -41,3 +43,5 @@ void SetPhase(TProgressState& state, quint8 phase)
 }
 
 } // namespace DeviceProgress
+
+} // namespace nodiconf

@@ -4,6 +4,8 @@
 
 class TProgressState;
 
+namespace nodiconf {
+
 // The configurator's device operations as the progress state numbers and shows them: the
 // operations, their phases, and the caption and Cancel that each phase gives.
 namespace DeviceProgress {
@@ -26,3 +28,5 @@ constexpr quint8 phDecoding = 2;
 void SetPhase(TProgressState& state, quint8 phase);
 
 } // namespace DeviceProgress
+
+} // namespace nodiconf

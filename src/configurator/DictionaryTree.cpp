@@ -4,6 +4,8 @@
 #include "untIndex.h"
 #include "untSub.h"
 
+namespace nodiconf {
+
 TDictionaryTree::TDictionaryTree(QObject* parent)
     : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
 {
@@ -262,3 +264,5 @@ bool TDictionaryTree::setData(const QModelIndex& index, const QVariant& value, i
     emit UserTextEdited(i);
     return true;
 }
+
+} // namespace nodiconf

@@ -12,6 +12,8 @@
 #include "untIndex.h"
 #include "untSub.h"
 
+namespace nodiconf {
+
 namespace {
 
 bool isFormula(const TElement& e)
@@ -416,3 +418,5 @@ void TConfiguratorDocument::decodeError(const QString& message, const TDictionar
 {
     AddMessage(2, nodeFor(dictionary, element), message, objectName(element, dictionary));
 }
+
+} // namespace nodiconf

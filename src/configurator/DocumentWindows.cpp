@@ -5,6 +5,8 @@
 #include "untProgress.h"
 #include "untTerminal.h"
 
+namespace nodiconf {
+
 void AttachWindows(TConfiguratorDocument& document, TfrmProgress* progress, TMsgsList* journal,
                    TfrmTerminal* terminal)
 {
@@ -24,3 +26,5 @@ void AttachWindows(TConfiguratorDocument& document, TfrmProgress* progress, TMsg
                          journal->AddMessage(m.Kind, m.Node, m.MessageText, m.ObjectText);
                      });
 }
+
+} // namespace nodiconf

@@ -1,9 +1,12 @@
 #pragma once
 
-class TConfiguratorDocument;
-class TfrmProgress;
 class TfrmTerminal;
 class TMsgsList;
+
+namespace nodiconf {
+
+class TConfiguratorDocument;
+class TfrmProgress;
 
 // Connects the document to the windows that show its operations: the progress window shows the
 // document's progress state, the journal grid shows every message the document adds, and the
@@ -11,3 +14,5 @@ class TMsgsList;
 // window then shows a state of its own again).
 void AttachWindows(TConfiguratorDocument& document, TfrmProgress* progress, TMsgsList* journal,
                    TfrmTerminal* terminal);
+
+} // namespace nodiconf

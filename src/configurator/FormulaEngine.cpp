@@ -9,6 +9,8 @@
 #include "untElement.h"
 #include "untProcessCtrl.h"
 
+namespace nodiconf {
+
 FormulaEngine::FormulaEngine(TProcessCtrl* processCtrl) : m_processCtrl(processCtrl) {}
 
 TProcessCtrl* FormulaEngine::ctrl() const
@@ -165,3 +167,5 @@ bool FormulaEngine::ApplyFormula(FormulaEdit& edit, FormulaNode& node, bool tabl
     TProcessCtrl::ShowMessagesPanel(ctrl());
     return false;
 }
+
+} // namespace nodiconf

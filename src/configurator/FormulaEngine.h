@@ -8,10 +8,13 @@
 #include <QStringList>
 #include <memory>
 
-class TDataBase;
 class TProcessCtrl;
 class TDictionary;
 class TElement;
+
+namespace nodiconf {
+
+class TDataBase;
 
 // The line editor a formula is typed into, as the formula operations use it: the formula editor
 // frame's editor, or the hidden one the main window checks formulas with.
@@ -112,3 +115,5 @@ private:
     std::unique_ptr<TDataBase> m_access;
     std::unique_ptr<FormulaCatalogue> m_catalogue;
 };
+
+} // namespace nodiconf

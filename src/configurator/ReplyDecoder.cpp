@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace nodiconf {
+
 namespace {
 
 // Every slot's reference count becomes the number of operands that the formulas' codes hold
@@ -197,3 +199,5 @@ bool TReplyDecoder::DecodeReply(const QString& answer)
     }
     return true;
 }
+
+} // namespace nodiconf

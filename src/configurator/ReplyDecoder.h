@@ -8,6 +8,8 @@ class TDictionary;
 class TElement;
 class TIndex;
 
+namespace nodiconf {
+
 // The answers of a read decoded into a data sheet (the document's, or a copy of it): every answer
 // is decoded, also after one failed.
 //
@@ -39,3 +41,5 @@ private:
     ArgumentDecoder m_decodeArgument;
     ErrorSink m_onError;
 };
+
+} // namespace nodiconf

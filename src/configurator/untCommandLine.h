@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace nodiconf {
+
 // The configurator's command line, read without any window: what each option asks for, ready for
 // the main window to apply.
 //
@@ -96,3 +98,5 @@ struct TStartPlatform
     static TStartPlatform Choose(quint8 runMode, const QByteArray& qpaPlatform,
                                  const QByteArray& display, const QByteArray& waylandDisplay);
 };
+
+} // namespace nodiconf

@@ -9,6 +9,8 @@
 #include "untNodeFile.h"
 #include "untSub.h"
 
+namespace nodiconf {
+
 namespace {
 
 constexpr quint8 kDataTypeOctetString = 0x0A;
@@ -524,3 +526,5 @@ TElement* TDataTransfer::FindAnswerElement(const QString& answer) const
         return FindSub(*object, subIndex);
     return object;
 }
+
+} // namespace nodiconf

@@ -13,6 +13,8 @@ class TIndex;
 class TProcessCtrl;
 class TSub;
 
+namespace nodiconf {
+
 // The configurator's request runner: turns parameters, formulas and the argument table of a data
 // sheet into request lines for the device, and the value part of an answer back into a parameter
 // value.
@@ -105,3 +107,5 @@ private:
         return RequestPrefix(write ? CommandWrite : CommandRead, index);
     }
 };
+
+} // namespace nodiconf

@@ -4,6 +4,8 @@
 #include "Prompts.h"
 #include "untProcessCtrl.h"
 
+namespace nodiconf {
+
 TDataBase::TDataBase(CatalogDb* db, TProcessCtrl* processCtrl)
     : m_db(db), m_processCtrl(processCtrl)
 {
@@ -102,3 +104,5 @@ bool TDataBase::HasField(const QString& column, const QString& table)
     }
     return false;
 }
+
+} // namespace nodiconf

@@ -7,6 +7,8 @@
 
 class TProcessCtrl;
 
+namespace nodiconf {
+
 // The arguments database as the configurator reads it: opens and closes the catalogue, runs one
 // statement at a time and steps through its records. Names from users and from the catalogue are
 // never pasted into statements: values are bound as parameters, and a table named by the
@@ -59,3 +61,5 @@ private:
     CatalogDb::Result m_result;
     int m_row = 0;
 };
+
+} // namespace nodiconf

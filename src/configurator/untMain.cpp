@@ -45,6 +45,14 @@
 #include <algorithm>
 #include <functional>
 
+// The resource system registers its data with a function outside any namespace.
+static void initConfiguratorResources()
+{
+    Q_INIT_RESOURCE(configurator);
+}
+
+namespace nodiconf {
+
 namespace {
 
 const char* const kNoPorts = "COM-порты отсутствуют";
@@ -132,7 +140,7 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     : QMainWindow(parent), m_processCtrl(processCtrl)
 {
     // The pictures live in a static library, whose resources are not registered by themselves.
-    Q_INIT_RESOURCE(configurator);
+    initConfiguratorResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(TCommandLine::Title());
     resize(1126, 912);
@@ -1210,3 +1218,5 @@ void TfrmMain::mnuMain_CheckClick()
     ApplyPendingValue();
     m_document->CheckClick();
 }
+
+} // namespace nodiconf

@@ -23,9 +23,7 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 class SerialPort;
-class TConfiguratorDocument;
 class TDictionary;
-class TfrmProgress;
 class TfrmTerminal;
 class TMsgsList;
 class TMultiGrid;
@@ -43,6 +41,11 @@ class TframeDefaultEditor;
 class TframeDictionaryData;
 class TframeParameterName;
 } // namespace nodiconf
+
+namespace nodiconf {
+
+class TConfiguratorDocument;
+class TfrmProgress;
 
 // The configurator's main window: it owns the document (the node parameter file being edited,
 // its tree, the serial port and the request runner), the message journal on its grid and the
@@ -231,3 +234,5 @@ private:
     QActionGroup* m_portGroup = nullptr;
     QActionGroup* m_portPopupGroup = nullptr;
 };
+
+} // namespace nodiconf

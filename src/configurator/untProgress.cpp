@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QScreen>
 
+namespace nodiconf {
+
 namespace {
 
 // The operation pictures, drawn rather than stored: a device at the top left, a sheet of data at
@@ -249,3 +251,5 @@ void TfrmProgress::closeEvent(QCloseEvent* event)
     }
     event->accept();
 }
+
+} // namespace nodiconf

@@ -1,19 +1,21 @@
 #pragma once
 
-#include "untProgressState.h"
+#include "ProgressState.h"
 #include <QDialog>
 
 #include <QPointer>
 #include <memory>
 
-namespace Ui {
-class TfrmProgress;
-}
-
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class TProcessCtrl;
+
+namespace nodiconf {
+
+namespace Ui {
+class TfrmProgress;
+}
 
 // The configurator's progress window of a device operation: it shows a progress state (the
 // operation's picture, its phase in the caption, a bar with a percentage) and its Cancel button
@@ -67,3 +69,5 @@ private:
     bool m_finishing = false;
     bool m_placed = false;
 };
+
+} // namespace nodiconf

@@ -28,6 +28,8 @@
 #include <QFileInfo>
 #include <exception>
 
+namespace nodiplan {
+
 TDesignerObjects::TDesignerObjects(IInnerProgress& progress, IProjectPassword& password)
 {
     CopyPasteBuffer = std::make_unique<TNodesBuffer>();
@@ -163,3 +165,5 @@ int Run(const std::function<void(TfrmMain&)>& started)
 }
 
 } // namespace DesignerEntry
+
+} // namespace nodiplan

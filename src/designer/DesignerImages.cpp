@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace nodiplan {
+
 namespace DesignerImages {
 
 namespace {
@@ -400,3 +402,5 @@ QPixmap Emblem(int size)
 }
 
 } // namespace DesignerImages
+
+} // namespace nodiplan

@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace nodiplan {
+
 namespace DesignerImages {
 
 // Indexes of the button pictures.
@@ -42,3 +44,5 @@ QPixmap KeyPicture();
 QPixmap Emblem(int size);
 
 } // namespace DesignerImages
+
+} // namespace nodiplan

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+namespace nodiplan {
+
 namespace {
 
 // The visible widget of that name: in the modal window in front first, then in any window.
@@ -174,3 +176,5 @@ bool TScriptedRun::runCommand(const QString& line)
     }
     return false;
 }
+
+} // namespace nodiplan

@@ -28,6 +28,8 @@
 #include <QStringList>
 #include <memory>
 
+namespace nodiplan {
+
 class TfrmMain;
 
 class TScriptedRun : public QObject
@@ -56,3 +58,5 @@ private:
     TfrmMain* m_main = nullptr;
     int m_retries = 0;
 };
+
+} // namespace nodiplan

@@ -95,7 +95,7 @@ void TConnection::PortError()
 {
     TProcessCtrl* ctrl = nullptr;
     if (m_policy == PortErrorPolicy::ByRunMode)
-        ctrl = m_processCtrl ? m_processCtrl.data() : TProcessCtrl::Instance();
+        ctrl = TProcessCtrl::Of(m_processCtrl.data());
     if (!ctrl || !ctrl->IsBatch()) {
         const QString name = Port ? Port->deviceName() : QString();
         Prompts::instance().alert(nullptr);

@@ -118,19 +118,6 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-// An object's or a sub-entry's section: "2001", "2001sub1A", and "A0" and "F0" of the own types.
-bool isEntrySection(QStringView name)
-{
-    const qsizetype sub = name.indexOf(QLatin1String("sub"), 0, Qt::CaseInsensitive);
-    const QStringView object = sub < 0 ? name : name.left(sub);
-    if (object.isEmpty() || object.size() > 4 || !NumberText::isHexDigits(object))
-        return false;
-    if (sub < 0)
-        return true;
-    const QStringView subIndex = name.mid(sub + 3);
-    return !subIndex.isEmpty() && subIndex.size() <= 2 && NumberText::isHexDigits(subIndex);
-}
-
 // A file that holds none of the sections a node parameter file has (an empty file, random bytes,
 // some other text) is no node parameter file: read as one it would give an empty data sheet,
 // and a save would then put that in place of the file.
@@ -146,7 +133,7 @@ bool holdsDataSheetSection(const IniFile& ini)
                                       objectListSection(2)};
     const QStringList sections = ini.sections();
     return std::any_of(sections.cbegin(), sections.cend(), [](const QString& s) {
-        return named.contains(s, Qt::CaseInsensitive) || isEntrySection(s);
+        return named.contains(s, Qt::CaseInsensitive) || NodeFile::IsEntrySection(s);
     });
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "NumberText.h"
+
 #include <QLatin1String>
 #include <QString>
+#include <QStringView>
 
 // The layout of a node parameter file (an INI file in code page 1251), written out once for every
 // reader and writer of such files: the data sheet, the designer's nodes and the configurator's
@@ -33,6 +36,20 @@ inline QString SubSection(const QString& objectSection, uint subIndex)
 inline QString SubSection(uint index, uint subIndex)
 {
     return SubSection(ObjectSection(index), subIndex);
+}
+
+// An object's or a sub-entry's section name, in any letter case: "2001", "2001sub1A", and "A0"
+// and "F0" of the own types.
+inline bool IsEntrySection(QStringView name)
+{
+    const qsizetype sub = name.indexOf(QLatin1String("sub"), 0, Qt::CaseInsensitive);
+    const QStringView object = sub < 0 ? name : name.left(sub);
+    if (object.isEmpty() || object.size() > 4 || !NumberText::isHexDigits(object))
+        return false;
+    if (sub < 0)
+        return true;
+    const QStringView subIndex = name.mid(sub + 3);
+    return !subIndex.isEmpty() && subIndex.size() <= 2 && NumberText::isHexDigits(subIndex);
 }
 
 } // namespace NodeFile

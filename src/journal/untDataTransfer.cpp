@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+namespace nodilog {
+
 namespace {
 
 QString hex2(quint64 v)
@@ -75,3 +77,5 @@ bool TDataTransfer::ParseAnswer(const QString& answer, quint16& index, QString& 
     data = answer.mid(16, 2 * int(length));
     return true;
 }
+
+} // namespace nodilog

@@ -16,6 +16,8 @@
 class SerialCapture;
 class TProcessCtrl;
 
+namespace nodilog {
+
 class TDataTransfer : public TTransferCore
 {
 public:
@@ -49,3 +51,5 @@ public:
 private:
     QString Prefix(quint8 command, quint16 index, quint8 sub) const;
 };
+
+} // namespace nodilog

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <memory>
 
+namespace nodilog {
+
 TCustomLogReader::TCustomLogReader(int readerType, TDataTransfer* transfer,
                                    const QString& eventsFile)
     : m_readerType(readerType), m_transfer(transfer)
@@ -109,3 +111,5 @@ QString TCustomLogReader::ObjectTextWithTail(const QString& text, const QString&
     constexpr int width = 55;
     return text.leftJustified(width, QLatin1Char(' ')) + QLatin1Char('(') + tail + QLatin1Char(')');
 }
+
+} // namespace nodilog

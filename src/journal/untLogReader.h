@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace nodilog {
+
 class TDataTransfer;
 class TLog;
 
@@ -88,3 +90,5 @@ private:
     TEvents m_events;
     TDataTransfer* m_transfer; // the main window's runner, not owned
 };
+
+} // namespace nodilog

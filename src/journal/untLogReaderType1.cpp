@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <algorithm>
 
+namespace nodilog {
+
 namespace {
 
 constexpr int kHeaderWordBytes = 2;
@@ -211,3 +213,5 @@ int TLogReaderType1::HalvesToRead(int count, const Ring& ring)
     const int records = std::clamp(count, 0, int(Capacity));
     return std::min(2 * records, ring.Halves());
 }
+
+} // namespace nodilog

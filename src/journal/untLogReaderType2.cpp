@@ -9,6 +9,8 @@
 #include <array>
 #include <optional>
 
+namespace nodilog {
+
 namespace {
 
 constexpr quint16 kHeaderIndex = 0x2501;
@@ -388,3 +390,5 @@ quint16 TLogReaderType2::RecordSum(const QString& hex)
         return NumberText::toInt32(QStringLiteral("0x") + pair);
     });
 }
+
+} // namespace nodilog

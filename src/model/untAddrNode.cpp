@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 namespace {
 
 const QString kManufacturerObjects = NodeFile::ManufacturerObjects;
@@ -605,3 +607,5 @@ QString TAddrNode::ArgsBasePath() const
 {
     return Paths::resolveNoCase(TemplatesFolder(), m_argsBase);
 }
+
+} // namespace nodiplan

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace nodiplan {
+
 namespace {
 
 using AddressTable = std::array<bool, 256>;
@@ -105,3 +107,5 @@ TAddrNode* TAddrNodeContainer::FindDuplicateAddress() const
     }
     return nullptr;
 }
+
+} // namespace nodiplan

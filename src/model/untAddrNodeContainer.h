@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace nodiplan {
+
 class TAddrNodeContainer : public TmplVectorContainer<TAddrNode>
 {
 public:
@@ -60,3 +62,5 @@ public:
 private:
     TAddrNode* m_owner = nullptr;
 };
+
+} // namespace nodiplan

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+namespace nodiplan {
+
 namespace {
 
 const QString kMessagesSection = QStringLiteral("Messages");
@@ -186,3 +188,5 @@ void TMessagesList::ProjectClosed()
     for (int i = 0; i < Count(); ++i)
         Item(i)->ForgetSound();
 }
+
+} // namespace nodiplan

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace nodiplan {
+
 namespace {
 
 const QString kStructureFile = QStringLiteral("structure.ini");
@@ -673,3 +675,5 @@ TAddrNode* RootController(TAddrNode* node)
         node = node->Parent();
     return node;
 }
+
+} // namespace nodiplan

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 TNodesBuffer::TNodesBuffer()
 {
     TAddrNode::AddDeletionListener(this);
@@ -36,3 +38,5 @@ void TNodesBuffer::ContainerDestroyed(TAddrNodeContainer* container)
     Source = nullptr;
     TNodesBuffer::Clear();
 }
+
+} // namespace nodiplan

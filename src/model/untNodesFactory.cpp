@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+namespace nodiplan {
+
 std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path, TAddrNode* parent,
                                                              TAddrNodeContainer* siblings)
 {
@@ -79,3 +81,5 @@ std::unique_ptr<TAddrNode> TNodeTypeData::CreateNode(quint8 address, TAddrNode* 
         return nullptr;
     return node;
 }
+
+} // namespace nodiplan

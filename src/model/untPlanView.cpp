@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+namespace nodiplan {
+
 namespace {
 
 QString nodeFileName(const TAddrNode* node)
@@ -89,3 +91,5 @@ void TPlan::Draw(QPainter& canvas, int PH, quint8 flash, int PW, const QRect& R,
         if (object)
             object->Draw(canvas, PH, flash, PW, R, lib);
 }
+
+} // namespace nodiplan

@@ -9,6 +9,8 @@
 
 #include <limits>
 
+namespace nodiplan {
+
 namespace {
 
 const QString kPlanSection = QStringLiteral("Plan");
@@ -341,3 +343,5 @@ void TPlansList::Insert(TPlan* plan, TPlan* before)
 {
     Add(std::unique_ptr<TPlan>(plan), before);
 }
+
+} // namespace nodiplan

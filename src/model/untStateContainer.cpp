@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace nodiplan {
+
 namespace {
 
 // A detector's table and an input/output unit's own table have the same rows.
@@ -182,3 +184,5 @@ TIOChannelState::TIOChannelState(TAddrNode* node, const QString& name) : TStateC
     };
     addRows(rows, channelSourceName());
 }
+
+} // namespace nodiplan

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+namespace nodiplan {
+
 class TAddrNode;
 
 // One row of a table class: key (also the state name), state class, set text and restore text
@@ -127,3 +129,5 @@ class TIOChannelState : public TStateContainer
 public:
     TIOChannelState(TAddrNode* node, const QString& name);
 };
+
+} // namespace nodiplan

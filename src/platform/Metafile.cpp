@@ -107,7 +107,7 @@ struct Area
     qsizetype size = 0;
 };
 
-constexpr quint32 kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiJpeg = 4, kBiPng = 5;
+constexpr quint32 kBiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiJpeg = 4, BiPng = 5;
 
 // `info`: the header and colour table; `bits`: the pixels, or nothing when they follow the colour
 // table inside `info` (a packed bitmap). `paletteIndices`: the colour table holds 16-bit palette
@@ -149,18 +149,18 @@ bool checkDib(const QByteArray& b, Area info, std::optional<Area> bits, bool pal
     if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
         return fail(
             QStringLiteral("рисунок в записи слишком велик (%1 x %2)").arg(width).arg(height));
-    const bool packedPixels = compression == kBiRgb || compression == kBiBitfields;
+    const bool packedPixels = compression == kBiRgb || compression == BiBitfields;
     const bool validDepth =
         (compression == kBiRgb && (bitCount == 1 || bitCount == 4 || bitCount == 8 ||
                                    bitCount == 16 || bitCount == 24 || bitCount == 32)) ||
-        (compression == kBiRle8 && bitCount == 8) || (compression == kBiRle4 && bitCount == 4) ||
-        (compression == kBiBitfields && (bitCount == 16 || bitCount == 32)) ||
-        ((compression == kBiJpeg || compression == kBiPng) && headerSize >= 40);
+        (compression == BiRle8 && bitCount == 8) || (compression == BiRle4 && bitCount == 4) ||
+        (compression == BiBitfields && (bitCount == 16 || bitCount == 32)) ||
+        ((compression == BiJpeg || compression == BiPng) && headerSize >= 40);
     if (!validDepth)
         return fail(QStringLiteral("неизвестный вид рисунка (%1 бит, сжатие %2)")
                         .arg(bitCount)
                         .arg(compression));
-    const qint64 masks = compression == kBiBitfields && headerSize == 40 ? 12 : 0;
+    const qint64 masks = compression == BiBitfields && headerSize == 40 ? 12 : 0;
     const qint64 colours =
         coloursUsed != 0 ? qint64(coloursUsed) : (bitCount <= 8 ? qint64(1) << bitCount : 0);
     const qint64 tableEnd = qint64(headerSize) + masks + colours * entrySize;

@@ -21,8 +21,8 @@ class EmulatorTest : public ::testing::Test
 protected:
     // Opens the pseudo-terminal, lets `devices` fill the emulator (false with a reason stops the
     // start), starts serving and points the port at the line. For ASSERT_TRUE.
-    ::testing::AssertionResult StartEmulator(
-        const std::function<bool(devsim::Simulator&, QString& error)>& devices)
+    ::testing::AssertionResult
+    StartEmulator(const std::function<bool(devsim::Simulator&, QString& error)>& devices)
     {
         QString error;
         if (!sim.openPty(&error))
@@ -34,8 +34,8 @@ protected:
         port.setDeviceName(sim.path());
         return ::testing::AssertionSuccess();
     }
-    ::testing::AssertionResult StartEmulator(
-        const std::function<void(devsim::Simulator&)>& devices = {})
+    ::testing::AssertionResult
+    StartEmulator(const std::function<void(devsim::Simulator&)>& devices = {})
     {
         return StartEmulator([&](devsim::Simulator& s, QString&) {
             if (devices)

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <sqlite3.h>
 
+using namespace nodiconf;
+
 namespace catalogfixtures {
 
 QString jet(const QString& name)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <memory>
 
+using namespace nodiconf;
+
 namespace catalogfixtures {
 
 // A Jet catalogue of the shared fixtures folder ("argdef-basic.mdb", ...).

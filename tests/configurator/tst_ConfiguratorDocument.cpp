@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+using namespace nodiconf;
+
 namespace {
 
 // The progress state as the operations drive it, watched as a window would: the phases it went

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace nodiconf;
+
 namespace {
 
 class DocumentWindowsTest : public testsupport::TempDirTest

@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+using namespace nodiconf;
+
 using catalogfixtures::jet;
 
 namespace {

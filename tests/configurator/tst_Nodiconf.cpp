@@ -33,6 +33,8 @@
 #include <functional>
 #include <memory>
 
+using namespace nodiconf;
+
 namespace {
 
 const QString nodeRelative = QStringLiteral("tmpprjct\\System_1\\node.ini");

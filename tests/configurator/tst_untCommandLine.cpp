@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <optional>
 
+using namespace nodiconf;
+
 namespace {
 
 const QString title = QStringLiteral("Ломей-Ziruv - Нодиконф");

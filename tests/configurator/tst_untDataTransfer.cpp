@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+using namespace nodiconf;
+
 namespace {
 
 // Data types used below.

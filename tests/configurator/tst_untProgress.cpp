@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+using namespace nodiconf;
+
 using devsim::Address;
 using devsim::DevSim;
 using devsim::Faults;

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+using namespace nodiplan;
+
 namespace {
 
 // Types the text one character at a time, as a keyboard does (any letter, not only ASCII).

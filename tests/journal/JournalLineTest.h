@@ -19,6 +19,8 @@
 #include <initializer_list>
 #include <memory>
 
+using namespace nodilog;
+
 // Keeps the request lines that reach the objects it is put on; a test's own log may answer some
 // of them itself (answerFirst), before the device's journals do.
 class RequestLog : public devsim::AnswerHandler

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <memory>
 
+using namespace nodilog;
+
 using devsim::Address;
 using devsim::DevSim;
 using devsim::JournalStore;

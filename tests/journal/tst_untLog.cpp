@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <memory>
 
+using namespace nodilog;
+
 using testsupport::dataFile;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+using namespace nodilog;
+
 using testsupport::dataFile;
 
 QT_BEGIN_NAMESPACE

@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 
+using namespace nodilog;
+
 using devsim::Address;
 using devsim::BusJournalStore;
 using devsim::DevSim;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 
+using namespace nodilog;
+
 using devsim::Address;
 using devsim::DevSim;
 using devsim::JournalStore;

@@ -17,6 +17,8 @@
 #include <limits>
 #include <map>
 
+using namespace nodiplan;
+
 namespace {
 
 // Plan picture sizes by icon index, as a test chooses them.

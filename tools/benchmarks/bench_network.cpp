@@ -25,6 +25,8 @@
 #include <functional>
 #include <vector>
 
+using namespace nodiplan;
+
 namespace {
 
 constexpr int Controllers = 16;

@@ -62,6 +62,9 @@ public:
     void Step();
     // The bar at its maximum (a decoding phase, the end of a run).
     void Fill();
+    // The bar back at 0, or at a position (held within 0 and the maximum).
+    void Reset();
+    void SetPosition(int position);
 
     bool Running() const { return m_running; }
     void Start();

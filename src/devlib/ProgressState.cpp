@@ -1,4 +1,4 @@
-#include "untProgressState.h"
+#include "ProgressState.h"
 
 #include "Prompts.h"
 #include "untProcessCtrl.h"
@@ -60,6 +60,18 @@ void TProgressState::Step()
 void TProgressState::Fill()
 {
     m_position = m_maximum;
+    emit PositionChanged();
+}
+
+void TProgressState::Reset()
+{
+    m_position = 0;
+    emit PositionChanged();
+}
+
+void TProgressState::SetPosition(int position)
+{
+    m_position = std::clamp(position, 0, m_maximum);
     emit PositionChanged();
 }
 

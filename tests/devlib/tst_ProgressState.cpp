@@ -1,6 +1,6 @@
 // The progress state without a window: a run's bar and percentage and the cancel flag.
 
-#include "untProgressState.h"
+#include "ProgressState.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
