@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "Prompts.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "untEventMessageForm.h"
 #include "untEventMessages.h"
 #include "untSetMessagesForm.h"
@@ -26,6 +27,9 @@
 #include <functional>
 
 using testsupport::findChild;
+
+using windowtest::type;
+using windowtest::whenShown;
 
 namespace {
 
@@ -51,28 +55,6 @@ QByteArray toneWav(int milliseconds)
     };
     return "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
            u32(rate * 2) + u16(2) + u16(16) + "data" + u32(data.size()) + data;
-}
-
-// Types the text as a keyboard does.
-void type(QWidget* edit, const QString& text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &release);
-    }
-}
-
-// Runs the steps once the modal window is up.
-void whenShown(QWidget* window, std::function<void()> steps)
-{
-    QTimer::singleShot(0, window, [window, steps] {
-        if (window->isVisible())
-            steps();
-        else
-            whenShown(window, steps);
-    });
 }
 
 QImage imageOf(const QIcon& icon)
