@@ -184,6 +184,18 @@ TEST_F(AlarmMessageWindows, EditedTextIsKeptHoweverTheEditEnds)
     }
 }
 
+// The text is kept in code page 1251: a character it lacks is refused, typed or pasted.
+TEST_F(AlarmMessageWindows, TextRefusesCharactersWithoutCodePageForm)
+{
+    dialog->show();
+    type(memo(), QStringLiteral("Пожар ✓ "));
+    memo()->insertPlainText(QStringLiteral("в зале 😀№1"));
+    EXPECT_EQ(memo()->toPlainText(), "Пожар  в зале №1");
+    EXPECT_EQ(memo()->textCursor().position(), memo()->toPlainText().size());
+    dialog->accept();
+    EXPECT_EQ(fire()->Text, "Пожар  в зале №1");
+}
+
 // Play, stop, and the end of a playback; a copy that has gone only beeps.
 TEST_F(AlarmMessageWindows, PlaysAndStops)
 {
