@@ -159,6 +159,27 @@ void collectItems(const QString& folder, const QString& prefix, QList<PackItem>&
     }
 }
 
+// The compression method of the entry whose header was read last, as the reader names it in the
+// entry's format name ("ZIP 2.0 (deflation)"); empty when it gives none.
+QString entryMethod(archive* a)
+{
+    const char* format = archive_format_name(a);
+    const QByteArray name(format ? format : "");
+    const qsizetype open = name.lastIndexOf('(');
+    if (open < 0 || !name.endsWith(')'))
+        return QString();
+    return QString::fromLatin1(name.mid(open + 1, name.size() - open - 2));
+}
+
+// Project archives hold stored and deflated entries only: what the designer and common zip tools
+// write. Other methods are refused before any decoder is set up for them, since some (LZMA, PPMd,
+// XZ) take the size of their dictionary from the archive and allocate it whole, gigabytes for a
+// hostile entry of a hundred bytes. WinZip AES is refused too: it hides the entry's real method.
+bool isAcceptedMethod(const QString& method)
+{
+    return method == QLatin1String("uncompressed") || method == QLatin1String("deflation");
+}
+
 bool isAscii(const QByteArray& bytes)
 {
     for (char c : bytes)
@@ -404,6 +425,17 @@ bool ZipArchive::fail(const QString& text)
     return false;
 }
 
+QString ZipArchive::unsupportedMethod(const QString& archivePath, archive_entry* e,
+                                      const QString& method)
+{
+    const char* rawName = archive_entry_pathname(e);
+    return QStringLiteral("Архив \"%1\" не поддерживается: запись \"%2\" сжата методом \"%3\" "
+                          "(читаются только записи без сжатия и со сжатием Deflate)")
+        .arg(QDir::toNativeSeparators(archivePath),
+             decodeEntryName(QByteArray(rawName ? rawName : "")),
+             method.isEmpty() ? QStringLiteral("?") : method);
+}
+
 bool ZipArchive::reportProgress(int done, int total)
 {
     if (!m_progress)
@@ -452,6 +484,9 @@ bool ZipArchive::open(const QString& archivePath)
         if (rc < ARCHIVE_WARN)
             return fail(QStringLiteral("Архив \"%1\" повреждён: %2")
                             .arg(QDir::toNativeSeparators(archivePath), archiveText(r.a)));
+        const QString method = entryMethod(r.a);
+        if (!isAcceptedMethod(method))
+            return fail(unsupportedMethod(archivePath, e, method));
         ++count;
     }
     m_fileName = archivePath;
@@ -601,6 +636,11 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
             break;
         if (rc < ARCHIVE_WARN) {
             fail(QStringLiteral("Архив \"%1\" повреждён: %2").arg(archiveName, archiveText(r.a)));
+            return ExtractResult::Failed;
+        }
+        const QString method = entryMethod(r.a);
+        if (!isAcceptedMethod(method)) {
+            fail(unsupportedMethod(m_fileName, e, method));
             return ExtractResult::Failed;
         }
         const char* rawName = archive_entry_pathname(e);

@@ -9,6 +9,7 @@
 #include <functional>
 
 struct archive;
+struct archive_entry;
 
 // A zip archive of a whole folder: read and unpacked into a base folder, or packed from it.
 // Entries may be protected with the traditional PKWARE (ZipCrypto) password, the kind that older
@@ -33,7 +34,10 @@ struct archive;
 // when read.
 //
 // Unpacking never writes outside the base folder: entries with absolute names, drive letters or
-// ".." components are refused, and no symbolic or hard link is ever created. A damaged or
+// ".." components are refused, and no symbolic or hard link is ever created. Only stored and
+// deflated entries are read (what the designer and common zip tools write); an archive with an
+// entry compressed any other way (bzip2, LZMA, XZ, PPMd...) or encrypted with WinZip AES is refused
+// by open(), naming the method, before any decoder sees it. A damaged or
 // truncated archive is a failed extraction. Packing writes a temporary file beside the target and
 // renames it over the target only once it is complete, so a failure leaves the old archive whole.
 class ZipArchive
@@ -118,6 +122,8 @@ private:
     static const char* passphraseCallback(archive* a, void* self);
     const char* nextPassphrase();
     bool fail(const QString& text);
+    static QString unsupportedMethod(const QString& archivePath, archive_entry* e,
+                                     const QString& method);
     bool reportProgress(int done, int total);
 
     QString m_fileName;

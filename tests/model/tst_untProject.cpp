@@ -411,8 +411,9 @@ TEST_F(Project, EntryNamesOfArchivesMadeElsewhereKeepTheirBytes)
     EXPECT_EQ(snapshot(work), files);
 }
 
-// A damaged archive, or one that would write outside the working folder or make links, is a
-// failed open: an error, no working folder, an empty model, and the archive untouched.
+// A damaged archive, one that would write outside the working folder or make links, or one with
+// an entry compressed by a method that is not read, is a failed open: an error, no working
+// folder, an empty model, and the archive untouched.
 TEST_F(Project, DamagedArchivesFailTheOpen)
 {
     const QString good = path("good.ndp");
@@ -438,12 +439,22 @@ TEST_F(Project, DamagedArchivesFailTheOpen)
                    path("unsafe.ndp")},
                   dir()),
               0);
+    // A whole project with one entry more, compressed with a method that is not read.
+    QFile::copy(good, path("bzip2.ndp"));
+    ASSERT_EQ(run("python3",
+                  {"-c",
+                   "import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1], 'a')\n"
+                   "z.writestr('Plans/packed.txt', b'x' * 1000, zipfile.ZIP_BZIP2)\n",
+                   path("bzip2.ndp")},
+                  dir()),
+              0);
     writeFile(path("truncated.ndp"), goodBytes.left(goodBytes.size() / 2));
     writeFile(path("garbage.ndp"), QByteArray(4096, 'x'));
     QFile::copy(TProject::TemplatesArchive(), path("templates only.ndp"));
     project->Close();
 
-    for (const char* name : {"truncated.ndp", "garbage.ndp", "link.ndp", "unsafe.ndp",
+    for (const char* name : {"truncated.ndp", "garbage.ndp", "link.ndp", "unsafe.ndp", "bzip2.ndp",
                              "templates only.ndp", "missing.ndp"}) {
         SCOPED_TRACE(name);
         prompts.clear();

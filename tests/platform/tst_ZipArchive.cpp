@@ -666,6 +666,62 @@ TEST_F(ZipArchiveTest, RefusesUnsafeEntries)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("..\\back.txt"))));
 }
 
+// Only stored and deflated entries are read. An archive with an entry compressed any other way is
+// refused when it is opened, naming the archive, the entry and the method, before a decoder is
+// set up: an LZMA entry of 125 bytes whose properties ask for a dictionary of 4 GB would otherwise
+// have it allocated. Nothing is unpacked from such an archive.
+TEST_F(ZipArchiveTest, RefusesCompressionMethodsOtherThanStoredAndDeflate)
+{
+    const QByteArray hugeDictionary = QByteArray::fromHex(
+        "504b03043f0002000e0000000000000000001100000064000000050000006c2e747874090405005d000080ff00"
+        "00000000000000504b01023f003f0002000e000000000000000000110000006400000005000000000000000000"
+        "00"
+        "000000000000006c2e747874504b0506000000000100010033000000340000000000");
+    ASSERT_EQ(hugeDictionary.size(), 125);
+    writeFile(path(QStringLiteral("словарь.ndp")), hugeDictionary);
+    // Real archives that the reader could decode: refused all the same, and so is a deflated
+    // entry's archive when another entry of it is compressed otherwise.
+    for (const char* method : {"ZIP_BZIP2", "ZIP_LZMA"})
+        ASSERT_EQ(
+            run(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, zipfile\n"
+                                "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                "z.writestr('project.ini', b'[Network]', zipfile.ZIP_DEFLATED)\n"
+                                "z.writestr('Plans/plan.ini', b'x' * 1000, zipfile.%1)\n")
+                     .arg(QLatin1String(method)),
+                 path(QStringLiteral("%1.ndp").arg(QLatin1String(method)))},
+                dir()),
+            0)
+            << method;
+    struct Case
+    {
+        const char* file;
+        const char* entry;
+        const char* method;
+    };
+    const Case cases[] = {
+        {"словарь.ndp", "l.txt", "lzma"},
+        {"ZIP_BZIP2.ndp", "Plans/plan.ini", "bzip"},
+        {"ZIP_LZMA.ndp", "Plans/plan.ini", "lzma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString zipPath = path(QString::fromUtf8(c.file));
+        const QString base = path(QStringLiteral("out ") + QString::fromUtf8(c.file));
+        ZipArchive zip;
+        zip.setBaseFolder(base);
+        EXPECT_FALSE(zip.open(zipPath));
+        EXPECT_FALSE(zip.isOpen());
+        const QString error = zip.errorString();
+        EXPECT_TRUE(error.contains(zipPath)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.entry))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.method))) << error.toStdString();
+        EXPECT_FALSE(zip.extractAll());
+        EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/project.ini")));
+    }
+}
+
 // A write that fails part-way (a full disk) or is aborted leaves the old archive whole and no
 // temporary file beside it.
 TEST_F(ZipArchiveTest, FailedPackKeepsOldArchive)
