@@ -4,12 +4,7 @@
 #include "untIndex.h"
 #include "untSub.h"
 
-namespace {
-
-constexpr quint8 ObjectTypeArray = 8;
-constexpr quint8 ObjectTypeRecord = 9;
-
-} // namespace
+namespace nodiconf {
 
 TDictionaryTree::TDictionaryTree(QObject* parent)
     : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
@@ -225,7 +220,7 @@ QVariant TDictionaryTree::data(const QModelIndex& index, int role) const
     if (index.column() == ColumnName)
         return n->Text;
     const TElement* e = n->Element;
-    if (!e || e->ObjectType == ObjectTypeArray || e->ObjectType == ObjectTypeRecord)
+    if (!e || e->IsContainer())
         return QString();
     return e->DisplayValue(e->ParameterValue);
 }
@@ -240,3 +235,5 @@ QVariant TDictionaryTree::headerData(int section, Qt::Orientation orientation, i
         return QStringLiteral("Значение");
     return {};
 }
+
+} // namespace nodiconf

@@ -10,6 +10,8 @@
 class TDictionary;
 class TElement;
 
+namespace nodiconf {
+
 // The parameter tree of the configurator as a model without a window: one root node for the data
 // sheet, under it one node per object the user works with (index 0x2000 to 0x5FFF, not hidden),
 // in data-sheet order, and under each object node one node per sub-entry (sub-index neither 0
@@ -94,3 +96,5 @@ private:
     std::unique_ptr<Node> m_root;
     QHash<const TElement*, Node*> m_byElement;
 };
+
+} // namespace nodiconf

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -34,9 +35,17 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+// The resource system registers its data with a function outside any namespace.
+static void initConfiguratorResources()
+{
+    Q_INIT_RESOURCE(configurator);
+}
+
+namespace nodiconf {
+
 namespace {
 
-const char* const noPorts = "COM-порты отсутствуют";
+const char* const kNoPorts = "COM-порты отсутствуют";
 
 QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                  const QKeySequence& shortcut = {})
@@ -70,7 +79,7 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     : QMainWindow(parent), m_processCtrl(processCtrl)
 {
     // The pictures live in a static library, whose resources are not registered by themselves.
-    Q_INIT_RESOURCE(configurator);
+    initConfiguratorResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(TCommandLine::Title());
     resize(1126, 912);
@@ -85,6 +94,8 @@ TfrmMain::~TfrmMain()
     ReleaseFrames();
     // The tree view and the journal point into the document and at the grid.
     vtvDictionary->setModel(nullptr);
+    if (m_progress)
+        m_progress->SetState(nullptr);
     if (m_document)
         AttachWindows(*m_document, nullptr, nullptr, nullptr);
     m_messages.reset();
@@ -138,10 +149,7 @@ void TfrmMain::buildWindow()
     vertical->addWidget(pnlMsgs);
     pnlMsgs->hide();
     connect(btnMsgsClose, &QPushButton::clicked, this, [this] { ShowMessagesPanel(false); });
-    connect(btnMsgsClear, &QPushButton::clicked, this, [this] {
-        if (m_messages)
-            m_messages->Clear();
-    });
+    connect(btnMsgsClear, &QPushButton::clicked, this, &TfrmMain::clearMessages);
 
     layout->addWidget(vertical);
     setCentralWidget(central);
@@ -347,6 +355,8 @@ void TfrmMain::SetTerminal(TfrmTerminal* terminal)
 
 void TfrmMain::SetProgress(TfrmProgress* progress)
 {
+    if (m_progress && m_progress != progress)
+        m_progress->SetState(nullptr);
     m_progress = progress;
     attachWindows();
 }
@@ -355,30 +365,29 @@ void TfrmMain::attachWindows()
 {
     if (!m_document)
         return;
-    // The document's operations show in the progress window (or, without one, in a progress
-    // that has no window), the journal grid and the terminal.
-    m_progressLink.reset(m_progress ? new TProgressWindowLink(*m_progress) : nullptr);
-    AttachWindows(*m_document, m_progressLink.get(), m_messages.get(), m_terminal.data());
+    // The document's operations show in the progress window (without one they run windowless),
+    // the journal grid and the terminal.
+    AttachWindows(*m_document, m_progress.data(), m_messages.get(), m_terminal.data());
 }
 
 TDictionary* TfrmMain::Dictionary() const
 {
-    return m_document ? &m_document->Dictionary : nullptr;
+    return m_document ? &m_document->Dictionary() : nullptr;
 }
 
 SerialPort* TfrmMain::VaComm() const
 {
-    return m_document ? &m_document->Port : nullptr;
+    return m_document ? &m_document->Port() : nullptr;
 }
 
 bool TfrmMain::Modified() const
 {
-    return m_document && m_document->Modified;
+    return m_document && m_document->Modified();
 }
 
 QString TfrmMain::FileName() const
 {
-    return m_document ? m_document->FileName : QString();
+    return m_document ? m_document->FileName() : QString();
 }
 
 bool TfrmMain::batch() const
@@ -409,14 +418,18 @@ bool TfrmMain::FormCreate(const QStringList& words)
     // serial port and the request runner.
     m_messages = std::make_unique<TMsgsList>(mgdMsgs, TMsgsList::Columns::WithObject);
     m_document = std::make_unique<TConfiguratorDocument>(m_processCtrl.data());
-    vtvDictionary->setModel(&m_document->Tree);
+    vtvDictionary->setModel(&m_document->Tree());
     m_messages->SetNodeView(vtvDictionary);
-    m_document->OnShowMessagesPanel = [this](bool on) { ShowMessagesPanel(on); };
-    m_document->OnModified = [this](bool on) {
+    connect(m_document.get(), &TConfiguratorDocument::MessagesPanelRequested, this,
+            &TfrmMain::ShowMessagesPanel);
+    connect(m_document.get(), &TConfiguratorDocument::ModifiedChanged, this, [this](bool on) {
         for (const char* name : {"tlbtnSave", "mnuMain_Save"})
             SetItemEnabled(QLatin1String(name), on);
-    };
+    });
     attachWindows();
+    connect(vtvDictionary->selectionModel(), &QItemSelectionModel::currentChanged, m_document.get(),
+            &TConfiguratorDocument::SetFocusedNode);
+    connectCommands();
     // For tests only: a shorter wait for each answer, so that a silent device fails quickly.
     const int answerTime = qEnvironmentVariableIntValue("NODI_TEST_ANSWER_TIME");
     if (answerTime > 0)
@@ -443,7 +456,7 @@ bool TfrmMain::FormCreate(const QStringList& words)
         setExitCode(2);
         return false;
     }
-    m_document->RootName = RootName;
+    m_document->SetRootName(RootName);
     if (m_argsBase.isEmpty())
         m_argsBase = Paths::programFolder() + QStringLiteral("ArgDef.mdb");
 
@@ -491,8 +504,8 @@ bool TfrmMain::FormCreate(const QStringList& words)
         return false;
     }
 
-    m_document->LastSaveOk = true;
-    m_document->ValueChanged = false;
+    m_document->SetLastSaveOk(true);
+    m_document->SetValueChanged(false);
     if (batch()) {
         tmrStartUp->start();
         return true;
@@ -586,12 +599,12 @@ void TfrmMain::FillPortMenus()
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(picture("noport"), QString::fromUtf8(noPorts));
+            menu->addAction(picture("noport"), QString::fromUtf8(kNoPorts));
         tlbtnComPort->setText(QStringLiteral("---"));
         tlbtnComPort->setIcon(picture("noport"));
         if (port)
             port->setDeviceName(QString());
-        addMessage(TMsgsList::mkError, QString::fromUtf8(noPorts), QString());
+        addMessage(TMsgsList::mkError, QString::fromUtf8(kNoPorts), QString());
         return;
     }
     for (int k = 0; k < ports.size(); ++k) {
@@ -655,21 +668,52 @@ void TfrmMain::SetItemEnabled(const QString& objectName, bool enabled)
         widget->setEnabled(enabled);
 }
 
+void TfrmMain::clearMessages()
+{
+    if (m_messages)
+        m_messages->Clear();
+    if (m_document)
+        m_document->ClearMessages();
+}
+
+void TfrmMain::connectCommands()
+{
+    // Each command with a document operation behind it: its menu item and its tool button.
+    const struct
+    {
+        const char* item;
+        const char* button;
+        std::function<void()> run;
+    } commands[] = {
+        {"mnuMain_Check", "tlbtnCheck", [this] { m_document->CheckClick(); }},
+        {"mnuMain_ClearMsgs", "tlbtnClearMsgs", [this] { clearMessages(); }},
+        {"mnuMain_CompareVisible", "tlbtnCompareVisible",
+         [this] { m_document->CompareVisibleClick(); }},
+        {"mnuMain_ReadCurrent", "tlbtnReadCurrent", [this] { m_document->ReadCurrentClick(); }},
+        {"mnuMain_ReadVisible", "tlbtnReadVisible", [this] { m_document->ReadVisibleClick(); }},
+        {"mnuMain_WriteCurrent", "tlbtnWriteCurrent", [this] { m_document->WriteCurrentClick(); }},
+        {"mnuMain_WriteVisible", "tlbtnWriteVisible", [this] { m_document->WriteVisibleClick(); }},
+    };
+    for (const auto& c : commands)
+        for (const char* name : {c.item, c.button})
+            if (auto* action = findChild<QAction*>(QLatin1String(name)))
+                connect(action, &QAction::triggered, m_document.get(), c.run);
+}
+
 bool TfrmMain::InitFrames()
 {
     // Of the parameter frames only the formula editor's part needs preparing: the argument
     // database, which formulas are compiled and decoded against.
     if (!m_document)
         return false;
-    m_document->Formulas.ArgumentsBasePath = m_argsBase;
-    m_framesReady = m_document->Formulas.InitData();
+    m_framesReady = m_document->OpenCatalogue(m_argsBase);
     return m_framesReady;
 }
 
 void TfrmMain::ReleaseFrames()
 {
     if (m_document)
-        m_document->Formulas.ReleaseData();
+        m_document->CloseCatalogue();
     m_framesReady = false;
 }
 
@@ -728,7 +772,7 @@ void TfrmMain::tmrStartUpTimer()
             if (ReadAll()) {
                 // The values read, without a value check: the device's own values.
                 QString error;
-                if (!m_document->Dictionary.SaveToFile(FileName(), &error)) {
+                if (!m_document->Dictionary().SaveToFile(FileName(), &error)) {
                     // The values read are lost unless the designer hears of it.
                     addMessage(TMsgsList::mkError, error, FileName());
                     setExitCode(4);
@@ -763,14 +807,14 @@ bool TfrmMain::FormClose()
 
 bool TfrmMain::askToSaveChanges()
 {
-    if (m_document && m_document->Modified && !batch()) {
+    if (m_document && m_document->Modified() && !batch()) {
         switch (
             Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
         case Prompts::Answer::Cancel:
             return false;
         case Prompts::Answer::Yes:
             mnuMain_SaveClick();
-            if (!m_document->LastSaveOk)
+            if (!m_document->LastSaveOk())
                 return false;
             break;
         case Prompts::Answer::No:
@@ -804,3 +848,5 @@ void TfrmMain::endRun()
         m_terminal->close();
     emit Finished();
 }
+
+} // namespace nodiconf

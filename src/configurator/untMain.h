@@ -21,14 +21,16 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 class SerialPort;
-class TConfiguratorDocument;
 class TDictionary;
-class TfrmProgress;
-class TProgressWindowLink;
 class TfrmTerminal;
 class TMsgsList;
 class TMultiGrid;
 class TWinSpinEdit;
+
+namespace nodiconf {
+
+class TConfiguratorDocument;
+class TfrmProgress;
 
 // The configurator's main window: it owns the document (the node parameter file being edited,
 // its tree, the serial port and the request runner), the message journal on its grid and the
@@ -122,6 +124,10 @@ private:
     bool batch() const;
     void setCaption();
     void attachWindows();
+    // Connects the menu items and tool buttons that run document operations.
+    void connectCommands();
+    // Empties the journal grid and the document's journal.
+    void clearMessages();
     void endRun();
 
     QPointer<TProcessCtrl> m_processCtrl;
@@ -130,7 +136,6 @@ private:
 
     std::unique_ptr<TConfiguratorDocument> m_document;
     std::unique_ptr<TMsgsList> m_messages;
-    std::unique_ptr<TProgressWindowLink> m_progressLink;
     // The file named by the command line, as found.
     QString m_commandLinePath;
     // The word of an "-open" that named no file (TCommandLine::OpenNotFound).
@@ -162,3 +167,5 @@ private:
     QActionGroup* m_portGroup = nullptr;
     QActionGroup* m_portPopupGroup = nullptr;
 };
+
+} // namespace nodiconf
