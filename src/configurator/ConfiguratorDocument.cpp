@@ -32,6 +32,11 @@ TConfiguratorDocument::TConfiguratorDocument(TProcessCtrl* processCtrl, QObject*
     connect(m_processCtrl, &TProcessCtrl::MessagesPanelWanted, this,
             [this] { ShowMessagesPanel(true); });
     m_formulas.Dictionary = &m_dictionary;
+    // A user text renamed in the tree is a change of the data.
+    connect(&m_tree, &TDictionaryTree::UserTextEdited, this, [this] {
+        SetModified(true);
+        m_valueChanged = true;
+    });
     m_tree.Clear();
     m_focused = m_tree.Root();
 }
@@ -126,33 +131,77 @@ void TConfiguratorDocument::BuildDictionaryTree()
 bool TConfiguratorDocument::LoadFile(const QString& fileName)
 {
     m_loading = true;
+    TDictionary fresh;
     QString error;
     QString loadedFrom;
-    const bool loaded = m_dictionary.LoadFromFile(fileName, &error, &loadedFrom);
-    if (!loaded) {
+    const bool loaded = fresh.LoadFromFile(fileName, &error, &loadedFrom);
+    if (!loaded)
         // The file's data only, never what was open before.
-        TDictionary empty;
-        m_dictionary.Assign(empty);
-        m_dictionary.ArgTable->Reset();
-    }
-    m_fileName = loaded ? loadedFrom : fileName;
+        fresh.ArgTable->Reset();
+    install(fresh, loaded ? loadedFrom : fileName);
     m_unreadFile = !loaded && !Paths::findAsGivenOrInProgramFolder(fileName).isEmpty();
+    m_loading = false;
+    logLoad(fileName, m_unreadFile ? error : QString());
+    return loaded;
+}
+
+bool TConfiguratorDocument::OpenFile(const QString& fileName)
+{
+    // Read into a data sheet of its own: the open one is replaced only by a file read whole.
+    m_loading = true;
+    TDictionary fresh;
+    QString error;
+    QString loadedFrom;
+    const bool loaded = fresh.LoadFromFile(fileName, &error, &loadedFrom);
+    if (loaded) {
+        install(fresh, loadedFrom);
+        m_unreadFile = false;
+    }
+    m_loading = false;
+    if (!loaded) {
+        if (!dialogMode())
+            AddMessage(0, QModelIndex(), QStringLiteral("Открытие файла"), fileName);
+        AddMessage(2, QModelIndex(), error, fileName);
+        ShowMessagesPanel(true);
+        return false;
+    }
+    logLoad(fileName, QString());
+    return true;
+}
+
+void TConfiguratorDocument::install(TDictionary& fresh, const QString& fileName)
+{
+    emit DataAboutToChange();
+    // The tree lets go of the old entries before they go.
+    m_tree.Clear();
+    m_dictionary.TakeOver(fresh);
+    m_fileName = fileName;
     BuildDictionaryTree();
     SetModified(false);
-    m_loading = false;
+}
 
+void TConfiguratorDocument::logLoad(const QString& fileName, const QString& error)
+{
     if (!dialogMode()) {
         AddMessage(0, QModelIndex(), QStringLiteral("Открытие файла"), fileName);
         ShowMessagesPanel(true);
     }
-    if (m_unreadFile) {
+    if (!error.isEmpty()) {
         AddMessage(2, QModelIndex(), error, fileName);
         ShowMessagesPanel(true);
     }
     if (!CheckAllValues())
         ShowMessagesPanel(true);
     m_tree.Repaint();
-    return loaded;
+}
+
+bool TConfiguratorDocument::CheckBeforeSave()
+{
+    if (CheckAllValues())
+        return true;
+    refuseData();
+    m_lastSaveOk = false;
+    return false;
 }
 
 bool TConfiguratorDocument::SaveFile()
@@ -163,11 +212,8 @@ bool TConfiguratorDocument::SaveFile()
 bool TConfiguratorDocument::SaveFileAs(const QString& fileName)
 {
     const bool saveAs = fileName != m_fileName;
-    if (!CheckAllValues()) {
-        refuseData();
-        m_lastSaveOk = false;
+    if (!CheckBeforeSave())
         return false;
-    }
     // A file that exists but could not be read would lose what it holds to an empty data sheet.
     if (!saveAs && m_unreadFile) {
         const QString message = QStringLiteral("Файл не был прочитан и не может быть перезаписан");

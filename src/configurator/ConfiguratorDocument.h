@@ -124,6 +124,13 @@ public:
     // leaves an empty data sheet; one that cannot be read also logs why, and the document then
     // refuses to save over it. True when the file was read.
     bool LoadFile(const QString& fileName);
+    // Open: loads another file, all or nothing. A file that cannot be read changes nothing: the
+    // file open before, its tree and its state stay, and the journal says why (not in dialog
+    // mode the "Открытие файла" line comes first, as for every load). True when it was read.
+    bool OpenFile(const QString& fileName);
+    // The value check before a save: false, with "Данные содержат ошибки" (a box when
+    // interactive), exit code 2 and the last save marked as failed, when a value is in error.
+    bool CheckBeforeSave();
     // Save: checks every value, then writes the data sheet into FileName. False, with nothing
     // written, when a value is in error ("Данные содержат ошибки", exit code 2) or the file
     // cannot be written.
@@ -184,6 +191,9 @@ signals:
     void ModifiedChanged(bool on);
     // The frames of the focused node are to be filled again (after a read).
     void FramesOutdated();
+    // The data sheet's objects are about to be replaced (a file is loaded): nothing may keep an
+    // entry of it past this signal.
+    void DataAboutToChange();
 
 private:
     enum class Outcome
@@ -228,6 +238,11 @@ private:
     bool checkWrittenSubs(const QModelIndex& node);
     // Applies the formula of a node's entry through the hidden editor; the node gets its icon.
     bool applyFormula(const QModelIndex& node, bool tableWasReset);
+    // Makes a data sheet read (or an empty one) the document's, under that file name, with a new
+    // tree; the other gets the former objects.
+    void install(TDictionary& fresh, const QString& fileName);
+    // The journal lines and the value check after a load; an error names why it was not read.
+    void logLoad(const QString& fileName, const QString& error);
 
     // The context given or the program's; owned only when there was neither.
     std::unique_ptr<TProcessCtrl> m_ownProcessCtrl;

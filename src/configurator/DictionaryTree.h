@@ -77,6 +77,15 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // The name column of an object or sub-entry is edited as its entry's user text: the editor
+    // opens with the user text alone, and the node then shows the parameter's name, a colon and
+    // the new text. The root is not edited.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+signals:
+    // An entry's user text was changed through the tree.
+    void UserTextEdited(const QModelIndex& node);
 
 private:
     struct Node

@@ -103,7 +103,11 @@ QStringList SerialPort::availablePorts()
 {
     QStringList names;
     QSet<QString> seen;
-    const auto infos = QSerialPortInfo::availablePorts();
+    // For tests only: the ports of NODI_PORTS alone, so that a machine without ports can be
+    // played on one that has them.
+    const auto infos = qEnvironmentVariableIsSet("NODI_TEST_NO_SYSTEM_PORTS")
+                           ? QList<QSerialPortInfo>()
+                           : QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : infos)
         if (!seen.contains(info.portName())) {
             seen.insert(info.portName());

@@ -751,7 +751,6 @@ TEST_F(MainWindowTest, OpeningAFileThatIsNoNodeFileSaysSoAndNeverSavesOverIt)
                                      prog + "tmpprjct/Templates/Args.mdb"}));
     QAction* open = testsupport::findChild<QAction>(frmMain.get(), "tlbtnOpen");
     QAction* save = testsupport::findChild<QAction>(frmMain.get(), "mnuMain_Save");
-    const QByteArray nodeBytes = testsupport::readFile(nodeFile);
 
     // With changes, Cancel keeps the node open and asks for no file.
     frmMain->Document()->SetModified(true);
@@ -772,13 +771,14 @@ TEST_F(MainWindowTest, OpeningAFileThatIsNoNodeFileSaysSoAndNeverSavesOverIt)
         const TJournalEntry& last = frmMain->Document()->Messages().last();
         EXPECT_EQ(last.Kind, 2);
         EXPECT_TRUE(last.MessageText.contains(file)) << last.MessageText.toStdString();
-        // Saving must not put an empty data sheet in place of the file.
+        // The node stays open; saving writes it, never an empty data sheet over the file.
+        EXPECT_EQ(frmMain->FileName(), QFileInfo(nodeFile).absoluteFilePath());
         save->setEnabled(true);
         save->trigger();
-        EXPECT_FALSE(frmMain->Document()->LastSaveOk());
+        EXPECT_TRUE(frmMain->Document()->LastSaveOk());
         EXPECT_EQ(testsupport::readFile(file), f.bytes);
+        EXPECT_EQ(value2000(nodeFile), "50");
     }
-    EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
 }
 
 TEST_F(MainWindowTest, ClosingAnInteractiveRunWithChangesAsksToSave)
