@@ -341,7 +341,11 @@ class TframeFormulaEditor::Editor : public FormulaEdit
 public:
     explicit Editor(TframeFormulaEditor* frame) : m_frame(frame) {}
     QString text() const override { return m_frame->sedtFormula()->toPlainText(); }
-    void setText(const QString& text) override { m_frame->sedtFormula()->setPlainText(text); }
+    void setText(const QString& text) override
+    {
+        m_frame->sedtFormula()->setPlainText(text);
+        m_frame->sedtFormula()->moveCursor(QTextCursor::End);
+    }
     void clearUndo() override { m_frame->sedtFormula()->document()->clearUndoRedoStacks(); }
     bool isVisible() const override { return m_frame->sedtFormula()->isVisible(); }
     void showError(int wordPosition, const QString& expected) override
@@ -409,8 +413,7 @@ TframeFormulaEditor::TframeFormulaEditor(QWidget* parent)
             &TframeFormulaEditor::btnRestoreFormulaClick);
     connect(m_itemPopup, &TFormulaItemPopup::chosen, this, &TframeFormulaEditor::chooseItem);
     connect(grid, &TMultiGrid::OnSetEditText, this, &TframeFormulaEditor::mgdFormulaEmuSetEditText);
-    connect(grid, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex&) { mgdFormulaEmuDblClick(); });
+    grid->viewport()->installEventFilter(this);
     // A spin value counts at every change, not only when the cell is left.
     connect(grid->spinEditor(), &QLineEdit::textChanged, this, [this, grid](const QString& text) {
         if (grid->spinEditor()->isVisible())
@@ -482,6 +485,9 @@ void TframeFormulaEditor::ClosePopups()
 void TframeFormulaEditor::SetEditState(bool editing)
 {
     m_editing = editing;
+    // The buttons go away: the one that was pressed gives the focus back to the formula.
+    if (!editing && (ui->btnApplyFormula->hasFocus() || ui->btnRestoreFormula->hasFocus()))
+        ui->sedtFormula->setFocus();
     ui->btnApplyFormula->setVisible(editing);
     ui->btnRestoreFormula->setVisible(editing);
     ui->pnlFormulaResult->setVisible(!editing);
@@ -530,7 +536,7 @@ void TframeFormulaEditor::btnRestoreFormulaClick()
     QString text;
     if (m_document->Formulas().DecodeFormula(e->FormulaCode, text)) {
         e->ParameterValue = text.trimmed();
-        ui->sedtFormula->setPlainText(e->ParameterValue);
+        Edit().setText(e->ParameterValue);
         SetEditState(false);
         m_document->Tree().SetIcon(m_node, 1);
     } else {
@@ -569,7 +575,6 @@ void TframeFormulaEditor::placePopup(QWidget* popup, const QRect& under)
     }
     popup->move(at);
     popup->show();
-    popup->raise();
 }
 
 void TframeFormulaEditor::editorKey(QKeyEvent* event, bool& accepted)
@@ -870,6 +875,20 @@ void TframeFormulaEditor::mgdFormulaEmuSetEditText(int col, int row, const QStri
         return;
     m_document->Dictionary().ArgTable->SetValue(cell->Tag(), std::max(0, value));
     ShowResult();
+}
+
+bool TframeFormulaEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    TMultiGrid* grid = ui->mgdFormulaEmu;
+    if (watched == grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QPoint cell = grid->MouseCoord(grid->viewport()->mapTo(grid, at));
+        if (grid->GetCells(cell.x(), cell.y()) && grid->SetCurrentCell(cell.x(), cell.y())) {
+            mgdFormulaEmuDblClick();
+            return true;
+        }
+    }
+    return TframeData::eventFilter(watched, event);
 }
 
 void TframeFormulaEditor::mgdFormulaEmuDblClick()

@@ -155,6 +155,9 @@ public:
     QLabel* scpError() const { return m_errorPopup; }
     QMenu* pumFormulaEditor() const { return m_menu; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Editor;
     void sedtFormulaChange();

@@ -321,8 +321,10 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
 {
     enum class Fault
     {
-        NoFile,         // no file named: the open dialog asks, and is cancelled
-        AddressNoNumber // "-bus 5x"
+        NoFile,          // no file named: the open dialog asks, and is cancelled
+        AddressNoNumber, // "-bus 5x"
+        NoCatalogue,     // "-argsbase" names a file that is not there
+        BadCatalogue,    // "-argsbase" names a file that is no catalogue
     };
     struct Case
     {
@@ -339,9 +341,15 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         {"-read", Fault::AddressNoNumber, 2, 0, 0},
         {"-write", Fault::AddressNoNumber, 2, 0, 0},
         {"-dialog", Fault::AddressNoNumber, 2, 1, 0},
+        // Without its catalogue the configurator cannot go on; an interactive start says so.
+        {"-read", Fault::NoCatalogue, 6, 0, 0},
+        {"-write", Fault::NoCatalogue, 6, 0, 0},
+        {"-dialog", Fault::NoCatalogue, 6, 1, 0},
+        {"-read", Fault::BadCatalogue, 6, 0, 0},
+        {"-dialog", Fault::BadCatalogue, 6, 1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode.toStdString() + (c.fault == Fault::NoFile ? " no file" : " -bus 5x"));
+        SCOPED_TRACE(c.mode.toStdString() + " fault " + std::to_string(int(c.fault)));
         ScopedPrompts installed(&prompts);
         prompts.clear();
         ctrl->ExitCode = 0;
@@ -350,10 +358,19 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         if (c.fault == Fault::NoFile) {
             words.removeAt(words.indexOf(nodeFile) - 1);
             words.removeAt(words.indexOf(nodeFile));
-        } else {
+        } else if (c.fault == Fault::AddressNoNumber) {
             words[words.indexOf("-bus") + 1] = QStringLiteral("5x");
+        } else if (c.fault == Fault::NoCatalogue) {
+            words[words.indexOf("-argsbase") + 1] = prog + "tmpprjct/Templates/Нет.mdb";
+        } else {
+            words[words.indexOf("-argsbase") + 1] = nodeFile;
         }
         EXPECT_FALSE(frmMain->FormCreate(words));
+        if (c.errorBoxes && c.code == 6) {
+            EXPECT_EQ(prompts.texts("error").value(0),
+                      Prompts::errorText(QStringLiteral("Не удается подключиться к базе данных. "
+                                                        "Работа приложения будет завершена")));
+        }
         EXPECT_EQ(ctrl->ExitCode, c.code);
         EXPECT_EQ(prompts.texts("error").size(), c.errorBoxes);
         EXPECT_EQ(prompts.texts("open").size(), c.openDialogs);
