@@ -283,9 +283,15 @@ void TFormulaItemPopup::SetItems(const FormulaAssist::ItemList& list)
         m_list->addItem(m_items.at(i).word);
     const QFontMetrics fm(m_list->font());
     m_firstColumn = fm.horizontalAdvance(list.widest);
+    // 450 pixels, or as wide as the longest description needs beside the first column.
+    int description = 0;
+    for (const FormulaAssist::Item& i : std::as_const(m_items))
+        description = std::max(description, fm.horizontalAdvance(i.description));
+    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int width = std::clamp(m_firstColumn + description + scrollBar + 12, 450, 900);
     const int rowHeight = fm.height() + 2;
     const int rows = std::min<int>(15, std::max<int>(1, int(m_items.size())));
-    resize(450, rows * rowHeight + 2 * m_list->frameWidth() + 2);
+    resize(width, rows * rowHeight + 2 * m_list->frameWidth() + 2);
     SetCurrent(0);
 }
 
