@@ -427,7 +427,13 @@ TframeFormulaEditor::TframeFormulaEditor(QWidget* parent)
     });
 }
 
-TframeFormulaEditor::~TframeFormulaEditor() = default;
+TframeFormulaEditor::~TframeFormulaEditor()
+{
+    // The editor loses the focus while the widgets go, after this frame's own parts have gone.
+    ui->sedtFormula->disconnect(this);
+    ui->mgdFormulaEmu->disconnect(this);
+    ui->mgdFormulaEmu->spinEditor()->disconnect(this);
+}
 
 TFormulaTextEdit* TframeFormulaEditor::sedtFormula() const
 {

@@ -11,6 +11,7 @@
 #include "TMultiGrid.h"
 #include "TestSupport.h"
 #include "Winspinedit.h"
+#include "ZipArchive.h"
 #include "untArgTable.h"
 #include "untDataTransfer.h"
 #include "untFrameFormulaEditor.h"
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -47,31 +49,18 @@ enum class Catalogue
     Sqlite,
 };
 
-class FormulaEditorFrameTest : public testsupport::TempDirTest,
-                               public ::testing::WithParamInterface<Catalogue>
+// The main window on a node file and a catalogue, with the formula frame's parts at hand.
+class FormulaWindowTest : public testsupport::TempDirTest
 {
 protected:
-    void SetUp() override
+    void start(const QString& catalogue, const QString& nodeFile)
     {
-        TempDirTest::SetUp();
-        if (GetParam() == Catalogue::Jet) {
-            SKIP_WITHOUT_SHARED_FIXTURES();
-            base = catalogfixtures::jet(QStringLiteral("argdef-faults.mdb"));
-        } else {
-            base = path(QStringLiteral("Args.sqlite"));
-            ASSERT_TRUE(
-                catalogfixtures::writeSqlite(base, catalogfixtures::basicSql() + kFaultRow));
-        }
         TProcessCtrl::SetInstance(&ctrl);
-        file = path(QStringLiteral("узел 5.ini"));
-        ASSERT_TRUE(QFile::copy(
-            testsupport::dataFile(QStringLiteral("datasheet-formula-editor.ini")), file));
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         qputenv("NODI_TEST_NO_SYSTEM_PORTS", "1");
         qputenv("NODI_PORTS", path("line").toLocal8Bit());
         frm = std::make_unique<TfrmMain>(&ctrl);
-        ASSERT_TRUE(
-            frm->FormCreate({QStringLiteral("-argsbase"), base, QStringLiteral("-open"), file}));
+        ASSERT_TRUE(frm->FormCreate(
+            {QStringLiteral("-argsbase"), catalogue, QStringLiteral("-open"), nodeFile}));
         frm->resize(1024, 768);
         frm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
@@ -201,7 +190,31 @@ protected:
     TConfiguratorDocument* doc = nullptr;
     TframeFormulaEditor* frame = nullptr;
     TFormulaTextEdit* edit = nullptr;
-    QString base;
+};
+
+class FormulaEditorFrameTest : public FormulaWindowTest,
+                               public ::testing::WithParamInterface<Catalogue>
+{
+protected:
+    void SetUp() override
+    {
+        FormulaWindowTest::SetUp();
+        QString base;
+        if (GetParam() == Catalogue::Jet) {
+            SKIP_WITHOUT_SHARED_FIXTURES();
+            base = catalogfixtures::jet(QStringLiteral("argdef-faults.mdb"));
+        } else {
+            base = path(QStringLiteral("Args.sqlite"));
+            ASSERT_TRUE(
+                catalogfixtures::writeSqlite(base, catalogfixtures::basicSql() + kFaultRow));
+        }
+        file = path(QStringLiteral("узел 5.ini"));
+        ASSERT_TRUE(QFile::copy(
+            testsupport::dataFile(QStringLiteral("datasheet-formula-editor.ini")), file));
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        start(base, file);
+    }
+
     QString file;
 };
 
@@ -547,6 +560,65 @@ TEST_P(FormulaEditorFrameTest, TheLineTakesNoBreaksAndNoTabs)
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("Y.b или Z.c и Y.b"));
     EXPECT_EQ(edit->document()->blockCount(), 1);
+}
+
+// The walk through of the README against the demo catalogue of the bus units.
+TEST_F(FormulaWindowTest, AFormulaTypedAndTriedAgainstTheDemoCatalogue)
+{
+    const QString zip = QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/templates.zip");
+    ASSERT_TRUE(QFileInfo::exists(zip)) << "the build has not made templates.zip";
+    ZipArchive archive;
+    archive.setBaseFolder(dir());
+    ASSERT_TRUE(archive.open(zip) && archive.extractAll()) << archive.errorString().toStdString();
+    start(path(QStringLiteral("Templates/ArgsBus.sqlite")),
+          path(QStringLiteral("Templates/BusUnit.ini")));
+    open(0x4001);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("Зона[1].Пожар или Зона[2].Пожар"));
+    clearLine();
+    ctrlSpace();
+    choose(QStringLiteral("Извещатель"));
+    EXPECT_EQ(hint(), QStringLiteral("1-2 - Номер шлейфа\n1-127 - адрес или индекс"));
+    type(QStringLiteral("1"));
+    QTest::keyClick(edit, Qt::Key_Right);
+    type(QStringLiteral("5"));
+    QTest::keyClick(edit, Qt::Key_End);
+    type(QStringLiteral("."));
+    choose(QStringLiteral("Пожар"));
+    choose(QStringLiteral("и"));
+    choose(QStringLiteral("Питание"));
+    choose(QStringLiteral("Напряжение"));
+    choose(QStringLiteral("<"));
+    EXPECT_EQ(hint(), QStringLiteral("0-255\nАргумент"));
+    type(QStringLiteral("200"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->toPlainText(),
+              QStringLiteral("Извещатель[1,5].Пожар и Питание.Напряжение < 200"));
+    EXPECT_FALSE(frame->Editing());
+    EXPECT_EQ(gridNames(), (QStringList{"Извещатель[1,5].Пожар", "Питание.Напряжение"}));
+    EXPECT_EQ(result(), QStringLiteral("Ложь"));
+    ASSERT_TRUE(grid()->SetCurrentCell(1, 1));
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {},
+                       grid()->viewport()->mapFrom(grid(), grid()->CellRect(1, 1).center()));
+    EXPECT_EQ(result(), QStringLiteral("Истина"));
+    screenshot(QStringLiteral("formula-demo"));
+}
+
+TEST(FormulaEditorFrame, GoesAwayWhileItsEditorHasTheFocus)
+{
+    // The editor loses the focus while the frame's widgets are deleted: nothing of the frame
+    // may run then.
+    TConfiguratorDocument document;
+    ASSERT_TRUE(
+        document.LoadFile(testsupport::dataFile(QStringLiteral("datasheet-formula-editor.ini"))));
+    auto frame = std::make_unique<TframeFormulaEditor>();
+    frame->SetDocument(&document);
+    frame->SetNode(document.FindElementNode(document.Dictionary().FindIndex(0x2200)));
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame->sedtFormula()->setFocus();
+    ASSERT_TRUE(frame->sedtFormula()->hasFocus());
+    frame.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, FormulaEditorFrameTest,
