@@ -26,7 +26,7 @@ struct OperationTexts
     const char16_t* cancelled;
     const char16_t* failed;
 };
-const OperationTexts Texts[] = {
+const OperationTexts kTexts[] = {
     {u"Все параметры прочитанны успешно", u"Операция чтения отменена пользователем",
      u"Ошибка чтения параметров"},
     {u"Все параметры записаны успешно", u"Операция записи отменена пользователем",
@@ -113,7 +113,7 @@ TConfiguratorDocument::Outcome TConfiguratorDocument::run(int operation, const B
 void TConfiguratorDocument::finish(int operation, Outcome outcome, const QModelIndex& node,
                                    const QString& object)
 {
-    const OperationTexts& t = Texts[operation];
+    const OperationTexts& t = kTexts[operation];
     switch (outcome) {
     case Outcome::Done:
         break;
@@ -181,7 +181,7 @@ bool TConfiguratorDocument::finishRead(int operation, Outcome outcome, const QSt
         DeviceProgress::SetPhase(m_progress, DeviceProgress::phDecoding);
         ok = DecodeReplies(m_dictionary, answers);
         if (ok) {
-            AddMessage(4, node, text(Texts[operation].success), object);
+            AddMessage(4, node, text(kTexts[operation].success), object);
             setExitCode(0);
         } else {
             setExitCode(5);
@@ -211,7 +211,7 @@ bool TConfiguratorDocument::WriteAll()
         },
         nullptr);
     if (outcome == Outcome::Done) {
-        AddMessage(4, QModelIndex(), text(Texts[DeviceProgress::opWriteAll].success), NoObject);
+        AddMessage(4, QModelIndex(), text(kTexts[DeviceProgress::opWriteAll].success), NoObject);
         setExitCode(0);
     }
     finish(DeviceProgress::opWriteAll, outcome, QModelIndex(), NoObject);
@@ -287,7 +287,7 @@ bool TConfiguratorDocument::WriteSelected()
         },
         nullptr);
     if (outcome == Outcome::Done) {
-        AddMessage(4, node, text(Texts[DeviceProgress::opWriteSelected].success),
+        AddMessage(4, node, text(kTexts[DeviceProgress::opWriteSelected].success),
                    element->ParameterName);
         setExitCode(0);
     }
@@ -314,7 +314,7 @@ bool TConfiguratorDocument::CompareWithDevice()
         if (!ok) {
             setExitCode(5);
         } else if (logDifferences(copy)) {
-            AddMessage(4, QModelIndex(), text(Texts[DeviceProgress::opCompare].success), NoObject);
+            AddMessage(4, QModelIndex(), text(kTexts[DeviceProgress::opCompare].success), NoObject);
             setExitCode(0);
         }
     }

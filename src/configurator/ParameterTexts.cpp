@@ -8,7 +8,7 @@ namespace nodiconf::ParameterTexts {
 
 namespace {
 
-constexpr quint8 DataTypeOctetString = 0x0A;
+constexpr quint8 kDataTypeOctetString = 0x0A;
 
 } // namespace
 
@@ -160,7 +160,7 @@ int ValueEditLength(const TElement& element)
 {
     if (element.ValueClass != TElement::ClassString || element.Size == 0)
         return 0;
-    const int limit = element.DataType == DataTypeOctetString ? 2 * element.Size : element.Size;
+    const int limit = element.DataType == kDataTypeOctetString ? 2 * element.Size : element.Size;
     return std::max(limit, int(element.DisplayValue(element.ParameterValue).size()));
 }
 

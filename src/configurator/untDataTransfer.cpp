@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr quint8 DataTypeOctetString = 0x0A;
+constexpr quint8 kDataTypeOctetString = 0x0A;
 // The length field has two hex digits; a formula piece and an argument-table slot are 4 bytes.
-constexpr int MaxLength = 255;
-constexpr int PieceBytes = 4;
+constexpr int kMaxLength = 255;
+constexpr int kPieceBytes = 4;
 
 QString hex2(int v)
 {
@@ -114,7 +114,7 @@ bool tooLong(const TElement& e, int bytes, QString* error)
 {
     return fail(error, e,
                 QStringLiteral("длина ") + QString::number(bytes) +
-                    QStringLiteral(" байт больше ") + QString::number(MaxLength));
+                    QStringLiteral(" байт больше ") + QString::number(kMaxLength));
 }
 
 bool encodeOctets(const TElement& e, QString& text, QString* error)
@@ -126,7 +126,7 @@ bool encodeOctets(const TElement& e, QString& text, QString* error)
                         QStringLiteral("\" не является чётным числом шестнадцатеричных "
                                        "цифр"));
     const int bytes = int(data.size() / 2);
-    if (bytes > MaxLength)
+    if (bytes > kMaxLength)
         return tooLong(e, bytes, error);
     if (e.Size > 0 && bytes > e.Size)
         return fail(error, e,
@@ -149,7 +149,7 @@ bool encodeString(const TElement& e, QString& text, QString* error)
     const QByteArray bytes = CodePage::encode(value);
     // The characters and the closing 0 byte.
     const int length = int(bytes.size()) + 1;
-    if (length > MaxLength)
+    if (length > kMaxLength)
         return tooLong(e, length, error);
     if (e.Size > 0 && bytes.size() > e.Size)
         return fail(error, e,
@@ -171,7 +171,7 @@ bool encodeOther(const TElement& e, QString& text, QString* error)
                     QStringLiteral("значение \"") + e.ParameterValue +
                         QStringLiteral("\" не является чётным числом шестнадцатеричных "
                                        "цифр"));
-    if (e.Size > MaxLength)
+    if (e.Size > kMaxLength)
         return tooLong(e, e.Size, error);
     // The length field says Size bytes; anything else would make the device read past the data
     // or take the next field for it.
@@ -274,7 +274,7 @@ bool TDataTransfer::EncodeValue(const TElement& element, QString& text, QString*
     case TElement::ClassInteger:
         return encodeInteger(element, text, error);
     case TElement::ClassString:
-        if (element.DataType == DataTypeOctetString)
+        if (element.DataType == kDataTypeOctetString)
             return encodeOctets(element, text, error);
         return encodeString(element, text, error);
     default:
@@ -302,7 +302,7 @@ bool TDataTransfer::DecodeValue(TElement& element, const QString& data)
         return true;
     }
     case TElement::ClassString:
-        if (element.DataType != DataTypeOctetString) {
+        if (element.DataType != kDataTypeOctetString) {
             QByteArray bytes;
             for (qsizetype i = 0; i < data.size(); i += 2) {
                 const auto pair = NumberText::toInt64(QStringLiteral("0x") + data.mid(i, 2));
@@ -335,10 +335,10 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
         const QString prefix = Prefix(false, indexOf(*element));
         if (element->DataType == TElement::DataTypeFormula) {
             for (int p = 1; p <= element->Size && p <= TElement::MaxSubPosition; ++p)
-                lines << prefix + hex2(p) + hex2(PieceBytes);
+                lines << prefix + hex2(p) + hex2(kPieceBytes);
             lines << SectionBreak();
         } else {
-            if (element->Size > MaxLength)
+            if (element->Size > kMaxLength)
                 return tooLong(*element, element->Size, error);
             lines << prefix + hex2(subIndexOf(*element)) + hex2(element->Size);
         }
@@ -350,7 +350,7 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
             // Sub-index 0 holds the number of entries and is never read.
             if (sub->SubIndex == 0 || sub->SubIndex > TElement::MaxSubPosition || sub->Hidden)
                 continue;
-            if (sub->Size > MaxLength)
+            if (sub->Size > kMaxLength)
                 return tooLong(*sub, sub->Size, error);
             lines << prefix + hex2(sub->SubIndex) + hex2(sub->Size);
         }
@@ -419,7 +419,7 @@ void TDataTransfer::AddArgTableReadRequests(const TArgTable& table, QStringList&
         return;
     const QString prefix = Prefix(false, table.ObjectIndex);
     for (int s = 0; s < table.SlotCount; ++s)
-        list << prefix + hex2(s + 1) + hex2(PieceBytes);
+        list << prefix + hex2(s + 1) + hex2(kPieceBytes);
     list << SectionBreak();
 }
 
@@ -438,14 +438,14 @@ bool TDataTransfer::AddArgTableWriteRequests(const TArgTable& table, QStringList
     for (int s = 0; s < table.SlotCount; ++s) {
         const QString text = table.GetArgument(s).Text;
         QString data;
-        if (text.size() != 2 * PieceBytes || !hexBytes(text, data)) {
+        if (text.size() != 2 * kPieceBytes || !hexBytes(text, data)) {
             if (error)
                 *error = QStringLiteral("Аргумент ") + QString::number(s + 1) +
                          QStringLiteral(" таблицы аргументов \"") + text +
                          QStringLiteral("\" не является восемью шестнадцатеричными цифрами");
             return false;
         }
-        lines << prefix + hex2(s + 1) + hex2(PieceBytes) + data;
+        lines << prefix + hex2(s + 1) + hex2(kPieceBytes) + data;
         // The device takes the first free slot as the end of the table: a used slot after it
         // would never reach the device while its formulas name it.
         if (TArgTable::IsFreeText(data)) {

@@ -12,10 +12,10 @@ void InitFrameResources();
 
 // What the parameter frames use of the window that holds them: the state of the edit in progress
 // and the operations that take it over. The main window implements it.
-class TFrameHost
+class FrameHost
 {
 public:
-    virtual ~TFrameHost() = default;
+    virtual ~FrameHost() = default;
     // True while the window fills the frames for a newly focused node: the frames' change
     // handlers then mark nothing as changed.
     virtual bool FocusChanging() const = 0;
@@ -56,8 +56,8 @@ public:
     explicit TframeData(QWidget* parent = nullptr);
     ~TframeData() override;
 
-    void SetHost(TFrameHost* host) { m_host = host; }
-    TFrameHost* Host() const { return m_host; }
+    void SetHost(FrameHost* host) { m_host = host; }
+    FrameHost* Host() const { return m_host; }
 
     virtual bool InitData();
     virtual void ReleaseData();
@@ -68,7 +68,7 @@ public:
     bool ShowLater = false;
 
 protected:
-    TFrameHost* m_host = nullptr;
+    FrameHost* m_host = nullptr;
 };
 
 } // namespace nodiconf

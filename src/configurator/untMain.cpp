@@ -7,6 +7,7 @@
 #include "SerialPort.h"
 #include "TMultiGrid.h"
 #include "Winspinedit.h"
+#include "ui_untMain.h"
 #include "untConnection.h"
 #include "untDataTransfer.h"
 #include "untDictionary.h"
@@ -27,11 +28,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -45,7 +48,7 @@
 
 namespace {
 
-const char* const noPorts = "COM-порты отсутствуют";
+const char* const kNoPorts = "COM-порты отсутствуют";
 
 QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                  const QKeySequence& shortcut = {})
@@ -57,9 +60,16 @@ QAction* addItem(QMenu* menu, const char* name, const QString& caption,
     return action;
 }
 
-QAction* addButton(QToolBar* bar, const char* name, const QString& hint, bool checkable = false)
+// A picture of the window's own (drawn for it, in the resources).
+QIcon picture(const char* name)
 {
-    QAction* action = bar->addAction(hint);
+    return QIcon(QStringLiteral(":/configurator/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+QAction* addButton(QToolBar* bar, const char* name, const char* icon, const QString& hint,
+                   bool checkable = false)
+{
+    QAction* action = bar->addAction(picture(icon), hint);
     action->setObjectName(QLatin1String(name));
     action->setToolTip(hint);
     action->setCheckable(checkable);
@@ -67,10 +77,10 @@ QAction* addButton(QToolBar* bar, const char* name, const QString& hint, bool ch
 }
 
 // Runs an action whenever the watched widget is resized.
-class TViewportResize : public QObject
+class ViewportResize : public QObject
 {
 public:
-    TViewportResize(QObject* parent, std::function<void()> action)
+    ViewportResize(QObject* parent, std::function<void()> action)
         : QObject(parent), m_action(std::move(action))
     {
     }
@@ -122,6 +132,8 @@ private:
 TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     : QMainWindow(parent), m_processCtrl(processCtrl)
 {
+    // The pictures live in a static library, whose resources are not registered by themselves.
+    Q_INIT_RESOURCE(configurator);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(TCommandLine::Title());
     resize(1126, 912);
@@ -151,62 +163,29 @@ void TfrmMain::buildWindow()
     buildMenus();
     buildToolBars();
 
+    // The fixed parts of the window (tree, frames' scroll box, journal panel) are its form.
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* vertical = new QSplitter(Qt::Vertical, central);
-    vertical->setObjectName(QStringLiteral("splMsgs"));
-    auto* horizontal = new QSplitter(Qt::Horizontal, vertical);
-    horizontal->setObjectName(QStringLiteral("splMain"));
+    m_area = std::make_unique<nodiconf::Ui::TfrmMainArea>();
+    m_area->setupUi(central);
+    vtvDictionary = m_area->vtvDictionary;
+    scrMain = m_area->scrMain;
+    pnlMsgs = m_area->pnlMsgs;
+    mgdMsgs = m_area->mgdMsgs;
 
     nodiconf::InitFrameResources();
-    vtvDictionary = new QTreeView(horizontal);
-    vtvDictionary->setObjectName(QStringLiteral("vtvDictionary"));
-    vtvDictionary->setMinimumWidth(350);
-    vtvDictionary->setUniformRowHeights(true);
-    vtvDictionary->setAllColumnsShowFocus(true);
-    vtvDictionary->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vtvDictionary->setSelectionMode(QAbstractItemView::SingleSelection);
-    // F2, or a click on the focused node, edits its user text.
-    vtvDictionary->setEditTriggers(QAbstractItemView::EditKeyPressed |
-                                   QAbstractItemView::SelectedClicked);
     vtvDictionary->setItemDelegate(new TreeIconDelegate(vtvDictionary));
     // The root never collapses.
     connect(vtvDictionary, &QTreeView::collapsed, this, [this](const QModelIndex& node) {
         if (!node.parent().isValid())
             vtvDictionary->expand(node);
     });
-
-    scrMain = new QScrollArea(horizontal);
-    scrMain->setObjectName(QStringLiteral("scrMain"));
-    scrMain->setWidgetResizable(true);
     buildFrames();
-    horizontal->addWidget(vtvDictionary);
-    horizontal->addWidget(scrMain);
-    horizontal->setStretchFactor(1, 1);
-    horizontal->setSizes({350, 776});
+    m_area->splMain->setStretchFactor(1, 1);
+    m_area->splMain->setSizes({350, 776});
 
-    pnlMsgs = new QWidget(vertical);
-    pnlMsgs->setObjectName(QStringLiteral("pnlMsgs"));
-    pnlMsgs->setMinimumHeight(45);
-    auto* msgsLayout = new QHBoxLayout(pnlMsgs);
-    msgsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QVBoxLayout;
-    auto* btnMsgsClose = new QPushButton(QStringLiteral("X"), pnlMsgs);
-    btnMsgsClose->setObjectName(QStringLiteral("btnMsgsClose"));
-    btnMsgsClose->setToolTip(QStringLiteral("Закрыть журнал сообщений"));
-    auto* btnMsgsClear = new QPushButton(QStringLiteral("C"), pnlMsgs);
-    btnMsgsClear->setObjectName(QStringLiteral("btnMsgsClear"));
-    btnMsgsClear->setToolTip(QStringLiteral("Очистить журнал сообщений"));
-    buttons->addWidget(btnMsgsClose);
-    buttons->addWidget(btnMsgsClear);
-    buttons->addStretch();
-    msgsLayout->addLayout(buttons);
-    mgdMsgs = new TMultiGrid(pnlMsgs);
-    mgdMsgs->setObjectName(QStringLiteral("mgdMsgs"));
     TMsgsList::SetupGrid(mgdMsgs, TMsgsList::Columns::WithObject);
     // The object column takes the width the others leave, whenever the panel's size changes.
-    mgdMsgs->viewport()->installEventFilter(new TViewportResize(mgdMsgs, [this] {
+    mgdMsgs->viewport()->installEventFilter(new ViewportResize(mgdMsgs, [this] {
         int others = 0;
         for (int c = 0; c < 3; ++c)
             others += mgdMsgs->ColWidths(c);
@@ -214,16 +193,12 @@ void TfrmMain::buildWindow()
         if (rest > 0)
             mgdMsgs->SetColWidths(3, rest);
     }));
-    msgsLayout->addWidget(mgdMsgs, 1);
-    vertical->addWidget(horizontal);
-    vertical->addWidget(pnlMsgs);
-    vertical->setStretchFactor(0, 1);
-    vertical->setSizes({700, 150});
+    m_area->splMsgs->setStretchFactor(0, 1);
+    m_area->splMsgs->setSizes({700, 150});
     pnlMsgs->hide();
-    connect(btnMsgsClose, &QPushButton::clicked, this, [this] { ShowMessagesPanel(false); });
-    connect(btnMsgsClear, &QPushButton::clicked, this, &TfrmMain::clearMessages);
-
-    layout->addWidget(vertical);
+    connect(m_area->btnMsgsClose, &QPushButton::clicked, this,
+            [this] { ShowMessagesPanel(false); });
+    connect(m_area->btnMsgsClear, &QPushButton::clicked, this, &TfrmMain::clearMessages);
     setCentralWidget(central);
 
     tmrStartUp = new QTimer(this);
@@ -338,24 +313,33 @@ void TfrmMain::buildToolBars()
 {
     tlbMain = addToolBar(QStringLiteral("tlbMain"));
     tlbMain->setObjectName(QStringLiteral("tlbMain"));
-    addButton(tlbMain, "tlbtnOpen", QStringLiteral("Открыть..."));
-    QAction* save = addButton(tlbMain, "tlbtnSave", QStringLiteral("Сохранить"));
+    // Pictures alone, the captions as hints: the bar fits beside the port's at 1,024 pixels.
+    tlbMain->setIconSize(QSize(24, 24));
+    tlbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addButton(tlbMain, "tlbtnOpen", "open", QStringLiteral("Открыть..."));
+    QAction* save = addButton(tlbMain, "tlbtnSave", "save", QStringLiteral("Сохранить"));
     connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
-    addButton(tlbMain, "tlbtnSaveAs", QStringLiteral("Сохранить как..."));
+    addButton(tlbMain, "tlbtnSaveAs", "saveas", QStringLiteral("Сохранить как..."));
     tlbMain->addSeparator();
-    addButton(tlbMain, "tlbtnExpand", QStringLiteral("Развернуть дерево элементов"));
-    addButton(tlbMain, "tlbtnCollapse", QStringLiteral("Свернуть дерево элементов"));
-    addButton(tlbMain, "tlbtnMsgs", QStringLiteral("Журнал сообщений"), true);
-    addButton(tlbMain, "tlbtnTerminal", QStringLiteral("Терминал"), true)->setVisible(false);
+    addButton(tlbMain, "tlbtnExpand", "expand", QStringLiteral("Развернуть дерево элементов"));
+    addButton(tlbMain, "tlbtnCollapse", "collapse", QStringLiteral("Свернуть дерево элементов"));
+    addButton(tlbMain, "tlbtnMsgs", "msgs", QStringLiteral("Журнал сообщений"), true);
+    addButton(tlbMain, "tlbtnTerminal", "terminal", QStringLiteral("Терминал"), true)
+        ->setVisible(false);
     tlbMain->addSeparator();
-    addButton(tlbMain, "tlbtnCheck", QStringLiteral("Проверить все параметры"));
-    addButton(tlbMain, "tlbtnClearMsgs", QStringLiteral("Очистить журнал сообщений"));
+    addButton(tlbMain, "tlbtnCheck", "check", QStringLiteral("Проверить все параметры"));
+    addButton(tlbMain, "tlbtnClearMsgs", "clearmsgs", QStringLiteral("Очистить журнал сообщений"));
     tlbMain->addSeparator();
-    addButton(tlbMain, "tlbtnCompareVisible", QStringLiteral("Сравнить данные в файле и приборе"));
-    addButton(tlbMain, "tlbtnReadCurrent", QStringLiteral("Прочитать выбранные данные с прибора"));
-    addButton(tlbMain, "tlbtnReadVisible", QStringLiteral("Прочитать все данные с прибора"));
-    addButton(tlbMain, "tlbtnWriteCurrent", QStringLiteral("Записать выбранные данные в прибор"));
-    addButton(tlbMain, "tlbtnWriteVisible", QStringLiteral("Записать все данные в прибор"));
+    addButton(tlbMain, "tlbtnCompareVisible", "compare",
+              QStringLiteral("Сравнить данные в файле и приборе"));
+    addButton(tlbMain, "tlbtnReadCurrent", "readcurrent",
+              QStringLiteral("Прочитать выбранные данные с прибора"));
+    addButton(tlbMain, "tlbtnReadVisible", "readvisible",
+              QStringLiteral("Прочитать все данные с прибора"));
+    addButton(tlbMain, "tlbtnWriteCurrent", "writecurrent",
+              QStringLiteral("Записать выбранные данные в прибор"));
+    addButton(tlbMain, "tlbtnWriteVisible", "writevisible",
+              QStringLiteral("Записать все данные в прибор"));
 
     // Each button runs the menu item of the same role.
     for (auto [button, item] :
@@ -379,6 +363,9 @@ void TfrmMain::buildToolBars()
         (*edit)->setToolTip(QString::fromUtf8(hint));
         (*edit)->SetMinValue(0);
         (*edit)->SetMaxValue(255);
+        // Room for an address and the arrows, no more: the port's bar stays beside them.
+        (*edit)->setFixedWidth((*edit)->fontMetrics().horizontalAdvance(QStringLiteral("0000")) +
+                               32);
         tlbDebug->addWidget(*edit);
     }
     connect(wseCtrlr, &QLineEdit::textChanged, this, [this] {
@@ -403,6 +390,8 @@ void TfrmMain::buildToolBars()
     tlbtnComPort->setToolTip(QStringLiteral("Порт подключения"));
     tlbtnComPort->setMenu(pumComPort);
     tlbtnComPort->setPopupMode(QToolButton::MenuButtonPopup);
+    tlbtnComPort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tlbtnComPort->setIcon(picture("port"));
     connect(tlbtnComPort, &QToolButton::clicked, tlbtnComPort, &QToolButton::showMenu);
     tlbComPort->addWidget(tlbtnComPort);
     tlbtnBaudrate = new QToolButton(tlbComPort);
@@ -558,15 +547,30 @@ bool TfrmMain::FormCreate(const QStringList& words)
         return false;
     }
 
+    if (CommandLineFile.isEmpty() && batch()) {
+        // A batch run has nobody to answer the open dialog (and its caller waits for it), so a
+        // file that is not there, or none at all, ends it as a file it could not read does.
+        if (m_openNotFound) {
+            const QString& word = *m_openNotFound;
+            addMessage(TMsgsList::mkError,
+                       QFileInfo(Paths::toNative(word)).isDir()
+                           ? QStringLiteral("\"%1\" - папка, а не файл параметров узла").arg(word)
+                           : QStringLiteral("Файл \"%1\" не найден").arg(word),
+                       word);
+        } else {
+            addMessage(TMsgsList::mkError, QStringLiteral("Не задан файл параметров узла"),
+                       QString());
+        }
+        setExitCode(2);
+        ReleaseFrames();
+        return false;
+    }
     QString file = m_commandLinePath;
     if (CommandLineFile.isEmpty()) {
         file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
                                             QStringLiteral("*.ini"));
         if (file.isEmpty()) {
             ReleaseFrames();
-            // A batch run that was given no file has not done its job.
-            if (batch())
-                setExitCode(1);
             return false;
         }
         file = QFileInfo(file).absoluteFilePath();
@@ -583,6 +587,12 @@ bool TfrmMain::FormCreate(const QStringList& words)
     if (batch()) {
         tmrStartUp->start();
         return true;
+    }
+    // The designed size, but never larger than the screen, centred on it.
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        resize(size().boundedTo(room.size()));
+        move(room.center() - rect().center());
     }
     show();
     raise();
@@ -610,10 +620,11 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
         CommandLineFile = cl.CommandLineFile;
         m_commandLinePath = cl.CommandLineFilePath;
     }
+    m_openNotFound = cl.OpenNotFound;
     if (cl.CaptionGiven) {
         CaptionGiven = true;
         setWindowTitle(cl.Caption);
-        QApplication::setApplicationDisplayName(cl.Caption);
+        Prompts::setApplicationTitle(cl.Caption);
     }
     RootName = cl.RootName;
     TDataTransfer& transfer = m_document->Transfer();
@@ -664,11 +675,12 @@ void TfrmMain::FillPortMenus()
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(QString::fromUtf8(noPorts));
+            menu->addAction(picture("noport"), QString::fromUtf8(kNoPorts));
         tlbtnComPort->setText(QStringLiteral("---"));
+        tlbtnComPort->setIcon(picture("noport"));
         if (port)
             port->setDeviceName(QString());
-        addMessage(TMsgsList::mkError, QString::fromUtf8(noPorts), QString());
+        addMessage(TMsgsList::mkError, QString::fromUtf8(kNoPorts), QString());
         return;
     }
     for (int k = 0; k < ports.size(); ++k) {
@@ -681,6 +693,7 @@ void TfrmMain::FillPortMenus()
             connect(item, &QAction::triggered, this, [this, item] { PortItemClick(item); });
         }
     }
+    tlbtnComPort->setIcon(picture("port"));
     const QString device = port ? port->deviceName() : QString();
     QAction* chosen = mnuMain_SelectPort->actions().value(0);
     for (QAction* item : mnuMain_SelectPort->actions())
@@ -845,11 +858,16 @@ void TfrmMain::mnuMain_SaveClick()
 
 void TfrmMain::ShowMessagesPanel(bool on)
 {
+    // Asked for once per message of a long check: the items are looked up once.
+    if (!m_msgsItem) {
+        m_msgsItem = findChild<QAction*>(QStringLiteral("mnuMain_Msgs"));
+        m_msgsButton = findChild<QAction*>(QStringLiteral("tlbtnMsgs"));
+    }
     pnlMsgs->setVisible(on);
-    if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Msgs")))
-        item->setChecked(on);
-    if (auto* button = findChild<QAction*>(QStringLiteral("tlbtnMsgs")))
-        button->setChecked(on);
+    if (m_msgsItem)
+        m_msgsItem->setChecked(on);
+    if (m_msgsButton)
+        m_msgsButton->setChecked(on);
 }
 
 void TfrmMain::tmrStartUpTimer()
@@ -890,6 +908,12 @@ bool TfrmMain::WriteAll()
 
 bool TfrmMain::FormClose()
 {
+    return askToSaveChanges();
+}
+
+bool TfrmMain::askToSaveChanges()
+{
+    // What is being typed counts as a change.
     ApplyPendingValue();
     if (m_document && m_document->Modified() && !batch()) {
         switch (
@@ -937,11 +961,8 @@ void TfrmMain::endRun()
 
 void TfrmMain::buildFrames()
 {
-    auto* content = new QWidget(scrMain);
-    content->setObjectName(QStringLiteral("scrMainContent"));
-    m_frameLayout = new QVBoxLayout(content);
-    m_frameLayout->setContentsMargins(0, 0, 0, 0);
-    m_frameLayout->setSpacing(0);
+    QWidget* content = m_area->scrMainContent;
+    m_frameLayout = m_area->layFrames;
     // From the top: the name; the value editor; the entry's data, or the data sheet's.
     FrameParameterName = new nodiconf::TframeParameterName(content);
     FrameDictionaryData = new nodiconf::TframeDictionaryData(content);
@@ -954,7 +975,6 @@ void TfrmMain::buildFrames()
         m_frameLayout->addWidget(frame);
     }
     m_frameLayout->addStretch(1);
-    scrMain->setWidget(content);
 }
 
 QList<nodiconf::TframeData*> TfrmMain::frames() const
@@ -1171,21 +1191,8 @@ bool TfrmMain::MessagesPanelVisible() const
 
 void TfrmMain::mnuMain_OpenClick()
 {
-    ApplyPendingValue();
-    if (m_document->Modified()) {
-        switch (
-            Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
-        case Prompts::Answer::Cancel:
-            return;
-        case Prompts::Answer::Yes:
-            mnuMain_SaveClick();
-            if (!m_document->LastSaveOk())
-                return;
-            break;
-        case Prompts::Answer::No:
-            break;
-        }
-    }
+    if (!askToSaveChanges())
+        return;
     const QString file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
                                                       QStringLiteral("*.ini"));
     if (file.isEmpty())

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -34,6 +35,9 @@ class QModelIndex;
 class QVBoxLayout;
 
 namespace nodiconf {
+namespace Ui {
+class TfrmMainArea;
+}
 class TframeDefaultData;
 class TframeDefaultEditor;
 class TframeDictionaryData;
@@ -53,7 +57,7 @@ class TframeParameterName;
 // the argument database and opens the file; a batch start then runs its operation once from the
 // start-up timer and closes the window, which ends the program. Closing the window (Finished)
 // is the only way the program ends once the message loop runs.
-class TfrmMain : public QMainWindow, public TMainWindowItems, public nodiconf::TFrameHost
+class TfrmMain : public QMainWindow, public TMainWindowItems, public nodiconf::FrameHost
 {
     Q_OBJECT
 
@@ -111,7 +115,7 @@ public:
     // The tree's focus moved: the frames show the new node.
     void vtvDictionaryFocusChanged(const QModelIndex& node);
 
-    // nodiconf::TFrameHost
+    // nodiconf::FrameHost
     bool FocusChanging() const override { return m_focusChanging; }
     void SetValueChanged(bool on) override;
     void SetModified(bool on) override;
@@ -169,6 +173,9 @@ private:
     void BaudrateItemClick(QAction* item);
     // FormClose: asks to save an interactive run's changes; false when the window stays open.
     bool FormClose();
+    // Asks whether to save an interactive run's changes and saves them on Yes; false when the
+    // user cancelled or the save failed, and the command asking must stop.
+    bool askToSaveChanges();
     void addMessage(quint8 kind, const QString& text, const QString& object);
     void setExitCode(int code);
     bool batch() const;
@@ -188,12 +195,16 @@ private:
     std::unique_ptr<TMsgsList> m_messages;
     // The file named by the command line, as found.
     QString m_commandLinePath;
+    // The word of an "-open" that named no file (TCommandLine::OpenNotFound).
+    std::optional<QString> m_openNotFound;
     QString m_argsBase;
     QString m_startError;
     bool m_framesReady = false;
     bool m_focusChanging = false;
     bool m_finished = false;
 
+    // The form of the window's fixed parts.
+    std::unique_ptr<nodiconf::Ui::TfrmMainArea> m_area;
     // Components, by their object names.
     QTimer* tmrStartUp = nullptr;
     QTreeView* vtvDictionary = nullptr;
@@ -214,6 +225,8 @@ private:
     TWinSpinEdit* wseCtrlr = nullptr;
     TWinSpinEdit* wseBus = nullptr;
     TWinSpinEdit* wseNode = nullptr;
+    QAction* m_msgsItem = nullptr;
+    QAction* m_msgsButton = nullptr;
     QMenu* mnuMain_Connection = nullptr;
     QMenu* mnuMain_SelectPort = nullptr;
     QMenu* mnuMain_Baudrate = nullptr;

@@ -77,8 +77,8 @@ public:
     // The command, Controller, Bus, Node and the index in four digits.
     QString RequestPrefix(quint8 command, quint16 index) const;
 
-    TConnection* Connection() const { return FConnection.get(); }
-    const Policy& GetPolicy() const { return FPolicy; }
+    TConnection* Connection() const { return m_connection.get(); }
+    const Policy& GetPolicy() const { return m_policy; }
 
     std::function<void()> OnProgress;
     std::function<void(const QString&)> OnError;
@@ -89,6 +89,6 @@ public:
     quint8 Controller = 0;
 
 private:
-    std::unique_ptr<TConnection> FConnection;
-    Policy FPolicy;
+    std::unique_ptr<TConnection> m_connection;
+    Policy m_policy;
 };

@@ -70,15 +70,21 @@ public:
     // The first description whose ID equals the code exactly (case and length count), or null.
     TEvent* FindEvent(const QString& code) const;
 
-    int ReaderType() const { return FReaderType; }
-    const TEvents& Events() const { return FEvents; }
-    TDataTransfer* Transfer() const { return FTransfer; }
+    int ReaderType() const { return m_readerType; }
+    const TEvents& Events() const { return m_events; }
+    TDataTransfer* Transfer() const { return m_transfer; }
 
     // The date-time that a text decodes to when it cannot be decoded.
     static QDateTime FallbackDateTime();
 
+    // The value of a hex text (digits 0-9, a-f, A-F; any other character counts as digit 0).
+    static int HexToInt(const QString& hex);
+    // The end of every object text of both kinds: the text padded with blanks to 55 characters
+    // (a longer one stays whole), then the bracketed tail.
+    static QString ObjectTextWithTail(const QString& text, const QString& tail);
+
 private:
-    int FReaderType;
-    TEvents FEvents;
-    TDataTransfer* FTransfer; // the main window's runner, not owned
+    int m_readerType;
+    TEvents m_events;
+    TDataTransfer* m_transfer; // the main window's runner, not owned
 };

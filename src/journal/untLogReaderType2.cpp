@@ -11,16 +11,15 @@
 
 namespace {
 
-constexpr quint16 HeaderIndex = 0x2501;
-constexpr quint16 RecordIndex = 0x2623;
-constexpr quint8 FireHeaderSub = 3;
-constexpr quint8 MainHeaderSub = 4;
-constexpr quint8 SelectorSub = 1;
-constexpr quint8 RecordSub = 3;
-constexpr int SelectorLength = 12;
-constexpr int RecordBytes = 16;
-constexpr int RecordDigits = 2 * RecordBytes;
-constexpr int TextWidth = 55;
+constexpr quint16 kHeaderIndex = 0x2501;
+constexpr quint16 kRecordIndex = 0x2623;
+constexpr quint8 kFireHeaderSub = 3;
+constexpr quint8 kMainHeaderSub = 4;
+constexpr quint8 kSelectorSub = 1;
+constexpr quint8 kRecordSub = 3;
+constexpr int kSelectorLength = 12;
+constexpr int kRecordBytes = 16;
+constexpr int kRecordDigits = 2 * kRecordBytes;
 
 // The data of the one answer of a run; false when the run gave other than one line or the line
 // does not split.
@@ -78,8 +77,7 @@ std::array<int, 6> detailBytes(const QString& spreadDetails)
 
 QString finish(const QString& text, const QString& spreadDetails)
 {
-    return text.leftJustified(TextWidth, QLatin1Char(' ')) + QLatin1Char('(') + spreadDetails +
-           QLatin1Char(')');
+    return TCustomLogReader::ObjectTextWithTail(text, spreadDetails);
 }
 
 QString dec(int v)
@@ -91,12 +89,12 @@ QString dec(int v)
 
 bool TLogReaderType2::ReadFireHeader(quint16& pointer, QDateTime& newest, const bool* cancel)
 {
-    return ReadHeader(FireHeaderSub, FireJournal, pointer, newest, cancel);
+    return ReadHeader(kFireHeaderSub, FireJournal, pointer, newest, cancel);
 }
 
 bool TLogReaderType2::ReadMainHeader(quint16& pointer, QDateTime& newest, const bool* cancel)
 {
-    return ReadHeader(MainHeaderSub, MainJournal, pointer, newest, cancel);
+    return ReadHeader(kMainHeaderSub, MainJournal, pointer, newest, cancel);
 }
 
 bool TLogReaderType2::ReadFireLog(TLog* log, quint16 pointer, const bool* cancel, int count)
@@ -123,13 +121,13 @@ bool TLogReaderType2::ReadHeader(quint8 headerSub, int journal, quint16& pointer
     };
 
     QStringList requests, answers;
-    transfer->AddReadRequest(HeaderIndex, headerSub, requests, RecordBytes);
+    transfer->AddReadRequest(kHeaderIndex, headerSub, requests, kRecordBytes);
     if (!transfer->Exchange(requests, answers, cancel))
         return done(false);
     QString data;
     int length = 0;
     // A header cut short has no pointer to give: its missing characters are not read as one.
-    if (!onlyAnswer(answers, data, length) || length < RecordBytes || data.size() < RecordDigits)
+    if (!onlyAnswer(answers, data, length) || length < kRecordBytes || data.size() < kRecordDigits)
         return done(false);
 
     pointer = quint16(HexToInt(data.mid(6, 2) + data.mid(4, 2)) - 1);
@@ -149,12 +147,12 @@ bool TLogReaderType2::ReadHeader(quint8 headerSub, int journal, quint16& pointer
     }
 
     requests.clear();
-    transfer->AddWriteRequest(RecordIndex, SelectorSub, requests,
-                              SelectRecordData(journal, pointer), SelectorLength);
+    transfer->AddWriteRequest(kRecordIndex, kSelectorSub, requests,
+                              SelectRecordData(journal, pointer), kSelectorLength);
     if (!transfer->Send(requests, cancel))
         return done(false);
     requests.clear();
-    transfer->AddReadRequest(RecordIndex, RecordSub, requests, RecordBytes);
+    transfer->AddReadRequest(kRecordIndex, kRecordSub, requests, kRecordBytes);
     if (!transfer->Exchange(requests, answers, cancel) || !onlyAnswer(answers, data, length))
         return done(false);
     newest = DecodeRecord(data)->DateTime;
@@ -176,13 +174,13 @@ bool TLogReaderType2::ReadRecords(TLog* log, int count, const bool* cancel, int 
     QStringList requests, answers;
     for (int i = 0; i < total && ok; ++i) {
         requests.clear();
-        transfer->AddWriteRequest(RecordIndex, SelectorSub, requests,
-                                  SelectRecordData(journal, number), SelectorLength);
+        transfer->AddWriteRequest(kRecordIndex, kSelectorSub, requests,
+                                  SelectRecordData(journal, number), kSelectorLength);
         ok = transfer->Send(requests, cancel);
         if (!ok)
             break;
         requests.clear();
-        transfer->AddReadRequest(RecordIndex, RecordSub, requests, RecordBytes);
+        transfer->AddReadRequest(kRecordIndex, kRecordSub, requests, kRecordBytes);
         QString data;
         int length = 0;
         ok = transfer->Exchange(requests, answers, cancel) && onlyAnswer(answers, data, length);
@@ -210,7 +208,7 @@ std::unique_ptr<TLogEvent> TLogReaderType2::DecodeRecord(const QString& data) co
     const QString objectText = ObjectText(a, b, details, code);
     const TEvent* const event = FindEvent(code);
     const auto stored = le16(sum);
-    const bool invalid = data.size() < RecordDigits || !event || objectText.isEmpty() || !stored ||
+    const bool invalid = data.size() < kRecordDigits || !event || objectText.isEmpty() || !stored ||
                          RecordSum(data.left(28)) != quint16(*stored);
     return std::make_unique<TLogEvent>(time, invalid, objectText, event, DecodeDateTime(time),
                                        a + b, code);
@@ -389,21 +387,4 @@ quint16 TLogReaderType2::RecordSum(const QString& hex)
     return sumOf(hex, 2, [](const QString& pair) {
         return NumberText::toInt32(QStringLiteral("0x") + pair);
     });
-}
-
-int TLogReaderType2::HexToInt(const QString& hex)
-{
-    int v = 0;
-    for (const QChar ch : hex) {
-        const char16_t u = ch.unicode();
-        int digit = 0; // any other character counts as 0
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        v = int(unsigned(v) * 16u + unsigned(digit));
-    }
-    return v;
 }

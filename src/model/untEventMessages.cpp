@@ -9,8 +9,8 @@
 
 namespace {
 
-const QString MessagesSection = QStringLiteral("Messages");
-const QString SoundsSection = QStringLiteral("Sounds");
+const QString kMessagesSection = QStringLiteral("Messages");
+const QString kSoundsSection = QStringLiteral("Sounds");
 
 } // namespace
 
@@ -22,7 +22,7 @@ TEventMessage::TEventMessage(const QString& key, const QString& caption, quint32
 
 QString TEventMessage::SoundsFolder()
 {
-    return Paths::resolveNoCase(TAddrNode::WorkFolder(), SoundsSection) + QLatin1Char('/');
+    return Paths::resolveNoCase(TAddrNode::WorkFolder(), kSoundsSection) + QLatin1Char('/');
 }
 
 QString TEventMessage::SoundPath() const
@@ -85,26 +85,27 @@ bool TEventMessage::linkSound(const QString& name, bool shared, QString* error)
 
 void TEventMessage::WriteProjectValues(IniFile& ini) const
 {
-    ini.writeString(MessagesSection, m_key, EncodeText(Text));
-    ini.writeString(SoundsSection, m_key, m_soundFile);
+    ini.writeString(kMessagesSection, m_key, EncodeText(Text));
+    ini.writeString(kSoundsSection, m_key, m_soundFile);
 }
 
 bool TEventMessage::ReadProjectValues(const IniFile& ini, QString* error)
 {
-    Text = DecodeText(ini.readString(MessagesSection, m_key));
+    Text = DecodeText(ini.readString(kMessagesSection, m_key));
     // A sound name of an earlier project never stands for a copy of this one.
     m_soundFile.clear();
-    const QString name = ini.readString(SoundsSection, m_key);
+    const QString name = ini.readString(kSoundsSection, m_key);
     // The first class in list order that names a copy keeps it; the names the other classes
     // hold now may be an earlier project's, so the file decides, not they.
     bool shared = false;
     for (int i = 0; m_list && i < m_list->Count() && m_list->Item(i) != this; ++i)
-        shared = shared || ini.readString(SoundsSection, m_list->Item(i)->m_key) == name;
+        shared = shared || ini.readString(kSoundsSection, m_list->Item(i)->m_key) == name;
     return linkSound(name, shared, error);
 }
 
 QString TEventMessage::EncodeText(const QString& text)
 {
+    auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -115,7 +116,10 @@ QString TEventMessage::EncodeText(const QString& text)
             out += QLatin1String("\\n");
         } else if (c == QLatin1Char('\n')) {
             out += QLatin1String("\\n");
-        } else if (c == QLatin1Char('\\')) {
+        } else if (c == QLatin1Char('\\') && i + 1 < text.size() &&
+                   (text.at(i + 1) == QLatin1Char('n') || text.at(i + 1) == QLatin1Char('\\') ||
+                    isBreak(text.at(i + 1)))) {
+            // Only here would the reader pair the backslash with what follows it.
             out += QLatin1String("\\\\");
         } else {
             out += c;

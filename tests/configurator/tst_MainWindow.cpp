@@ -431,11 +431,13 @@ TEST_F(MainWindowFramesTest, EachNodeShowsTheFramesOfItsKind)
             }
         }
         EXPECT_EQ(shown("pnlSubNumber"), !c.subNumber.isEmpty());
-        if (!c.subNumber.isEmpty())
+        if (!c.subNumber.isEmpty()) {
             EXPECT_EQ(child<QLabel>("lblSubNumber")->text(), c.subNumber);
+        }
         EXPECT_EQ(shown("pnlDenotation"), !c.denotation.isEmpty());
-        if (!c.denotation.isEmpty())
+        if (!c.denotation.isEmpty()) {
             EXPECT_EQ(child<QPlainTextEdit>("memDenotation")->toPlainText(), c.denotation);
+        }
         if (c.framesShown.contains("FrameDefaultEditor")) {
             EXPECT_EQ(valueEdit()->text(), c.value);
             EXPECT_EQ(valueEdit()->isReadOnly(), c.readOnly);
@@ -812,4 +814,36 @@ TEST_F(MainWindowFramesTest, ThePanelsFollowTheirToggles)
     EXPECT_FALSE(terminal.isVisible());
     EXPECT_FALSE(command("mnuMain_Terminal")->isChecked());
     frm->SetTerminal(nullptr);
+}
+
+TEST_F(MainWindowFramesTest, AFormulaShowsInTheFormulaEditor)
+{
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(testsupport::dataFile("datasheet-document-formulas.ini"), file));
+    start();
+    focus(node(0x2200));
+    EXPECT_TRUE(shown("FrameFormulaEditor"));
+    EXPECT_FALSE(shown("FrameDefaultEditor"));
+    EXPECT_EQ(child<QPlainTextEdit>("sedtFormula")->toPlainText(), QStringLiteral("Y.b или Z.c"));
+    EXPECT_EQ(child<QLabel>("lblParameterType")->text(), QStringLiteral("Переменная\nФормула"));
+    // Without a default value a formula shows no limits.
+    EXPECT_FALSE(shown("pnlLimitsDef"));
+    // The catalogue of this window names none of its arguments: the formula is in error.
+    EXPECT_EQ(doc->Tree().Icon(node(0x2200)), 0);
+    focus(node(0x2000));
+    EXPECT_FALSE(shown("FrameFormulaEditor"));
+    EXPECT_TRUE(shown("FrameDefaultEditor"));
+    focus(node(0x2201));
+    EXPECT_FALSE(doc->Modified());
+}
+
+TEST_F(MainWindowFramesTest, ARateChosenShowsOnTheButtonAndInThePopUp)
+{
+    start();
+    command("mnuMain_br9600")->trigger();
+    EXPECT_EQ(child<QToolButton>("tlbtnBaudrate")->text(), QStringLiteral("9600"));
+    EXPECT_EQ(doc->Port().baudRate(), 9600);
+    emit child<QMenu>("pumBaudrate")->aboutToShow();
+    EXPECT_TRUE(command("pumBaudrate_br9600")->isChecked());
+    EXPECT_FALSE(command("pumBaudrate_br115200")->isChecked());
 }

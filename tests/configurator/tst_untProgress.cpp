@@ -1,5 +1,6 @@
 #include "DevSim.h"
 #include "DeviceProgress.h"
+#include "EmulatorTest.h"
 #include "Prompts.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
@@ -62,21 +63,17 @@ struct Runner
 };
 
 // A main window, the progress window on it, and a link to the emulator on a pseudo-terminal.
-class ProgressTest : public ::testing::Test
+class ProgressTest : public testsupport::EmulatorTest
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([](Simulator& s) {
+        ASSERT_TRUE(StartEmulator([](devsim::Simulator& s) {
             devsim::Device& d = s.addDevice(Address{1, 0, 0});
             d.store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
             d.store().set(0x2002, 0, QByteArray::fromHex("0A0B"));
             d.store().set(0x2003, 0, QByteArray::fromHex("01"));
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
+        }));
         link = std::make_unique<TConnection>(&capture, 2, TConnection::PortErrorPolicy::ByRunMode,
                                              &ctrl);
         link->SetAnswerTime(200);
@@ -95,7 +92,7 @@ protected:
     {
         frm.reset();
         link.reset();
-        sim.stop();
+        EmulatorTest::TearDown();
     }
 
     // One device operation as the configurator's commands run it; afterwards `cancelled` tells
@@ -132,10 +129,7 @@ protected:
         return clicked.count() == 1;
     }
 
-    DevSim sim;
     TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
     std::unique_ptr<TConnection> link;
     ScriptedPrompts prompts;
     ScopedPrompts promptsGuard{&prompts};

@@ -1,4 +1,5 @@
 #include "DevSim.h"
+#include "EmulatorTest.h"
 #include "IniFile.h"
 #include "JournalStore.h"
 #include "Prompts.h"
@@ -126,14 +127,12 @@ namespace {
 
 // The journal reader's runner over a real serial port to the emulator on a pseudo-terminal:
 // controller 1 answers, nobody answers at controller 9, controller 2 answers late.
-class JournalTransferTest : public ::testing::Test
+class JournalTransferTest : public testsupport::EmulatorTest
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([this](Simulator& s) {
+        ASSERT_TRUE(StartEmulator([this](devsim::Simulator& s) {
             devsim::Device& d = s.addDevice(Address{1, 0, 0});
             d.store().set(0x2000, 0, QByteArray::fromHex("01"));
             d.store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
@@ -141,9 +140,7 @@ protected:
             devsim::Device& late = s.addDevice(Address{2, 0, 0});
             late.store().set(0x2000, 0, QByteArray::fromHex("02"));
             late.faults().delayMs = 1500;
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
+        }));
         transfer = std::make_unique<TDataTransfer>(&capture, &ctrl);
         transfer->Connection()->SetAnswerTime(300);
         transfer->Controller = 1;
@@ -153,7 +150,7 @@ protected:
     void TearDown() override
     {
         transfer.reset();
-        sim.stop();
+        EmulatorTest::TearDown();
     }
     int framesReceived()
     {
@@ -161,11 +158,8 @@ protected:
     }
     bool portOpen() const { return transfer->Connection()->GetIsOpen(); }
 
-    DevSim sim;
     std::shared_ptr<devsim::JournalHandler> journals;
     TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
     std::unique_ptr<TDataTransfer> transfer;
     ScriptedPrompts prompts;
     ScopedPrompts promptsGuard{&prompts};

@@ -72,7 +72,7 @@ bool writeNode(const QString& path)
 }
 
 // The frame's host: nothing is being focused, nothing needs taking over.
-class Host : public nodiconf::TFrameHost
+class Host : public nodiconf::FrameHost
 {
 public:
     bool FocusChanging() const override { return false; }
