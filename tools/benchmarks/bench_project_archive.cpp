@@ -11,6 +11,7 @@
 // builds the whole tree from the node files again. "project-open-unpack" is the unpacking of the
 // same archive alone, through the archive layer. The open figures are medians of five runs.
 
+#include "BenchProject.h"
 #include "Clock.h"
 #include "IniFile.h"
 #include "Paths.h"
@@ -42,42 +43,7 @@
 
 namespace {
 
-const int kControllers = 13;
-const int kBusUnits = 8;
-const int kDetectors = 124;
-const int kRuns = 5;
-
-class NoProgress : public IInnerProgress
-{
-public:
-    void SetOperation(TInnerOperation) override {}
-    void SetMaximum(int) override {}
-    void Show() override {}
-    void StepIt() override {}
-    void Reset() override {}
-    void SetPosition(int) override {}
-    void Close() override {}
-};
-
-class NoPassword : public IProjectPassword
-{
-public:
-    bool Execute(QString&) override { return false; }
-};
-
-double timed(const std::function<bool()>& work, bool* ok)
-{
-    QElapsedTimer t;
-    t.start();
-    *ok = work();
-    return t.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using namespace benchproject;
 
 bool runTool(const QString& program, const QStringList& args, const QString& dir)
 {
@@ -100,16 +66,6 @@ int failed(const char* name, const QString& why)
     return 1;
 }
 
-// The node count of the tree.
-int countNodes(const TAddrNodeContainer& container)
-{
-    int n = container.Count();
-    for (int i = 0; i < container.Count(); ++i)
-        if (auto* parent = dynamic_cast<const TParentAddrNode*>(container.Item(i)))
-            n += countNodes(*parent->Children());
-    return n;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,64 +84,17 @@ int main(int argc, char** argv)
     FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
     ScopedClock useClock(&clock);
 
-    TNodesClasses classes;
-    TResLib resLib;
-    TNetwork network;
-    TPlansList plans;
-    TMessagesList messages;
-    TProjectModel model(classes, resLib, network, plans, messages);
-    NoProgress progress;
-    NoPassword password;
-    TProject project(model, progress, password);
+    Model m;
+    TNodesClasses& classes = m.classes;
+    TNetwork& network = m.network;
+    TProject& project = m.project;
     QString error;
     if (!project.New(&error))
         return failed(name, error);
 
-    auto add = [&](int classIndex, quint8 address, TAddrNode* parent) -> TAddrNode* {
-        auto* owner = dynamic_cast<TParentAddrNode*>(parent);
-        TAddrNodeContainer* siblings = owner ? owner->Children() : &network;
-        std::unique_ptr<TAddrNode> node =
-            classes.ClassTypes(classIndex)
-                ->Item(0)
-                ->CreateNode(address, parent, QString(), siblings, &error);
-        TAddrNode* raw = node.get();
-        if (node)
-            siblings->Insert(std::move(node));
-        return raw;
-    };
-    // The first detector of each bus unit is made by the catalogue; the others are copies of its
-    // file with their own address, read back by the node factory (the catalogue writes every file
-    // through a synced atomic save, which would make the setup take minutes).
-    for (int c = 0; c < kControllers; ++c) {
-        TAddrNode* controller = add(0, quint8(c + 1), nullptr);
-        for (int b = 0; controller && b < kBusUnits; ++b) {
-            TAddrNode* bus = add(1, quint8(b + 1), controller);
-            TAddrNode* first = bus ? add(2, 1, bus) : nullptr;
-            if (!first)
-                return failed(name, error);
-            IniFile content(first->NodeFilePath());
-            TAddrNodeContainer* children = static_cast<TParentAddrNode*>(bus)->Children();
-            const QString folder = QFileInfo(first->NodeFilePath()).absolutePath() + '/';
-            for (int d = 1; d < kDetectors; ++d) {
-                content.writeInteger(QStringLiteral("3000sub8"), QStringLiteral("ParameterValue"),
-                                     d + 1);
-                const QString file = folder + NewTimeStamp() + QStringLiteral(".ini");
-                QFile out(file);
-                if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-                    out.write(content.toBytes()) < 0)
-                    return failed(name, file);
-                out.close();
-                std::unique_ptr<TAddrNode> node =
-                    TNodesClasses::CreateNodeFromFile(file, bus, children);
-                if (!node)
-                    return failed(name, file);
-                children->Insert(std::move(node));
-            }
-        }
-    }
+    if (!buildNetwork(classes, network, &error))
+        return failed(name, error);
     const int nodes = countNodes(network);
-    if (nodes != kControllers * (1 + kBusUnits * (1 + kDetectors)))
-        return failed(name, QStringLiteral("the tree has %1 nodes").arg(nodes));
     const QString work = TProject::WorkFolder();
     bool ok1 = false, ok2 = false, ok3 = false;
 

@@ -1,0 +1,165 @@
+#include "DesignerEntry.h"
+
+#include "Paths.h"
+#include "Prompts.h"
+#include "QtPrompts.h"
+#include "ScriptedRun.h"
+#include "untAbout.h"
+#include "untCompanions.h"
+#include "untDragManager.h"
+#include "untEventMessages.h"
+#include "untInnerProgress.h"
+#include "untMain.h"
+#include "untNetwork.h"
+#include "untNewPassword.h"
+#include "untNodesBuffer.h"
+#include "untNodesClasses.h"
+#include "untPlans.h"
+#include "untProgress.h"
+#include "untProject.h"
+#include "untProjectModel.h"
+#include "untProjectPassword.h"
+#include "untResLib.h"
+#include "untRunLock.h"
+#include "untWorkFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+TDesignerObjects::TDesignerObjects(IInnerProgress& progress, IProjectPassword& password)
+{
+    CopyPasteBuffer = std::make_unique<TNodesBuffer>();
+    DragManager = std::make_unique<TDragManager>();
+    NodesClasses = std::make_unique<TNodesClasses>();
+    ResLib = std::make_unique<TResLib>();
+    Network = std::make_unique<TNetwork>();
+    PlansList = std::make_unique<TPlansList>();
+    MessagesList = std::make_unique<TMessagesList>();
+    Model = std::make_unique<TProjectModel>(*NodesClasses, *ResLib, *Network, *PlansList,
+                                            *MessagesList);
+    Project = std::make_unique<TProject>(*Model, progress, password);
+}
+
+TDesignerObjects::~TDesignerObjects()
+{
+    Project.reset();
+    Model.reset();
+    Network.reset();
+    PlansList.reset();
+    MessagesList.reset();
+    NodesClasses.reset();
+    ResLib.reset();
+    DragManager.reset();
+    CopyPasteBuffer.reset();
+}
+
+namespace DesignerEntry {
+
+namespace {
+
+struct CompanionFile
+{
+    const char* resource;
+    const char* file;
+};
+constexpr CompanionFile kCompanions[] = {
+    {Companions::ConfiguratorResource, Companions::ConfiguratorFile},
+    {Companions::JournalReaderResource, Companions::JournalReaderFile},
+};
+
+int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* script)
+{
+
+    // The windows, main window first.
+    TfrmMain frmMain;
+    TfrmInnerProgress frmInnerProgress(&frmMain);
+    TfrmNewPassword frmNewPassword(&frmMain);
+    TfrmProgress frmProgress(&frmMain);
+    TfrmProjectPassword frmProjectPassword(&frmMain);
+    TfrmAbout frmAbout(&frmMain);
+
+    TDesignerObjects objects(frmInnerProgress, frmProjectPassword);
+    frmMain.Attach(objects.Project.get(), objects.Network.get(), &frmNewPassword, &frmAbout);
+
+    // The companions beside the program, for the time it runs.
+    for (const CompanionFile& c : kCompanions) {
+        QString error;
+        if (!Companions::WriteOut(QLatin1String(c.resource), c.file, nullptr, &error)) {
+            Prompts::instance().error(nullptr, error);
+            return StartFailed;
+        }
+    }
+
+    frmMain.show();
+    // A working folder left behind means the last run did not end: offer to take it up.
+    const QString work = TProject::WorkFolder();
+    if (QFileInfo(work).isDir()) {
+        if (!frmMain.RestoreLastProject()) {
+            objects.Project->Close();
+            DeleteFolderTree(work);
+            frmMain.NewProject();
+        }
+    } else {
+        frmMain.NewProject();
+    }
+
+    if (started)
+        started(frmMain);
+    if (script)
+        script->Start(&frmMain);
+    // The program ends when the main window has closed (which closes the project), not when the
+    // last of some other windows goes, nor when the main window is minimised.
+    QApplication::setQuitOnLastWindowClosed(false);
+    struct QuitOnClose : QObject
+    {
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide && !e->spontaneous() && o->isWidgetType() &&
+                !static_cast<QWidget*>(o)->isVisible())
+                QCoreApplication::quit();
+            return false;
+        }
+    } quitOnClose;
+    frmMain.installEventFilter(&quitOnClose);
+    QApplication::exec();
+    frmMain.removeEventFilter(&quitOnClose);
+
+    for (const CompanionFile& c : kCompanions)
+        Companions::Remove(c.file);
+    return Done;
+}
+
+} // namespace
+
+int Run(const std::function<void(TfrmMain&)>& started)
+{
+    std::unique_ptr<TScriptedRun> script = TScriptedRun::FromEnvironment();
+    QtPrompts qtPrompts;
+    ScopedPrompts prompts(script ? script->ScriptPrompts() : static_cast<Prompts*>(&qtPrompts));
+
+    // The application's title is the error boxes' caption (the lock's message included); it is
+    // not Qt's display name, which Qt would add to every window's caption.
+    Prompts::setApplicationTitle(TfrmMain::Title());
+    // In the current folder and in the program folder: one designer per program folder.
+    TRunLock lock;
+    if (!lock.Acquire({QDir::currentPath(), Paths::programFolder()})) {
+        Prompts::instance().error(nullptr, TRunLock::RefusedText());
+        return Locked;
+    }
+    int result = StartFailed;
+    try {
+        result = runStarted(started, script.get());
+    } catch (const std::exception& e) {
+        Prompts::instance().error(nullptr, QString::fromLocal8Bit(e.what()));
+        result = StartFailed;
+    } catch (...) {
+        Prompts::instance().error(nullptr, QString());
+        result = StartFailed;
+    }
+    lock.Release();
+    return result;
+}
+
+} // namespace DesignerEntry

@@ -1,0 +1,402 @@
+#include "DesignerImages.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace DesignerImages {
+
+namespace {
+
+const QColor kOutline(50, 55, 60);
+const QColor kBlue(40, 100, 200);
+const QColor kYellow(240, 195, 60);
+const QColor kRed(205, 50, 40);
+const QColor kGreen(40, 160, 60);
+
+class Canvas
+{
+public:
+    explicit Canvas(int size = 24) : m_pixmap(size, size)
+    {
+        m_pixmap.fill(Qt::transparent);
+        m_painter.begin(&m_pixmap);
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        m_painter.setPen(QPen(kOutline, 1));
+    }
+    QPainter& p() { return m_painter; }
+    QPixmap done()
+    {
+        m_painter.end();
+        return m_pixmap;
+    }
+
+private:
+    QPixmap m_pixmap;
+    QPainter m_painter;
+};
+
+void sheet(QPainter& p, const QRectF& r)
+{
+    QPainterPath path;
+    path.moveTo(r.left(), r.top());
+    path.lineTo(r.right() - 5, r.top());
+    path.lineTo(r.right(), r.top() + 5);
+    path.lineTo(r.right(), r.bottom());
+    path.lineTo(r.left(), r.bottom());
+    path.closeSubpath();
+    p.setPen(QPen(kOutline, 1));
+    p.setBrush(Qt::white);
+    p.drawPath(path);
+    p.drawLine(QPointF(r.right() - 5, r.top()), QPointF(r.right() - 5, r.top() + 5));
+    p.drawLine(QPointF(r.right() - 5, r.top() + 5), QPointF(r.right(), r.top() + 5));
+}
+
+void folder(QPainter& p)
+{
+    p.setPen(QPen(QColor(150, 110, 20), 1));
+    p.setBrush(QColor(225, 175, 50));
+    p.drawRect(QRectF(2.5, 6.5, 19, 14));
+    p.drawRect(QRectF(2.5, 4.5, 8, 3));
+    p.setBrush(kYellow);
+    QPainterPath front;
+    front.moveTo(2.5, 20.5);
+    front.lineTo(6.5, 10.5);
+    front.lineTo(23, 10.5);
+    front.lineTo(21.5, 20.5);
+    front.closeSubpath();
+    p.drawPath(front);
+}
+
+void floppy(QPainter& p, const QRectF& r)
+{
+    p.setPen(QPen(QColor(20, 50, 110), 1));
+    p.setBrush(kBlue);
+    p.drawRoundedRect(r, 1.5, 1.5);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(r.left() + 3, r.top() + 1, r.width() - 6, r.height() * 0.38));
+    p.setBrush(QColor(190, 195, 205));
+    p.drawRect(
+        QRectF(r.left() + 4, r.bottom() - r.height() * 0.4, r.width() - 8, r.height() * 0.4 - 0.5));
+}
+
+void arrow(QPainter& p, QPointF from, QPointF to, const QColor& colour, double width = 2.5)
+{
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+    const QLineF line(from, to);
+    QLineF shaft(from, line.pointAt(1.0 - 5.0 / line.length()));
+    p.drawLine(shaft);
+    QLineF back(to, from);
+    QLineF left = back;
+    left.setLength(6);
+    left.setAngle(back.angle() + 30);
+    QLineF right = back;
+    right.setLength(6);
+    right.setAngle(back.angle() - 30);
+    QPainterPath head;
+    head.moveTo(to);
+    head.lineTo(left.p2());
+    head.lineTo(right.p2());
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(head);
+}
+
+void letterDisc(QPainter& p, const QString& letter, const QColor& colour)
+{
+    p.setPen(QPen(colour.darker(140), 1));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2.5, 2.5, 19, 19), Qt::AlignCenter, letter);
+}
+
+void tree(QPainter& p)
+{
+    p.setPen(QPen(kOutline, 1));
+    p.drawLine(QPointF(6, 8), QPointF(6, 19));
+    p.drawLine(QPointF(6, 12), QPointF(12, 12));
+    p.drawLine(QPointF(6, 19), QPointF(12, 19));
+    p.setBrush(QColor(215, 60, 50));
+    p.drawRect(QRectF(2.5, 2.5, 8, 6));
+    p.setBrush(kBlue);
+    p.drawRect(QRectF(12.5, 9.5, 8, 5));
+    p.setBrush(kGreen);
+    p.drawRect(QRectF(12.5, 16.5, 8, 5));
+}
+
+void plan(QPainter& p)
+{
+    p.setPen(QPen(kOutline, 1));
+    p.setBrush(QColor(245, 240, 225));
+    p.drawRect(QRectF(2.5, 3.5, 19, 17));
+    p.setPen(QPen(kOutline, 1.5));
+    p.drawLine(QPointF(11, 3.5), QPointF(11, 10));
+    p.drawLine(QPointF(11, 14), QPointF(11, 20.5));
+    p.drawLine(QPointF(2.5, 12), QPointF(7, 12));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRed);
+    p.drawEllipse(QRectF(14, 6, 4, 4));
+    p.drawEllipse(QRectF(5, 15, 4, 4));
+}
+
+void padlock(QPainter& p, double scale)
+{
+    p.save();
+    p.scale(scale, scale);
+    p.setPen(QPen(QColor(110, 110, 120), 2.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(7, 2.5, 10, 12), 0, 180 * 16);
+    p.drawLine(QPointF(7, 8.5), QPointF(7, 11));
+    p.drawLine(QPointF(17, 8.5), QPointF(17, 11));
+    p.setPen(QPen(QColor(140, 95, 10), 1));
+    p.setBrush(kYellow);
+    p.drawRoundedRect(QRectF(4.5, 10.5, 15, 11), 1.5, 1.5);
+    p.setBrush(kOutline);
+    p.drawEllipse(QRectF(10.5, 13.5, 3, 3));
+    p.drawRect(QRectF(11.5, 15.5, 1, 3));
+    p.restore();
+}
+
+void device(QPainter& p)
+{
+    p.setPen(QPen(QColor(35, 40, 45), 1));
+    p.setBrush(QColor(88, 98, 110));
+    p.drawRoundedRect(QRectF(0.5, 6.5, 14, 12), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 230, 70));
+    p.drawEllipse(QRectF(2.5, 9.5, 4, 4));
+    p.setBrush(QColor(190, 215, 235));
+    p.drawRect(QRectF(8, 9.5, 5, 6));
+}
+
+void connector(QPainter& p, bool present)
+{
+    const QColor body = present ? kGreen : QColor(150, 150, 150);
+    p.setPen(QPen(body.darker(150), 1));
+    p.setBrush(body);
+    QPainterPath d;
+    d.moveTo(3.5, 7.5);
+    d.lineTo(20.5, 7.5);
+    d.lineTo(18, 16.5);
+    d.lineTo(6, 16.5);
+    d.closeSubpath();
+    p.drawPath(d);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    for (int i = 0; i < 4; ++i)
+        p.drawEllipse(QRectF(6.5 + i * 3, 10, 2, 2));
+    p.setPen(QPen(body.darker(150), 2));
+    p.drawLine(QPointF(12, 16.5), QPointF(12, 22));
+    if (!present) {
+        p.setPen(QPen(kRed, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 3), QPointF(20, 21));
+        p.drawLine(QPointF(20, 3), QPointF(4, 21));
+    }
+}
+
+} // namespace
+
+QPixmap ButtonPicture(int index)
+{
+    Canvas c;
+    QPainter& p = c.p();
+    switch (index) {
+    case New:
+        sheet(p, QRectF(4.5, 2.5, 15, 19));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kYellow);
+        p.drawEllipse(QRectF(13, 13, 9, 9));
+        break;
+    case Open:
+        folder(p);
+        break;
+    case Save:
+        floppy(p, QRectF(2.5, 2.5, 19, 19));
+        break;
+    case SaveAs:
+        floppy(p, QRectF(1.5, 1.5, 16, 16));
+        p.setPen(QPen(QColor(120, 70, 20), 1));
+        p.setBrush(kYellow);
+        {
+            QPainterPath pen;
+            pen.moveTo(21.5, 10.5);
+            pen.lineTo(23, 12);
+            pen.lineTo(14, 21);
+            pen.lineTo(11.5, 22);
+            pen.lineTo(12.5, 19.5);
+            pen.closeSubpath();
+            p.drawPath(pen);
+        }
+        break;
+    case Exit:
+        p.setPen(QPen(QColor(100, 70, 40), 1));
+        p.setBrush(QColor(170, 120, 70));
+        p.drawRect(QRectF(3.5, 2.5, 11, 19));
+        arrow(p, QPointF(10, 12), QPointF(22, 12), kRed);
+        break;
+    case Port:
+    case NoPort:
+        connector(p, index == Port);
+        break;
+    case Help:
+        letterDisc(p, QStringLiteral("?"), kBlue);
+        break;
+    case About:
+        letterDisc(p, QStringLiteral("i"), kBlue);
+        break;
+    case Components:
+        p.setBrush(kRed);
+        p.drawRect(QRectF(2.5, 2.5, 8, 8));
+        p.setBrush(kBlue);
+        p.drawRect(QRectF(13.5, 2.5, 8, 8));
+        p.setBrush(kGreen);
+        p.drawRect(QRectF(2.5, 13.5, 8, 8));
+        p.setBrush(kYellow);
+        p.drawRect(QRectF(13.5, 13.5, 8, 8));
+        break;
+    case StructureWindow:
+        tree(p);
+        break;
+    case PlanWindow:
+        plan(p);
+        break;
+    case AlarmMessages: {
+        QPainterPath t;
+        t.moveTo(12, 2.5);
+        t.lineTo(22, 21);
+        t.lineTo(2, 21);
+        t.closeSubpath();
+        p.setPen(QPen(kRed.darker(130), 1));
+        p.setBrush(kRed);
+        p.drawPath(t);
+        p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 9), QPointF(12, 14.5));
+        p.drawPoint(QPointF(12, 18));
+        break;
+    }
+    case Password:
+        padlock(p, 1.0);
+        break;
+    default:
+        break;
+    }
+    return c.done();
+}
+
+QIcon ButtonIcon(int index)
+{
+    return QIcon(ButtonPicture(index));
+}
+
+QPixmap InnerOperationPicture(int operation)
+{
+    Canvas c;
+    QPainter& p = c.p();
+    switch (operation) {
+    case 0: // add
+        tree(p);
+        p.setPen(QPen(kGreen, 3));
+        p.drawLine(QPointF(18, 1), QPointF(18, 9));
+        p.drawLine(QPointF(14, 5), QPointF(22, 5));
+        break;
+    case 1: // move
+        tree(p);
+        arrow(p, QPointF(2, 22), QPointF(22, 4), kBlue, 2);
+        break;
+    case 2: // delete
+        tree(p);
+        p.setPen(QPen(kRed, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(14, 2), QPointF(22, 10));
+        p.drawLine(QPointF(22, 2), QPointF(14, 10));
+        break;
+    case 3:
+        return ButtonPicture(Open);
+    case 4:
+        return ButtonPicture(Save);
+    case 5:
+        return ButtonPicture(StructureWindow);
+    case 6: // zone
+        p.setPen(QPen(kBlue, 1.5, Qt::DashLine));
+        p.setBrush(QColor(200, 220, 250));
+        p.drawRect(QRectF(2.5, 2.5, 19, 19));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRed);
+        p.drawEllipse(QRectF(9, 9, 6, 6));
+        break;
+    case 7: { // rename
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(13);
+        p.setFont(f);
+        p.setPen(kOutline);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 5.5, 21, 13));
+        p.drawText(QRectF(1.5, 5.5, 21, 13), Qt::AlignCenter, QStringLiteral("Аб"));
+        break;
+    }
+    case 8:
+        return ButtonPicture(New);
+    case 9: // copy
+        sheet(p, QRectF(2.5, 2.5, 12, 15));
+        sheet(p, QRectF(9.5, 6.5, 12, 15));
+        break;
+    case 10: { // addressing
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(11);
+        p.setFont(f);
+        tree(p);
+        p.setPen(kRed);
+        p.drawText(QRectF(12, 0, 12, 10), Qt::AlignCenter, QStringLiteral("12"));
+        break;
+    }
+    default:
+        break;
+    }
+    return c.done();
+}
+
+QPixmap DeviceOperationPicture(int operation)
+{
+    Canvas c;
+    QPainter& p = c.p();
+    device(p);
+    const bool write = operation == 1 || operation == 3;
+    const bool selected = operation == 2 || operation == 3;
+    if (selected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kYellow);
+        p.drawEllipse(QRectF(0, 0, 6, 6));
+    }
+    if (write)
+        arrow(p, QPointF(20, 22), QPointF(20, 2), kRed);
+    else
+        arrow(p, QPointF(20, 2), QPointF(20, 22), kBlue);
+    return c.done();
+}
+
+QPixmap KeyPicture()
+{
+    Canvas c(32);
+    padlock(c.p(), 32.0 / 24.0);
+    return c.done();
+}
+
+QPixmap Emblem(int size)
+{
+    Canvas c(size);
+    QPainter& p = c.p();
+    p.scale(size / 24.0, size / 24.0);
+    p.setPen(QPen(kRed.darker(140), 1));
+    p.setBrush(kRed);
+    p.drawEllipse(QRectF(1.5, 1.5, 21, 21));
+    tree(p);
+    return c.done();
+}
+
+} // namespace DesignerImages

@@ -1,0 +1,44 @@
+#pragma once
+
+// The designer's pictures, drawn rather than stored: the 24x24 button pictures of its windows
+// (one list shared by the main window, the structure and plan windows and the Window menu, by
+// index), the pictures of the progress windows' operations and of the small dialogs. A picture's
+// disabled form is made from it by the style.
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace DesignerImages {
+
+// Indexes of the button pictures.
+enum Button
+{
+    New = 0,
+    Open = 1,
+    Save = 2,
+    SaveAs = 3,
+    Exit = 5,
+    Port = 12,
+    NoPort = 13,
+    Help = 21,
+    About = 22,
+    Components = 24,
+    StructureWindow = 25,
+    PlanWindow = 26,
+    AlarmMessages = 27,
+    Password = 28,
+};
+
+// The button picture of an index; an index without a picture gives an empty picture.
+QPixmap ButtonPicture(int index);
+QIcon ButtonIcon(int index);
+// The inner progress window's picture of an operation (0 to 10).
+QPixmap InnerOperationPicture(int operation);
+// The device progress window's picture: 0 read all, 1 write all, 2 read selected, 3 write
+// selected.
+QPixmap DeviceOperationPicture(int operation);
+// 32x32 key of the password windows; the program's emblem of the about window and its icon.
+QPixmap KeyPicture();
+QPixmap Emblem(int size);
+
+} // namespace DesignerImages

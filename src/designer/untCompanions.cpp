@@ -1,0 +1,184 @@
+#include "untCompanions.h"
+
+#include "Paths.h"
+#include "untAddrNode.h"
+#include "untWorkFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString workFolderStored()
+{
+    return QLatin1String(WorkFolderName) + QLatin1Char('\\');
+}
+
+QString templatesStored()
+{
+    return workFolderStored() + QStringLiteral("Templates\\");
+}
+
+void addPort(QStringList& args, const QString& portName)
+{
+    args << QStringLiteral("-port") << portName;
+}
+
+} // namespace
+
+QString TCompanionCommand::Text() const
+{
+    QStringList words{Program};
+    words += Arguments;
+    return words.join(QLatin1Char(' '));
+}
+
+TCompanionNode TCompanionNode::FromNode(const TAddrNode& node)
+{
+    TCompanionNode n;
+    n.Name = node.Name();
+    n.Address = node.Address();
+    n.Level = node.Level();
+    if (const TAddrNode* parent = node.Parent()) {
+        n.ParentAddress = parent->Address();
+        if (const TAddrNode* grandparent = parent->Parent())
+            n.GrandparentAddress = grandparent->Address();
+    }
+    n.FolderName = node.FolderName();
+    n.FileName = QFileInfo(node.NodeFilePath()).fileName();
+    n.ArgsBaseFile = QFileInfo(Paths::toNative(node.ArgsBase())).fileName();
+    return n;
+}
+
+QString TCompanionNode::Caption() const
+{
+    return Name + QStringLiteral(" (") + QString::number(Address) + QLatin1Char(')');
+}
+
+TCompanionNode::Triple TCompanionNode::AddressTriple() const
+{
+    switch (Level) {
+    case 2:
+        return {128, Address, ParentAddress};
+    case 3:
+        return {Address, ParentAddress, GrandparentAddress};
+    default:
+        return {0, 0, Address};
+    }
+}
+
+namespace Companions {
+
+QString ProgramPath(const char* file)
+{
+    return Paths::programFolder() + QLatin1String(file);
+}
+
+TCompanionCommand EditorCommand(const TCompanionNode& node, const QString& portName, int baudRate)
+{
+    TCompanionCommand c;
+    c.Program = ProgramPath(ConfiguratorFile);
+    const TCompanionNode::Triple t = node.AddressTriple();
+    c.Arguments << QStringLiteral("-dialog") << QStringLiteral("-argsbase")
+                << templatesStored() + node.ArgsBaseFile << QStringLiteral("-caption")
+                << node.Caption() << QStringLiteral("/caption") << QStringLiteral("-rootname")
+                << node.Caption() << QStringLiteral("/rootname") << QStringLiteral("-open")
+                << workFolderStored() + node.FolderName + node.FileName << QStringLiteral("-node")
+                << QString::number(t.Node) << QStringLiteral("-bus") << QString::number(t.Bus)
+                << QStringLiteral("-ctrlr") << QString::number(t.Ctrlr);
+    if (!portName.isEmpty()) {
+        addPort(c.Arguments, portName);
+        c.Arguments << QStringLiteral("-baudrate") << QString::number(baudRate);
+    }
+    return c;
+}
+
+namespace {
+
+TCompanionCommand journalCommand(const QString& type, const QString& device, int node, int bus,
+                                 int ctrlr, const QString& portName, bool autoRead, int baudRate)
+{
+    TCompanionCommand c;
+    c.Program = ProgramPath(JournalReaderFile);
+    c.Arguments << QStringLiteral("-dialog") << QStringLiteral("-type") << type
+                << QStringLiteral("-device") << device << QStringLiteral("/device")
+                << QStringLiteral("-dir")
+                << Paths::programFolder() + templatesStored() + QStringLiteral("Log\\")
+                << QStringLiteral("/dir") << QStringLiteral("-node") << QString::number(node)
+                << QStringLiteral("-bus") << QString::number(bus) << QStringLiteral("-ctrlr")
+                << QString::number(ctrlr);
+    if (!portName.isEmpty())
+        addPort(c.Arguments, portName);
+    c.Arguments << QStringLiteral("-baudrate") << QString::number(baudRate);
+    if (autoRead)
+        c.Arguments << QStringLiteral("-autoread");
+    return c;
+}
+
+} // namespace
+
+TCompanionCommand ControllerJournalCommand(const TCompanionNode& controller,
+                                           const QString& portName, bool autoRead, int baudRate)
+{
+    return journalCommand(QStringLiteral("2"), controller.Caption(), 0, 0, controller.Address,
+                          portName, autoRead, baudRate);
+}
+
+TCompanionCommand BusUnitJournalCommand(const TCompanionNode& controller,
+                                        const TCompanionNode& busUnit, bool autoRead, int baudRate,
+                                        const QString& portName)
+{
+    // The two captions follow one another without a separator.
+    return journalCommand(QStringLiteral("1"), controller.Caption() + busUnit.Caption(), 128,
+                          busUnit.Address, controller.Address, portName, autoRead, baudRate);
+}
+
+bool WriteOut(const QString& resource, const char* file, bool* carried, QString* error)
+{
+    QFile source(resource);
+    if (carried)
+        *carried = source.exists();
+    if (!source.exists())
+        return true;
+    const QString target = ProgramPath(file);
+    // A file already there is left as it is, whatever its contents.
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return true;
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("Не удалось записать файл \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(target), why);
+        return false;
+    };
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(source.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return fail(out.errorString());
+        }
+    }
+    // Executable before it gets its name: the program under its name is always whole and ready.
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+bool Remove(const char* file)
+{
+    const QString target = ProgramPath(file);
+    if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+        return true;
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return QFile::remove(target);
+}
+
+} // namespace Companions

@@ -1,0 +1,54 @@
+#include "untListedForm.h"
+
+#include "untMain.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+
+TListedForm::TListedForm(TfrmMain* mainForm, const QString& caption, int imageIndex,
+                         unsigned number)
+    : QWidget(nullptr, Qt::Window), ImageIndex(imageIndex), m_main(mainForm), m_mainAlive(mainForm)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(number > 1
+                       ? caption + QStringLiteral(" [") + QString::number(number) + QLatin1Char(']')
+                       : caption);
+    if (MainForm()) {
+        m_main->AddWindowMenuItem(this);
+        m_listed = true;
+    }
+}
+
+TListedForm::~TListedForm()
+{
+    // A window destroyed without being closed leaves no item behind.
+    if (m_listed && MainForm())
+        m_main->RemoveWindowMenuItem(this);
+}
+
+void TListedForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TListedForm::FormActivate()
+{
+    if (MainForm())
+        m_main->CheckWindowMenuItem(this);
+}
+
+void TListedForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        FormClose();
+}
+
+void TListedForm::FormClose()
+{
+    if (m_listed && MainForm())
+        m_main->RemoveWindowMenuItem(this);
+    m_listed = false;
+}

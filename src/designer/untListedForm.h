@@ -1,0 +1,47 @@
+#pragma once
+
+// The base of the designer's document windows (structure windows, plan windows, the component
+// palette): separate top-level windows, each listed in the main window's Window menu for as long
+// as it lives. A closed document window is destroyed.
+//
+// The main window's broadcasts reach every listed window through the hooks below; a window kind
+// answers the ones that concern it and leaves the others empty.
+
+#include <QPointer>
+#include <QWidget>
+
+class TAddrNode;
+class TfrmMain;
+
+class TListedForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The caption gets " [number]" when the number is greater than 1; the window adds itself to
+    // the main window's Window menu, with the picture of the image index beside it.
+    TListedForm(TfrmMain* mainForm, const QString& caption, int imageIndex, unsigned number);
+    ~TListedForm() override;
+
+    int ImageIndex = -1;
+
+    // Broadcast hooks: a structure window rebuilds or refreshes its view and renames a node; a
+    // plan window refreshes its plans.
+    virtual void RefreshView(bool /*rebuildTree*/) {}
+    virtual void UpdateNodeCaption(TAddrNode* /*node*/) {}
+    virtual void RefreshPlans(bool /*rebuildPlanList*/) {}
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // The menu item goes; descendants that handle their closing end by calling this.
+    virtual void FormClose();
+    void FormActivate();
+    TfrmMain* MainForm() const { return m_mainAlive ? m_main : nullptr; }
+
+private:
+    TfrmMain* m_main;
+    // The main window may go first at the program's end.
+    QPointer<QObject> m_mainAlive;
+    bool m_listed = false;
+};

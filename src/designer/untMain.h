@@ -1,0 +1,168 @@
+#pragma once
+
+// The designer's main window: a narrow strip across the top of the screen with the menu and tool
+// bar of the project commands (new, open, save, save as, exit), the component palette, new
+// structure and plan windows, the alarm messages, the project password and the about box. It
+// keeps the Window menu of the document windows (TListedForm), offers them the broadcasts that
+// refresh them after a change of the model, fills their serial-port menus, and starts the
+// companion programs and waits for them.
+//
+// From the end of the start to the closing of the window a project is open: a new one, a
+// restored one or an opened one. Every box and file dialog goes through the prompts service.
+
+#include "untCompanions.h"
+#include "untListedForm.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class SerialPort;
+class TAddrNode;
+class TfrmAbout;
+class TfrmNewPassword;
+class TListedForm;
+class TNetwork;
+class TProject;
+
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // "Ломей-Ziruv - Нодиплан": the application title and the caption without a project file.
+    static QString Title();
+    // The file dialogs' filter.
+    static QString ProjectFilter();
+
+    // The program-wide objects and windows the commands use (not owned; they outlive the
+    // window's message loop).
+    void Attach(TProject* project, TNetwork* network, TfrmNewPassword* newPassword,
+                TfrmAbout* about);
+
+    // The document windows are built by their own units; each registers its maker here. A
+    // command whose window has no maker is disabled.
+    using WindowFactory = std::function<TListedForm*(TfrmMain* mainForm, unsigned number)>;
+    void SetStructureWindowFactory(WindowFactory factory);
+    void SetPlanWindowFactory(WindowFactory factory);
+    void SetComponentsBoxFactory(WindowFactory factory);
+    void SetAlarmMessagesCommand(std::function<void()> command);
+
+    // The project commands; each true when it went through.
+    bool NewProject();
+    bool OpenProject();
+    bool SaveProject(bool saveAs);
+    bool CloseProject();
+    bool RestoreLastProject();
+    bool QuerySaveChanges();
+
+    // Commands of the menus and the tool bar.
+    void mnuMain_NewClick() { NewProject(); }
+    void mnuMain_OpenClick() { OpenProject(); }
+    void mnuMain_SaveClick() { SaveProject(false); }
+    void mnuMain_SaveAsClick() { SaveProject(true); }
+    void mnuMain_CloseClick() { close(); }
+    void mnuMain_ComponentsBoxClick();
+    void mnuMain_NewStructWndClick();
+    void mnuMain_NewPlanWndClick();
+    void mnuMain_AlarmMessagesClick();
+    void mnuMain_PasswordProtectionClick();
+    void mnuMain_AboutClick();
+
+    void ShowComponentsBox();
+    void CloseComponentsBox();
+    TListedForm* ComponentsBox() const { return m_componentsBox; }
+
+    // The Window menu; called by TListedForm only.
+    void AddWindowMenuItem(TListedForm* form);
+    void RemoveWindowMenuItem(TListedForm* form);
+    void CheckWindowMenuItem(TListedForm* form);
+    // The forms of the Window menu, in menu order.
+    std::vector<TListedForm*> ListedForms() const;
+
+    // Broadcasts to every window of the Window menu, in menu order.
+    void RefreshStructureWindows(bool rebuildTree);
+    void UpdateNodeCaptions(TAddrNode* node);
+    void RefreshPlanWindows(bool rebuildPlanList);
+
+    // Fills a serial-port choice: the tool button's drop-down menu and the menu item, one radio
+    // item per port present, the port's current device name checked (or the first port, which
+    // then becomes the device name); "COM-порты отсутствуют" when there is none.
+    void BuildPortMenus(SerialPort* port, QToolButton* button,
+                        const std::function<void(QAction*)>& handler, QMenu* menuItem);
+    // The same with the names of the ports present given.
+    void BuildPortMenus(SerialPort* port, QToolButton* button,
+                        const std::function<void(QAction*)>& handler, QMenu* menuItem,
+                        const QStringList& ports);
+
+    // Starts a companion and waits for it, every designer window held for input meanwhile
+    // (minimised as well when asked). True when it was started, with its exit code.
+    bool RunAndWait(const TCompanionCommand& command, quint32* exitCode, bool minimise);
+    // The interactive companion commands.
+    void OpenConfigurator(TAddrNode* node, const QString& portName, int baudRate);
+    void OpenControllerJournal(TAddrNode* controller, const QString& portName, bool autoRead,
+                               int baudRate);
+    void OpenBusUnitJournal(TAddrNode* controller, TAddrNode* busUnit, bool autoRead, int baudRate,
+                            const QString& portName);
+    // A companion run is in progress.
+    bool Running() const { return m_running; }
+
+    int StructWndCount = 0;
+    int PlanWndCount = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FixHeight();
+    void buildMenus();
+    void buildToolBar();
+    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, int image,
+                         const QKeySequence& shortcut, void (TfrmMain::*handler)());
+    QAction* addToolButton(const char* name, const QString& caption, int image,
+                           void (TfrmMain::*handler)());
+    void WindowMenuItemClick(QAction* item);
+    QAction* findWindowItem(TListedForm* form) const;
+    void setProjectCaption(const QString& file);
+    void showDocumentWindows();
+    void updateCommands();
+    void companionFailed(const QString& text);
+
+    TProject* m_project = nullptr;
+    TNetwork* m_network = nullptr;
+    QPointer<TfrmNewPassword> m_newPassword;
+    QPointer<TfrmAbout> m_about;
+    WindowFactory m_structureFactory;
+    WindowFactory m_planFactory;
+    WindowFactory m_componentsFactory;
+    std::function<void()> m_alarmMessages;
+    QPointer<TListedForm> m_componentsBox;
+    bool m_running = false;
+
+    QMenu* mnuMain_File = nullptr;
+    QMenu* mnuMain_View = nullptr;
+    QMenu* mnMain_Project = nullptr;
+    QMenu* mnuMain_Window = nullptr;
+    QMenu* mnuMain_Help = nullptr;
+    QAction* mnuMain_NoWindows = nullptr;
+    QAction* mnuMain_ComponentsBox = nullptr;
+    QAction* mnuMain_NewStructWnd = nullptr;
+    QAction* mnuMain_NewPlanWnd = nullptr;
+    QAction* mnuMain_AlarmMessages = nullptr;
+    QActionGroup* m_windowGroup = nullptr;
+    QToolBar* tlbMain = nullptr;
+    QAction* tlbComponents = nullptr;
+    QAction* tlbNewStructWnd = nullptr;
+    QAction* tlbNewPlanWnd = nullptr;
+    QAction* tbsMessages = nullptr;
+};

@@ -1,0 +1,226 @@
+#include "untProgress.h"
+
+#include "DesignerImages.h"
+#include "Prompts.h"
+#include "TimeFormat.h"
+#include "ui_untProgress.h"
+#include "untInnerProgress.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QTime>
+
+TfrmProgress::TfrmProgress(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmProgress>())
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmProgress"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(352, 296);
+    ui->btnCancel->setVisible(false);
+    connect(ui->btnSaveLog, &QPushButton::clicked, this, &TfrmProgress::btnSaveLogClick);
+    connect(ui->btnClose, &QPushButton::clicked, this, &TfrmProgress::btnCloseClick);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
+    SetOperation(opReadSystem);
+}
+
+TfrmProgress::~TfrmProgress() = default;
+
+QPlainTextEdit* TfrmProgress::memLog() const
+{
+    return ui->memLog;
+}
+QLabel* TfrmProgress::lblCurrent() const
+{
+    return ui->lblCurrent;
+}
+QLabel* TfrmProgress::lblPercent() const
+{
+    return ui->lblPercent;
+}
+QProgressBar* TfrmProgress::prbProgress() const
+{
+    return ui->prbProgress;
+}
+QPushButton* TfrmProgress::btnSaveLog() const
+{
+    return ui->btnSaveLog;
+}
+QPushButton* TfrmProgress::btnClose() const
+{
+    return ui->btnClose;
+}
+QPushButton* TfrmProgress::btnCancel() const
+{
+    return ui->btnCancel;
+}
+
+void TfrmProgress::SetOperation(quint8 operation)
+{
+    Operation = operation;
+    ui->imgImage->setPixmap(operation <= opWriteSelected
+                                ? DesignerImages::DeviceOperationPicture(operation)
+                                : QPixmap());
+}
+
+void TfrmProgress::SetPhase(quint8 phase)
+{
+    Phase = phase;
+    switch (phase) {
+    case 0:
+        setWindowTitle(QStringLiteral("Подготовка данных"));
+        break;
+    case 1:
+        if (Operation == opWriteSystem || Operation == opWriteSelected)
+            setWindowTitle(QStringLiteral("Запись данных"));
+        else if (Operation == opReadSystem || Operation == opReadSelected)
+            setWindowTitle(QStringLiteral("Чтение данных"));
+        break;
+    case 2:
+        m_state.Fill();
+        showState();
+        ui->lblPercent->repaint();
+        setWindowTitle(QStringLiteral("Декодирование данных"));
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmProgress::SetMaximum(int steps)
+{
+    m_state.SetMaximum(steps);
+    showState();
+}
+
+void TfrmProgress::StepIt()
+{
+    m_state.StepIt();
+    showState();
+    ui->lblPercent->repaint();
+}
+
+void TfrmProgress::ShowTransferError(const QString& text)
+{
+    Prompts::instance().alert(parentWidget() ? parentWidget()->window() : this);
+    Prompts::instance().error(this, text);
+}
+
+void TfrmProgress::AddLogLine(const QString& text)
+{
+    ui->memLog->appendPlainText(TimeFormat::timeToStr(QTime::currentTime()) + text);
+}
+
+void TfrmProgress::BeginRun(bool* cancelFlag)
+{
+    CancelFlag = cancelFlag;
+    ui->btnClose->setVisible(false);
+    ui->btnCancel->setVisible(true);
+    ui->btnCancel->setEnabled(true);
+    ui->btnSaveLog->setEnabled(false);
+    ui->btnClose->setEnabled(false);
+    if (isVisible())
+        FormShow();
+    else
+        show();
+}
+
+void TfrmProgress::EndRun()
+{
+    // The flag belongs to the operation that has just ended; no later Cancel may reach it.
+    CancelFlag = nullptr;
+    ui->btnCancel->setVisible(false);
+    ui->btnClose->setVisible(true);
+    ui->btnClose->setEnabled(true);
+    ui->btnSaveLog->setEnabled(true);
+}
+
+void TfrmProgress::btnSaveLogClick()
+{
+    const QString file =
+        Prompts::instance().saveFile(this, QStringLiteral("Сохранить отчет как..."), QString(),
+                                     QStringLiteral("Текстовый файл (*.txt)"));
+    if (file.isEmpty())
+        return;
+    const QString target =
+        QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".txt") : file;
+    QStringEncoder encoder("windows-1251");
+    QString text = ui->memLog->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (!text.isEmpty())
+        text += QStringLiteral("\r\n");
+    QSaveFile out(target);
+    const QByteArray bytes = encoder.encode(text);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        Prompts::instance().error(this,
+                                  QStringLiteral("Не удалось сохранить файл \"%1\": %2")
+                                      .arg(QDir::toNativeSeparators(target), out.errorString()));
+}
+
+void TfrmProgress::btnCloseClick()
+{
+    close();
+}
+
+void TfrmProgress::btnCancelClick()
+{
+    if (CancelFlag)
+        *CancelFlag = true;
+}
+
+void TfrmProgress::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmProgress::FormShow()
+{
+    ui->memLog->clear();
+    m_state.Reset();
+    showState();
+    Tag = 1;
+}
+
+void TfrmProgress::closeEvent(QCloseEvent* event)
+{
+    // A run still going keeps its window: it is ended by the run, not by the user.
+    if (CancelFlag) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmProgress::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // Closed by its button, its close box or Esc; not merely minimised.
+    if (!event->spontaneous())
+        FormClose();
+}
+
+void TfrmProgress::FormClose()
+{
+    if (!Tag)
+        return;
+    Tag = 0;
+    m_state.Fill();
+    showState();
+}
+
+void TfrmProgress::reject()
+{
+    if (!CancelFlag)
+        QDialog::reject();
+}
+
+void TfrmProgress::showState()
+{
+    ShowProgressState(m_state, ui->prbProgress, ui->lblPercent);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// The designer's device-operation window, for the batch read and write of nodes and the topology
+// read: a time-stamped log that can be saved as a text file, a status line, the operation's
+// picture with a bar and its percentage, and Cancel, which raises the running operation's cancel
+// flag. It stays open after the run until the user closes it.
+//
+// While it is shown it is application-modal: the other windows repaint but take no input.
+
+#include "untProgressState.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TfrmProgress;
+}
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+class TfrmProgress : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Operations.
+    static constexpr quint8 opReadSystem = 0;
+    static constexpr quint8 opWriteSystem = 1;
+    static constexpr quint8 opReadSelected = 2;
+    static constexpr quint8 opWriteSelected = 3;
+
+    explicit TfrmProgress(QWidget* parent = nullptr);
+    ~TfrmProgress() override;
+
+    // Keeps the operation and shows its picture.
+    void SetOperation(quint8 operation);
+    // 0 "Подготовка данных"; 1 "Запись данных" or "Чтение данных" by the operation (caption
+    // unchanged for another operation); 2 "Декодирование данных" with the bar full and "100%".
+    void SetPhase(quint8 phase);
+    // The number of steps of the bar.
+    void SetMaximum(int steps);
+    // One step of the bar, the percentage painted at once; the progress callback of a run.
+    void StepIt();
+    // The error callback of a run: flashes the task-bar button and shows the text in the error
+    // box.
+    void ShowTransferError(const QString& text);
+    // Appends a log line: the time of day in the long time format, then the text (which begins
+    // with " - ").
+    void AddLogLine(const QString& text);
+
+    // A run begins: its cancel flag (not owned) is the one Cancel raises, Cancel shows in place
+    // of Close, and the window is shown (log cleared, bar at its minimum).
+    void BeginRun(bool* cancelFlag);
+    // The run has ended: the cancel reference is dropped, Close shows and the log may be saved.
+    void EndRun();
+
+    // The buttons' handlers.
+    void btnSaveLogClick();
+    void btnCloseClick();
+    void btnCancelClick();
+
+    quint8 Operation = opReadSystem;
+    quint8 Phase = 0;
+    // The running operation's cancel flag, or none.
+    bool* CancelFlag = nullptr;
+    // 1 while the program shows the window.
+    int Tag = 0;
+
+    QPlainTextEdit* memLog() const;
+    QLabel* lblCurrent() const;
+    QLabel* lblPercent() const;
+    QProgressBar* prbProgress() const;
+    QPushButton* btnSaveLog() const;
+    QPushButton* btnClose() const;
+    QPushButton* btnCancel() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Esc closes only a window whose run has ended.
+    void reject() override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void showState();
+
+    std::unique_ptr<Ui::TfrmProgress> ui;
+    TProgressState m_state;
+};

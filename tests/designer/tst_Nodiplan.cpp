@@ -1,0 +1,250 @@
+// The designer's program end to end, started as a user starts it: in a program folder of its
+// own with the demo installation's "templates.zip" beside it, under the offscreen platform, its
+// boxes and dialogs answered and its commands given by a test script (NODI_TEST_SCRIPT).
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Ломей-Ziruv - Нодиплан");
+const QString kLocked = QStringLiteral("Из данной директории уже запущена другая копия "
+                                       "программы, либо данная директория защищена от записи");
+
+class NodiplanTest : public testsupport::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        prog = path("Программа дизайнера/");
+        ASSERT_TRUE(QDir().mkpath(prog));
+        ASSERT_TRUE(QDir().mkpath(path("elsewhere")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/Nodiplan"), prog + "Nodiplan"));
+        QFile::setPermissions(prog + "Nodiplan",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/templates.zip"), prog + "templates.zip"));
+    }
+    void TearDown() override
+    {
+        for (auto& p : running)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+    }
+
+    // Starts the designer from a current folder with a script; its log is "<script>.log".
+    QProcess* start(const QString& name, const QStringList& script, const QString& current = {})
+    {
+        const QString file = path(name);
+        testsupport::writeFile(file, script.join('\n').toUtf8() + '\n');
+        QFile::remove(file + ".log");
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("NODI_TEST_SCRIPT", file);
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(current.isEmpty() ? prog : current);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(prog + "Nodiplan", {});
+        running.push_back(std::move(p));
+        return running.back().get();
+    }
+    // Runs the designer to its end; its exit code, -1 when it did not end within a minute.
+    int run(const QString& name, const QStringList& script, const QString& current = {})
+    {
+        QProcess* p = start(name, script, current);
+        if (!p->waitForFinished(60000))
+            return -1;
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    }
+    // The log's lines, each as "kind<TAB>caption<TAB>text" (kind and text only for "log" and
+    // "title").
+    QStringList log(const QString& name) const
+    {
+        return QString::fromUtf8(testsupport::readFile(path(name) + ".log"))
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    QStringList logOf(const QString& name, const QString& kind) const
+    {
+        QStringList texts;
+        for (const QString& line : log(name))
+            if (line.section('\t', 0, 0) == kind)
+                texts << line.section('\t', -1);
+        return texts;
+    }
+    bool waitForLog(const QString& name, const QString& line)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000) {
+            if (log(name).contains(line))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    // Leaves the working folder behind as a crash does.
+    void crash(const QStringList& before = {})
+    {
+        QProcess* p = start("crash.txt", before + QStringList{"log started", "wait never"});
+        ASSERT_TRUE(waitForLog("crash.txt", "log\tstarted"));
+        p->kill();
+        p->waitForFinished();
+        ASSERT_TRUE(QFileInfo(prog + "tmpprjct").isDir());
+    }
+    QStringList programFolder() const
+    {
+        return QDir(prog).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QString prog;
+    std::vector<std::unique_ptr<QProcess>> running;
+};
+
+TEST_F(NodiplanTest, NewSaveOpenWithAPasswordAskedWrongRightAndCancelled)
+{
+    const QString file = path("Проект  1.ndp");
+    ASSERT_EQ(run("s.txt", {"title",
+                            "answer save " + file,
+                            "do mnuMain_PasswordProtection",
+                            "set edtNewPassword секрет",
+                            "set edtConfirmPassword секрет",
+                            "click btnOK",
+                            "do mnuMain_Save",
+                            "title",
+                            "answer open " + file,
+                            "do mnuMain_Open",
+                            "set edtPassword неверно",
+                            "click btnOK",
+                            "set edtPassword секрет",
+                            "click btnOK",
+                            "title",
+                            "answer open " + file,
+                            "do mnuMain_Open",
+                            "click btnCancel",
+                            "title",
+                            "answer open",
+                            "do mnuMain_Open",
+                            "title",
+                            "close"}),
+              0);
+    EXPECT_TRUE(logOf("s.txt", "script").isEmpty()) << log("s.txt").join('\n').toStdString();
+    EXPECT_EQ(logOf("s.txt", "title"), QStringList({kTitle, "Проект  1.ndp : " + kTitle,
+                                                    "Проект  1.ndp : " + kTitle, kTitle, kTitle}));
+    // One wrong password, said once; the cancelled question says nothing.
+    EXPECT_EQ(logOf("s.txt", "error"),
+              QStringList{"Невозможно открыть проект: неправильный пароль."});
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    // The program folder is as it was before the run.
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
+TEST_F(NodiplanTest, ADamagedArchiveIsReportedAndANewProjectTakesItsPlace)
+{
+    ASSERT_TRUE(testsupport::writeFile(path("damaged.ndp"), "PK\x03\x04 broken"));
+    ASSERT_EQ(run("s.txt", {"answer open " + path("damaged.ndp"), "do mnuMain_Open", "title",
+                            "log after", "close"}),
+              0);
+    const QStringList errors = logOf("s.txt", "error");
+    ASSERT_EQ(errors.size(), 1) << log("s.txt").join('\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith("Невозможно открыть проект: "));
+    EXPECT_EQ(logOf("s.txt", "title"), QStringList{kTitle});
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
+TEST_F(NodiplanTest, AWorkingFolderLeftByACrashIsRestoredOrRefused)
+{
+    const QString question = "Программа была закрыта некорректно. Попытаться восстановить "
+                             "последний проект?";
+    // Restored: the project as it was saved.
+    crash({"answer save " + path("p.ndp"), "do mnuMain_Save"});
+    ASSERT_TRUE(testsupport::writeFile(prog + "tmpprjct/Plans/marker", "x"));
+    ASSERT_EQ(run("yes.txt", {"answer confirm yes", "title", "close"}), 0);
+    EXPECT_EQ(logOf("yes.txt", "confirm"), QStringList{question});
+    EXPECT_TRUE(logOf("yes.txt", "error").isEmpty()) << log("yes.txt").join('\n').toStdString();
+    // The restored project has no file yet.
+    EXPECT_EQ(logOf("yes.txt", "title"), QStringList{kTitle});
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+
+    // Refused: the left folder goes and a new project is made.
+    crash();
+    ASSERT_TRUE(testsupport::writeFile(prog + "tmpprjct/marker", "x"));
+    QProcess* p =
+        start("no.txt", {"answer confirm no", "log started", "wait " + path("stop"), "close"});
+    ASSERT_TRUE(waitForLog("no.txt", "log\tstarted"));
+    EXPECT_FALSE(QFileInfo::exists(prog + "tmpprjct/marker"));
+    EXPECT_TRUE(QFileInfo(prog + "tmpprjct/Templates").isDir());
+    testsupport::writeFile(path("stop"), "");
+    ASSERT_TRUE(p->waitForFinished(60000));
+
+    // A left folder that cannot be read: said so, then a new project.
+    ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/System_1"));
+    ASSERT_EQ(run("bad.txt", {"answer confirm yes", "title", "close"}), 0);
+    EXPECT_EQ(logOf("bad.txt", "error"), QStringList{"Не возможно восстановить последний проект."});
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
+TEST_F(NodiplanTest, OneDesignerPerProgramFolderWithItsCompanionsForTheTimeItRuns)
+{
+    // A companion already there is kept as it is, and goes at the end all the same.
+    ASSERT_TRUE(testsupport::writeFile(prog + "NL.exe", "older"));
+    QProcess* first = start("first.txt", {"log started", "wait " + path("stop"), "close"});
+    ASSERT_TRUE(waitForLog("first.txt", "log\tstarted"));
+
+    EXPECT_EQ(testsupport::readFile(prog + "NK.exe"),
+              testsupport::readFile(QStringLiteral(NODI_PROGRAM_DIR "/Nodiconf")));
+    EXPECT_TRUE(QFileInfo(prog + "NK.exe").isExecutable());
+    EXPECT_EQ(testsupport::readFile(prog + "NL.exe"), "older");
+    EXPECT_TRUE(QFileInfo(prog + "tmpprjct/Templates").isDir());
+
+    // From the same current folder and from another: refused, nothing touched.
+    for (const QString& current : {prog, path("elsewhere")}) {
+        EXPECT_EQ(run("second.txt", {"log started", "close"}, current), 1);
+        EXPECT_EQ(logOf("second.txt", "error"), QStringList{kLocked + "."});
+        EXPECT_FALSE(log("second.txt").contains("log\tstarted"));
+    }
+    EXPECT_TRUE(QFileInfo(prog + "NK.exe").isFile());
+    EXPECT_TRUE(QFileInfo(prog + "tmpprjct/Templates").isDir());
+    EXPECT_TRUE(QFileInfo(prog + "run.tmp").isFile());
+
+    testsupport::writeFile(path("stop"), "");
+    ASSERT_TRUE(first->waitForFinished(60000));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+
+    // Started from another folder, the lock goes there too and is removed at the end.
+    ASSERT_EQ(run("third.txt", {"close"}, path("elsewhere")), 0);
+    EXPECT_TRUE(QDir(path("elsewhere")).isEmpty());
+}
+
+TEST_F(NodiplanTest, ACompanionThatCannotBeWrittenEndsTheStartWithAnErrorCode)
+{
+    int code = 0;
+    {
+        // The configurator is megabytes; the disk takes less.
+        testsupport::ScopedFileSizeLimit limit(1 << 20);
+        code = run("s.txt", {"log started", "close"});
+    }
+    EXPECT_EQ(code, 2);
+    const QStringList errors = logOf("s.txt", "error");
+    ASSERT_EQ(errors.size(), 1) << log("s.txt").join('\n').toStdString();
+    EXPECT_TRUE(errors[0].contains("NK.exe"));
+    EXPECT_FALSE(log("s.txt").contains("log\tstarted"));
+    // No cut-short companion that a later start would keep, and no lock left.
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
+} // namespace

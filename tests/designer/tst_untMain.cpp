@@ -1,0 +1,433 @@
+// The main window in this process, on the real model in a temporary program folder with the
+// demo installation's "templates.zip": project commands, the Window menu and its broadcasts,
+// the port menus and the companion launcher.
+
+#include "DesignerEntry.h"
+#include "Paths.h"
+#include "Prompts.h"
+#include "SerialPort.h"
+#include "TestSupport.h"
+#include "ZipArchive.h"
+#include "untInnerProgress.h"
+#include "untListedForm.h"
+#include "untMain.h"
+#include "untNetwork.h"
+#include "untNewPassword.h"
+#include "untNodesClasses.h"
+#include "untProject.h"
+#include "untProjectPassword.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// A document window that records the broadcasts it receives and can refuse to close.
+class TestWindow : public TListedForm
+{
+public:
+    TestWindow(TfrmMain* main, const QString& caption, int image, unsigned number,
+               QStringList* journal)
+        : TListedForm(main, caption, image, number), m_journal(journal)
+    {
+    }
+    void RefreshView(bool rebuild) override
+    {
+        *m_journal << windowTitle() + (rebuild ? " view+" : " view");
+    }
+    void UpdateNodeCaption(TAddrNode*) override { *m_journal << windowTitle() + " caption"; }
+    void RefreshPlans(bool rebuild) override
+    {
+        *m_journal << windowTitle() + (rebuild ? " plans+" : " plans");
+    }
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (refuse)
+            event->ignore();
+        else
+            TListedForm::closeEvent(event);
+    }
+
+private:
+    QStringList* m_journal;
+};
+
+class MainWindowTest : public testsupport::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        program = path("Программа/");
+        ASSERT_TRUE(QDir().mkpath(program));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/templates.zip"),
+                                program + "templates.zip"));
+        Paths::setProgramFolder(program);
+        installed = std::make_unique<ScopedPrompts>(&prompts);
+        main = std::make_unique<TfrmMain>();
+        progress = std::make_unique<TfrmInnerProgress>(main.get());
+        password = std::make_unique<TfrmProjectPassword>(main.get());
+        newPassword = std::make_unique<TfrmNewPassword>(main.get());
+        objects = std::make_unique<TDesignerObjects>(*progress, *password);
+        main->Attach(objects->Project.get(), objects->Network.get(), newPassword.get(), nullptr);
+        main->SetStructureWindowFactory([this](TfrmMain* m, unsigned n) {
+            return new TestWindow(m, "Структура сети", 25, n, &journal);
+        });
+        main->SetPlanWindowFactory(
+            [this](TfrmMain* m, unsigned n) { return new TestWindow(m, "План", 26, n, &journal); });
+        main->SetComponentsBoxFactory([this](TfrmMain* m, unsigned n) {
+            return new TestWindow(m, "Компоненты", 24, n, &journal);
+        });
+        main->show();
+    }
+    void TearDown() override
+    {
+        for (TListedForm* f : main->ListedForms())
+            static_cast<TestWindow*>(f)->refuse = false;
+        prompts.askAnswers.clear();
+        prompts.askAnswers.push_back(Prompts::Answer::No);
+        main->CloseProject();
+        objects.reset();
+        newPassword.reset();
+        password.reset();
+        progress.reset();
+        main.reset();
+        installed.reset();
+        Paths::setProgramFolder(QString());
+    }
+
+    QStringList windowItems() const
+    {
+        QStringList items;
+        for (QAction* a : main->findChild<QMenu*>("mnuMain_Window")->actions())
+            if (a->isVisible())
+                items << a->text();
+        return items;
+    }
+    // Adds a controller with the catalogue's first controller type.
+    void addController(quint8 address)
+    {
+        QString error;
+        std::unique_ptr<TAddrNode> node = objects->NodesClasses->ClassTypes(0)->Item(0)->CreateNode(
+            address, nullptr, QString(), objects->Network.get(), &error);
+        ASSERT_TRUE(node) << error.toStdString();
+        objects->Network->Insert(std::move(node));
+    }
+    QString work() const { return TProject::WorkFolder(); }
+
+    QString program;
+    ScriptedPrompts prompts;
+    std::unique_ptr<ScopedPrompts> installed;
+    std::unique_ptr<TfrmMain> main;
+    std::unique_ptr<TfrmInnerProgress> progress;
+    std::unique_ptr<TfrmProjectPassword> password;
+    std::unique_ptr<TfrmNewPassword> newPassword;
+    std::unique_ptr<TDesignerObjects> objects;
+    QStringList journal;
+};
+
+TEST_F(MainWindowTest, DocumentWindowsAreNumberedAndListedInTheWindowMenu)
+{
+    EXPECT_EQ(windowItems(), QStringList{"(нет окон)"});
+    ASSERT_TRUE(main->NewProject());
+    EXPECT_EQ(main->windowTitle(), "Ломей-Ziruv - Нодиплан");
+    // The palette, a plan window, then the structure window, which ends in front.
+    EXPECT_EQ(windowItems(), QStringList({"Компоненты", "План", "Структура сети"}));
+    EXPECT_TRUE(main->findChild<QAction*>("tlbComponents")->isChecked());
+
+    main->mnuMain_NewStructWndClick();
+    main->mnuMain_NewStructWndClick();
+    EXPECT_EQ(windowItems(), QStringList({"Компоненты", "План", "Структура сети",
+                                          "Структура сети [2]", "Структура сети [3]"}));
+    main->ListedForms()[3]->close();
+    main->mnuMain_NewStructWndClick();
+    EXPECT_EQ(windowItems().last(), "Структура сети [4]");
+
+    // The palette's own close box: the next palette command makes a new one.
+    main->ComponentsBox()->close();
+    EXPECT_EQ(main->ComponentsBox(), nullptr);
+    main->mnuMain_ComponentsBoxClick();
+    ASSERT_NE(main->ComponentsBox(), nullptr);
+    EXPECT_TRUE(main->ComponentsBox()->isVisible());
+
+    // A new project starts the numbering again.
+    ASSERT_TRUE(main->NewProject());
+    EXPECT_EQ(windowItems(), QStringList({"Компоненты", "План", "Структура сети"}));
+    for (TListedForm* f : main->ListedForms())
+        f->close();
+    EXPECT_EQ(windowItems(), QStringList{"(нет окон)"});
+}
+
+TEST_F(MainWindowTest, BroadcastsReachEveryListedWindowInMenuOrder)
+{
+    ASSERT_TRUE(main->NewProject());
+    main->mnuMain_NewPlanWndClick();
+    journal.clear();
+    main->RefreshStructureWindows(true);
+    main->UpdateNodeCaptions(nullptr);
+    main->RefreshPlanWindows(false);
+    EXPECT_EQ(journal,
+              QStringList({"Компоненты view+", "План view+", "Структура сети view+",
+                           "План [2] view+", "Компоненты caption", "План caption",
+                           "Структура сети caption", "План [2] caption", "Компоненты plans",
+                           "План plans", "Структура сети plans", "План [2] plans"}));
+}
+
+TEST_F(MainWindowTest, AWindowThatRefusesToCloseKeepsTheProjectOpen)
+{
+    ASSERT_TRUE(main->NewProject());
+    static_cast<TestWindow*>(main->ListedForms()[1])->refuse = true;
+    // Asked once: the close ends instead of asking the refusing window again and again.
+    EXPECT_FALSE(main->CloseProject());
+    EXPECT_TRUE(objects->Project->Opened());
+    EXPECT_TRUE(QFileInfo(work()).isDir());
+    EXPECT_EQ(windowItems(), QStringList{"План"});
+    static_cast<TestWindow*>(main->ListedForms()[0])->refuse = false;
+    EXPECT_TRUE(main->CloseProject());
+    EXPECT_FALSE(QFileInfo(work()).exists());
+}
+
+TEST_F(MainWindowTest, TheSaveQuestionAndAFailedSaveStopTheClose)
+{
+    ASSERT_TRUE(main->NewProject());
+    // No controller: nothing to ask.
+    EXPECT_TRUE(main->QuerySaveChanges());
+    EXPECT_TRUE(prompts.records.isEmpty());
+
+    addController(1);
+    struct Case
+    {
+        Prompts::Answer answer;
+        QString saveAs; // the save dialog's answer
+        bool closes;
+    };
+    const Case cases[] = {
+        {Prompts::Answer::Cancel, {}, false},
+        {Prompts::Answer::Yes, {}, false},                      // save dialog cancelled
+        {Prompts::Answer::Yes, path("no folder/p.ndp"), false}, // the save fails
+    };
+    for (const Case& c : cases) {
+        prompts.clear();
+        prompts.askAnswers.push_back(c.answer);
+        prompts.saveAnswers.clear();
+        prompts.saveAnswers.push_back(c.saveAs);
+        EXPECT_EQ(main->CloseProject(), c.closes);
+        EXPECT_EQ(prompts.texts("ask"), QStringList{"Сохранить изменения?"});
+        EXPECT_TRUE(objects->Project->Opened());
+        EXPECT_EQ(objects->Network->Count(), 1);
+        EXPECT_TRUE(QFileInfo(work()).isDir());
+        EXPECT_EQ(main->ListedForms().size(), 3u);
+    }
+    ASSERT_EQ(prompts.texts("error").size(), 1) << prompts.texts("ask").join("|").toStdString();
+    EXPECT_TRUE(prompts.texts("error")[0].startsWith("Проект не сохранён"));
+
+    // Saved under a name without extension: the project's own is added, the caption follows.
+    prompts.clear();
+    prompts.askAnswers.push_back(Prompts::Answer::Yes);
+    prompts.saveAnswers.push_back(path("Проект 1"));
+    EXPECT_TRUE(main->CloseProject());
+    EXPECT_TRUE(QFileInfo(path("Проект 1.ndp")).isFile());
+    EXPECT_EQ(main->windowTitle(), "Проект 1.ndp : Ломей-Ziruv - Нодиплан");
+    EXPECT_EQ(prompts.records.last().caption, "Сохранить проект как...");
+}
+
+TEST_F(MainWindowTest, OpenAsksForTheFileFirstAndAFailedOpenFallsBackToAnEmptyNewProject)
+{
+    ASSERT_TRUE(main->NewProject());
+    addController(1);
+    // Cancelled file choice: no save question, nothing changes.
+    prompts.openAnswers.push_back(QString());
+    EXPECT_FALSE(main->OpenProject());
+    EXPECT_TRUE(prompts.texts("ask").isEmpty());
+    EXPECT_EQ(objects->Network->Count(), 1);
+
+    // The file chosen, then Cancel to the save question: the old project stays.
+    prompts.openAnswers.push_back(path("p.ndp"));
+    prompts.askAnswers.push_back(Prompts::Answer::Cancel);
+    EXPECT_FALSE(main->OpenProject());
+    EXPECT_EQ(objects->Network->Count(), 1);
+
+    // A damaged archive: the project says so, and an empty new project takes its place.
+    ASSERT_TRUE(testsupport::writeFile(path("damaged.ndp"), "PK\x03\x04 not really a zip"));
+    prompts.clear();
+    prompts.openAnswers.push_back(path("damaged.ndp"));
+    prompts.askAnswers.push_back(Prompts::Answer::No);
+    EXPECT_FALSE(main->OpenProject());
+    ASSERT_EQ(prompts.texts("error").size(), 1);
+    EXPECT_TRUE(prompts.texts("error")[0].startsWith("Невозможно открыть проект: "));
+    EXPECT_TRUE(objects->Project->Opened());
+    EXPECT_EQ(objects->Network->Count(), 0);
+    EXPECT_EQ(main->windowTitle(), "Ломей-Ziruv - Нодиплан");
+    EXPECT_EQ(windowItems(), QStringList({"Компоненты", "План", "Структура сети"}));
+}
+
+TEST_F(MainWindowTest, AProjectOpenedInPartIsSavedOverItsFileOnlyWhenTheUserSaysSo)
+{
+    ASSERT_TRUE(main->NewProject());
+    addController(1);
+    prompts.saveAnswers.push_back(path("whole.ndp"));
+    ASSERT_TRUE(main->SaveProject(false));
+    // The same archive with the branch's structure file gone.
+    const QString unpacked = path("unpacked/");
+    {
+        ZipArchive zip;
+        zip.setBaseFolder(unpacked);
+        ASSERT_TRUE(zip.open(path("whole.ndp")) && zip.extractAll());
+    }
+    const QStringList branches = QDir(unpacked).entryList({"System_*"}, QDir::Dirs);
+    ASSERT_EQ(branches.size(), 1);
+    ASSERT_TRUE(QFile::remove(unpacked + branches[0] + "/structure.ini"));
+    {
+        ZipArchive zip;
+        zip.setBaseFolder(unpacked);
+        ASSERT_TRUE(zip.packFolder(path("part.ndp")));
+    }
+    const QByteArray original = testsupport::readFile(path("part.ndp"));
+
+    prompts.clear();
+    prompts.openAnswers.push_back(path("part.ndp"));
+    prompts.askAnswers.push_back(Prompts::Answer::No);
+    ASSERT_TRUE(main->OpenProject());
+    EXPECT_EQ(prompts.texts("error").size(), 1);
+    EXPECT_EQ(main->windowTitle(), "part.ndp : Ломей-Ziruv - Нодиплан");
+
+    // Save: No to writing over the original, then another name.
+    prompts.clear();
+    prompts.confirmAnswers.push_back(false);
+    prompts.saveAnswers.push_back(path("mended"));
+    EXPECT_TRUE(main->SaveProject(false));
+    EXPECT_EQ(prompts.texts("confirm").size(), 1);
+    EXPECT_EQ(testsupport::readFile(path("part.ndp")), original);
+    EXPECT_TRUE(QFileInfo(path("mended.ndp")).isFile());
+    EXPECT_EQ(main->windowTitle(), "mended.ndp : Ломей-Ziruv - Нодиплан");
+}
+
+TEST_F(MainWindowTest, APasswordSetIsAskedWhenTheProjectIsOpenedAgain)
+{
+    ASSERT_TRUE(main->NewProject());
+    addController(2);
+    QTimer::singleShot(0, newPassword.get(), [this] {
+        newPassword->edtNewPassword()->setText("секрет");
+        newPassword->edtConfirmPassword()->setText("секрет");
+        newPassword->btnOK()->click();
+    });
+    main->findChild<QAction*>("mnuMain_PasswordProtection")->trigger();
+    EXPECT_EQ(objects->Project->Password(), "секрет");
+    prompts.saveAnswers.push_back(path("p.ndp"));
+    ASSERT_TRUE(main->SaveProject(true));
+
+    struct Case
+    {
+        QStringList typed; // one per question; empty: Cancel
+        bool opened;
+        int errors;
+    };
+    const Case cases[] = {
+        {{"неверный", "секрет"}, true, 1},
+        // A cancelled question is no failure to report.
+        {{}, false, 0},
+    };
+    for (const Case& c : cases) {
+        prompts.clear();
+        prompts.openAnswers.push_back(path("p.ndp"));
+        prompts.askAnswers.push_back(Prompts::Answer::No);
+        auto answers = std::make_shared<QStringList>(c.typed);
+        std::function<void()> answer = [&, answers] {
+            if (!password->isVisible()) {
+                QTimer::singleShot(5, password.get(), answer);
+                return;
+            }
+            if (answers->isEmpty()) {
+                password->btnCancel()->click();
+                return;
+            }
+            password->edtPassword()->setText(answers->takeFirst());
+            password->btnOK()->click();
+            if (!answers->isEmpty())
+                QTimer::singleShot(5, password.get(), answer);
+        };
+        QTimer::singleShot(0, password.get(), answer);
+        EXPECT_EQ(main->OpenProject(), c.opened);
+        EXPECT_EQ(prompts.texts("error").size(), c.errors);
+        EXPECT_EQ(objects->Network->Count(), c.opened ? 1 : 0);
+        EXPECT_EQ(main->windowTitle(),
+                  c.opened ? "p.ndp : Ломей-Ziruv - Нодиплан" : "Ломей-Ziruv - Нодиплан");
+    }
+}
+
+TEST_F(MainWindowTest, PortMenusListThePortsAndKeepTheDeviceNameWhenItIsAmongThem)
+{
+    QToolButton button;
+    QMenu item;
+    SerialPort port;
+    QList<int> clicked;
+    auto handler = [&](QAction* a) { clicked << a->data().toInt(); };
+
+    qputenv("NODI_PORTS", "/dev/nodi-a:/dev/nodi-b");
+    const QStringList present = SerialPort::availablePorts();
+    for (const QString& name : {QString("/dev/nodi-b"), QString("/dev/gone")}) {
+        port.setDeviceName(name);
+        main->BuildPortMenus(&port, &button, handler, &item);
+        const int expected = name == "/dev/gone" ? 0 : int(present.indexOf(name));
+        EXPECT_EQ(port.deviceName(), present.at(expected));
+        EXPECT_EQ(button.text(), present.at(expected));
+        ASSERT_EQ(item.actions().size(), present.size());
+        ASSERT_EQ(button.menu()->actions().size(), present.size());
+        EXPECT_TRUE(item.actions().at(expected)->isChecked());
+        EXPECT_TRUE(button.menu()->actions().at(expected)->isChecked());
+    }
+    item.actions().at(1)->trigger();
+    EXPECT_EQ(clicked, QList<int>{1});
+
+    qunsetenv("NODI_PORTS");
+    main->BuildPortMenus(&port, &button, handler, &item, {});
+    ASSERT_EQ(item.actions().size(), 1);
+    EXPECT_EQ(item.actions()[0]->text(), "COM-порты отсутствуют");
+    EXPECT_EQ(button.text(), "---");
+    EXPECT_TRUE(port.deviceName().isEmpty());
+}
+
+TEST_F(MainWindowTest, TheDesignerTakesNoInputWhileACompanionRunsAndReportsOneThatCannotStart)
+{
+    ASSERT_TRUE(main->NewProject());
+    ASSERT_TRUE(testsupport::writeFile(program + "NK.exe", "#!/bin/sh\nsleep 0.3\nexit 5\n"));
+    QFile::setPermissions(program + "NK.exe",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TCompanionCommand cmd;
+    cmd.Program = program + "NK.exe";
+    bool closedDuringRun = true;
+    bool runningSeen = false;
+    QTimer::singleShot(100, main.get(), [&] {
+        runningSeen = main->Running();
+        // Neither the window's close box nor a document window's may act under the run.
+        closedDuringRun = main->close() || main->ListedForms()[2]->close();
+    });
+    quint32 code = 0;
+    EXPECT_TRUE(main->RunAndWait(cmd, &code, false));
+    EXPECT_EQ(code, 5u);
+    EXPECT_TRUE(runningSeen);
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(objects->Project->Opened());
+    EXPECT_EQ(main->ListedForms().size(), 3u);
+
+    ASSERT_TRUE(QFile::remove(program + "NK.exe"));
+    addController(1);
+    main->OpenConfigurator(objects->Network->Item(0), "", 115200);
+    main->OpenControllerJournal(objects->Network->Item(0), "", true, 115200);
+    EXPECT_EQ(prompts.texts("error"),
+              QStringList({"Не удается открыть редактор.", "Не удается открыть журнал событий."}));
+}
+
+} // namespace

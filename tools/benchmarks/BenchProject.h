@@ -1,0 +1,149 @@
+#pragma once
+
+// The large project of the project benchmarks: a new project from the demo installation's
+// "templates.zip" with 13 controllers of 8 bus units of 124 detectors each (13,013 node files),
+// made by the catalogue; and the helpers those benchmarks share.
+
+#include "IniFile.h"
+#include "untModelWindows.h"
+#include "untNetwork.h"
+#include "untNodeKinds.h"
+#include "untNodesClasses.h"
+#include "untEventMessages.h"
+#include "untPlans.h"
+#include "untProject.h"
+#include "untProjectModel.h"
+#include "untResLib.h"
+#include "untWorkFolder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace benchproject {
+
+inline constexpr int kControllers = 13;
+inline constexpr int kBusUnits = 8;
+inline constexpr int kDetectors = 124;
+inline constexpr int kNodes = kControllers * (1 + kBusUnits * (1 + kDetectors));
+inline constexpr int kRuns = 5;
+
+class NoProgress : public IInnerProgress
+{
+public:
+    void SetOperation(TInnerOperation) override {}
+    void SetMaximum(int) override {}
+    void Show() override {}
+    void StepIt() override {}
+    void Reset() override {}
+    void SetPosition(int) override {}
+    void Close() override {}
+};
+
+class NoPassword : public IProjectPassword
+{
+public:
+    bool Execute(QString&) override { return false; }
+};
+
+// The designer's model objects and a project on them, without windows.
+struct Model
+{
+    TNodesClasses classes;
+    TResLib resLib;
+    TNetwork network;
+    TPlansList plans;
+    TMessagesList messages;
+    TProjectModel model{classes, resLib, network, plans, messages};
+    NoProgress progress;
+    NoPassword password;
+    TProject project{model, progress, password};
+};
+
+inline double timed(const std::function<bool()>& work, bool* ok)
+{
+    QElapsedTimer t;
+    t.start();
+    *ok = work();
+    return t.nsecsElapsed() / 1e9;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The node count of the tree.
+inline int countNodes(const TAddrNodeContainer& container)
+{
+    int n = container.Count();
+    for (int i = 0; i < container.Count(); ++i)
+        if (auto* parent = dynamic_cast<const TParentAddrNode*>(container.Item(i)))
+            n += countNodes(*parent->Children());
+    return n;
+}
+
+// Fills the network of a new project. The first detector of each bus unit is made by the
+// catalogue; the others are copies of its file with their own address, read back by the node
+// factory (the catalogue writes every file through a synced atomic save, which would make the
+// setup take minutes).
+inline bool buildNetwork(TNodesClasses& classes, TNetwork& network, QString* error)
+{
+    auto add = [&](int classIndex, quint8 address, TAddrNode* parent) -> TAddrNode* {
+        auto* owner = dynamic_cast<TParentAddrNode*>(parent);
+        TAddrNodeContainer* siblings = owner ? owner->Children() : &network;
+        std::unique_ptr<TAddrNode> node =
+            classes.ClassTypes(classIndex)
+                ->Item(0)
+                ->CreateNode(address, parent, QString(), siblings, error);
+        TAddrNode* raw = node.get();
+        if (node)
+            siblings->Insert(std::move(node));
+        return raw;
+    };
+    for (int c = 0; c < kControllers; ++c) {
+        TAddrNode* controller = add(0, quint8(c + 1), nullptr);
+        for (int b = 0; controller && b < kBusUnits; ++b) {
+            TAddrNode* bus = add(1, quint8(b + 1), controller);
+            TAddrNode* first = bus ? add(2, 1, bus) : nullptr;
+            if (!first)
+                return false;
+            IniFile content(first->NodeFilePath());
+            TAddrNodeContainer* children = static_cast<TParentAddrNode*>(bus)->Children();
+            const QString folder = QFileInfo(first->NodeFilePath()).absolutePath() + '/';
+            for (int d = 1; d < kDetectors; ++d) {
+                content.writeInteger(QStringLiteral("3000sub8"), QStringLiteral("ParameterValue"),
+                                     d + 1);
+                const QString file = folder + NewTimeStamp() + QStringLiteral(".ini");
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+                    out.write(content.toBytes()) < 0) {
+                    *error = file;
+                    return false;
+                }
+                out.close();
+                std::unique_ptr<TAddrNode> node =
+                    TNodesClasses::CreateNodeFromFile(file, bus, children);
+                if (!node) {
+                    *error = file;
+                    return false;
+                }
+                children->Insert(std::move(node));
+            }
+        }
+    }
+    const int nodes = countNodes(network);
+    if (nodes != kNodes) {
+        *error = QStringLiteral("the tree has %1 nodes").arg(nodes);
+        return false;
+    }
+    return true;
+}
+
+} // namespace benchproject

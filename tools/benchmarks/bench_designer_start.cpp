@@ -1,0 +1,151 @@
+// The designer's start, as a user starts it: from process start to the main window shown with a
+// new project, and to the window shown with the 13,013-node project of the project benchmarks
+// opened through the main window's Open command. The open through the windows is the second time
+// less the first; the model's own open of the same archive, in this process without windows, is
+// its peer. Target: the windows add at most 30 % (ratio at least 0.77).
+//   bench_designer_start
+// Prints
+//   designer-start-new: 0.21 s
+//   designer-start-open: 2.61 s
+//   designer-open: 2.40 s; peer project-open 2.10 s; ratio 0.88
+// Medians of five runs each.
+
+#include "BenchProject.h"
+#include "Clock.h"
+#include "Paths.h"
+#include "untEventMessages.h"
+#include "untNetwork.h"
+#include "untNodesClasses.h"
+#include "untPlans.h"
+#include "untProject.h"
+#include "untProjectModel.h"
+#include "untResLib.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace benchproject;
+
+namespace {
+
+int failed(const QString& why)
+{
+    std::fprintf(stderr, "designer-start failed: %s\n", qPrintable(why));
+    return 1;
+}
+
+// Starts the designer in its program folder with a script that logs a line once the window is
+// up with its project; the seconds from the start to that line, or -1.
+double timeDesigner(const QString& program, const QString& dir, const QStringList& script)
+{
+    const QString scriptFile = dir + QStringLiteral("/script.txt");
+    const QString logFile = scriptFile + QStringLiteral(".log");
+    QFile::remove(logFile);
+    QFile s(scriptFile);
+    if (!s.open(QIODevice::WriteOnly))
+        return -1;
+    // The project is closed without saving at the end.
+    s.write(script.join(QLatin1Char('\n')).toUtf8() + "\nlog up\nanswer ask no\nclose\n");
+    s.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("NODI_TEST_SCRIPT"), scriptFile);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(program);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program + QStringLiteral("Nodiplan"), {});
+    double seconds = -1;
+    while (t.elapsed() < 600000 && p.state() != QProcess::NotRunning) {
+        QFile log(logFile);
+        if (log.open(QIODevice::ReadOnly) && log.readAll().contains("log\tup")) {
+            seconds = t.nsecsElapsed() / 1e9;
+            break;
+        }
+        QThread::usleep(500);
+    }
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString program = tmp.path() + QStringLiteral("/program/");
+    const QString builder = tmp.path() + QStringLiteral("/builder/");
+    for (const QString& folder : {program, builder})
+        if (!QDir().mkpath(folder) ||
+            !QFile::copy(bin + QStringLiteral("templates.zip"), folder + "templates.zip"))
+            return failed(QStringLiteral("no templates.zip beside the benchmark"));
+    if (!QFile::copy(bin + QStringLiteral("Nodiplan"), program + QStringLiteral("Nodiplan")))
+        return failed(QStringLiteral("no Nodiplan beside the benchmark"));
+    QFile::setPermissions(program + QStringLiteral("Nodiplan"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The archive, made by the model in a program folder of its own.
+    const QString archive = tmp.path() + QStringLiteral("/project.ndp");
+    std::vector<double> modelRuns;
+    {
+        Paths::setProgramFolder(builder);
+        FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
+        ScopedClock useClock(&clock);
+        Model m;
+        TNodesClasses& classes = m.classes;
+        TNetwork& network = m.network;
+        TProject& project = m.project;
+        QString error;
+        if (!project.New(&error) || !buildNetwork(classes, network, &error) ||
+            !project.Save(archive, &error))
+            return failed(error);
+        for (int run = 0; run < kRuns; ++run) {
+            project.Close();
+            bool ok = false;
+            modelRuns.push_back(timed([&] { return project.Open(archive, &error); }, &ok));
+            if (!ok || countNodes(network) != kNodes)
+                return failed(QStringLiteral("the model's open: ") + error);
+        }
+        project.Close();
+        Paths::setProgramFolder(QString());
+    }
+
+    std::vector<double> newRuns, openRuns;
+    for (int run = 0; run < kRuns; ++run) {
+        const double n = timeDesigner(program, tmp.path(), {});
+        const double o = timeDesigner(
+            program, tmp.path(),
+            {QStringLiteral("answer open ") + archive, QStringLiteral("do mnuMain_Open")});
+        if (n < 0 || o < 0)
+            return failed(QStringLiteral("the designer did not show its window"));
+        newRuns.push_back(n);
+        openRuns.push_back(o);
+    }
+    const double startNew = median(newRuns);
+    const double startOpen = median(openRuns);
+    const double modelOpen = median(modelRuns);
+    const double windowsOpen = startOpen - startNew;
+    std::printf("designer-start-new: %.2f s\n", startNew);
+    std::printf("designer-start-open: %.2f s\n", startOpen);
+    std::printf("designer-open: %.2f s; peer project-open %.2f s; ratio %.2f\n", windowsOpen,
+                modelOpen, modelOpen / windowsOpen);
+    return 0;
+}
