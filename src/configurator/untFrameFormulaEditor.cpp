@@ -420,6 +420,7 @@ TframeFormulaEditor::TframeFormulaEditor(QWidget* parent)
     connect(m_itemPopup, &TFormulaItemPopup::chosen, this, &TframeFormulaEditor::chooseItem);
     connect(grid, &TMultiGrid::OnSetEditText, this, &TframeFormulaEditor::mgdFormulaEmuSetEditText);
     grid->viewport()->installEventFilter(this);
+    ui->pnlFormulaEditorEmu->installEventFilter(this);
     // A spin value counts at every change, not only when the cell is left.
     connect(grid->spinEditor(), &QLineEdit::textChanged, this, [this, grid](const QString& text) {
         if (grid->spinEditor()->isVisible())
@@ -607,6 +608,15 @@ void TframeFormulaEditor::editorKey(QKeyEvent* event, bool& accepted)
             accepted = true;
             m_itemPopup->hide();
             return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            // The caret leaves the place the list was opened for.
+            m_itemPopup->hide();
+            break;
         default:
             break;
         }
@@ -862,6 +872,13 @@ void TframeFormulaEditor::FillEmulatorGrid()
     grid->setVisible(any);
     ui->pnlFormulaEmuNoArgs->setVisible(!any);
     ui->pnlFormulaEditorEmu->show();
+    pnlFormulaEditorEmuResize();
+}
+
+void TframeFormulaEditor::pnlFormulaEditorEmuResize()
+{
+    // The names take what the values leave.
+    TMultiGrid* grid = ui->mgdFormulaEmu;
     grid->SetColWidths(0, std::max(50, grid->viewport()->width() - grid->ColWidths(1) - 2));
 }
 
@@ -892,6 +909,8 @@ void TframeFormulaEditor::mgdFormulaEmuSetEditText(int col, int row, const QStri
 bool TframeFormulaEditor::eventFilter(QObject* watched, QEvent* event)
 {
     TMultiGrid* grid = ui->mgdFormulaEmu;
+    if (watched == ui->pnlFormulaEditorEmu && event->type() == QEvent::Resize)
+        pnlFormulaEditorEmuResize();
     if (watched == grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         const QPoint cell = grid->MouseCoord(grid->viewport()->mapTo(grid, at));

@@ -145,6 +145,7 @@ public:
     void FillEmulatorGrid();
     void mgdFormulaEmuSetEditText(int col, int row, const QString& text);
     void mgdFormulaEmuDblClick();
+    void pnlFormulaEditorEmuResize();
     // The result for the present trial values.
     void ShowResult();
 

@@ -358,9 +358,13 @@ TEST_P(FormulaEditorFrameTest, AnErrorIsShownUnderTheWordAtFault)
     EXPECT_EQ(frame->scpError()->text(),
               QStringLiteral("Ожидается: Логический аргумент; Числовой аргумент; Операция "
                              "отрицания; Открывающая скобка;"));
-    // Restore closes it.
+    // Restore closes it; this formula was never compiled, so there is nothing to restore.
+    prompts.clear();
     frame->btnRestoreFormulaClick();
     EXPECT_FALSE(frame->scpError()->isVisible());
+    EXPECT_EQ(prompts.texts(QStringLiteral("error")),
+              QStringList{Prompts::errorText(QStringLiteral("Не возможно восстановить формулу"))});
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("Y.b и"));
 }
 
 TEST_P(FormulaEditorFrameTest, ApplyAndRestore)
@@ -442,6 +446,11 @@ TEST_P(FormulaEditorFrameTest, TheEmulatorTriesValuesThatGoNowhere)
 {
     open(0x2201); // X.a > 5 и Y.b, read-only
     EXPECT_EQ(gridNames(), (QStringList{"X.a", "Y.b"}));
+    // The names' column takes what the values' column leaves, also after a resize.
+    EXPECT_EQ(grid()->ColWidths(0), grid()->viewport()->width() - grid()->ColWidths(1) - 2);
+    frm->resize(900, 768);
+    QApplication::processEvents();
+    EXPECT_EQ(grid()->ColWidths(0), grid()->viewport()->width() - grid()->ColWidths(1) - 2);
     EXPECT_EQ(grid()->GetCells(1, 1)->CellType(), mctSpin);
     EXPECT_EQ(grid()->GetCells(1, 2)->CellType(), mctCombo);
     EXPECT_EQ(grid()->GetCells(1, 2)->Text(), QStringLiteral("Ложь"));
