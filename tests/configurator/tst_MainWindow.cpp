@@ -5,6 +5,10 @@
 // With the environment variable NODI_SCREENSHOTS naming a folder, the frame tests leave a picture
 // of the window for each kind of frame there.
 
+// Before the catalogue fixtures, whose "using namespace nodiconf" would make the terminal's form
+// namespace ambiguous.
+#include "untTerminal.h"
+
 #include "CatalogFixtures.h"
 #include "ConfiguratorDocument.h"
 #include "DevSim.h"
@@ -18,7 +22,6 @@
 #include "untMain.h"
 #include "untMsgsList.h"
 #include "untProcessCtrl.h"
-#include "untTerminal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +41,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+
+using namespace nodiconf;
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+using namespace nodiconf;
+
 namespace {
 
 double peakMegabytes()
