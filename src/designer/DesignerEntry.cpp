@@ -7,6 +7,7 @@
 #include "untAbout.h"
 #include "untCompanions.h"
 #include "untDragManager.h"
+#include "untEventMessageForm.h"
 #include "untEventMessages.h"
 #include "untInnerProgress.h"
 #include "untMain.h"
@@ -21,6 +22,7 @@
 #include "untProjectPassword.h"
 #include "untResLib.h"
 #include "untRunLock.h"
+#include "untSetMessagesForm.h"
 #include "untWorkFolder.h"
 
 #include <QApplication>
@@ -82,6 +84,11 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
 
     TDesignerObjects objects(frmInnerProgress, frmProjectPassword);
     frmMain.Attach(objects.Project.get(), objects.Network.get(), &frmNewPassword, &frmAbout);
+    // The alarm message windows edit the event classes, so they come after the objects (and go
+    // before them).
+    TfrmEventMessage frmEventMessage(&frmMain);
+    TfrmSetMessages frmSetMessages(objects.MessagesList.get(), &frmEventMessage, &frmMain);
+    frmMain.SetAlarmMessagesCommand([&frmSetMessages] { frmSetMessages.exec(); });
 
     // The companions beside the program, for the time it runs.
     for (const CompanionFile& c : kCompanions) {

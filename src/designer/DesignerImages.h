@@ -40,5 +40,13 @@ QPixmap DeviceOperationPicture(int operation);
 // 32x32 key of the password windows; the program's emblem of the about window and its icon.
 QPixmap KeyPicture();
 QPixmap Emblem(int size);
+// The alarm message dialog's 25x25 glyphs of its play button (play, stop, play disabled), its
+// 16x16 marks of a sound present and absent and its 32x32 loudspeaker.
+QPixmap PlayGlyph();
+QPixmap StopGlyph();
+QPixmap PlayDisabledGlyph();
+QPixmap SoundPresentMark();
+QPixmap NoSoundMark();
+QPixmap Loudspeaker();
 
 } // namespace DesignerImages
