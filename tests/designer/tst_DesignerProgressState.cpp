@@ -62,3 +62,21 @@ TEST(TDesignerProgressState, PositionIsKeptInRangeAndResetEmptiesTheBar)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TDesignerProgressState, CancelRaisesOnlyTheFlagTheRunningOperationBrought)
+{
+    TDesignerProgressState s;
+    s.Cancel(); // none brought: nothing to raise
+    bool cancelled = false;
+    s.SetOperationCancelFlag(&cancelled);
+    s.Cancel();
+    EXPECT_TRUE(cancelled);
+    cancelled = false;
+    s.SetOperationCancelFlag(nullptr);
+    s.Cancel();
+    EXPECT_FALSE(cancelled);
+}
+
+} // namespace
