@@ -55,7 +55,10 @@ TfrmComponentsBox::TfrmComponentsBox(TfrmMain* mainForm, const TNodesClasses* cl
     lblHint->setWordWrap(true);
     lblHint->setTextFormat(Qt::PlainText);
     hintLayout->addWidget(lblHint);
+    // Room for the hint of a type: its name and a few lines of description.
+    pnlHint->setMinimumHeight(lblHint->fontMetrics().height() * 5 + 16);
     splHint->setStretchFactor(0, 1);
+    splHint->setStretchFactor(1, 0);
 
     pumComponentsBox = new QMenu(this);
     pumComponentsBox->setObjectName(QStringLiteral("pumComponentsBox"));
@@ -177,7 +180,7 @@ void TfrmComponentsBox::setIconSize(int size)
     tlbComponents->adjustSize();
     const int width = tlbComponents->sizeHint().width() +
                       pscComponents->verticalScrollBar()->sizeHint().width() + 4;
-    resize(std::max(width, 160), height() > 100 ? height() : 480);
+    resize(std::max(width, 180), height() > 100 ? height() : 480);
 }
 
 void TfrmComponentsBox::pmiLargeIconsClick()

@@ -39,8 +39,10 @@ public:
         const QStringList lines = index.data(TNodeListModel::TileLinesRole).toStringList();
         opt.text.clear();
         opt.icon = QIcon();
-        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
+        // The whole tile is highlighted: the style would mark only the (empty) text.
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(opt.rect, opt.palette.brush(QPalette::Highlight));
         const QRect r = opt.rect.adjusted(6, 6, -6, -6);
         const QImage picture = index.data(Qt::DecorationRole).value<QImage>();
         if (!picture.isNull())
@@ -49,8 +51,10 @@ public:
         const int lineHeight = opt.fontMetrics.height();
         const int top = text.top() + (text.height() - lineHeight * int(lines.size())) / 2;
         painter->save();
-        painter->setPen(opt.palette.color(
-            opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        const QColor first =
+            opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor others = selected ? first : opt.palette.color(QPalette::PlaceholderText);
+        painter->setPen(first);
         for (int i = 0; i < lines.size(); ++i) {
             QFont f = opt.font;
             f.setBold(i == 0);
@@ -60,7 +64,7 @@ public:
                 line, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(f).elidedText(lines.at(i), Qt::ElideRight, line.width()));
             if (i == 0)
-                painter->setPen(opt.palette.color(QPalette::PlaceholderText));
+                painter->setPen(others);
         }
         painter->restore();
     }
