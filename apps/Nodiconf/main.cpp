@@ -2,6 +2,7 @@
 // designer in batch mode ("-read" or "-write") it reads or writes one node without showing its
 // main window and reports the outcome through its exit code.
 
+#include "Prompts.h"
 #include "QtPrompts.h"
 #include "untCommandLine.h"
 #include "untMain.h"
@@ -10,6 +11,7 @@
 #include "untTerminal.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -26,12 +28,31 @@ void showException(TProcessCtrl& ctrl, const QString& text)
 
 int main(int argc, char* argv[])
 {
+    // Where the windows go is decided before the application object exists: on a platform that
+    // cannot open its display that object aborts the program, and a batch run needs no window.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const TStartPlatform start =
+        TStartPlatform::Choose(TCommandLine::RunModeOf(words), qgetenv("QT_QPA_PLATFORM"),
+                               qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"));
+    if (start.NoDisplay) {
+        std::fputs("Nodiconf: нет дисплея (DISPLAY не задан), окно показать негде; чтение и запись "
+                   "узла (-read, -write) работают и без дисплея\n",
+                   stderr);
+        return 1;
+    }
+    if (!start.Platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", start.Platform);
+
     // The run-mode object comes first, reachable program-wide.
     auto ctrl = std::make_unique<TProcessCtrl>();
     TProcessCtrl::SetInstance(ctrl.get());
     {
         QApplication app(argc, argv);
-        QApplication::setApplicationDisplayName(TCommandLine::Title());
+        // The application's title is the error boxes' caption. It is not Qt's display name,
+        // which Qt would append to every window's caption.
+        Prompts::setApplicationTitle(TCommandLine::Title());
         // The program ends when its main window closes, never because the progress window of a
         // batch run (its only visible window) closed while the operation is still unwinding.
         QApplication::setQuitOnLastWindowClosed(false);

@@ -823,13 +823,8 @@ bool TConfiguratorDocument::decodeFormulaPiece(TDictionary& dictionary, TIndex& 
             table.SetRefCount(slot, table.GetArgument(slot).RefCount + 1);
         }
         object.Loaded = false;
-        // Code written by this program always ends with its end mark within the formula's
-        // pieces; code without it is cut short, and even when what was read happens to decode,
-        // it is not what the device runs.
-        if (word != Formula::EndOfCode) {
-            decodeError(QStringLiteral("Ошибка декодирования формулы"), dictionary, &object);
-            return false;
-        }
+        // At the last piece without an end mark every word was answered: nothing is cut short,
+        // so the words read are the code the device holds and are decoded as they are.
         QString decoded;
         const bool ok = Formula::DecodeFormula(
             object.FormulaCode, table,

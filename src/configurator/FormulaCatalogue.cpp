@@ -130,7 +130,7 @@ bool FormulaCatalogue::proposals(const QString& tableName, QList<Proposal>& list
                              "ORDER BY Sorting")
                   .arg(t)
             : QStringLiteral("SELECT Denotation, Description FROM %1 ORDER BY Denotation COLLATE "
-                             "FOLD")
+                             "RUSSIAN")
                   .arg(t);
     if (!m_db->Query(sql))
         return false;

@@ -391,7 +391,9 @@ bool DecodeFormula(const QList<int>& code, const TArgTable& table, const DecodeF
             auto pop = [&]() {
                 QString t = texts.takeLast();
                 const quint8 tp = priorities.takeLast();
-                if (tp < p && t.contains(QLatin1Char(' ')))
+                // A negation of a negation keeps its brackets: the language has no "не не".
+                const bool needed = tp < p || (value == OpNot && tp == p);
+                if (needed && t.contains(QLatin1Char(' ')))
                     t = QStringLiteral("( ") + t + QStringLiteral(" )");
                 return t;
             };

@@ -52,6 +52,20 @@ QStringList TCommandLine::BaudRates()
 
 TCommandLine TCommandLine::Parse(const QStringList& words, const QStringList& portNames)
 {
+    return parse(words, portNames, true);
+}
+
+quint8 TCommandLine::RunModeOf(const QStringList& words)
+{
+    return parse(words, {}, false).RunMode;
+}
+
+TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& portNames,
+                                 bool findFiles)
+{
+    const auto foundFile = [findFiles](const QString& word) {
+        return findFiles ? ::foundFile(word) : QString();
+    };
     TCommandLine cl;
     const int count = int(words.size());
     const auto hasNext = [&](int i) { return i + 1 < count; };
@@ -67,13 +81,15 @@ TCommandLine TCommandLine::Parse(const QStringList& words, const QStringList& po
             cl.Dialog = true;
             continue;
         }
-        if (word == QLatin1String("-open") && hasNext(i)) {
-            const QString found = foundFile(words.at(i + 1));
+        if (word == QLatin1String("-open")) {
+            const QString found = hasNext(i) ? foundFile(words.at(i + 1)) : QString();
             if (!found.isEmpty()) {
                 cl.CommandLineFile = words.at(++i);
                 cl.CommandLineFilePath = found;
+                cl.OpenNotFound.reset();
                 continue;
             }
+            cl.OpenNotFound = hasNext(i) ? words.at(i + 1) : QString();
         }
         if (word == QLatin1String("-caption")) {
             cl.Caption =
@@ -143,7 +159,7 @@ TCommandLine TCommandLine::Parse(const QStringList& words, const QStringList& po
             cl.UseReturnCode = true;
             continue;
         }
-        if (i == 0) {
+        if (i == 0 && findFiles) {
             const QFileInfo info(Paths::toNative(words.at(i)));
             if (info.isFile()) {
                 cl.CommandLineFile = words.at(i);
@@ -152,4 +168,22 @@ TCommandLine TCommandLine::Parse(const QStringList& words, const QStringList& po
         }
     }
     return cl;
+}
+
+TStartPlatform TStartPlatform::Choose(quint8 runMode, const QByteArray& qpaPlatform,
+                                      const QByteArray& display, const QByteArray& waylandDisplay)
+{
+    TStartPlatform start;
+    if (!qpaPlatform.isEmpty())
+        return start;
+    const bool batch = runMode != TCommandLine::rmInteractive;
+    if (display.isEmpty() && waylandDisplay.isEmpty()) {
+        if (batch)
+            start.Platform = "offscreen";
+        else
+            start.NoDisplay = true;
+    } else if (batch) {
+        start.Platform = display.isEmpty() ? "wayland;offscreen" : "xcb;offscreen";
+    }
+    return start;
 }

@@ -33,6 +33,9 @@ public:
     // Reads the words after the program's name. The port menu's captions decide what "-port"
     // matches; the rate menu's are BaudRates().
     static TCommandLine Parse(const QStringList& words, const QStringList& portNames);
+    // The run mode the words ask for, read without looking for any file (so before the
+    // application object exists, when the program folder is not known yet).
+    static quint8 RunModeOf(const QStringList& words);
 
     bool Debug = false;
     bool Dialog = false;
@@ -45,6 +48,10 @@ public:
     QString CommandLineFile;
     // The same file as found: a native path, absolute, where the file is read and saved.
     QString CommandLineFilePath;
+    // The word after the last "-open" when that option was not taken (no such file, a folder;
+    // empty when "-open" ended the line); none when the last "-open" was taken or none was given.
+    // A batch run ends on it instead of asking for a file.
+    std::optional<QString> OpenNotFound;
     // "-argsbase" as written, and as found; empty when not given.
     QString ArgsBase;
     QString ArgsBasePath;
@@ -68,4 +75,25 @@ public:
     // word, so the options after it are not taken.
     QString Error;
     bool Ok() const { return Error.isEmpty(); }
+
+private:
+    static TCommandLine parse(const QStringList& words, const QStringList& portNames,
+                              bool findFiles);
+};
+
+// Where the windows of a start go, decided before the application object is made (which, on a
+// platform that cannot open its display, aborts the program). A platform named in
+// QT_QPA_PLATFORM is taken as it is. Otherwise a batch run, which needs no window, runs on the
+// offscreen platform when there is no display (neither DISPLAY nor WAYLAND_DISPLAY), and falls
+// back to it when the display named cannot be opened; an interactive start without a display
+// cannot show its window.
+struct TStartPlatform
+{
+    // The value for QT_QPA_PLATFORM; empty: leave it as it is.
+    QByteArray Platform;
+    // An interactive start with no display: the program says so and ends.
+    bool NoDisplay = false;
+
+    static TStartPlatform Choose(quint8 runMode, const QByteArray& qpaPlatform,
+                                 const QByteArray& display, const QByteArray& waylandDisplay);
 };

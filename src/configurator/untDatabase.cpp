@@ -71,7 +71,7 @@ int TDataBase::FieldInteger(const QString& column) const
 {
     const QVariant v = field(column);
     if (v.metaType().id() == QMetaType::QString)
-        return int(NumberText::toInt64Def(v.toString(), 0));
+        return int(NumberText::toInt64DefAnyHex(v.toString(), 0));
     return int(v.toLongLong());
 }
 

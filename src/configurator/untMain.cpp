@@ -21,9 +21,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
@@ -46,9 +48,16 @@ QAction* addItem(QMenu* menu, const char* name, const QString& caption,
     return action;
 }
 
-QAction* addButton(QToolBar* bar, const char* name, const QString& hint, bool checkable = false)
+// A picture of the window's own (drawn for it, in the resources).
+QIcon picture(const char* name)
 {
-    QAction* action = bar->addAction(hint);
+    return QIcon(QStringLiteral(":/configurator/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+QAction* addButton(QToolBar* bar, const char* name, const char* icon, const QString& hint,
+                   bool checkable = false)
+{
+    QAction* action = bar->addAction(picture(icon), hint);
     action->setObjectName(QLatin1String(name));
     action->setToolTip(hint);
     action->setCheckable(checkable);
@@ -60,6 +69,8 @@ QAction* addButton(QToolBar* bar, const char* name, const QString& hint, bool ch
 TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     : QMainWindow(parent), m_processCtrl(processCtrl)
 {
+    // The pictures live in a static library, whose resources are not registered by themselves.
+    Q_INIT_RESOURCE(configurator);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(TCommandLine::Title());
     resize(1126, 912);
@@ -109,10 +120,10 @@ void TfrmMain::buildWindow()
     auto* msgsLayout = new QHBoxLayout(pnlMsgs);
     msgsLayout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QVBoxLayout;
-    auto* btnMsgsClose = new QPushButton(QStringLiteral("X"), pnlMsgs);
+    auto* btnMsgsClose = new QPushButton(picture("close"), QString(), pnlMsgs);
     btnMsgsClose->setObjectName(QStringLiteral("btnMsgsClose"));
     btnMsgsClose->setToolTip(QStringLiteral("Закрыть журнал сообщений"));
-    auto* btnMsgsClear = new QPushButton(QStringLiteral("C"), pnlMsgs);
+    auto* btnMsgsClear = new QPushButton(picture("clearmsgs"), QString(), pnlMsgs);
     btnMsgsClear->setObjectName(QStringLiteral("btnMsgsClear"));
     btnMsgsClear->setToolTip(QStringLiteral("Очистить журнал сообщений"));
     buttons->addWidget(btnMsgsClose);
@@ -148,7 +159,9 @@ void TfrmMain::buildMenus()
     bar->setObjectName(QStringLiteral("mnuMain"));
 
     QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
-    addItem(file, "mnuMain_Open", QStringLiteral("&Открыть..."), QKeySequence("Ctrl+O"));
+    QAction* open =
+        addItem(file, "mnuMain_Open", QStringLiteral("&Открыть..."), QKeySequence("Ctrl+O"));
+    connect(open, &QAction::triggered, this, &TfrmMain::mnuMain_OpenClick);
     QAction* save =
         addItem(file, "mnuMain_Save", QStringLiteral("&Сохранить"), QKeySequence("Ctrl+S"));
     connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
@@ -237,24 +250,34 @@ void TfrmMain::buildToolBars()
 {
     tlbMain = addToolBar(QStringLiteral("tlbMain"));
     tlbMain->setObjectName(QStringLiteral("tlbMain"));
-    addButton(tlbMain, "tlbtnOpen", QStringLiteral("Открыть..."));
-    QAction* save = addButton(tlbMain, "tlbtnSave", QStringLiteral("Сохранить"));
+    // Pictures alone, the captions as hints: the bar fits beside the port's at 1,024 pixels.
+    tlbMain->setIconSize(QSize(24, 24));
+    tlbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QAction* open = addButton(tlbMain, "tlbtnOpen", "open", QStringLiteral("Открыть..."));
+    connect(open, &QAction::triggered, this, &TfrmMain::mnuMain_OpenClick);
+    QAction* save = addButton(tlbMain, "tlbtnSave", "save", QStringLiteral("Сохранить"));
     connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
-    addButton(tlbMain, "tlbtnSaveAs", QStringLiteral("Сохранить как..."));
+    addButton(tlbMain, "tlbtnSaveAs", "saveas", QStringLiteral("Сохранить как..."));
     tlbMain->addSeparator();
-    addButton(tlbMain, "tlbtnExpand", QStringLiteral("Развернуть дерево элементов"));
-    addButton(tlbMain, "tlbtnCollapse", QStringLiteral("Свернуть дерево элементов"));
-    addButton(tlbMain, "tlbtnMsgs", QStringLiteral("Журнал сообщений"), true);
-    addButton(tlbMain, "tlbtnTerminal", QStringLiteral("Терминал"), true)->setVisible(false);
+    addButton(tlbMain, "tlbtnExpand", "expand", QStringLiteral("Развернуть дерево элементов"));
+    addButton(tlbMain, "tlbtnCollapse", "collapse", QStringLiteral("Свернуть дерево элементов"));
+    addButton(tlbMain, "tlbtnMsgs", "msgs", QStringLiteral("Журнал сообщений"), true);
+    addButton(tlbMain, "tlbtnTerminal", "terminal", QStringLiteral("Терминал"), true)
+        ->setVisible(false);
     tlbMain->addSeparator();
-    addButton(tlbMain, "tlbtnCheck", QStringLiteral("Проверить все параметры"));
-    addButton(tlbMain, "tlbtnClearMsgs", QStringLiteral("Очистить журнал сообщений"));
+    addButton(tlbMain, "tlbtnCheck", "check", QStringLiteral("Проверить все параметры"));
+    addButton(tlbMain, "tlbtnClearMsgs", "clearmsgs", QStringLiteral("Очистить журнал сообщений"));
     tlbMain->addSeparator();
-    addButton(tlbMain, "tlbtnCompareVisible", QStringLiteral("Сравнить данные в файле и приборе"));
-    addButton(tlbMain, "tlbtnReadCurrent", QStringLiteral("Прочитать выбранные данные с прибора"));
-    addButton(tlbMain, "tlbtnReadVisible", QStringLiteral("Прочитать все данные с прибора"));
-    addButton(tlbMain, "tlbtnWriteCurrent", QStringLiteral("Записать выбранные данные в прибор"));
-    addButton(tlbMain, "tlbtnWriteVisible", QStringLiteral("Записать все данные в прибор"));
+    addButton(tlbMain, "tlbtnCompareVisible", "compare",
+              QStringLiteral("Сравнить данные в файле и приборе"));
+    addButton(tlbMain, "tlbtnReadCurrent", "readcurrent",
+              QStringLiteral("Прочитать выбранные данные с прибора"));
+    addButton(tlbMain, "tlbtnReadVisible", "readvisible",
+              QStringLiteral("Прочитать все данные с прибора"));
+    addButton(tlbMain, "tlbtnWriteCurrent", "writecurrent",
+              QStringLiteral("Записать выбранные данные в прибор"));
+    addButton(tlbMain, "tlbtnWriteVisible", "writevisible",
+              QStringLiteral("Записать все данные в прибор"));
 
     tlbDebug = addToolBar(QStringLiteral("tlbDebug"));
     tlbDebug->setObjectName(QStringLiteral("tlbDebug"));
@@ -266,6 +289,9 @@ void TfrmMain::buildToolBars()
         (*edit)->setToolTip(QString::fromUtf8(hint));
         (*edit)->SetMinValue(0);
         (*edit)->SetMaxValue(255);
+        // Room for an address and the arrows, no more: the port's bar stays beside them.
+        (*edit)->setFixedWidth((*edit)->fontMetrics().horizontalAdvance(QStringLiteral("0000")) +
+                               32);
         tlbDebug->addWidget(*edit);
     }
     connect(wseCtrlr, &QLineEdit::textChanged, this, [this] {
@@ -290,6 +316,8 @@ void TfrmMain::buildToolBars()
     tlbtnComPort->setToolTip(QStringLiteral("Порт подключения"));
     tlbtnComPort->setMenu(pumComPort);
     tlbtnComPort->setPopupMode(QToolButton::MenuButtonPopup);
+    tlbtnComPort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tlbtnComPort->setIcon(picture("port"));
     connect(tlbtnComPort, &QToolButton::clicked, tlbtnComPort, &QToolButton::showMenu);
     tlbComPort->addWidget(tlbtnComPort);
     tlbtnBaudrate = new QToolButton(tlbComPort);
@@ -428,15 +456,30 @@ bool TfrmMain::FormCreate(const QStringList& words)
         return false;
     }
 
+    if (CommandLineFile.isEmpty() && batch()) {
+        // A batch run has nobody to answer the open dialog (and its caller waits for it), so a
+        // file that is not there, or none at all, ends it as a file it could not read does.
+        if (m_openNotFound) {
+            const QString& word = *m_openNotFound;
+            addMessage(TMsgsList::mkError,
+                       QFileInfo(Paths::toNative(word)).isDir()
+                           ? QStringLiteral("\"%1\" - папка, а не файл параметров узла").arg(word)
+                           : QStringLiteral("Файл \"%1\" не найден").arg(word),
+                       word);
+        } else {
+            addMessage(TMsgsList::mkError, QStringLiteral("Не задан файл параметров узла"),
+                       QString());
+        }
+        setExitCode(2);
+        ReleaseFrames();
+        return false;
+    }
     QString file = m_commandLinePath;
     if (CommandLineFile.isEmpty()) {
         file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
                                             QStringLiteral("*.ini"));
         if (file.isEmpty()) {
             ReleaseFrames();
-            // A batch run that was given no file has not done its job.
-            if (batch())
-                setExitCode(1);
             return false;
         }
         file = QFileInfo(file).absoluteFilePath();
@@ -453,6 +496,12 @@ bool TfrmMain::FormCreate(const QStringList& words)
     if (batch()) {
         tmrStartUp->start();
         return true;
+    }
+    // The designed size, but never larger than the screen, centred on it.
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        resize(size().boundedTo(room.size()));
+        move(room.center() - rect().center());
     }
     show();
     raise();
@@ -480,10 +529,11 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
         CommandLineFile = cl.CommandLineFile;
         m_commandLinePath = cl.CommandLineFilePath;
     }
+    m_openNotFound = cl.OpenNotFound;
     if (cl.CaptionGiven) {
         CaptionGiven = true;
         setWindowTitle(cl.Caption);
-        QApplication::setApplicationDisplayName(cl.Caption);
+        Prompts::setApplicationTitle(cl.Caption);
     }
     RootName = cl.RootName;
     TDataTransfer& transfer = m_document->Transfer();
@@ -536,8 +586,9 @@ void TfrmMain::FillPortMenus()
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(QString::fromUtf8(noPorts));
+            menu->addAction(picture("noport"), QString::fromUtf8(noPorts));
         tlbtnComPort->setText(QStringLiteral("---"));
+        tlbtnComPort->setIcon(picture("noport"));
         if (port)
             port->setDeviceName(QString());
         addMessage(TMsgsList::mkError, QString::fromUtf8(noPorts), QString());
@@ -553,6 +604,7 @@ void TfrmMain::FillPortMenus()
             connect(item, &QAction::triggered, this, [this, item] { PortItemClick(item); });
         }
     }
+    tlbtnComPort->setIcon(picture("port"));
     const QString device = port ? port->deviceName() : QString();
     QAction* chosen = mnuMain_SelectPort->actions().value(0);
     for (QAction* item : mnuMain_SelectPort->actions())
@@ -640,6 +692,17 @@ bool TfrmMain::LoadFile(const QString& fileName)
     return ok;
 }
 
+void TfrmMain::mnuMain_OpenClick()
+{
+    if (!askToSaveChanges())
+        return;
+    const QString file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
+                                                      QStringLiteral("*.ini"));
+    // A file that could not be read is said so in the journal, and is never saved over.
+    if (!file.isEmpty())
+        LoadFile(QFileInfo(file).absoluteFilePath());
+}
+
 void TfrmMain::mnuMain_SaveClick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -694,6 +757,11 @@ bool TfrmMain::WriteAll()
 }
 
 bool TfrmMain::FormClose()
+{
+    return askToSaveChanges();
+}
+
+bool TfrmMain::askToSaveChanges()
 {
     if (m_document && m_document->Modified && !batch()) {
         switch (

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -71,6 +72,8 @@ public:
     // The argument database (the formula editor's part of the frames).
     bool InitFrames();
     void ReleaseFrames();
+    // The Open command: asks to save changes, then opens the file chosen in the open dialog.
+    void mnuMain_OpenClick();
     // The Save command: checks the values and writes the data sheet into FileName.
     void mnuMain_SaveClick();
     void ShowMessagesPanel(bool on);
@@ -111,6 +114,9 @@ private:
     void BaudrateItemClick(QAction* item);
     // FormClose: asks to save an interactive run's changes; false when the window stays open.
     bool FormClose();
+    // Asks whether to save an interactive run's changes and saves them on Yes; false when the
+    // user cancelled or the save failed, and the command asking must stop.
+    bool askToSaveChanges();
     void addMessage(quint8 kind, const QString& text, const QString& object);
     void setExitCode(int code);
     bool batch() const;
@@ -127,6 +133,8 @@ private:
     std::unique_ptr<TProgressWindowLink> m_progressLink;
     // The file named by the command line, as found.
     QString m_commandLinePath;
+    // The word of an "-open" that named no file (TCommandLine::OpenNotFound).
+    std::optional<QString> m_openNotFound;
     QString m_argsBase;
     QString m_startError;
     bool m_framesReady = false;

@@ -77,7 +77,6 @@ constexpr CompanionFile kCompanions[] = {
 
 int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* script)
 {
-    QApplication::setApplicationDisplayName(TfrmMain::Title());
 
     // The windows, main window first.
     TfrmMain frmMain;
@@ -136,14 +135,14 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
         started(frmMain);
     if (script)
         script->Start(&frmMain);
-    // The program ends when the main window has closed (which closes the project).
-    QObject::connect(&frmMain, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    // The program ends when the main window has closed (which closes the project), not when the
+    // last of some other windows goes, nor when the main window is minimised.
     QApplication::setQuitOnLastWindowClosed(false);
     struct QuitOnClose : QObject
     {
         bool eventFilter(QObject* o, QEvent* e) override
         {
-            if (e->type() == QEvent::Hide && o->isWidgetType() &&
+            if (e->type() == QEvent::Hide && !e->spontaneous() && o->isWidgetType() &&
                 !static_cast<QWidget*>(o)->isVisible())
                 QCoreApplication::quit();
             return false;
@@ -166,6 +165,9 @@ int Run(const std::function<void(TfrmMain&)>& started)
     QtPrompts qtPrompts;
     ScopedPrompts prompts(script ? script->ScriptPrompts() : static_cast<Prompts*>(&qtPrompts));
 
+    // The application's title is the error boxes' caption (the lock's message included); it is
+    // not Qt's display name, which Qt would add to every window's caption.
+    Prompts::setApplicationTitle(TfrmMain::Title());
     // In the current folder and in the program folder: one designer per program folder.
     TRunLock lock;
     if (!lock.Acquire({QDir::currentPath(), Paths::programFolder()})) {

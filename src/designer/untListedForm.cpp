@@ -7,13 +7,13 @@
 
 TListedForm::TListedForm(TfrmMain* mainForm, const QString& caption, int imageIndex,
                          unsigned number)
-    : QWidget(nullptr, Qt::Window), ImageIndex(imageIndex), m_main(mainForm)
+    : QWidget(nullptr, Qt::Window), ImageIndex(imageIndex), m_main(mainForm), m_mainAlive(mainForm)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(number > 1
                        ? caption + QStringLiteral(" [") + QString::number(number) + QLatin1Char(']')
                        : caption);
-    if (m_main) {
+    if (MainForm()) {
         m_main->AddWindowMenuItem(this);
         m_listed = true;
     }
@@ -22,7 +22,7 @@ TListedForm::TListedForm(TfrmMain* mainForm, const QString& caption, int imageIn
 TListedForm::~TListedForm()
 {
     // A window destroyed without being closed leaves no item behind.
-    if (m_listed && m_main)
+    if (m_listed && MainForm())
         m_main->RemoveWindowMenuItem(this);
 }
 
@@ -35,7 +35,7 @@ void TListedForm::changeEvent(QEvent* event)
 
 void TListedForm::FormActivate()
 {
-    if (m_main)
+    if (MainForm())
         m_main->CheckWindowMenuItem(this);
 }
 
@@ -48,7 +48,7 @@ void TListedForm::closeEvent(QCloseEvent* event)
 
 void TListedForm::FormClose()
 {
-    if (m_listed && m_main)
+    if (m_listed && MainForm())
         m_main->RemoveWindowMenuItem(this);
     m_listed = false;
 }

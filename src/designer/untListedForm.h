@@ -7,6 +7,7 @@
 // The main window's broadcasts reach every listed window through the hooks below; a window kind
 // answers the ones that concern it and leaves the others empty.
 
+#include <QPointer>
 #include <QWidget>
 
 class TAddrNode;
@@ -36,9 +37,11 @@ protected:
     // The menu item goes; descendants that handle their closing end by calling this.
     virtual void FormClose();
     void FormActivate();
-    TfrmMain* MainForm() const { return m_main; }
+    TfrmMain* MainForm() const { return m_mainAlive ? m_main : nullptr; }
 
 private:
     TfrmMain* m_main;
+    // The main window may go first at the program's end.
+    QPointer<QObject> m_mainAlive;
     bool m_listed = false;
 };

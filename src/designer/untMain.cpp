@@ -388,19 +388,29 @@ bool TfrmMain::OpenProject()
 
 bool TfrmMain::SaveProject(bool saveAs)
 {
-    QString target = m_project->FileName;
-    if (saveAs || target.isEmpty()) {
-        target = Prompts::instance().saveFile(this, QStringLiteral("Сохранить проект как..."),
-                                              QString(), ProjectFilter());
-        if (target.isEmpty())
+    auto askName = [this](QString* target) {
+        *target = Prompts::instance().saveFile(this, QStringLiteral("Сохранить проект как..."),
+                                               QString(), ProjectFilter());
+        if (target->isEmpty())
             return false;
-        if (QFileInfo(target).suffix().isEmpty())
-            target += QStringLiteral(".ndp");
-    }
+        if (QFileInfo(*target).suffix().isEmpty())
+            *target += QStringLiteral(".ndp");
+        return true;
+    };
+    QString target = m_project->FileName;
+    const bool named = saveAs || target.isEmpty();
+    if (named && !askName(&target))
+        return false;
     // A failed save has been reported by the project; whoever asked for it must not go on as if
     // the project were safe.
-    if (!m_project->Save(target))
-        return false;
+    QString error;
+    if (!m_project->Save(target, &error)) {
+        // The user would not write a project that opened only in part over the file it came
+        // from: another name is asked for.
+        if (named || !error.isEmpty() || !m_project->OpenedWithProblems() || !askName(&target) ||
+            !m_project->Save(target))
+            return false;
+    }
     setProjectCaption(target);
     return true;
 }

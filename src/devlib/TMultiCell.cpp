@@ -1,9 +1,11 @@
 // The cells and columns of the typed-cell grid.
+#include "TMultiCell.h"
 #include "TMultiGrid.h"
 
 #include "DateTimeText.h"
 
 #include <QDialog>
+#include <QPointer>
 
 namespace {
 
@@ -147,8 +149,10 @@ bool TMultiCell::SetText(const QString& text)
     }
     redraw();
     TMultiGrid* g = Grid();
-    if (g->isCurrent(this) && !m_readOnly && g->m_openEditor != TMultiGrid::EditorKind::none &&
-        g->GetEditorText() != m_text)
+    // The current cell's editor follows, and shows again when Esc had closed it.
+    const bool hasEditor =
+        CellType() == mctText || CellType() == mctSpin || CellType() == mctDateTime;
+    if (hasEditor && g->isCurrent(this) && !m_readOnly && g->GetEditorText() != m_text)
         g->SetEditorText(m_text);
     return true;
 }

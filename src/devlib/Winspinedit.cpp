@@ -61,14 +61,11 @@ int TWinSpinEdit::checkValue(qint64 v, bool typed)
 {
     const bool noLimits = m_minValue == m_maxValue;
     if (m_increment == 0 || (!m_signed && v < 0 && (typed || noLimits))) {
-        if (typed) {
+        // Typing is undone; a step or a value set by the program leaves the edit's text alone
+        // (undoing there would take back whatever the user typed last) and keeps the value.
+        if (typed)
             undo();
-            return m_value;
-        }
-        // A step or a value set by the program stops at the bottom of the unsigned range.
-        if (m_increment == 0)
-            return m_value;
-        v = 0;
+        return m_value;
     }
     if (noLimits || (v >= m_minValue && v <= m_maxValue)) {
         // Without limits the value saturates at the 32-bit range before it is put on a step;
@@ -215,13 +212,15 @@ void TWinSpinEdit::keyPressEvent(QKeyEvent* event)
         handled = true;
     }
     emit OnKeyDown(key, event->modifiers());
+    const QString chars = event->text();
+    const bool isCharacter = !chars.isEmpty() && chars.at(0).isPrint() &&
+                             !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (isCharacter)
+        emit OnKeyPress(chars.at(0));
     if ((key == 0 && event->key() != 0) || handled) {
         event->accept();
         return;
     }
-    const QString chars = event->text();
-    const bool isCharacter = !chars.isEmpty() && chars.at(0).isPrint() &&
-                             !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (isCharacter) {
         const QChar c = chars.at(0);
         if (c == QLatin1Char('-') && m_signed)
@@ -234,11 +233,20 @@ void TWinSpinEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
+void TWinSpinEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    emit OnKeyUp(event->key(), event->modifiers());
+    QLineEdit::keyReleaseEvent(event);
+}
+
 void TWinSpinEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
+    // The line edit selects everything itself when the focus comes by the keyboard.
     if (m_autoSelect && !(QApplication::mouseButtons() & Qt::LeftButton))
         selectAll();
+    else if (!m_autoSelect)
+        deselect();
     emit OnEnter();
 }
 

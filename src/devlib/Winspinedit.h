@@ -95,9 +95,13 @@ signals:
     void OnExit();
     // Every key that reaches the edit (not on a read-only edit); the handler may change it.
     void OnKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // Every printable character typed into a writable edit, before the edit filters it.
+    void OnKeyPress(QChar key);
+    void OnKeyUp(int key, Qt::KeyboardModifiers shift);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

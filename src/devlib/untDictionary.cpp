@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -121,6 +122,38 @@ void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
+}
+
+// An object's or a sub-entry's section: "2001", "2001sub1A", and "A0" and "F0" of the own types.
+bool isEntrySection(QStringView name)
+{
+    const qsizetype sub = name.indexOf(QLatin1String("sub"), 0, Qt::CaseInsensitive);
+    const QStringView object = sub < 0 ? name : name.left(sub);
+    if (object.isEmpty() || object.size() > 4 || !NumberText::isHexDigits(object))
+        return false;
+    if (sub < 0)
+        return true;
+    const QStringView subIndex = name.mid(sub + 3);
+    return !subIndex.isEmpty() && subIndex.size() <= 2 && NumberText::isHexDigits(subIndex);
+}
+
+// A file that holds none of the sections a node parameter file has (an empty file, random bytes,
+// some other text) is no node parameter file: read as one it would give an empty data sheet,
+// and a save would then put that in place of the file.
+bool holdsDataSheetSection(const IniFile& ini)
+{
+    static const QStringList named = {kFileInfo,
+                                      kDeviceInfo,
+                                      kDeviceComissioning,
+                                      kComments,
+                                      QStringLiteral("TypeDefinitions"),
+                                      objectListSection(0),
+                                      objectListSection(1),
+                                      objectListSection(2)};
+    const QStringList sections = ini.sections();
+    return std::any_of(sections.cbegin(), sections.cend(), [](const QString& s) {
+        return named.contains(s, Qt::CaseInsensitive) || isEntrySection(s);
+    });
 }
 
 // Reads one node parameter file from an INI object into a fresh data sheet and stops at the
@@ -331,6 +364,12 @@ bool TDictionary::LoadFromFile(const QString& fileName, QString* error, QString*
     QString readError;
     if (!ini.load(path, &readError)) {
         setError(error, readError);
+        return false;
+    }
+    if (!holdsDataSheetSection(ini)) {
+        setError(error, QStringLiteral("Файл \"%1\" не является файлом параметров узла: в нём нет "
+                                       "ни одного раздела такого файла")
+                            .arg(QFileInfo(path).absoluteFilePath()));
         return false;
     }
     // Parsed into a data sheet of its own, so that a file that fails half-way changes nothing;

@@ -86,3 +86,26 @@ TEvent* TCustomLogReader::FindEvent(const QString& code) const
     const int at = FEvents.indexOfKey(code);
     return at < 0 ? nullptr : FEvents.Item(at)->Value;
 }
+
+int TCustomLogReader::HexToInt(const QString& hex)
+{
+    int v = 0;
+    for (const QChar ch : hex) {
+        const char16_t u = ch.unicode();
+        int digit = 0; // any other character counts as 0
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        v = int(unsigned(v) * 16u + unsigned(digit));
+    }
+    return v;
+}
+
+QString TCustomLogReader::ObjectTextWithTail(const QString& text, const QString& tail)
+{
+    constexpr int width = 55;
+    return text.leftJustified(width, QLatin1Char(' ')) + QLatin1Char('(') + tail + QLatin1Char(')');
+}

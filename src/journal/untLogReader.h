@@ -77,6 +77,12 @@ public:
     // The date-time that a text decodes to when it cannot be decoded.
     static QDateTime FallbackDateTime();
 
+    // The value of a hex text (digits 0-9, a-f, A-F; any other character counts as digit 0).
+    static int HexToInt(const QString& hex);
+    // The end of every object text of both kinds: the text padded with blanks to 55 characters
+    // (a longer one stays whole), then the bracketed tail.
+    static QString ObjectTextWithTail(const QString& text, const QString& tail);
+
 private:
     int FReaderType;
     TEvents FEvents;

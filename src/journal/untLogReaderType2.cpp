@@ -20,7 +20,6 @@ constexpr quint8 RecordSub = 3;
 constexpr int SelectorLength = 12;
 constexpr int RecordBytes = 16;
 constexpr int RecordDigits = 2 * RecordBytes;
-constexpr int TextWidth = 55;
 
 // The data of the one answer of a run; false when the run gave other than one line or the line
 // does not split.
@@ -78,8 +77,7 @@ std::array<int, 6> detailBytes(const QString& spreadDetails)
 
 QString finish(const QString& text, const QString& spreadDetails)
 {
-    return text.leftJustified(TextWidth, QLatin1Char(' ')) + QLatin1Char('(') + spreadDetails +
-           QLatin1Char(')');
+    return TCustomLogReader::ObjectTextWithTail(text, spreadDetails);
 }
 
 QString dec(int v)
@@ -389,21 +387,4 @@ quint16 TLogReaderType2::RecordSum(const QString& hex)
     return sumOf(hex, 2, [](const QString& pair) {
         return NumberText::toInt32(QStringLiteral("0x") + pair);
     });
-}
-
-int TLogReaderType2::HexToInt(const QString& hex)
-{
-    int v = 0;
-    for (const QChar ch : hex) {
-        const char16_t u = ch.unicode();
-        int digit = 0; // any other character counts as 0
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        v = int(unsigned(v) * 16u + unsigned(digit));
-    }
-    return v;
 }

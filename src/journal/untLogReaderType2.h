@@ -70,8 +70,6 @@ public:
     // each) of a hex text, modulo 65536; 0 when a piece is no hex number.
     static quint16 HeaderSum(const QString& hex);
     static quint16 RecordSum(const QString& hex);
-    // The value of a hex text (digits 0-9, a-f, A-F; any other character counts as digit 0).
-    static int HexToInt(const QString& hex);
     // The device part and the system part of an object text from the spread details ("0A 0B ..."),
     // the event code and (for devices) the object class: a text padded to 55 characters, then the
     // spread details in brackets. A detail value outside the tables (a kind or an x3 that the

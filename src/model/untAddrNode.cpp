@@ -465,6 +465,12 @@ bool TAddrNode::LoadFromNodeFile(QString* error)
     IniFile ini;
     if (!ini.loadSections(m_path, NodeValueSections(), error))
         return false;
+    // A file without any of the node's objects (emptied, or replaced by something else) is no
+    // node's file: its defaults would rename and readdress the node.
+    if (ini.sections().isEmpty())
+        return fail(error,
+                    QStringLiteral("Файл \"%1\" не является файлом узла: в нём нет объектов узла")
+                        .arg(m_path));
     readNodeValues(ini);
     return true;
 }

@@ -105,6 +105,7 @@ bool TEventMessage::ReadProjectValues(const IniFile& ini, QString* error)
 
 QString TEventMessage::EncodeText(const QString& text)
 {
+    auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -115,7 +116,10 @@ QString TEventMessage::EncodeText(const QString& text)
             out += QLatin1String("\\n");
         } else if (c == QLatin1Char('\n')) {
             out += QLatin1String("\\n");
-        } else if (c == QLatin1Char('\\')) {
+        } else if (c == QLatin1Char('\\') && i + 1 < text.size() &&
+                   (text.at(i + 1) == QLatin1Char('n') || text.at(i + 1) == QLatin1Char('\\') ||
+                    isBreak(text.at(i + 1)))) {
+            // Only here would the reader pair the backslash with what follows it.
             out += QLatin1String("\\\\");
         } else {
             out += c;

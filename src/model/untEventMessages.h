@@ -71,8 +71,12 @@ public:
     // False with an error text when that copy could not be made; the class then has no sound.
     bool ReadProjectValues(const IniFile& ini, QString* error = nullptr);
 
-    // A text as one INI value: a line break (CR LF, CR or LF) is written as "\n" and a backslash
-    // as "\\", so that no line of a text can stand as a line of the file.
+    // A text as one INI value: a line break (CR LF, CR or LF) is written as "\n", so that no line
+    // of a text can stand as a line of the file, and a backslash as "\\" only where the reader
+    // would pair it with what follows (before "n", another backslash or a line break). Every
+    // other text is written as it stands ("C:\Temp\log" stays so): DecodeText(EncodeText(x)) is x
+    // with its line breaks as line feeds, and a value read from a file is written back the same
+    // unless it held one of the two escape sequences.
     static QString EncodeText(const QString& text);
     // The reverse: "\n" is a line feed, "\\" a backslash; any other backslash stays as it is.
     static QString DecodeText(const QString& value);

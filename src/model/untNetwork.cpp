@@ -200,16 +200,19 @@ public:
 
     // The node of the named file under the parent, or none (with a problem noted) when the name
     // is not a plain file name, names a file already used in this branch, or the file cannot
-    // be made into a node that belongs at this place.
+    // be made into a node that belongs at this place. *keep tells whether a skipped entry is
+    // worth keeping: only one whose file is in the branch folder and held by no node can ever
+    // be repaired.
     std::unique_ptr<TAddrNode> make(const QString& entry, const QString& name, TAddrNode* parent,
-                                    TAddrNodeContainer* siblings)
+                                    TAddrNodeContainer* siblings, bool* keep)
     {
+        *keep = false;
         if (name.isEmpty()) {
-            note(entry, QStringLiteral("имя файла узла не задано"));
+            skip(entry, QStringLiteral("имя файла узла не задано"), false);
             return nullptr;
         }
         if (!Paths::isPlainName(name)) {
-            note(entry, QStringLiteral("недопустимое имя файла узла \"%1\"").arg(name));
+            skip(entry, QStringLiteral("недопустимое имя файла узла \"%1\"").arg(name), false);
             return nullptr;
         }
         const NodeFilesReadAhead::Entry* read = m_readAhead ? m_readAhead->find(name) : nullptr;
@@ -217,7 +220,8 @@ public:
             read ? read->path : QFileInfo(Paths::resolveNoCase(m_folder, name)).absoluteFilePath();
         if (m_used.contains(path)) {
             // Two nodes on one file would delete it under each other.
-            note(entry, QStringLiteral("файл узла \"%1\" уже назван в этой ветви").arg(name));
+            skip(entry, QStringLiteral("файл узла \"%1\" уже назван в этой ветви").arg(name),
+                 false);
             return nullptr;
         }
         std::unique_ptr<TAddrNode> node;
@@ -228,10 +232,11 @@ public:
                                                        siblings);
         }
         if (!node) {
-            note(entry,
-                 (read ? read->isFile : QFileInfo(path).isFile())
-                     ? QStringLiteral("файл узла \"%1\" не удалось прочитать как узел").arg(name)
-                     : QStringLiteral("файл узла \"%1\" не найден").arg(name));
+            *keep = read ? read->isFile : QFileInfo(path).isFile();
+            skip(entry,
+                 *keep ? QStringLiteral("файл узла \"%1\" не удалось прочитать как узел").arg(name)
+                       : QStringLiteral("файл узла \"%1\" не найден").arg(name),
+                 *keep);
             return nullptr;
         }
         const int level = parent ? parent->Level() + 1 : 1;
@@ -240,21 +245,51 @@ public:
             // A kind that does not belong here (a controller's file named for a bus unit, ...):
             // the file stays untouched.
             node->ReleaseNodeFile();
-            note(entry, QStringLiteral("узел класса %1 из файла \"%2\" не может стоять здесь")
-                            .arg(node->ClassName(), name));
+            *keep = true;
+            skip(entry,
+                 QStringLiteral("узел класса %1 из файла \"%2\" не может стоять здесь")
+                     .arg(node->ClassName(), name),
+                 true);
             return nullptr;
         }
         m_used.insert(path);
         return node;
     }
 
-    void note(const QString& entry, const QString& text)
+    // The entry of a child hanging on a skipped node: kept with that node while its own file is
+    // in the branch folder.
+    bool skipWithParent(const QString& entry, const QString& name, const QString& parentEntry)
     {
-        m_problems << QStringLiteral("%1: %2").arg(entry, text);
+        const bool keep = fileExists(name);
+        skip(entry,
+             keep ? QStringLiteral("пропущен вместе с узлом %1").arg(parentEntry)
+                  : QStringLiteral("пропущен вместе с узлом %1, файл узла \"%2\" не найден")
+                        .arg(parentEntry, name),
+             keep);
+        return keep;
+    }
+
+    // A skipped entry, and what becomes of it: kept for the saves of the branch, or left out of
+    // them (a name that can never stand for a node file of the branch).
+    void skip(const QString& entry, const QString& text, bool keep)
+    {
+        m_problems << QStringLiteral("%1: %2 (%3)")
+                          .arg(entry, text,
+                               keep ? QStringLiteral("запись сохраняется")
+                                    : QStringLiteral("запись удаляется при сохранении"));
     }
     const QStringList& problems() const { return m_problems; }
 
 private:
+    bool fileExists(const QString& name) const
+    {
+        if (name.isEmpty() || !Paths::isPlainName(name))
+            return false;
+        if (const NodeFilesReadAhead::Entry* read = m_readAhead ? m_readAhead->find(name) : nullptr)
+            return read->isFile;
+        return QFileInfo(Paths::resolveNoCase(m_folder, name)).isFile();
+    }
+
     QString m_folder;
     const NodeFilesReadAhead* m_readAhead = nullptr; // not owned
     QSet<QString> m_used;
@@ -418,6 +453,10 @@ bool TNetwork::SaveStructure(int index, QString* error)
     // every node of the tree and is skipped as a repeat then.
     const auto kept = m_skipped.find(controller);
     const TSkippedEntries* skipped = kept == m_skipped.end() ? nullptr : &kept->second;
+    // A kept entry whose file has gone since the load is left out as the load leaves it out.
+    auto fileExists = [&](const QString& name) {
+        return Paths::isPlainName(name) && QFileInfo(Paths::resolveNoCase(folder, name)).isFile();
+    };
     QSet<QString> files;
     auto namesANode = [&](const QString& name) {
         if (!Paths::isPlainName(name))
@@ -447,16 +486,20 @@ bool TNetwork::SaveStructure(int index, QString* error)
             if (lines == skipped->GrandChildren.end())
                 continue;
             for (const QString& line : lines->second)
-                if (!namesANode(line))
+                if (fileExists(line) && !namesANode(line))
                     ini.writeString(busKey, QString::number(++j), line);
         }
     }
     if (skipped) {
         for (const TSkippedEntries::Child& child : skipped->Children) {
+            if (!fileExists(child.File))
+                continue;
             const QString busKey = BusPrefix + QString::number(++i);
             ini.writeString(ControllerSection, busKey, child.File);
-            for (int j = 0; j < child.Children.size(); ++j)
-                ini.writeString(busKey, QString::number(j + 1), child.Children[j]);
+            int j = 0;
+            for (const QString& line : child.Children)
+                if (fileExists(line))
+                    ini.writeString(busKey, QString::number(++j), line);
         }
     }
     return ini.updateFile(error);
@@ -502,16 +545,19 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
 
     BranchLoader loader(dir, &readAhead);
     PendingMessages pending;
+    bool keep = false;
     std::unique_ptr<TAddrNode> root =
         loader.make(QStringLiteral("[Controller] Controller"),
-                    ini.readString(ControllerSection, ControllerKey), nullptr, this);
+                    ini.readString(ControllerSection, ControllerKey), nullptr, this, &keep);
     if (!root)
         return fail(error, loader.problems().join(QLatin1Char('\n')));
     TAddrNode* controller = root.get();
     Insert(std::move(root));
     TAddrNodeContainer* buses = childrenOf(controller);
 
-    // What is skipped is kept as read, for the saves of the branch.
+    // What is skipped is kept as read, for the saves of the branch, as long as its file is in
+    // the branch folder: a file that is gone (a node deleted since the last save) can never come
+    // back, and its entry written again would be reported by every load after.
     TSkippedEntries skipped;
     for (int i = 1;; ++i) {
         const QString busKey = BusPrefix + QString::number(i);
@@ -519,11 +565,12 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
             break;
         const QString busEntry = QStringLiteral("[Controller] %1").arg(busKey);
         const QString busFile = ini.readString(ControllerSection, busKey);
-        std::unique_ptr<TAddrNode> made = loader.make(busEntry, busFile, controller, buses);
+        std::unique_ptr<TAddrNode> made = loader.make(busEntry, busFile, controller, buses, &keep);
         TAddrNode* bus = made.get();
+        const bool keepBus = !bus && keep;
         if (bus)
             buses->Insert(std::move(made));
-        else
+        else if (keepBus)
             skipped.Children.push_back({busFile, {}});
         TAddrNodeContainer* units = bus ? childrenOf(bus) : nullptr;
         for (int j = 1;; ++j) {
@@ -533,31 +580,36 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
             const QString unitEntry = QStringLiteral("[%1] %2").arg(busKey, unitKey);
             const QString unitFile = ini.readString(busKey, unitKey);
             if (!bus) {
-                // The children hang on a node that was skipped, and stay with it.
-                skipped.Children.back().Children << unitFile;
-                loader.note(unitEntry, QStringLiteral("пропущен вместе с узлом %1").arg(busEntry));
+                // The children hang on a node that was skipped, and stay with it while it stays.
+                if (!keepBus)
+                    loader.skip(unitEntry,
+                                QStringLiteral("пропущен вместе с узлом %1").arg(busEntry), false);
+                else if (loader.skipWithParent(unitEntry, unitFile, busEntry))
+                    skipped.Children.back().Children << unitFile;
                 continue;
             }
             if (!units) {
                 // The children hang on a node that cannot have any.
-                skipped.GrandChildren[bus] << unitFile;
-                loader.note(unitEntry, QStringLiteral("пропущен вместе с узлом %1").arg(busEntry));
+                if (loader.skipWithParent(unitEntry, unitFile, busEntry))
+                    skipped.GrandChildren[bus] << unitFile;
                 continue;
             }
-            std::unique_ptr<TAddrNode> unit = loader.make(unitEntry, unitFile, bus, units);
+            std::unique_ptr<TAddrNode> unit = loader.make(unitEntry, unitFile, bus, units, &keep);
             if (unit)
                 units->Insert(std::move(unit));
-            else
+            else if (keep)
                 skipped.GrandChildren[bus] << unitFile;
             pending.process();
         }
     }
     if (!loader.problems().isEmpty()) {
-        m_skipped[controller] = std::move(skipped);
+        if (!skipped.Children.empty() || !skipped.GrandChildren.empty())
+            m_skipped[controller] = std::move(skipped);
         return fail(error,
                     QStringLiteral("Ветвь \"%1\" загружена не полностью:\n%2\n"
-                                   "Пропущенные записи остаются в \"%3\" ветви и при "
-                                   "сохранении проекта.")
+                                   "Сохраняемые записи остаются в \"%3\" ветви, пока "
+                                   "их файлы не исправлены; остальные удаляются из него "
+                                   "при сохранении проекта.")
                         .arg(folder, loader.problems().join(QLatin1Char('\n')), StructureFile));
     }
     return true;

@@ -14,10 +14,14 @@
 // A child without children gets no section. Only file names are stored. "structure.ini" is
 // written on project save and read on project open; in between the tree in memory is the truth.
 //
-// Entries that a load skips (a node file that cannot be read, a name that is not a plain file
-// name, a node of a kind that does not belong there) are kept with the branch and written back
-// by every save of it, after the entries of the tree, so that the next load finds and skips them
-// the same way and a repaired file comes back; they go with the branch's controller.
+// Entries that a load skips because their node file in the branch folder cannot be read as a
+// node, or holds a node of a kind that does not belong there, are kept with the branch and
+// written back by every save of it, after the entries of the tree, so that the next load finds
+// and skips them the same way and a repaired file comes back; they go with the branch's
+// controller. An entry whose file is not in the branch folder (a node deleted since the last
+// save, a name that is not a plain file name, an empty name) or that names a file another entry
+// already holds can never be repaired: it is reported once and left out of every save, with the
+// entries of the children hanging on it.
 //
 // Node copies and moves between containers take the node files with them (free operations
 // below). A node always keeps its file in its controller's branch folder: a move that cannot take
@@ -48,15 +52,17 @@ public:
     // file cannot be written (the old file then stays whole). The entries its load skipped are
     // written back: a skipped child of the controller, with the lines of its children, after the
     // controller's children; a skipped child of a child after that child's children, as long as
-    // that child is in the branch and the entry names no file of a node of the branch.
+    // that child is in the branch and the entry names no file of a node of the branch. A kept
+    // entry whose file is no longer in the branch folder is left out.
     bool SaveStructure(int index, QString* error = nullptr);
 
     // Reads the "structure.ini" of a branch folder ("System_<stamp>\", as "project.ini" lists it)
     // and appends its controller with its subtree. A node file that cannot be made into a node,
     // or whose name in "structure.ini" is not a single plain file name, is skipped with the
-    // children hanging on it; every other entry is still loaded, and the skipped ones are kept
-    // for the saves of the branch. False with the error text (one line per skipped entry) when
-    // anything was skipped; without a controller nothing is added.
+    // children hanging on it; every other entry is still loaded, and the skipped ones whose
+    // files are in the branch folder are kept for the saves of the branch. False with the error
+    // text (one line per skipped entry, saying whether it is kept) when anything was skipped;
+    // without a controller nothing is added.
     bool LoadController(const QString& folder, QString* error = nullptr);
 
 private:

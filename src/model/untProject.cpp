@@ -165,6 +165,7 @@ void TProject::Close()
         m_model.WorkFolderDeleted();
     }
     m_opened = false;
+    m_openedWithProblems = false;
 }
 
 bool TProject::New(QString* error)
@@ -250,13 +251,21 @@ bool TProject::Open(const QString& path, QString* error)
     QString why;
     if (!ReadProjectIniInner(entries, &why))
         return fail(why);
-    if (!m_problems.isEmpty()) {
-        // A project that does not load whole would lose the rest at the next save.
-        m_opened = false;
-        return fail(
-            QStringLiteral("проект повреждён:\n%1").arg(m_problems.join(QLatin1Char('\n'))));
-    }
     FileName = path;
+    if (!m_problems.isEmpty()) {
+        // What loaded is open, as after a crash; the original keeps the rest until the user
+        // chooses to write over it (Save asks).
+        m_openedWithProblems = true;
+        const QString text =
+            QStringLiteral("Проект \"%1\" открыт не полностью:\n%2\nИсходный файл не будет "
+                           "перезаписан без вашего согласия.")
+                .arg(QDir::toNativeSeparators(path), m_problems.join(QLatin1Char('\n')));
+        if (error)
+            *error = text;
+        Prompts::instance().error(nullptr, text);
+    } else if (error) {
+        error->clear();
+    }
     return true;
 }
 
@@ -387,6 +396,18 @@ bool TProject::Save(const QString& target, QString* error)
     if (!QFileInfo(WorkFolder()).isDir())
         return fail(QStringLiteral("нет открытого проекта"));
 
+    if (m_openedWithProblems && resolved == resolvedPath(FileName) &&
+        !Prompts::instance().confirm(
+            nullptr, QStringLiteral("Сохранение проекта"),
+            QStringLiteral("Проект был открыт не полностью. Записать его поверх исходного файла "
+                           "\"%1\"? То, что не удалось открыть, может быть потеряно.")
+                .arg(QDir::toNativeSeparators(FileName)))) {
+        // The user's choice, not a failure: nothing is written and nothing reported.
+        if (error)
+            error->clear();
+        return false;
+    }
+
     QString why;
     if (!WriteProjectFiles(&why))
         return fail(why);
@@ -398,5 +419,7 @@ bool TProject::Save(const QString& target, QString* error)
     if (!m_zip.packFolder(target))
         return fail(m_zip.errorString());
     FileName = target;
+    // The file now holds what is open, by the user's choice.
+    m_openedWithProblems = false;
     return true;
 }

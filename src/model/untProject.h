@@ -101,8 +101,11 @@ public:
     // Closes what is loaded, unpacks the project file into a new working folder and reads it.
     // The outcome is Opened(). A wrong password is asked again (each repeat preceded by an error
     // box); a cancelled question closes the project quietly (Aborted()). A damaged archive, one
-    // whose entries would leave the working folder, or a project that does not load whole, is a
-    // failed open with an error shown to the user; nothing is then open.
+    // whose entries would leave the working folder, or one without a readable "project.ini",
+    // catalogue or icon library, is a failed open with an error shown to the user; nothing is
+    // then open. A project whose branches or plans load only in part opens with what loaded, as
+    // crash recovery does: true, with one message shown to the user and returned in *error that
+    // lists Problems(), and OpenedWithProblems() set.
     bool Open(const QString& path, QString* error = nullptr);
 
     // Writes "project.ini", every "structure.ini" and every plan file, and packs the working
@@ -110,6 +113,9 @@ public:
     // complete. Protected with the password when one is set. False with the error text, shown to
     // the user ("the project was not saved"), on any failure; the old target is then untouched.
     // The program's own "temp.zip" and files inside the working folder are refused as targets.
+    // A project that opened with problems is written over the file it was opened from only
+    // when the user says yes to the question asked first; No is false with an empty error, the
+    // file untouched (the caller then offers another file name). Any successful save ends that.
     bool Save(const QString& target, QString* error = nullptr);
 
     // Empties the network and the plan list, forgets the password and deletes the working folder.
@@ -134,6 +140,9 @@ public:
     bool Aborted() const { return m_aborted; }
     // What the last ReadProjectIni could not load, one line each.
     QStringList Problems() const { return m_problems; }
+    // The open project came from FileName with Problems(): the file still holds what did not
+    // load, so Save asks before it writes over it. Cleared by any successful save and by Close.
+    bool OpenedWithProblems() const { return m_openedWithProblems; }
 
     // Native paths in the program folder: the working folder (with a trailing '/'), its
     // "project.ini", the installation archive and the program's intermediate archive.
@@ -157,5 +166,6 @@ private:
     QStringList m_problems;
     int m_lastPercent = -1;
     bool m_opened = false;
+    bool m_openedWithProblems = false;
     bool m_aborted = false;
 };

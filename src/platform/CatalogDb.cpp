@@ -51,16 +51,17 @@ char32_t fold(char32_t c)
     return QChar::toCaseFolded(c);
 }
 
-// The collation FOLD: code points compared after case folding.
-int foldCompare(void*, int n1, const void* s1, int n2, const void* s2)
+// Two UTF-8 texts compared code point by code point, each taken through key first.
+template <typename Key>
+int compareCodePoints(int n1, const void* s1, int n2, const void* s2, Key key)
 {
     auto a = static_cast<const unsigned char*>(s1);
     auto b = static_cast<const unsigned char*>(s2);
     const unsigned char* aEnd = a + n1;
     const unsigned char* bEnd = b + n2;
     while (a < aEnd && b < bEnd) {
-        const char32_t ca = fold(nextCodePoint(a, aEnd));
-        const char32_t cb = fold(nextCodePoint(b, bEnd));
+        const char32_t ca = key(nextCodePoint(a, aEnd));
+        const char32_t cb = key(nextCodePoint(b, bEnd));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -69,6 +70,23 @@ int foldCompare(void*, int n1, const void* s1, int n2, const void* s2)
     if (b < bEnd)
         return -1;
     return 0;
+}
+
+// The collation FOLD: code points compared after case folding.
+int foldCompare(void*, int n1, const void* s1, int n2, const void* s2)
+{
+    return compareCodePoints(n1, s1, n2, s2, fold);
+}
+
+// The collation RUSSIAN: as FOLD, but "ё" counts as "е" (the Russian alphabet's order, which
+// the code points keep for every other letter); words that differ only there put "е" first.
+int russianCompare(void* arg, int n1, const void* s1, int n2, const void* s2)
+{
+    const int byAlphabet = compareCodePoints(n1, s1, n2, s2, [](char32_t c) {
+        c = fold(c);
+        return c == U'\u0451' ? U'\u0435' : c;
+    });
+    return byAlphabet != 0 ? byAlphabet : foldCompare(arg, n1, s1, n2, s2);
 }
 
 QString foldedKey(const QString& name)
@@ -188,6 +206,7 @@ bool CatalogDb::open(const QString& path, QString* error)
         return false;
     }
     sqlite3_create_collation_v2(m_db, "FOLD", SQLITE_UTF8, nullptr, foldCompare, nullptr);
+    sqlite3_create_collation_v2(m_db, "RUSSIAN", SQLITE_UTF8, nullptr, russianCompare, nullptr);
     const bool loaded = kind == FileKind::Jet ? loadJet(path, error) : loadSqlite(path, error);
     if (!loaded || !readSchema(error) || !addIndexes(error)) {
         close();

@@ -276,7 +276,7 @@ qint32 IniFile::readInteger(const QString& section, const QString& key, qint32 d
 qint64 IniFile::readInt64(const QString& section, const QString& key, qint64 def) const
 {
     const Line* l = findLine(section, key);
-    return l ? NumberText::toInt64Def(l->value, def) : def;
+    return l ? NumberText::toInt64DefAnyHex(l->value, def) : def;
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const

@@ -6,8 +6,11 @@
 // is drawn with QtSvg. The kind is told by the file's content, not its name, as the platform's
 // own metafile object does.
 //
-// Both libraries are C code that trusts its input; a file's record structure is checked here
-// before either of them sees it, so a damaged file is refused with an error text instead.
+// Both libraries are C code that trusts its input. A file's structure is checked here before
+// either of them sees it (records, header fields the libraries trust, every bitmap a record
+// carries), so a damaged or hostile file is refused with an error text instead; and the
+// conversion to SVG runs in a child process under limits of memory and time (IsolatedCall), so
+// that a fault left in a library costs the picture, never the program.
 
 #include <QByteArray>
 #include <QImage>

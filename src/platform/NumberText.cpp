@@ -3,10 +3,10 @@
 namespace {
 
 // The class library's text-to-integer scan: leading blanks, a sign, then decimal digits or
-// hexadecimal digits after "$", "x", "X", "0x", "0X"; nothing may follow the digits.
-// `bits` is 32 or 64. Hexadecimal digits fill the word and wrap as two's complement; decimal
-// digits must fit the signed range.
-std::optional<qint64> scan(QStringView text, int bits)
+// hexadecimal digits after "$", "0x", "0X", and with `bareX` after "x" or "X" alone too;
+// nothing may follow the digits. `bits` is 32 or 64. Hexadecimal digits fill the word and wrap
+// as two's complement; decimal digits must fit the signed range.
+std::optional<qint64> scan(QStringView text, int bits, bool bareX)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -21,7 +21,8 @@ std::optional<qint64> scan(QStringView text, int bits)
     if (i < n && text.at(i) == QLatin1Char('$')) {
         hex = true;
         ++i;
-    } else if (i < n && (text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
+    } else if (bareX && i < n &&
+               (text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
         hex = true;
         ++i;
     } else if (i + 1 < n && text.at(i) == QLatin1Char('0') &&
@@ -83,17 +84,17 @@ namespace NumberText {
 
 std::optional<qint64> toInt64(const QString& text)
 {
-    return scan(text, 64);
+    return scan(text, 64, false);
 }
 
 qint64 toInt64Def(const QString& text, qint64 def)
 {
-    return scan(text, 64).value_or(def);
+    return scan(text, 64, false).value_or(def);
 }
 
 std::optional<qint32> toInt32(const QString& text)
 {
-    const auto v = scan(text, 32);
+    const auto v = scan(text, 32, true);
     if (!v)
         return std::nullopt;
     return qint32(*v);
@@ -106,13 +107,18 @@ qint32 toInt32Def(const QString& text, qint32 def)
 
 qint64 toInt64Def(QStringView text, qint64 def)
 {
-    return scan(text, 64).value_or(def);
+    return scan(text, 64, false).value_or(def);
 }
 
 qint32 toInt32Def(QStringView text, qint32 def)
 {
-    const auto v = scan(text, 32);
+    const auto v = scan(text, 32, true);
     return v ? qint32(*v) : def;
+}
+
+qint64 toInt64DefAnyHex(QStringView text, qint64 def)
+{
+    return scan(text, 64, true).value_or(def);
 }
 
 bool isHexDigits(QStringView text)

@@ -2,6 +2,21 @@
 
 namespace {
 Prompts* installed = nullptr;
+QString& title()
+{
+    static QString text;
+    return text;
+}
+} // namespace
+
+QString Prompts::applicationTitle()
+{
+    return title();
+}
+
+void Prompts::setApplicationTitle(const QString& text)
+{
+    title() = text;
 }
 
 QString Prompts::errorText(const QString& message)

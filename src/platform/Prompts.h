@@ -48,6 +48,11 @@ public:
     // after ".".
     static QString errorText(const QString& message);
 
+    // The application's title, the caption of its error boxes; empty until a program sets it
+    // (the Qt service then takes the application's display name).
+    static QString applicationTitle();
+    static void setApplicationTitle(const QString& title);
+
     static Prompts& instance();
     // Installs a service (not owned); nullptr goes back to the silent one.
     static void setInstance(Prompts* prompts);

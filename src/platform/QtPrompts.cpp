@@ -33,8 +33,9 @@ Prompts::Answer QtPrompts::ask(QWidget* parent, const QString& caption, const QS
 
 void QtPrompts::error(QWidget* parent, const QString& text)
 {
-    QMessageBox::critical(parent, QApplication::applicationDisplayName(), errorText(text),
-                          QMessageBox::Ok);
+    const QString caption =
+        applicationTitle().isEmpty() ? QApplication::applicationDisplayName() : applicationTitle();
+    QMessageBox::critical(parent, caption, errorText(text), QMessageBox::Ok);
 }
 
 bool QtPrompts::password(QWidget* parent, const QString& caption, const QString& prompt,

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
@@ -12,6 +13,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -157,6 +159,27 @@ void collectItems(const QString& folder, const QString& prefix, QList<PackItem>&
     }
 }
 
+// The compression method of the entry whose header was read last, as the reader names it in the
+// entry's format name ("ZIP 2.0 (deflation)"); empty when it gives none.
+QString entryMethod(archive* a)
+{
+    const char* format = archive_format_name(a);
+    const QByteArray name(format ? format : "");
+    const qsizetype open = name.lastIndexOf('(');
+    if (open < 0 || !name.endsWith(')'))
+        return QString();
+    return QString::fromLatin1(name.mid(open + 1, name.size() - open - 2));
+}
+
+// Project archives hold stored and deflated entries only: what the designer and common zip tools
+// write. Other methods are refused before any decoder is set up for them, since some (LZMA, PPMd,
+// XZ) take the size of their dictionary from the archive and allocate it whole, gigabytes for a
+// hostile entry of a hundred bytes. WinZip AES is refused too: it hides the entry's real method.
+bool isAcceptedMethod(const QString& method)
+{
+    return method == QLatin1String("uncompressed") || method == QLatin1String("deflation");
+}
+
 bool isAscii(const QByteArray& bytes)
 {
     for (char c : bytes)
@@ -233,15 +256,162 @@ private:
     int m_fd = -1;
 };
 
+// Where the archive library's output goes: the file, or, while the closing records are written,
+// a buffer that is mended before it goes to the file.
+struct PackOutput
+{
+    QSaveFile* file = nullptr;
+    QByteArray* held = nullptr;
+};
+
 la_ssize_t writeToSaveFile(archive* a, void* client, const void* buffer, size_t length)
 {
-    auto* out = static_cast<QSaveFile*>(client);
-    const qint64 written = out->write(static_cast<const char*>(buffer), qint64(length));
+    auto* out = static_cast<PackOutput*>(client);
+    if (out->held) {
+        out->held->append(static_cast<const char*>(buffer), qsizetype(length));
+        return la_ssize_t(length);
+    }
+    const qint64 written = out->file->write(static_cast<const char*>(buffer), qint64(length));
     if (written != qint64(length)) {
-        archive_set_error(a, EIO, "%s", out->errorString().toLocal8Bit().constData());
+        archive_set_error(a, EIO, "%s", out->file->errorString().toLocal8Bit().constData());
         return -1;
     }
     return la_ssize_t(written);
+}
+
+// --- The central directory ---------------------------------------------------------------------
+// The archive library does not tell the host system of an entry's "version made by", which
+// decides how a name without the UTF-8 flag is meant, and writes every entry as made on Unix.
+// Both are done here on the central directory itself: bounded reads of its fixed records.
+
+quint16 le16(const char* p)
+{
+    return quint16(uchar(p[0]) | uchar(p[1]) << 8);
+}
+
+quint32 le32(const char* p)
+{
+    return quint32(le16(p)) | quint32(le16(p + 2)) << 16;
+}
+
+quint64 le64(const char* p)
+{
+    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
+}
+
+constexpr quint32 kCentralSignature = 0x02014b50;
+constexpr quint32 kEndSignature = 0x06054b50;
+constexpr quint32 kEnd64Signature = 0x06064b50;
+constexpr quint32 kEnd64LocatorSignature = 0x07064b50;
+constexpr qsizetype kCentralFixed = 46;
+constexpr qsizetype kEndFixed = 22;
+constexpr qsizetype kEnd64Fixed = 56;
+constexpr qsizetype kEnd64LocatorSize = 20;
+// The end record with the longest comment, and the Zip64 records before it.
+constexpr qsizetype kTailSearched = kEndFixed + 0xFFFF + kEnd64LocatorSize + kEnd64Fixed;
+// A central directory larger than this is not read (a million entries would not reach it).
+constexpr qint64 kCentralLimit = 128 * 1024 * 1024;
+constexpr quint16 kUtf8Flag = 0x800;
+
+// The place (offset, size) of the central directory of an archive whose last bytes are `tail`,
+// which starts at `tailStart` in the archive; none when no end record is found. The directory is
+// taken to end where the end records begin, so bytes before the archive (a self-extractor) do
+// not mislead.
+std::optional<std::pair<qint64, qint64>> centralDirectoryPlace(const QByteArray& tail,
+                                                               qint64 tailStart)
+{
+    const char* data = tail.constData();
+    for (qsizetype pos = tail.size() - kEndFixed; pos >= 0; --pos) {
+        const char* end = data + pos;
+        if (le32(end) != kEndSignature || pos + kEndFixed + le16(end + 20) > tail.size())
+            continue;
+        qint64 size = le32(end + 12);
+        qint64 endOfDirectory = tailStart + pos;
+        const qsizetype locator = pos - kEnd64LocatorSize;
+        if (locator >= 0 && le32(data + locator) == kEnd64LocatorSignature) {
+            // Zip64: the sizes are in the Zip64 end record, found where the locator says or,
+            // when the archive has bytes before it, right before the locator.
+            qsizetype record = qsizetype(qint64(le64(data + locator + 8)) - tailStart);
+            if (record < 0 || record + kEnd64Fixed > locator ||
+                le32(data + record) != kEnd64Signature)
+                record = locator - kEnd64Fixed;
+            if (record < 0 || le32(data + record) != kEnd64Signature)
+                return std::nullopt;
+            size = qint64(le64(data + record + 40));
+            endOfDirectory = tailStart + record;
+        }
+        if (size < 0 || size > endOfDirectory || size > kCentralLimit)
+            return std::nullopt;
+        return std::make_pair(endOfDirectory - size, size);
+    }
+    return std::nullopt;
+}
+
+// Calls f(record, name) for each whole record of a central directory, in order, until the bytes
+// end or stop being records.
+template <typename F> void forEachCentralRecord(QByteArray& directory, F f)
+{
+    char* data = directory.data();
+    qsizetype pos = 0;
+    while (pos + kCentralFixed <= directory.size() && le32(data + pos) == kCentralSignature) {
+        char* record = data + pos;
+        const qsizetype nameSize = le16(record + 28);
+        const qsizetype next =
+            pos + kCentralFixed + nameSize + le16(record + 30) + le16(record + 32);
+        if (next > directory.size())
+            return;
+        f(record, QByteArrayView(record + kCentralFixed, nameSize));
+        pos = next;
+    }
+}
+
+// The host system of each entry name without the UTF-8 flag, as the archive library gives that
+// name (its bytes); a name also stored with the flag, or by two hosts, maps to -1 (not known).
+// Empty when the archive's central directory cannot be read: every name is then guessed.
+QHash<QByteArray, int> entryHosts(const QString& path)
+{
+    QHash<QByteArray, int> hosts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return hosts;
+    const qint64 size = file.size();
+    const qint64 tailStart = std::max<qint64>(0, size - kTailSearched);
+    if (!file.seek(tailStart))
+        return hosts;
+    const QByteArray tail = file.read(size - tailStart);
+    const auto place = centralDirectoryPlace(tail, tailStart);
+    if (!place || !file.seek(place->first))
+        return hosts;
+    QByteArray directory = file.read(place->second);
+    forEachCentralRecord(directory, [&](const char* record, QByteArrayView name) {
+        const int host = (le16(record + 8) & kUtf8Flag) ? -1 : uchar(record[5]);
+        const QByteArray key = name.toByteArray();
+        const auto it = hosts.constFind(key);
+        if (it == hosts.cend())
+            hosts.insert(key, host);
+        else if (*it != host)
+            hosts.insert(key, -1);
+    });
+    return hosts;
+}
+
+// Marks every entry of the closing records of an archive (central directory and end records,
+// after whatever entry data the library had not passed on yet) as made on MS-DOS, the host of
+// older Windows zip code: a reader then takes a name without the UTF-8 flag as code page 1251
+// (ours are), not as the UTF-8 that Info-ZIP on Unix writes without the flag. Folders get the
+// MS-DOS folder attribute, which such readers look at instead of the Unix mode.
+void markEntriesMadeOnDos(QByteArray& closing)
+{
+    const auto place = centralDirectoryPlace(closing, 0);
+    if (!place)
+        return;
+    QByteArray directory = closing.mid(qsizetype(place->first), qsizetype(place->second));
+    forEachCentralRecord(directory, [](char* record, QByteArrayView name) {
+        record[5] = char(ZipArchive::HostMsDos);
+        if (name.endsWith('/'))
+            record[38] = char(uchar(record[38]) | 0x10);
+    });
+    closing.replace(qsizetype(place->first), directory.size(), directory);
 }
 
 } // namespace
@@ -253,6 +423,17 @@ bool ZipArchive::fail(const QString& text)
 {
     m_error = text;
     return false;
+}
+
+QString ZipArchive::unsupportedMethod(const QString& archivePath, archive_entry* e,
+                                      const QString& method)
+{
+    const char* rawName = archive_entry_pathname(e);
+    return QStringLiteral("Архив \"%1\" не поддерживается: запись \"%2\" сжата методом \"%3\" "
+                          "(читаются только записи без сжатия и со сжатием Deflate)")
+        .arg(QDir::toNativeSeparators(archivePath),
+             decodeEntryName(QByteArray(rawName ? rawName : "")),
+             method.isEmpty() ? QStringLiteral("?") : method);
 }
 
 bool ZipArchive::reportProgress(int done, int total)
@@ -272,10 +453,12 @@ bool ZipArchive::reportProgress(int done, int total)
     return true;
 }
 
-QString ZipArchive::decodeEntryName(const QByteArray& raw)
+QString ZipArchive::decodeEntryName(const QByteArray& raw, int host)
 {
     if (isAscii(raw))
         return QString::fromLatin1(raw);
+    if (host == HostMsDos || host == HostWindowsNtfs || host == HostNtfs || host == HostVfat)
+        return CodePage::decode(raw);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(raw);
     if (!utf8.hasError())
@@ -301,6 +484,9 @@ bool ZipArchive::open(const QString& archivePath)
         if (rc < ARCHIVE_WARN)
             return fail(QStringLiteral("Архив \"%1\" повреждён: %2")
                             .arg(QDir::toNativeSeparators(archivePath), archiveText(r.a)));
+        const QString method = entryMethod(r.a);
+        if (!isAcceptedMethod(method))
+            return fail(unsupportedMethod(archivePath, e, method));
         ++count;
     }
     m_fileName = archivePath;
@@ -439,6 +625,8 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
         return Folder::Ready;
     };
 
+    // The host system of each name without the UTF-8 flag decides its character set.
+    const QHash<QByteArray, int> hosts = entryHosts(m_fileName);
     QByteArray buffer(kChunk, Qt::Uninitialized);
     int done = 0;
     archive_entry* e = nullptr;
@@ -450,8 +638,14 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
             fail(QStringLiteral("Архив \"%1\" повреждён: %2").arg(archiveName, archiveText(r.a)));
             return ExtractResult::Failed;
         }
+        const QString method = entryMethod(r.a);
+        if (!isAcceptedMethod(method)) {
+            fail(unsupportedMethod(m_fileName, e, method));
+            return ExtractResult::Failed;
+        }
         const char* rawName = archive_entry_pathname(e);
-        const QString name = decodeEntryName(QByteArray(rawName ? rawName : ""));
+        const QByteArray rawBytes(rawName ? rawName : "");
+        const QString name = decodeEntryName(rawBytes, hosts.value(rawBytes, -1));
         const auto type = archive_entry_filetype(e);
         const std::optional<QString> safe = safeRelativePath(name);
         const bool isDir = type == AE_IFDIR;
@@ -573,6 +767,9 @@ bool ZipArchive::packFolder(const QString& archivePath)
         return fail(QStringLiteral("Не удалось записать архив \"%1\": %2").arg(archiveName, why));
     };
 
+    // The output outlives the writer, which may still write through it when it is freed.
+    PackOutput output{&out};
+    QByteArray closing;
     ThreadCodeset plain(false);
     ArchiveWriter w;
     archive_write_set_format_zip(w.a);
@@ -582,7 +779,8 @@ bool ZipArchive::packFolder(const QString& archivePath)
             archive_write_set_passphrase(w.a, key.constData()) != ARCHIVE_OK)
             return failWrite(archiveText(w.a));
     }
-    if (archive_write_open2(w.a, &out, nullptr, &writeToSaveFile, nullptr, nullptr) != ARCHIVE_OK)
+    if (archive_write_open2(w.a, &output, nullptr, &writeToSaveFile, nullptr, nullptr) !=
+        ARCHIVE_OK)
         return failWrite(archiveText(w.a));
 
     QByteArray buffer(kChunk, Qt::Uninitialized);
@@ -639,8 +837,14 @@ bool ZipArchive::packFolder(const QString& archivePath)
             return fail(QStringLiteral("Запись архива \"%1\" прервана").arg(archiveName));
         }
     }
+    // The closing records are held back and marked before they go to the file.
+    output.held = &closing;
     if (archive_write_close(w.a) != ARCHIVE_OK)
         return failWrite(archiveText(w.a));
+    output.held = nullptr;
+    markEntriesMadeOnDos(closing);
+    if (out.write(closing) != closing.size())
+        return failWrite(out.errorString());
     if (!out.commit())
         return fail(QStringLiteral("Не удалось записать архив \"%1\": %2")
                         .arg(archiveName, out.errorString()));

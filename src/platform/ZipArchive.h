@@ -9,6 +9,7 @@
 #include <functional>
 
 struct archive;
+struct archive_entry;
 
 // A zip archive of a whole folder: read and unpacked into a base folder, or packed from it.
 // Entries may be protected with the traditional PKWARE (ZipCrypto) password, the kind that older
@@ -18,17 +19,25 @@ struct archive;
 // Names inside the archive use '/' separators. They are written in code page 1251 without the
 // UTF-8 flag: the form older Windows zip code writes and reads, so archives go back and forth
 // with it unchanged. Info-ZIP unzip extracts every entry of such an archive byte for byte, but
-// makes its own file names from the code page 1251 bytes (it even drops the byte of "я").
+// makes its own file names from the code page 1251 bytes (it takes them for an MS-DOS code page).
 // Info-ZIP's Unicode path field would mend those names, but unzip refuses ("possible zip bomb")
 // archives whose entries carry both that field and data descriptors, as ours do, so it is not
 // written. A name with a character that code page 1251 has no form for is written in UTF-8 with
-// the language-encoding flag instead, so no name is ever lost. When reading, a name with the flag
-// is UTF-8; a name without it is UTF-8 when its bytes are valid UTF-8 with at least one byte
-// beyond ASCII (Info-ZIP zip on Linux writes UTF-8 names without the flag), otherwise code page
-// 1251. Passwords are written in code page 1251 and tried in code page 1251 and in UTF-8 when read.
+// the language-encoding flag instead, so no name is ever lost. Every entry is written as made on
+// MS-DOS (the host in "version made by"), as older Windows zip code writes them. When reading, a
+// name with the flag is UTF-8; a name without it is code page 1251 when the entry was made on
+// MS-DOS or Windows (hosts 0, 10, 11 and 14), even where its bytes happen to be valid UTF-8
+// ("В№1.txt" is C2 B9 ...). From other hosts, Unix above all, it is UTF-8 when its bytes are
+// valid UTF-8 with at least one byte beyond ASCII (Info-ZIP zip on Linux writes UTF-8 names
+// without the flag), otherwise code page 1251. So names keep their bytes through an unpacking and
+// a packing. Passwords are written in code page 1251 and tried in code page 1251 and in UTF-8
+// when read.
 //
 // Unpacking never writes outside the base folder: entries with absolute names, drive letters or
-// ".." components are refused, and no symbolic or hard link is ever created. A damaged or
+// ".." components are refused, and no symbolic or hard link is ever created. Only stored and
+// deflated entries are read (what the designer and common zip tools write); an archive with an
+// entry compressed any other way (bzip2, LZMA, XZ, PPMd...) or encrypted with WinZip AES is refused
+// by open(), naming the method, before any decoder sees it. A damaged or
 // truncated archive is a failed extraction. Packing writes a temporary file beside the target and
 // renames it over the target only once it is complete, so a failure leaves the old archive whole.
 class ZipArchive
@@ -86,8 +95,20 @@ public:
     bool aborted() const { return m_aborted; }
     QString errorString() const { return m_error; }
 
-    // The text of an entry name as the reader gives it (see above).
-    static QString decodeEntryName(const QByteArray& raw);
+    // Host systems of an entry's "version made by" whose names without the UTF-8 flag are in
+    // the Windows code page.
+    enum Host
+    {
+        HostMsDos = 0,
+        HostWindowsNtfs = 10,
+        HostNtfs = 11, // as Info-ZIP numbers it
+        HostVfat = 14,
+        HostUnix = 3,
+    };
+    // The text of an entry name as the reader gives it (see above): the raw bytes of a name
+    // without the UTF-8 flag and the host that made the entry (-1: not known, guessed as for
+    // Unix).
+    static QString decodeEntryName(const QByteArray& raw, int host = -1);
 
 private:
     enum class ExtractResult
@@ -101,6 +122,8 @@ private:
     static const char* passphraseCallback(archive* a, void* self);
     const char* nextPassphrase();
     bool fail(const QString& text);
+    static QString unsupportedMethod(const QString& archivePath, archive_entry* e,
+                                     const QString& method);
     bool reportProgress(int done, int total);
 
     QString m_fileName;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -39,6 +40,27 @@ bool writeCp1251(const QString& path, const QString& text)
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return writeFile(path, CodePage::encode(t));
+}
+
+QByteArray noiseBytes(int size)
+{
+    // A fixed seed: the same bytes in every run.
+    QRandomGenerator generator(21);
+    QByteArray bytes(size, '\0');
+    for (char& b : bytes) {
+        b = char(generator.bounded(256));
+        if (b == '[')
+            b = '(';
+    }
+    return bytes;
+}
+
+QList<NamedContent> contentsWithoutSections()
+{
+    return {{"empty", QByteArray()},
+            {"random bytes", noiseBytes(4096)},
+            {"text without sections", CodePage::encode(QStringLiteral("Узел 5: порог 50\r\n"
+                                                                      "задержка=10\r\n"))}};
 }
 
 int runProgram(const QString& program, const QStringList& args, const QString& workDir,

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,19 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 // Text written in code page 1251 with CRLF line ends ("\n" in the text becomes "\r\n").
 bool writeCp1251(const QString& path, const QString& text);
+
+// The same bytes of noise in every run, without a '[' (so without anything an INI reader could
+// take for a section).
+QByteArray noiseBytes(int size);
+
+// What a user may name in place of a node parameter file that holds no section at all: an empty
+// file, noise and a text without sections.
+struct NamedContent
+{
+    const char* what;
+    QByteArray bytes;
+};
+QList<NamedContent> contentsWithoutSections();
 
 // Runs a program in a folder and waits for it (up to a minute); gives its exit code, -1 when it
 // could not run or did not end. The output (standard output and error together) on request.

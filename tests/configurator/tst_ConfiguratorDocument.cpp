@@ -650,9 +650,8 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     EXPECT_TRUE(doc.DecodeReply(doc.Dictionary, piece(3, 0, 1)));
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
 
-    // A code cut short at the formula's last piece is an error even when what was read decodes:
-    // "X.a > 5" without its end mark is not what the device holds.
-    // "не ( X.a > 5 )" whose end mark would follow in a third piece decodes cleanly.
+    // Every piece answered with data but no end mark: the code is what the device holds, and
+    // it is decoded from the words it has. "не ( X.a > 5 )" fills both pieces.
     const QList<int> noEnd{compiled[0], compiled[1], compiled[2], Formula::OpNot};
     auto pieceOf = [&](int p, int first, int second) {
         return QStringLiteral("010102032201") + NumberText::toHex(quint64(p), 2) +
@@ -661,8 +660,10 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     };
     entry(doc, 0x2201)->ParameterValue = QStringLiteral("старый текст");
     ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, pieceOf(1, noEnd[0], noEnd[1])));
-    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary, pieceOf(2, noEnd[2], noEnd[3])));
+    EXPECT_TRUE(doc.DecodeReply(doc.Dictionary, pieceOf(2, noEnd[2], noEnd[3])));
     EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
+    EXPECT_EQ(entry(doc, 0x2201)->FormulaCode, noEnd);
+    EXPECT_EQ(entry(doc, 0x2201)->ParameterValue, QStringLiteral("не ( X.a > 5 )"));
 
     // Pieces answered without data never finish the formula: the read as a whole fails, and
     // the old text is not passed off as the device's.
@@ -681,6 +682,49 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     EXPECT_FALSE(doc.DecodeReply(doc.Dictionary, piece(254, 0, 1)));
     EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 508);
+}
+
+TEST_F(FormulaDocumentTest, FormulaFilledToItsLastPieceWithoutEndMarkIsReadFromItsWords)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    const QString file = startDevice(WithFormulas);
+    TConfiguratorDocument& writer = open(file, true);
+    ASSERT_TRUE(writer.WriteAll());
+    const QList<int> compiled = entry(writer, 0x2201)->FormulaCode; // X.a, 5, >, end
+    ASSERT_EQ(compiled.size(), 4);
+    const QByteArray xa = NumberText::toHex(quint64(compiled[0]), 4).toLatin1();
+    const QByteArray five = NumberText::toHex(quint64(compiled[1]), 4).toLatin1();
+    const struct
+    {
+        const char* what;
+        QByteArray piece1;
+        QByteArray piece2;
+        const char* text; // nullptr when the read fails
+    } cases[] = {
+        {"both pieces full, no end mark", xa + five, "003E007E", "не ( X.a > 5 )"},
+        {"both pieces full, with the end mark", xa + five, "003EFFFF", "X.a > 5"},
+        {"words that make no formula", xa + five, "003E" + xa, nullptr},
+        {"the last piece answered without data", xa + five, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store(0x2201, 1, c.piece1);
+        store(0x2201, 2, c.piece2);
+        TConfiguratorDocument& reader = open(file, true);
+        entry(reader, 0x2201)->ParameterValue = QStringLiteral("старый текст");
+        const int before = int(reader.Messages.size());
+        ctrl.ExitCode = 0;
+        EXPECT_EQ(reader.ReadAll(), c.text != nullptr);
+        if (c.text) {
+            EXPECT_EQ(ctrl.ExitCode, 0);
+            EXPECT_EQ(entry(reader, 0x2201)->ParameterValue, QString::fromUtf8(c.text));
+            EXPECT_TRUE(messages(reader, before).filter(QStringLiteral("Ошибка")).isEmpty());
+        } else {
+            EXPECT_EQ(ctrl.ExitCode, 5);
+            EXPECT_EQ(messages(reader, before).filter(QStringLiteral("Ошибка")),
+                      QStringList{QStringLiteral("2 Ошибка декодирования формулы | Формула 2")});
+        }
+    }
 }
 
 TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile)

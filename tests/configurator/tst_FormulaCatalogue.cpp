@@ -208,16 +208,20 @@ TEST_F(FormulaCatalogueTest, ProposalListsFollowPermissionAndSorting)
     EXPECT_EQ(denotations(list), QStringLiteral("Пожар|Неисправность|Внимание|Запыленность"));
 }
 
-TEST_F(FormulaCatalogueTest, ListOrderIgnoresCaseAndAnEmptyListFails)
+TEST_F(FormulaCatalogueTest, ListOrderIsRussianIgnoresCaseAndAnEmptyListFails)
 {
     OpenCatalogue c(sqliteCatalogue(
         QStringLiteral("CREATE TABLE StCase (ID TEXT, Denotation TEXT, Description TEXT);"
                        "INSERT INTO StCase VALUES ('001', 'бета', ''), ('002', 'Альфа', ''), "
-                       "('003', 'Гамма', ''), ('004', 'b', ''), ('005', 'A', '');"
+                       "('003', 'Гамма', ''), ('004', 'b', ''), ('005', 'A', ''), "
+                       "('006', 'Жук', ''), ('007', 'Ёлка', ''), ('008', 'ель', ''), "
+                       "('009', 'Ёж', ''), ('010', 'Елка', '');"
                        "CREATE TABLE StEmpty (ID TEXT, Denotation TEXT, Description TEXT);")));
     QList<FormulaCatalogue::Proposal> list;
     ASSERT_TRUE(c.lookups->AddStateProposals(QStringLiteral("StCase"), list));
-    EXPECT_EQ(denotations(list), QStringLiteral("A|b|Альфа|бета|Гамма"));
+    // In the Russian alphabet's order: "Ё" with "Е", before "Ж"; "Е" before "Ё" where that is
+    // the only difference.
+    EXPECT_EQ(denotations(list), QStringLiteral("A|b|Альфа|бета|Гамма|Ёж|Елка|Ёлка|ель|Жук"));
     EXPECT_FALSE(c.lookups->AddStateProposals(QStringLiteral("StEmpty"), list));
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(c.exitCode, 0);

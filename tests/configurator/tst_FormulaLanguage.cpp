@@ -347,6 +347,10 @@ TEST(FormulaDecode, NormalTextWithBracketsOnlyWherePrioritiesNeedThem)
         "не ( X.a > 1 )",
         "Y.b и Z.c и Y.b",
         "X.a < Y.b",
+        // A negation of a negation keeps its brackets, so the text compiles again.
+        "не ( не Y.b )",
+        "не ( не ( Y.b или Z.c ) )",
+        "Y.b и не ( не ( не Z.c ) )",
     };
     for (const char* text : roundTrips) {
         TArgTable table;
@@ -444,6 +448,8 @@ TEST(FormulaDecode, ATextThatCompilesToOtherArgumentsDoesNotReadBack)
         {"Y.b и ( Z.c и Y.b )", true, "Y.b и Z.c и Y.b"},
         {"( ( Y.b ) ) или X.a > x10", true, "Y.b или X.a > 16"},
         {"Истина", true, "Истина"},
+        {"не ( не Y.b )", true, "не ( не Y.b )"},
+        {"не ( ( не ( Y.b или Z.c ) ) )", true, "не ( не ( Y.b или Z.c ) )"},
         {"X.a > Пульт.Ток", false, "X.a > 1"},
         {"Y.b и Пульт.Пожар или Z.c", false, "Y.b и 1 или Z.c"},
     };

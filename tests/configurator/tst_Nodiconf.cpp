@@ -14,6 +14,7 @@
 #include "untProgress.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,8 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -78,9 +81,12 @@ protected:
 
     void TearDown() override { stopSim(); }
 
-    void startSim(const QStringList& faults = {})
+    // With verbose, the emulator logs every request it receives (see stopSim()).
+    void startSim(const QStringList& faults = {}, bool verbose = false)
     {
         QStringList args{QStringLiteral("--link"), line};
+        if (verbose)
+            args << QStringLiteral("--verbose");
         for (const QString& f : faults)
             args << QStringLiteral("--fault") << f;
         args << path("sim.ini");
@@ -91,13 +97,17 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(line));
     }
 
-    void stopSim()
+    // Ends the emulator; gives the number of requests it received (counted when it was started
+    // verbose).
+    int stopSim()
     {
         if (!sim)
-            return;
+            return 0;
         sim->terminate();
         sim->waitForFinished(5000);
+        const int frames = int(sim->readAllStandardError().count("in  "));
         sim.reset();
+        return frames;
     }
 
     // The designer's batch line for the node: "-read" or "-write", "-usereturncode" unless
@@ -125,12 +135,19 @@ protected:
 
     // Runs the configurator and waits for its end (bounded: the designer waits for ever, so a
     // configurator that stays alive is a failure).
+    // Without display, the configurator runs with neither a display nor a platform named, as on
+    // a build server or over ssh.
     Run run(const QStringList& words, const QString& currentFolder = QString(),
-            const QString& ports = QString(), int answerTime = 100) const
+            const QString& ports = QString(), int answerTime = 100, bool display = true) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QLatin1String(name));
+        }
         env.insert(QStringLiteral("NODI_PORTS"), ports.isNull() ? line : ports);
         env.insert(QStringLiteral("NODI_TEST_ANSWER_TIME"), QString::number(answerTime));
         p.setProcessEnvironment(env);
@@ -235,6 +252,148 @@ TEST_F(NodiconfTest, BatchRunsEndWithTheirExitCodes)
     }
 }
 
+TEST_F(NodiconfTest, ABatchRunLeavesAFileThatIsNoNodeFileAsItWasAndSendsNothing)
+{
+    const QByteArray nodeBytes = testsupport::readFile(nodeFile);
+    for (const auto& c : testsupport::contentsWithoutSections())
+        for (const char* mode : {"-read", "-write"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + mode);
+            ASSERT_TRUE(testsupport::writeFile(nodeFile, c.bytes));
+            startSim({}, true);
+            const Run r = run(designerLine(QLatin1String(mode)));
+            ASSERT_TRUE(r.finished) << r.output.toStdString();
+            EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
+            EXPECT_EQ(testsupport::readFile(nodeFile), c.bytes);
+            EXPECT_EQ(stopSim(), 0);
+        }
+
+    // The same line with the node's file does reach the emulator.
+    ASSERT_TRUE(testsupport::writeFile(nodeFile, nodeBytes));
+    startSim({}, true);
+    const Run r = run(designerLine("-read"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_GT(stopSim(), 0);
+}
+
+TEST_F(NodiconfTest, ABatchRunWhoseFileIsNotThereEndsWithTwoWithoutAsking)
+{
+    // The designer waits for the configurator without a time-out: an open dialog that nobody
+    // can answer would hang both. run() gives up after half a minute.
+    const QString entries[] = {QStringLiteral("tmpprjct\\System_1\\нет.ini"),
+                               QStringLiteral("tmpprjct\\System_1")};
+    const QStringList before =
+        QDir(prog + "tmpprjct/System_1").entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    for (const QString& entry : entries)
+        for (const char* mode : {"-read", "-write"}) {
+            SCOPED_TRACE(entry.toStdString() + " " + mode);
+            QStringList words = designerLine(QLatin1String(mode));
+            words[words.indexOf(nodeRelative)] = entry;
+            const Run r = run(words);
+            ASSERT_TRUE(r.finished) << r.output.toStdString();
+            EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
+            EXPECT_EQ(
+                QDir(prog + "tmpprjct/System_1").entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                before);
+            EXPECT_FALSE(QFileInfo::exists(prog + "нет.ini"));
+        }
+}
+
+TEST_F(NodiconfTest, WithoutADisplayABatchRunEndsWithItsOwnCodeAndAnInteractiveStartSaysSo)
+{
+    struct Case
+    {
+        QString mode;
+        QStringList faults;
+        int code;
+        QString valueAfter;
+    };
+    const Case cases[] = {
+        {"-read", {}, 0, "0x004D"},
+        {"-read", {"silent"}, 4, "50"},
+        {"-write", {}, 0, "50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode.toStdString() + " " + c.faults.join(' ').toStdString());
+        setValue2000(nodeFile, "50");
+        setValue2000(path("dev.ini"), "77");
+        startSim(c.faults);
+        const Run r = run(designerLine(c.mode), QString(), QString(), 100, false);
+        stopSim();
+        ASSERT_TRUE(r.finished) << r.output.toStdString();
+        EXPECT_EQ(r.exitCode, c.code) << r.output.toStdString();
+        EXPECT_EQ(value2000(nodeFile), c.valueAfter);
+    }
+
+    // The interactive start has no window to show: one line says so.
+    const QByteArray nodeBytes = testsupport::readFile(nodeFile);
+    const Run r = run({QStringLiteral("-open"), nodeRelative}, QString(), QString(), 100, false);
+    ASSERT_TRUE(r.finished) << r.output.toStdString();
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.output.contains(QStringLiteral("нет дисплея"))) << r.output.toStdString();
+    EXPECT_EQ(r.output.trimmed().count(QLatin1Char('\n')), 0) << r.output.toStdString();
+    EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
+}
+
+TEST_F(NodiconfTest, TheWindowSystemShowsTheCaptionAlone)
+{
+    // Qt may add text of its own to a caption on the way to the window system, so the caption
+    // is read there: from an X server of the test's own.
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (xvfb.isEmpty() || xwininfo.isEmpty())
+        GTEST_SKIP() << "Xvfb or xwininfo is not installed";
+    QProcess server;
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const QString display =
+        QLatin1Char(':') + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+
+    const QString title = QStringLiteral("Ломей-Ziruv - Нодиконф");
+    const struct
+    {
+        QStringList words;
+        QString caption;
+    } cases[] = {
+        {{}, title + " : node.ini"},
+        {{"-caption", "Узел", "5", "/caption"}, title + " : Узел 5"},
+        {{"-fullcaption", "БУ", "(5)", "/fullcaption"}, "БУ (5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("NODI_PORTS"), line);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(prog);
+        p.start(prog + "NK.exe", QStringList{QStringLiteral("-open"), nodeRelative,
+                                             QStringLiteral("-argsbase"), baseRelative} +
+                                     c.words);
+        ASSERT_TRUE(p.waitForStarted());
+        // The window's name as the window system has it, quoted.
+        const QString wanted = QLatin1Char('"') + c.caption + QStringLiteral("\": (");
+        QString names;
+        for (int attempt = 0; attempt < 100 && !names.contains(wanted); ++attempt) {
+            QThread::msleep(100);
+            QProcess info;
+            info.setProcessEnvironment(env);
+            info.start(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
+            info.waitForFinished(5000);
+            names = QString::fromUtf8(info.readAllStandardOutput());
+        }
+        p.kill();
+        p.waitForFinished(5000);
+        EXPECT_TRUE(names.contains(wanted)) << names.toStdString();
+    }
+    server.terminate();
+    server.waitForFinished(5000);
+}
+
 TEST_F(NodiconfTest, AWriteReachesTheDevice)
 {
     setValue2000(nodeFile, "123");
@@ -310,6 +469,9 @@ protected:
         return words;
     }
 
+    // Starts the window with the words given and checks it at 1,024 pixels wide.
+    void checkAt1024(const QStringList& extra);
+
     std::unique_ptr<TProcessCtrl> ctrl;
     std::unique_ptr<TfrmMain> frmMain;
     ScriptedPrompts prompts;
@@ -319,8 +481,10 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
 {
     enum class Fault
     {
-        NoFile,         // no file named: the open dialog asks, and is cancelled
-        AddressNoNumber // "-bus 5x"
+        NoFile,          // no file named: only an interactive start asks (and is cancelled)
+        AddressNoNumber, // "-bus 5x"
+        OpenMissing,     // "-open" names a file that is not there
+        OpenFolder,      // "-open" names a folder
     };
     struct Case
     {
@@ -329,27 +493,41 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         int code, errorBoxes, openDialogs;
     };
     const Case cases[] = {
-        // A batch run that got no file has not done its job; an interactive one ends quietly.
-        {"-read", Fault::NoFile, 1, 0, 1},
-        {"-write", Fault::NoFile, 1, 0, 1},
+        // A batch run has nobody to ask for a file; an interactive one ends quietly.
+        {"-read", Fault::NoFile, 2, 0, 0},
+        {"-write", Fault::NoFile, 2, 0, 0},
         {"-dialog", Fault::NoFile, 0, 0, 1},
         // The program ends rather than stay alive without a window; a box only interactively.
         {"-read", Fault::AddressNoNumber, 2, 0, 0},
         {"-write", Fault::AddressNoNumber, 2, 0, 0},
         {"-dialog", Fault::AddressNoNumber, 2, 1, 0},
+        // A batch run has nobody to answer the open dialog; an interactive start asks.
+        {"-read", Fault::OpenMissing, 2, 0, 0},
+        {"-write", Fault::OpenFolder, 2, 0, 0},
+        {"-dialog", Fault::OpenMissing, 0, 0, 1},
+        {"-dialog", Fault::OpenFolder, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode.toStdString() + (c.fault == Fault::NoFile ? " no file" : " -bus 5x"));
+        SCOPED_TRACE(c.mode.toStdString() + " fault " + std::to_string(int(c.fault)));
         ScopedPrompts installed(&prompts);
         prompts.clear();
         ctrl->ExitCode = 0;
         frmMain = std::make_unique<TfrmMain>(ctrl.get());
         QStringList words = absoluteLine(c.mode);
-        if (c.fault == Fault::NoFile) {
+        switch (c.fault) {
+        case Fault::NoFile:
             words.removeAt(words.indexOf(nodeFile) - 1);
             words.removeAt(words.indexOf(nodeFile));
-        } else {
+            break;
+        case Fault::AddressNoNumber:
             words[words.indexOf("-bus") + 1] = QStringLiteral("5x");
+            break;
+        case Fault::OpenMissing:
+            words[words.indexOf(nodeFile)] = path("нет.ini");
+            break;
+        case Fault::OpenFolder:
+            words[words.indexOf(nodeFile)] = path("elsewhere");
+            break;
         }
         EXPECT_FALSE(frmMain->FormCreate(words));
         EXPECT_EQ(ctrl->ExitCode, c.code);
@@ -435,6 +613,62 @@ TEST_F(MainWindowTest, TheCommandLineReachesTheWindow)
     }
 }
 
+TEST_F(MainWindowTest, At1024PixelsWideEveryButtonShowsWithItsPicture)
+{
+    // Also with the debug tool bar's three address edits.
+    for (const QStringList& extra : {QStringList(), QStringList{QStringLiteral("-debug")}})
+        checkAt1024(extra);
+}
+
+void MainWindowTest::checkAt1024(const QStringList& extra)
+{
+    SCOPED_TRACE(extra.join(' ').toStdString());
+    ScopedPrompts installed(&prompts);
+    frmMain = std::make_unique<TfrmMain>(ctrl.get());
+    ASSERT_TRUE(frmMain->FormCreate(QStringList{QStringLiteral("-open"), nodeFile,
+                                                QStringLiteral("-argsbase"),
+                                                prog + "tmpprjct/Templates/Args.mdb"} +
+                                    extra));
+    frmMain->resize(1024, 768);
+    QApplication::processEvents();
+    const QRect window = frmMain->rect();
+
+    const auto shown = [&](QWidget* w) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        const QRect place(w->mapTo(frmMain.get(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(window.contains(place)) << place.x() << "+" << place.width();
+    };
+    auto* tlbMain = testsupport::findChild<QToolBar>(frmMain.get(), "tlbMain");
+    for (QAction* a : tlbMain->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        SCOPED_TRACE(a->objectName().toStdString());
+        EXPECT_FALSE(a->icon().pixmap(24).isNull());
+        shown(tlbMain->widgetForAction(a));
+    }
+    // Nothing went into a tool bar's overflow menu.
+    for (auto* bar : frmMain->findChildren<QToolBar*>())
+        for (auto* more : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+            EXPECT_FALSE(more->isVisible()) << bar->objectName().toStdString();
+    for (const char* name : {"tlbtnComPort", "tlbtnBaudrate"})
+        shown(testsupport::findChild<QToolButton>(frmMain.get(), QLatin1String(name)));
+    EXPECT_FALSE(testsupport::findChild<QToolButton>(frmMain.get(), "tlbtnComPort")
+                     ->icon()
+                     .pixmap(24)
+                     .isNull());
+
+    // The message journal's buttons: pictures, no letters.
+    frmMain->ShowMessagesPanel(true);
+    QApplication::processEvents();
+    for (const char* name : {"btnMsgsClose", "btnMsgsClear"}) {
+        auto* button = testsupport::findChild<QPushButton>(frmMain.get(), QLatin1String(name));
+        EXPECT_TRUE(button->text().isEmpty()) << name;
+        EXPECT_FALSE(button->icon().pixmap(16).isNull()) << name;
+        shown(button);
+    }
+}
+
 TEST_F(MainWindowTest, CancelInTheProgressWindowEndsABatchReadWithOne)
 {
     ScopedPrompts installed(&prompts);
@@ -460,6 +694,44 @@ TEST_F(MainWindowTest, CancelInTheProgressWindowEndsABatchReadWithOne)
     EXPECT_EQ(ctrl->ExitCode, 1);
     EXPECT_EQ(value2000(nodeFile), "50");
     EXPECT_TRUE(prompts.records.isEmpty());
+}
+
+TEST_F(MainWindowTest, OpeningAFileThatIsNoNodeFileSaysSoAndNeverSavesOverIt)
+{
+    ScopedPrompts installed(&prompts);
+    frmMain = std::make_unique<TfrmMain>(ctrl.get());
+    ASSERT_TRUE(frmMain->FormCreate({QStringLiteral("-open"), nodeFile, QStringLiteral("-argsbase"),
+                                     prog + "tmpprjct/Templates/Args.mdb"}));
+    QAction* open = testsupport::findChild<QAction>(frmMain.get(), "tlbtnOpen");
+    QAction* save = testsupport::findChild<QAction>(frmMain.get(), "mnuMain_Save");
+    const QByteArray nodeBytes = testsupport::readFile(nodeFile);
+
+    // With changes, Cancel keeps the node open and asks for no file.
+    frmMain->Document()->SetModified(true);
+    prompts.askAnswers = {Prompts::Answer::Cancel};
+    open->trigger();
+    EXPECT_TRUE(prompts.texts("open").isEmpty());
+    EXPECT_EQ(frmMain->FileName(), QFileInfo(nodeFile).absoluteFilePath());
+    frmMain->Document()->SetModified(false);
+
+    for (const auto& f : testsupport::contentsWithoutSections()) {
+        SCOPED_TRACE(f.what);
+        const QString file = path(QStringLiteral("не узел.ini"));
+        ASSERT_TRUE(testsupport::writeFile(file, f.bytes));
+        prompts.clear();
+        prompts.openAnswers = {file};
+        open->trigger();
+        ASSERT_EQ(prompts.texts("open").size(), 1);
+        const TJournalEntry& last = frmMain->Document()->Messages.last();
+        EXPECT_EQ(last.Kind, 2);
+        EXPECT_TRUE(last.MessageText.contains(file)) << last.MessageText.toStdString();
+        // Saving must not put an empty data sheet in place of the file.
+        save->setEnabled(true);
+        save->trigger();
+        EXPECT_FALSE(frmMain->Document()->LastSaveOk);
+        EXPECT_EQ(testsupport::readFile(file), f.bytes);
+    }
+    EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
 }
 
 TEST_F(MainWindowTest, ClosingAnInteractiveRunWithChangesAsksToSave)

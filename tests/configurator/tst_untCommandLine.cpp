@@ -173,6 +173,8 @@ TEST_F(CommandLineTest, FilesAreTakenOnlyWhenTheyExist)
         QString line;
         QString file, filePath, argsBase, argsBasePath;
         quint8 runMode;
+        // The word of an "-open" that was not taken.
+        std::optional<QString> openNotFound = std::nullopt;
     };
     const Case cases[] = {
         // The designer's form: relative to the program folder, in Windows form.
@@ -181,9 +183,13 @@ TEST_F(CommandLineTest, FilesAreTakenOnlyWhenTheyExist)
          "tmpprjct\\Templates\\Args.mdb", base, 0},
         {"-OPEN here.ini", "here.ini", here, "", "", 0},
         {"-open prog/tmpprjct/Узел1/node.ini", "prog/tmpprjct/Узел1/node.ini", node, "", "", 0},
-        {"-open missing.ini -read", "", "", "", "", 1},
+        {"-open missing.ini -read", "", "", "", "", 1, "missing.ini"},
         // A missing file's word is read as a word of its own.
-        {"-open -read", "", "", "", "", 1},
+        {"-open -read", "", "", "", "", 1, "-read"},
+        {"-read -open", "", "", "", "", 1, ""},
+        // A folder is no file to open.
+        {"-write -open prog", "", "", "", "", 2, "prog"},
+        {"-open missing.ini -open here.ini", "here.ini", here, "", "", 0},
         {"-argsbase -write", "", "", "", "", 2},
         {"here.ini -read", "here.ini", here, "", "", 1},
         {"-read here.ini", "", "", "", "", 1},
@@ -199,6 +205,7 @@ TEST_F(CommandLineTest, FilesAreTakenOnlyWhenTheyExist)
         EXPECT_EQ(cl.ArgsBase, c.argsBase);
         EXPECT_EQ(cl.ArgsBasePath, c.argsBasePath);
         EXPECT_EQ(cl.RunMode, c.runMode);
+        EXPECT_EQ(cl.OpenNotFound, c.openNotFound);
     }
 }
 
@@ -227,6 +234,60 @@ TEST_F(CommandLineTest, DesignersBatchLineUnderTheProgramFolder)
     EXPECT_EQ(cl.Ctrlr, 1);
     EXPECT_EQ(cl.Port, "/tmp/pty-1");
     EXPECT_EQ(cl.Baudrate, "115200");
+}
+
+TEST_F(CommandLineTest, TheRunModeIsKnownBeforeAnyFileIsLookedFor)
+{
+    const struct
+    {
+        QString line;
+        quint8 runMode;
+    } cases[] = {
+        {"-read -usereturncode -argsbase tmpprjct\\Templates\\Args.mdb -open "
+         "tmpprjct\\Узел1\\node.ini -node 0 -bus 0 -ctrlr 1 -port /tmp/line -baudrate 115200",
+         1},
+        {"-WRITE -open node.ini", 2},
+        {"-read -write", 2},
+        {"-open node.ini", 0},
+        // Words inside a caption are the caption's.
+        {"-caption -read /caption", 0},
+        {"-fullcaption Узел -write", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(TCommandLine::RunModeOf(c.line.split(QLatin1Char(' '))), c.runMode);
+    }
+}
+
+TEST(StartPlatform, ABatchRunNeedsNoDisplayAnInteractiveStartDoes)
+{
+    const struct
+    {
+        quint8 runMode;
+        const char *qpa, *display, *wayland;
+        const char* platform; // "" leaves QT_QPA_PLATFORM as it is
+        bool noDisplay;
+    } cases[] = {
+        // No display at all.
+        {TCommandLine::rmBatchRead, "", "", "", "offscreen", false},
+        {TCommandLine::rmBatchWrite, "", "", "", "offscreen", false},
+        {TCommandLine::rmInteractive, "", "", "", "", true},
+        // A display that may not open: a batch run falls back to offscreen.
+        {TCommandLine::rmBatchRead, "", ":0", "", "xcb;offscreen", false},
+        {TCommandLine::rmBatchRead, "", "", "wayland-0", "wayland;offscreen", false},
+        {TCommandLine::rmInteractive, "", ":0", "", "", false},
+        {TCommandLine::rmInteractive, "", "", "wayland-0", "", false},
+        // A platform named by the user is taken as it is.
+        {TCommandLine::rmInteractive, "offscreen", "", "", "", false},
+        {TCommandLine::rmBatchRead, "xcb", "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.runMode) + " [" + c.qpa + "] [" + c.display + "] [" +
+                     c.wayland + "]");
+        const TStartPlatform start = TStartPlatform::Choose(c.runMode, c.qpa, c.display, c.wayland);
+        EXPECT_EQ(start.Platform, QByteArray(c.platform));
+        EXPECT_EQ(start.NoDisplay, c.noDisplay);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "TestSupport.h"
+#include "ZipArchive.h"
 #include "untInnerProgress.h"
 #include "untListedForm.h"
 #include "untMain.h"
@@ -270,6 +271,47 @@ TEST_F(MainWindowTest, OpenAsksForTheFileFirstAndAFailedOpenFallsBackToAnEmptyNe
     EXPECT_EQ(objects->Network->Count(), 0);
     EXPECT_EQ(main->windowTitle(), "Ломей-Ziruv - Нодиплан");
     EXPECT_EQ(windowItems(), QStringList({"Компоненты", "План", "Структура сети"}));
+}
+
+TEST_F(MainWindowTest, AProjectOpenedInPartIsSavedOverItsFileOnlyWhenTheUserSaysSo)
+{
+    ASSERT_TRUE(main->NewProject());
+    addController(1);
+    prompts.saveAnswers.push_back(path("whole.ndp"));
+    ASSERT_TRUE(main->SaveProject(false));
+    // The same archive with the branch's structure file gone.
+    const QString unpacked = path("unpacked/");
+    {
+        ZipArchive zip;
+        zip.setBaseFolder(unpacked);
+        ASSERT_TRUE(zip.open(path("whole.ndp")) && zip.extractAll());
+    }
+    const QStringList branches = QDir(unpacked).entryList({"System_*"}, QDir::Dirs);
+    ASSERT_EQ(branches.size(), 1);
+    ASSERT_TRUE(QFile::remove(unpacked + branches[0] + "/structure.ini"));
+    {
+        ZipArchive zip;
+        zip.setBaseFolder(unpacked);
+        ASSERT_TRUE(zip.packFolder(path("part.ndp")));
+    }
+    const QByteArray original = testsupport::readFile(path("part.ndp"));
+
+    prompts.clear();
+    prompts.openAnswers.push_back(path("part.ndp"));
+    prompts.askAnswers.push_back(Prompts::Answer::No);
+    ASSERT_TRUE(main->OpenProject());
+    EXPECT_EQ(prompts.texts("error").size(), 1);
+    EXPECT_EQ(main->windowTitle(), "part.ndp : Ломей-Ziruv - Нодиплан");
+
+    // Save: No to writing over the original, then another name.
+    prompts.clear();
+    prompts.confirmAnswers.push_back(false);
+    prompts.saveAnswers.push_back(path("mended"));
+    EXPECT_TRUE(main->SaveProject(false));
+    EXPECT_EQ(prompts.texts("confirm").size(), 1);
+    EXPECT_EQ(testsupport::readFile(path("part.ndp")), original);
+    EXPECT_TRUE(QFileInfo(path("mended.ndp")).isFile());
+    EXPECT_EQ(main->windowTitle(), "mended.ndp : Ломей-Ziruv - Нодиплан");
 }
 
 TEST_F(MainWindowTest, APasswordSetIsAskedWhenTheProjectIsOpenedAgain)

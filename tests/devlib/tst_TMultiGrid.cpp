@@ -1,4 +1,5 @@
 #include "TMultiGrid.h"
+#include "TMultiGridEditors.h"
 #include "TestSupport.h"
 #include "Winspinedit.h"
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <functional>
 
 namespace {
 
@@ -82,6 +84,68 @@ TEST(MultiGrid, StartsWithThreeByThreeNewCells)
             EXPECT_EQ(cell->IndentH(), 2);
             EXPECT_TRUE(cell->Enabled());
         }
+}
+
+TEST(MultiGrid, TheViewShowsAsManyRowsAndColumnsAsTheGridHas)
+{
+    TMultiGrid g;
+    // The view holds the cells outside the fixed rows and columns; the headers hold the rest.
+    const auto expectShown = [&g](const char* step) {
+        g.gridModel();
+        EXPECT_EQ(g.verticalHeader()->count() + g.FixedRows(), g.RowCount()) << step;
+        EXPECT_EQ(g.horizontalHeader()->count() + g.FixedCols(), g.ColCount()) << step;
+        EXPECT_EQ(g.model()->rowCount(), g.verticalHeader()->count()) << step;
+        EXPECT_EQ(g.model()->columnCount(), g.horizontalHeader()->count()) << step;
+    };
+    expectShown("new grid");
+    const struct
+    {
+        const char* step;
+        std::function<void(TMultiGrid&)> change;
+    } steps[] = {
+        {"SetRowCount(5)", [](TMultiGrid& t) { t.SetRowCount(5); }},
+        {"SetColCount(4)", [](TMultiGrid& t) { t.SetColCount(4); }},
+        {"SetFixedRows(2)", [](TMultiGrid& t) { t.SetFixedRows(2); }},
+        {"SetFixedCols(0)", [](TMultiGrid& t) { t.SetFixedCols(0); }},
+        {"SetRowCount(2)", [](TMultiGrid& t) { t.SetRowCount(2); }},
+        {"SetRowCount(1)", [](TMultiGrid& t) { t.SetRowCount(1); }},
+        {"SetColCount(1)", [](TMultiGrid& t) { t.SetColCount(1); }},
+        {"SetRowCount(3)", [](TMultiGrid& t) { t.SetRowCount(3); }},
+        {"SetFixedRows(0)", [](TMultiGrid& t) { t.SetFixedRows(0); }},
+        {"SetFixedRows(1)", [](TMultiGrid& t) { t.SetFixedRows(1); }},
+        {"Clear", [](TMultiGrid& t) { t.Clear(); }},
+        {"rows appended",
+         [](TMultiGrid& t) {
+             for (int i = 0; i < 30; ++i)
+                 t.SetRowCount(t.RowCount() + 1);
+         }},
+        {"SetColCount(6)", [](TMultiGrid& t) { t.SetColCount(6); }},
+        {"SetFixedCols(2)", [](TMultiGrid& t) { t.SetFixedCols(2); }},
+        {"SetReadOnly", [](TMultiGrid& t) { t.SetReadOnly(true); }},
+    };
+    for (const auto& s : steps) {
+        s.change(g);
+        expectShown(s.step);
+    }
+}
+
+TEST(MultiGrid, NoRowIsShownBelowTheLastOne)
+{
+    // A new grid: 3 rows, one of them fixed. A press just below the last row hits no cell.
+    TMultiGrid g;
+    g.resize(400, 300);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    QSignalSpy down(&g, &TMultiGrid::OnMouseDown);
+    const QRect last = g.CellRect(1, 2);
+    ASSERT_FALSE(last.isEmpty());
+    const QPoint below(last.center().x(), last.bottom() + g.RowHeights(2) / 2);
+    ASSERT_LT(below.y(), g.viewport()->geometry().bottom());
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.viewport()->mapFrom(&g, below));
+    ASSERT_EQ(down.count(), 1);
+    EXPECT_EQ(down.at(0).at(4).toInt(), -1);
+    EXPECT_EQ(down.at(0).at(5).toInt(), -1);
+    EXPECT_EQ(g.Row(), 1); // no current cell beyond the grid
 }
 
 TEST(MultiGrid, CellAccessOutsideTheGridGivesNone)
@@ -430,30 +494,47 @@ TEST_F(GridTest, TextEditorTakesTheCellsSettings)
 
 TEST_F(GridTest, EditorOpensOnlyOnEnabledWritableCells)
 {
+    // What happens after the flags are given: a read-only grid gives its flag to the cells it
+    // has, so a cell made writable afterwards and a row added afterwards can be edited.
+    enum Later
+    {
+        nothing,
+        cellMadeWritable,
+        rowAdded
+    };
     const struct
     {
         bool gridReadOnly;
         bool cellReadOnly;
         bool cellEnabled;
+        Later later;
         bool opens;
     } cases[] = {
-        {false, false, true, true},
-        {true, false, true, false},
-        {false, true, true, false},
-        {false, false, false, false},
+        {false, false, true, nothing, true},         {true, false, true, nothing, false},
+        {false, true, true, nothing, false},         {false, false, false, nothing, false},
+        {true, false, true, cellMadeWritable, true}, {true, false, true, rowAdded, true},
     };
     for (const auto& c : cases) {
         grid.SetReadOnly(c.gridReadOnly);
         if (!c.gridReadOnly)
             cell(1, 3)->SetReadOnly(c.cellReadOnly);
         cell(1, 3)->SetEnabled(c.cellEnabled);
+        int row = 3;
+        if (c.later == cellMadeWritable)
+            cell(1, 3)->SetReadOnly(false);
+        if (c.later == rowAdded) {
+            row = grid.RowCount();
+            grid.SetRowCount(row + 1);
+        }
         grid.SetCurrentCell(0, 1);
-        press(1, 3, Qt::Key_Return);
+        press(1, row, Qt::Key_Return);
         EXPECT_EQ(grid.textEditor()->isVisible(), c.opens)
-            << c.gridReadOnly << c.cellReadOnly << c.cellEnabled;
+            << c.gridReadOnly << c.cellReadOnly << c.cellEnabled << c.later;
         if (c.opens)
             QTest::keyClick(grid.textEditor(), Qt::Key_Escape);
+        EXPECT_EQ(grid.ReadOnly(), c.gridReadOnly);
         grid.SetReadOnly(false);
+        grid.SetRowCount(5);
         cell(1, 3)->SetEnabled(true);
     }
 }
@@ -612,6 +693,19 @@ TEST_F(GridTest, CheckCellTogglesBySpaceEnterAndMouse)
     QTest::keyClick(&grid, Qt::Key_Space);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre);
     EXPECT_TRUE(c->Checked());
+
+    // A check cell in the fixed row toggles on a press too.
+    TMultiCell* title = cell(2, 0);
+    title->SetCellType(mctCheck);
+    QHeaderView* header = grid.horizontalHeader();
+    const QPoint onTitle(header->sectionViewportPosition(2) + header->sectionSize(2) / 2,
+                         grid.RowHeights(0) / 2);
+    QSignalSpy down(&grid, &TMultiGrid::OnMouseDown);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onTitle);
+    EXPECT_TRUE(title->Checked());
+    ASSERT_EQ(down.count(), 1);
+    EXPECT_EQ(down.at(0).at(4).toInt(), 2);
+    EXPECT_EQ(down.at(0).at(5).toInt(), 0);
     // A progress cell opens nothing.
     cell(2, 4)->SetCellType(mctProgress);
     press(2, 4, Qt::Key_Return);
@@ -705,6 +799,10 @@ TEST_F(GridTest, FixedRowsAndColumnsStayOutOfTheModelAndAnswerTheMouse)
     EXPECT_GE(first.top(), 20 + 22);
     EXPECT_GE(first.left(), 50);
 
+    // The text put into the current cell opened its editor, which would take the click meant
+    // for the cell.
+    EXPECT_TRUE(grid.textEditor()->isVisible());
+    grid.HideControls();
     QSignalSpy down(&grid, &TMultiGrid::OnMouseDown);
     const QRect frame = grid.viewport()->geometry();
     const struct
@@ -769,6 +867,142 @@ TEST_F(GridTest, SettingTheTextOfTheCurrentCellUpdatesItsOpenEditor)
     grid.SetEditorText(QStringLiteral("в редактор"));
     EXPECT_EQ(grid.textEditor()->text(), QStringLiteral("в редактор"));
     EXPECT_EQ(cell(2, 1)->Text(), QStringLiteral("из программы"));
+
+    // After Esc a new text shows the editor again, holding that text.
+    QTest::keyClick(&grid, Qt::Key_Return);
+    ASSERT_TRUE(grid.textEditor()->hasFocus());
+    QTest::keyClick(grid.textEditor(), Qt::Key_Escape);
+    ASSERT_FALSE(grid.textEditor()->isVisible());
+    cell(2, 1)->SetText(QStringLiteral("снова"));
+    EXPECT_TRUE(grid.textEditor()->isVisible());
+    EXPECT_EQ(grid.textEditor()->text(), QStringLiteral("снова"));
+    // A read-only cell's text goes to no editor.
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QTest::keyClick(grid.textEditor(), Qt::Key_Escape);
+    cell(2, 1)->SetReadOnly(true);
+    cell(2, 1)->SetText(QStringLiteral("только для чтения"));
+    EXPECT_FALSE(grid.textEditor()->isVisible());
+}
+
+TEST_F(GridTest, ChangingTheCurrentCellWhileTypingStoresTheTypedText)
+{
+    const struct
+    {
+        TCellType type;
+        QString before;
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {mctText, QStringLiteral("было"), QStringLiteral("новое"), QStringLiteral("новое")},
+        {mctSpin, QStringLiteral("3"), QStringLiteral("42"), QStringLiteral("42")},
+    };
+    for (const auto& c : cases) {
+        cell(1, 2)->SetCellType(c.type);
+        cell(1, 2)->SetText(c.before);
+        cell(2, 3)->SetText(QStringLiteral("другая"));
+        QSignalSpy apply(&grid, &TMultiGrid::OnEditorApply);
+        press(1, 2, Qt::Key_Return);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor == grid.textEditor() || editor == grid.spinEditor());
+        static_cast<QLineEdit*>(editor)->selectAll();
+        typeText(editor, c.typed);
+        ASSERT_TRUE(grid.SetCurrentCell(2, 3));
+        EXPECT_EQ(cell(1, 2)->Text(), c.stored) << c.type;
+        ASSERT_EQ(apply.count(), 1) << c.type;
+        EXPECT_EQ(apply.at(0).at(0).toInt(), 1);
+        EXPECT_EQ(apply.at(0).at(1).toInt(), 2);
+        EXPECT_EQ(apply.at(0).at(2).toString(), c.stored);
+        // The new current cell's editor shows that cell's own text.
+        EXPECT_TRUE(grid.textEditor()->isVisible());
+        EXPECT_EQ(grid.textEditor()->text(), QStringLiteral("другая"));
+        // An editor closed by Esc stores nothing when the cell changes.
+        apply.clear();
+        press(1, 2, Qt::Key_Return);
+        typeText(QApplication::focusWidget(), QStringLiteral("9"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(grid.SetCurrentCell(2, 3));
+        EXPECT_EQ(cell(1, 2)->Text(), c.stored);
+        EXPECT_EQ(apply.count(), 0);
+    }
+}
+
+TEST_F(GridTest, SelectingTheCurrentCellAgainRaisesOnSelectCell)
+{
+    grid.SetRowCount(60);
+    ASSERT_TRUE(grid.SetCurrentCell(2, 3));
+    QList<QPoint> asked;
+    QObject::connect(&grid, &TMultiGrid::OnSelectCell,
+                     [&](int col, int row, bool&) { asked << QPoint(col, row); });
+    QWidget other;
+    const struct
+    {
+        const char* how;
+        std::function<void()> act;
+    } cases[] = {
+        {"entering the grid",
+         [&] {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+             asked.clear();
+             grid.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+             grid.setFocus();
+         }},
+        {"scrolling",
+         [&] { grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->value() + 1); }},
+        {"SetEditorText", [&] { grid.SetEditorText(QStringLiteral("в редактор")); }},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        c.act();
+        EXPECT_EQ(asked, QList<QPoint>{QPoint(2, 3)}) << c.how;
+        EXPECT_EQ(grid.Col(), 2);
+        EXPECT_EQ(grid.Row(), 3);
+        EXPECT_TRUE(grid.textEditor()->isVisible()) << c.how;
+    }
+    // The editor keeps the text put into it.
+    EXPECT_EQ(grid.textEditor()->text(), QStringLiteral("в редактор"));
+
+    // A move that scrolls selects the new cell again, never the one it leaves.
+    asked.clear();
+    ASSERT_TRUE(grid.SetCurrentCell(2, 59));
+    EXPECT_EQ(asked, (QList<QPoint>{{2, 59}, {2, 59}}));
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_PageUp); // to the top of the page: no scroll
+    const int top = grid.Row();
+    asked.clear();
+    QTest::keyClick(&grid, Qt::Key_PageUp);
+    ASSERT_LT(grid.Row(), top);
+    EXPECT_EQ(asked, (QList<QPoint>{{2, grid.Row()}, {2, grid.Row()}}));
+}
+
+TEST_F(GridTest, EveryEditorPassesItsKeysToTheKeyPressAndKeyUpHandlers)
+{
+    const struct
+    {
+        TCellType type;
+        QWidget* editor;
+    } cases[] = {
+        {mctText, grid.textEditor()},
+        {mctSpin, grid.spinEditor()},
+        {mctDateTime, grid.dateTimeEditor()},
+    };
+    for (const auto& c : cases) {
+        cell(1, 2)->SetCellType(c.type);
+        QSignalSpy pressed(&grid, &TMultiGrid::OnKeyPress);
+        QSignalSpy released(&grid, &TMultiGrid::OnKeyUp);
+        press(1, 2, Qt::Key_Return);
+        ASSERT_TRUE(MultiGridEditors::insideOf(c.editor, QApplication::focusWidget())) << c.type;
+        pressed.clear();
+        released.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+        ASSERT_EQ(pressed.count(), 1) << c.type;
+        EXPECT_EQ(pressed.at(0).at(0).value<QChar>(), QLatin1Char('5'));
+        ASSERT_EQ(released.count(), 1) << c.type;
+        EXPECT_EQ(released.at(0).at(0).toInt(), int(Qt::Key_5));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
 }
 
 TEST_F(GridTest, RowsAddedOneByOneReachTheViewAndScrollingMovesTheEditor)

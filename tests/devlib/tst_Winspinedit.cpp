@@ -89,6 +89,7 @@ TEST(SpinEdit, SetValueKeepsLimitsStepsAndWrap)
         Limits limits;
         qint64 value;
         int expected;
+        int start = 0;
     } cases[] = {
         {{0, 255, 1, true, true}, 256, 0},
         {{0, 255, 1, true, true}, -1, 255},
@@ -106,14 +107,22 @@ TEST(SpinEdit, SetValueKeepsLimitsStepsAndWrap)
         // On an unsigned edit a value below the minimum wraps like any other.
         {{0, 255, 1, true, false}, -1, 255},
         {{0, 255, 1, false, false}, -1, 0},
+        // Without limits an unsigned edit keeps its value instead of taking a negative one.
         {{0, 0, 1, false, false}, -5, 0},
+        {{0, 0, 1, false, false}, -5, 9, 9},
+        {{0, 0, 3, false, false}, -1, 6, 6},
     };
     for (const auto& c : cases) {
         TWinSpinEdit e;
         setUp(e, c.limits);
+        if (c.start != 0) {
+            e.SetValue(c.start);
+            ASSERT_EQ(e.Value(), c.start);
+        }
         e.SetValue(c.value);
         EXPECT_EQ(e.Value(), c.expected) << c.limits.min << ".." << c.limits.max << " step "
-                                         << c.limits.increment << " value " << c.value;
+                                         << c.limits.increment << " value " << c.value
+                                         << " from " << c.start;
         EXPECT_EQ(e.text(), QString::number(c.expected));
     }
 }
@@ -366,4 +375,34 @@ TEST_F(SpinEditTest, FocusSelectsTheTextAndLeavingReports)
     edit.setFocus();
     EXPECT_GE(enter.count(), 1);
     EXPECT_EQ(edit.selectedText(), QStringLiteral("123"));
+
+    // Without AutoSelect nothing is selected, however the focus comes (the line edit itself
+    // selects all when it comes by the keyboard).
+    edit.SetAutoSelect(false);
+    for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::TabFocusReason}) {
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        edit.deselect();
+        edit.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+        edit.clearFocus();
+        edit.setFocus(reason);
+        ASSERT_TRUE(edit.hasFocus());
+        EXPECT_EQ(edit.selectedText(), QString()) << reason;
+    }
+}
+
+TEST_F(SpinEditTest, KeysReachTheKeyPressAndKeyUpHandlers)
+{
+    QSignalSpy press(&edit, &TWinSpinEdit::OnKeyPress);
+    QSignalSpy up(&edit, &TWinSpinEdit::OnKeyUp);
+    edit.SetValue(0);
+    QTest::keyClick(&edit, Qt::Key_4, Qt::NoModifier);
+    QTest::keyClick(&edit, Qt::Key_A, Qt::NoModifier); // swallowed by the edit, seen by handlers
+    ASSERT_EQ(press.count(), 2);
+    EXPECT_EQ(press.at(0).at(0).value<QChar>(), QLatin1Char('4'));
+    EXPECT_EQ(press.at(1).at(0).value<QChar>(), QLatin1Char('a'));
+    ASSERT_EQ(up.count(), 2);
+    EXPECT_EQ(up.at(0).at(0).toInt(), int(Qt::Key_4));
+    EXPECT_EQ(edit.Value(), 4);
 }

@@ -261,11 +261,25 @@ TEST_F(DictionaryTest, FailedLoadLeavesTheDataSheetAsItWasAndSaysWhere)
                                                                 "SubNumber=1\n"
                                                                 "[2001sub0]\n"
                                                                 "PDOMapping=\n")));
+    // Files that hold no section a node parameter file has: reading one would give an empty data
+    // sheet, which a save puts in place of the file.
+    QStringList sectionless;
+    for (const auto& c : testsupport::contentsWithoutSections()) {
+        sectionless << path(QStringLiteral("без разделов %1.ini").arg(sectionless.size()));
+        ASSERT_TRUE(testsupport::writeFile(sectionless.last(), c.bytes));
+    }
+    const QString foreign = path(QStringLiteral("foreign.ini"));
+    ASSERT_TRUE(testsupport::writeCp1251(
+        foreign, QStringLiteral("[Settings]\nA=1\n[12345]\nB=2\n[2001x]\n[sub1]\n[2001sub]\n")));
     const struct
     {
         QString file;
         QStringList mentions; // what the error text names
     } cases[] = {
+        {sectionless[0], {sectionless[0], QStringLiteral("не является файлом параметров узла")}},
+        {sectionless[1], {sectionless[1], QStringLiteral("не является файлом параметров узла")}},
+        {sectionless[2], {sectionless[2], QStringLiteral("не является файлом параметров узла")}},
+        {foreign, {foreign, QStringLiteral("не является файлом параметров узла")}},
         {dataFile(QStringLiteral("datasheet-bad-datatype.ini")),
          {QStringLiteral("datasheet-bad-datatype.ini"), QStringLiteral("[2002]"),
           QStringLiteral("DataType"), QStringLiteral("0x00GG")}},
@@ -303,6 +317,27 @@ TEST_F(DictionaryTest, FailedLoadLeavesTheDataSheetAsItWasAndSaysWhere)
         EXPECT_EQ(d.ProductName, QStringLiteral("Блок"));
         EXPECT_EQ(d.FileName, QStringLiteral("formula.eds"));
         EXPECT_TRUE(d.HasFormulas);
+    }
+}
+
+TEST_F(DictionaryTest, AnySectionOfANodeParameterFileMakesOne)
+{
+    // Each of these holds one section a node parameter file has, whatever the letter case.
+    const QString texts[] = {
+        QStringLiteral("[FileInfo]\nDescription=Блок\n"),
+        QStringLiteral("[comments]\nLines=0\n"),
+        QStringLiteral("[MANUFACTUREROBJECTS]\nSupportedObjects=0\n"),
+        QStringLiteral("[2000]\nParameterName=Порог\n"),
+        QStringLiteral("[2001sub1a]\n"),
+        QStringLiteral("[F0]\nParameterName=FORMULA\n"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString file = path(QStringLiteral("один.ini"));
+        ASSERT_TRUE(testsupport::writeCp1251(file, text));
+        TDictionary d;
+        QString error;
+        EXPECT_TRUE(d.LoadFromFile(file, &error)) << error.toStdString();
     }
 }
 

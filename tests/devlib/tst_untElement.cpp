@@ -128,6 +128,12 @@ TEST(ElementLimits, SettersFollowTheValueClass)
          [](const TElement& e) { EXPECT_EQ(e.LowLimit, QStringLiteral("-32768")); }},
         {"hexadecimal and blanks are read", 0x07, [&](TElement& e) { e.SetHighLimit(q("  $FF")); },
          [](const TElement& e) { EXPECT_EQ(e.HighLimit, QStringLiteral("255")); }},
+        {"a bare x is no hexadecimal prefix in a data sheet", 0x05,
+         [&](TElement& e) { e.SetLowLimit(q("x10")); },
+         [](const TElement& e) {
+             EXPECT_EQ(e.LowValue, 0);
+             EXPECT_EQ(e.LowLimit, QStringLiteral("0"));
+         }},
         {"empty default falls back to the low limit", 0x06,
          [&](TElement& e) {
              e.SetLowLimit(q("10"));

@@ -1,12 +1,6 @@
-#include "DevSim.h"
 #include "IniFile.h"
+#include "JournalLineTest.h"
 #include "JournalStore.h"
-#include "Prompts.h"
-#include "SerialCapture.h"
-#include "SerialPort.h"
-#include "TestSupport.h"
-#include "untConnection.h"
-#include "untDataTransfer.h"
 #include "untLog.h"
 #include "untLogReaderType2.h"
 #include "untProcessCtrl.h"
@@ -309,20 +303,19 @@ TEST(ControllerRecords, AReadNeverAsksForMoreRecordsThanTheRingHolds)
 
 namespace {
 
-// Sees the requests of the journal objects before the journals answer them, and answers a
-// header read itself when told to.
-class RequestLog : public devsim::AnswerHandler
+// Answers a header read itself when told to.
+class ControllerRequestLog : public RequestLog
 {
 public:
-    std::optional<devsim::Reply> answer(const devsim::Request& request) override
+    std::optional<devsim::Reply> header;
+
+protected:
+    std::optional<devsim::Reply> answerFirst(const devsim::Request& request) override
     {
-        lines << QString::fromLatin1(request.line);
         if (request.index == JournalStore::HeaderIndex && header)
             return *header;
         return std::nullopt;
     }
-    QStringList lines;
-    std::optional<devsim::Reply> header;
 };
 
 // A header as a controller stores it, with N in bytes 3-4 and a sum that may be spoilt.
@@ -342,57 +335,15 @@ QByteArray header(quint16 n, int sumDelta = 0)
 
 // The controller's reader over a real serial port to the emulator on a pseudo-terminal, with
 // controller 1's journals.
-class ControllerJournalTest : public ::testing::Test
+class ControllerJournalTest : public JournalLineTest<ControllerRequestLog, devsim::JournalHandler>
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([this](Simulator& s) {
-            devsim::Device& d = s.addDevice(Address{1, 0, 0});
-            d.addHandler(JournalStore::HeaderIndex, requests);
-            d.addHandler(JournalStore::RecordIndex, requests);
-            journals = devsim::JournalHandler::install(d);
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
-        transfer = std::make_unique<TDataTransfer>(&capture, &ctrl);
-        transfer->Connection()->SetAnswerTime(300);
-        transfer->Controller = 1;
-        transfer->OnProgress = [this] {
-            ++progress;
-            if (onProgress)
-                onProgress(progress);
-        };
-        transfer->OnError = [this](const QString& text) { errors << text; };
+        startLine(Address{1, 0, 0}, {JournalStore::HeaderIndex, JournalStore::RecordIndex});
         reader = controllerReader(transfer.get());
     }
-    void TearDown() override
-    {
-        reader.reset();
-        transfer.reset();
-        sim.stop();
-    }
 
-    void load(const QString& text)
-    {
-        sim.with([&](Simulator&) {
-            IniFile ini;
-            ini.setText("[J]\n" + text);
-            QString error;
-            ASSERT_TRUE(journals->store().load(ini, "J", &error)) << error.toStdString();
-        });
-    }
-    // The requests that reached the journal objects since the last call.
-    QStringList takeRequests()
-    {
-        return sim.with([this](Simulator&) {
-            QStringList l = requests->lines;
-            requests->lines.clear();
-            return l;
-        });
-    }
     // The selector writes among those requests, as (journal, record number) in hex.
     QStringList takeSelected()
     {
@@ -402,22 +353,8 @@ protected:
                 selected << line.mid(23, 1) + ":" + line.mid(24);
         return selected;
     }
-    bool portOpen() const { return transfer->Connection()->GetIsOpen(); }
 
-    DevSim sim;
-    std::shared_ptr<RequestLog> requests = std::make_shared<RequestLog>();
-    std::shared_ptr<devsim::JournalHandler> journals;
-    TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
-    std::unique_ptr<TDataTransfer> transfer;
     std::unique_ptr<TLogReaderType2> reader;
-    ScriptedPrompts prompts;
-    ScopedPrompts promptsGuard{&prompts};
-    int progress = 0;
-    std::function<void(int)> onProgress;
-    QStringList errors;
-    bool cancel = false;
 };
 
 QStringList codes(const TLog& log)

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <optional>
 
 using testsupport::readFile;
 
@@ -362,11 +363,33 @@ TEST_F(NodeTest, ReloadFollowsTheFileAfterAnOutsideChange)
     EXPECT_FALSE(node->Monitoring());
     EXPECT_EQ(node->ZonesText(), QStringLiteral("2, нет, 11"));
 
-    // Gone: nothing changes.
-    ASSERT_TRUE(QFile::remove(file));
-    EXPECT_FALSE(node->LoadFromNodeFile());
-    EXPECT_EQ(node->Name(), QStringLiteral("Изменён"));
-    EXPECT_EQ(node->Address(), 17);
+    // Gone, emptied or replaced by something that is no node's file: nothing changes.
+    const struct
+    {
+        const char* what;
+        std::optional<QByteArray> bytes; // none: the file is removed
+    } gone[] = {
+        {"removed", std::nullopt},
+        {"empty", QByteArray()},
+        {"noise", testsupport::noiseBytes(2048)},
+        {"other text", QByteArray("[Settings]\r\nName=x\r\n[2000]\r\nParameterValue=5\r\n")},
+    };
+    for (const auto& g : gone) {
+        SCOPED_TRACE(g.what);
+        QFile::remove(file);
+        if (g.bytes) {
+            ASSERT_TRUE(testsupport::writeFile(file, *g.bytes));
+        }
+        QString error;
+        EXPECT_FALSE(node->LoadFromNodeFile(&error));
+        EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        EXPECT_EQ(node->Name(), QStringLiteral("Изменён"));
+        EXPECT_EQ(node->Address(), 17);
+        EXPECT_EQ(node->ZonesText(), QStringLiteral("2, нет, 11"));
+        if (g.bytes) {
+            EXPECT_EQ(readFile(file), *g.bytes);
+        }
+    }
 }
 
 TEST_F(NodeTest, DestroyingANodeDeletesItsFileOrItsBranchFolder)

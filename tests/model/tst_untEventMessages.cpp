@@ -1,6 +1,7 @@
 #include "untEventMessages.h"
 
 #include "Clock.h"
+#include "CodePage.h"
 #include "IniFile.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -266,7 +267,7 @@ TEST_F(EventMessages, ASoundCopyNamedByTwoClassesIsNotShared)
     EXPECT_EQ(soundFiles(), before); // no half-made copy is left
 }
 
-TEST(EventMessageText, LineBreaksAndBackslashesAreEscapedInOneValue)
+TEST(EventMessageText, OnlyLineBreaksAndBackslashesThatWouldReadBackWronglyAreEscaped)
 {
     struct Case
     {
@@ -278,19 +279,29 @@ TEST(EventMessageText, LineBreaksAndBackslashesAreEscapedInOneValue)
         {"Пожар в здании", "Пожар в здании", ""},
         {"Строка 1\nСтрока 2", "Строка 1\\nСтрока 2", ""},
         {"a\r\nb\rc", "a\\nb\\nc", "a\nb\nc"},
-        {"C:\\Путь\\n", "C:\\\\Путь\\\\n", ""},
-        {"\n[Plans]\nPlan_1=x.ini", "\\n[Plans]\\nPlan_1=x.ini", ""},
-        {"конец\\", "конец\\\\", ""},
         {"\n\n", "\\n\\n", ""},
+        {"\n[Plans]\nPlan_1=x.ini", "\\n[Plans]\\nPlan_1=x.ini", ""},
+        // A backslash the reader would not pair with what follows is written as it stands.
+        {"C:\\Temp\\log", "C:\\Temp\\log", ""},
+        {"конец\\", "конец\\", ""},
+        {"\\", "\\", ""},
+        {"50\\50 \\r \\t", "50\\50 \\r \\t", ""},
+        // Before "n", another backslash or a line break it is doubled.
+        {"C:\\Путь\\new", "C:\\Путь\\\\new", ""},
+        {"C:\\Путь\\n", "C:\\Путь\\\\n", ""},
+        {"\\\\server\\share", "\\\\\\server\\share", ""},
+        {"\\\\\\", "\\\\\\\\\\", ""},
+        {"a\\\nb", "a\\\\\\nb", ""},
+        {"\\n", "\\\\n", ""},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const QString stored = TEventMessage::EncodeText(text);
         EXPECT_EQ(stored, QString::fromUtf8(c.stored)) << c.text;
-        EXPECT_FALSE(stored.contains(QLatin1Char('\n')) || stored.contains(QLatin1Char('\r')));
         const QString back = *c.readBack ? QString::fromUtf8(c.readBack) : text;
         EXPECT_EQ(TEventMessage::DecodeText(stored), back) << c.text;
     }
+
     // Values written before escaping existed: only the two escape sequences read differently.
     const std::pair<QString, QString> old[] = {
         {QStringLiteral("C:\\Sounds\\a.wav\\"), QStringLiteral("C:\\Sounds\\a.wav\\")},
@@ -300,6 +311,69 @@ TEST(EventMessageText, LineBreaksAndBackslashesAreEscapedInOneValue)
     };
     for (const auto& [stored, read] : old)
         EXPECT_EQ(TEventMessage::DecodeText(stored), read) << stored.toStdString();
+
+    // Every text of backslashes, "n", another letter and line feeds up to seven characters reads
+    // back as it was; one without a line feed and without a backslash before "n" or a backslash
+    // is written as it stands; no value holds a line break.
+    const QChar alphabet[] = {QLatin1Char('\\'), QLatin1Char('n'), QLatin1Char('a'),
+                              QLatin1Char('\n')};
+    for (int length = 0; length <= 7; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i)
+            combinations *= 4;
+        for (int k = 0; k < combinations; ++k) {
+            QString text;
+            for (int i = 0, rest = k; i < length; ++i, rest /= 4)
+                text += alphabet[rest % 4];
+            const QString stored = TEventMessage::EncodeText(text);
+            ASSERT_EQ(TEventMessage::DecodeText(stored), text) << text.toStdString();
+            ASSERT_FALSE(stored.contains(QLatin1Char('\n'))) << text.toStdString();
+            const bool plain = !text.contains(QLatin1Char('\n')) &&
+                               !text.contains(QLatin1String("\\n")) &&
+                               !text.contains(QLatin1String("\\\\"));
+            if (plain)
+                ASSERT_EQ(stored, text) << text.toStdString();
+        }
+    }
+}
+
+// A project file's [Messages] values are written back byte for byte, whoever wrote them, unless
+// they hold one of the two escape sequences in a longer form than needed.
+TEST(EventMessageText, ValuesOfProjectFilesAreWrittenBackAsTheyWereRead)
+{
+    struct Case
+    {
+        const char* value;   // in the file
+        const char* text;    // as read
+        const char* written; // "" when the same as the value
+    };
+    const Case cases[] = {
+        {"C:\\Temp\\log", "C:\\Temp\\log", ""},
+        {"Пожар!\\nПокиньте здание", "Пожар!\nПокиньте здание", ""},
+        {"Путь C:\\Путь\\\\new", "Путь C:\\Путь\\new", ""},
+        {"\\\\\\server\\share", "\\\\server\\share", ""},
+        {"конец\\", "конец\\", ""},
+        {"Внимание; 100% = \"все\"", "Внимание; 100% = \"все\"", ""},
+        // Written before the short form: every backslash doubled.
+        {"C:\\\\Temp\\\\log", "C:\\Temp\\log", "C:\\Temp\\log"},
+        {"C:\\\\Temp\\\\new", "C:\\Temp\\new", "C:\\Temp\\\\new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString value = QString::fromUtf8(c.value);
+        IniFile file;
+        file.setBytes(CodePage::encode(
+            QStringLiteral("[Messages]\r\nFire=%1\r\n[Sounds]\r\nFire=\r\n").arg(value)));
+        TEventMessage fire(QStringLiteral("Fire"), QStringLiteral("Пожар"), 0, 0);
+        fire.ReadProjectValues(file);
+        EXPECT_EQ(fire.Text, QString::fromUtf8(c.text));
+        IniFile out;
+        fire.WriteProjectValues(out);
+        const QByteArray expected = CodePage::encode(
+            QStringLiteral("[Messages]\r\nFire=%1\r\n\r\n[Sounds]\r\nFire=\r\n\r\n")
+                .arg(*c.written ? QString::fromUtf8(c.written) : value));
+        EXPECT_EQ(out.toBytes(), expected);
+    }
 }
 
 TEST_F(EventMessages, TextsRoundTripThroughTheProjectFileWithoutAddingSections)

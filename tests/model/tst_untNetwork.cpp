@@ -515,8 +515,10 @@ TEST_F(SavedBranch, ALargeBranchLoadsInOrderAndSkipsTheSameEntries)
     network.reset();
 }
 
-// Entries a load skipped are written back by every save of the branch: the next load skips them
-// the same way, and once their files are repaired their nodes come back.
+// Entries a load skipped are written back by every save of the branch while their files are in
+// the branch folder: the next load skips them the same way, and once their files are repaired
+// their nodes come back. Entries that can never load (a node file deleted since the last save, a
+// name of no file of the branch) are reported once and not written back.
 TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
 {
     QString error;
@@ -546,6 +548,13 @@ TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
         QStringList loaded;   // the tree after the first load
         QStringList reloaded; // the tree after save and second load
         QStringList problems; // in the report of the second load; none: it succeeds
+        QStringList dropped;  // in the report of the first load only
+    };
+    auto remove = [](const QStringList& files) -> Change {
+        return [files](const QString& folder) {
+            for (const QString& file : files)
+                ASSERT_TRUE(QFile::remove(folder + file)) << file.toStdString();
+        };
     };
     const QString head = QStringLiteral("[Controller]\nController=%1\n").arg(C);
     const QString all =
@@ -566,6 +575,7 @@ TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
          // Back at the end of its bus unit's children.
          {"TController Пост 1", "  TBusUnit БУШ 1", "    TDetector Холл", "    TIOUnit МВВ 130",
           "    TDetector ИП-Тепл 6", "  TBusUnit БУШ 2"},
+         {},
          {}},
         {"an unreadable bus unit file with the children hanging on it",
          all,
@@ -575,6 +585,7 @@ TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
          {"TController Пост 1", "  TBusUnit БУШ 2"},
          {"TController Пост 1", "  TBusUnit БУШ 2", "  TBusUnit БУШ 1", "    TDetector Холл",
           "    TDetector ИП-Тепл 6", "    TIOUnit МВВ 130"},
+         {},
          {}},
         {"entries that are skipped again the same way",
          head + QStringLiteral("Bus_1=%1\nBus_2=other.ini\nBus_3=..\n[Bus_1]\n1=%2\n"
@@ -587,8 +598,40 @@ TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
           "    TDetector ИП-Тепл 6"},
          {"TController Пост 1", "  TBusUnit БУШ 1", "    TDetector Холл",
           "    TDetector ИП-Тепл 6"},
-         {"[Controller] Bus_2", "TController", "[Bus_2] 1", "[Controller] Bus_3", "[Bus_1] 3",
-          "[Bus_1] 4", "/etc/passwd"}},
+         {"[Controller] Bus_2", "TController", "[Bus_2] 1"},
+         {"[Controller] Bus_3", "/etc/passwd", "[Bus_1] 3:"}},
+        {"a detector deleted since the last save",
+         all,
+         remove({D2}),
+         nullptr,
+         nothing,
+         {"TController Пост 1", "  TBusUnit БУШ 1", "    TDetector Холл", "    TIOUnit МВВ 130",
+          "  TBusUnit БУШ 2"},
+         {"TController Пост 1", "  TBusUnit БУШ 1", "    TDetector Холл", "    TIOUnit МВВ 130",
+          "  TBusUnit БУШ 2"},
+         {},
+         {"[Bus_1] 2:", D2}},
+        {"a bus unit deleted with its detectors since the last save",
+         all,
+         remove({B1, D1, D2, IO}),
+         nullptr,
+         nothing,
+         {"TController Пост 1", "  TBusUnit БУШ 2"},
+         {"TController Пост 1", "  TBusUnit БУШ 2"},
+         {},
+         {"[Controller] Bus_1:", "[Bus_1] 1:", "[Bus_1] 2:", "[Bus_1] 3:"}},
+        {"a kept bus unit whose detector was deleted",
+         all,
+         [&](const QString& folder) {
+             damage(B1)(folder);
+             remove({D2})(folder);
+         },
+         nullptr,
+         nothing,
+         {"TController Пост 1", "  TBusUnit БУШ 2"},
+         {"TController Пост 1", "  TBusUnit БУШ 2"},
+         {"[Controller] Bus_2:", "[Bus_2] 1:", "[Bus_2] 2:"},
+         {D2}},
         {"a repeated name that a reorder would have put first",
          head + QStringLiteral("Bus_1=%1\nBus_2=%2\n[Bus_1]\n1=%3\n2=%4\n[Bus_2]\n1=%5\n2=%3\n")
                     .arg(B1, B2, D1, D2, IO),
@@ -599,7 +642,8 @@ TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
           "  TBusUnit БУШ 2", "    TIOUnit МВВ 130"},
          {"TController Пост 1", "  TBusUnit БУШ 2", "    TIOUnit МВВ 130", "  TBusUnit БУШ 1",
           "    TDetector Холл", "    TDetector ИП-Тепл 6"},
-         {}},
+         {},
+         {"[Bus_2] 2:", D1}},
     };
     moveB2First = [&] {
         TAddrNode* controller = network->Item(0);
@@ -621,6 +665,8 @@ TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
         error.clear();
         EXPECT_FALSE(network->LoadController(branch, &error));
         EXPECT_TRUE(error.contains(QStringLiteral("structure.ini"))) << error.toStdString();
+        for (const QString& p : c.dropped)
+            EXPECT_TRUE(error.contains(p)) << p.toStdString() << " in " << error.toStdString();
         EXPECT_EQ(tree(), c.loaded);
         if (c.between)
             c.between(folder);
@@ -640,6 +686,9 @@ TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
             << error.toStdString();
         for (const QString& p : c.problems)
             EXPECT_TRUE(error.contains(p)) << p.toStdString() << " in " << error.toStdString();
+        // Nothing is reported twice.
+        for (const QString& p : c.dropped)
+            EXPECT_FALSE(error.contains(p)) << p.toStdString() << " in " << error.toStdString();
         EXPECT_EQ(tree(), c.reloaded);
         EXPECT_FALSE(describe(*network).contains(QLatin1Char('!')))
             << describe(*network).toStdString();
@@ -661,6 +710,9 @@ TEST_F(Network, SkippedEntriesGoWithTheirBranch)
     const QString branch = c1->FolderName();
     const QString folder = branchOf(c1);
     const QString C = fileName(c1), B2 = fileName(b2);
+    // Files that are there but hold no node that loads: their entries are kept.
+    for (const char* file : {"gone.ini", "lost.ini"})
+        ASSERT_TRUE(writeCp1251(folder + file, "[3000sub4]\nParameterValue=TSiren\n"));
     ASSERT_TRUE(writeCp1251(folder + StructureName,
                             QStringLiteral("[Controller]\nController=%1\nBus_1=gone.ini\n"
                                            "Bus_2=%2\n[Bus_2]\n1=lost.ini\n")

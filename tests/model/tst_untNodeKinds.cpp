@@ -164,6 +164,14 @@ TEST_F(NodeKinds, FactoryRefusesWhatItDoesNotKnow)
         EXPECT_EQ(catalogue.CreateNodeFromFile(path("x.ini"), bus, parentChildren(bus)), nullptr)
             << c.text;
     }
+    // Noise, and a device's data sheet without the designer's node objects, are no node files.
+    for (const QByteArray& bytes :
+         {testsupport::noiseBytes(2048),
+          QByteArray("[ManufacturerObjects]\r\nSupportedObjects=1\r\n1=0x2000\r\n[2000]\r\n")}) {
+        ASSERT_TRUE(testsupport::writeFile(path("x.ini"), bytes));
+        EXPECT_EQ(catalogue.CreateNodeFromFile(path("x.ini"), bus, parentChildren(bus)), nullptr);
+        EXPECT_EQ(testsupport::readFile(path("x.ini")), bytes);
+    }
     TNodeTypeData odd;
     odd.NodeClass = QStringLiteral("TSiren");
     odd.Section = QStringLiteral("Detector_Template_1");

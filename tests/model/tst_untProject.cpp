@@ -341,20 +341,86 @@ TEST_F(Project, ArchivesMadeByInfoZipOpen)
     }
 }
 
-// A damaged archive, one that would write outside the working folder or make links, or a project
-// that does not load whole, is a failed open: an error, no working folder, an empty model, and the
-// archive untouched.
+// A project packed on Windows (entry names in code page 1251 without the UTF-8 flag, made on
+// MS-DOS) or by a Unix tool from such names keeps every entry name byte for byte through open and
+// save, including names whose bytes happen to be valid UTF-8 ("В№" is C2 B9).
+TEST_F(Project, EntryNamesOfArchivesMadeElsewhereKeepTheirBytes)
+{
+    makeProject(path("ours.ndp"));
+    const QString work = TProject::WorkFolder();
+    writeFile(work + QStringLiteral("Templates/В№1.txt"), "made on Windows");
+    writeFile(work + QStringLiteral("Templates/Пульт №2.txt"), "made on Unix");
+    QDir().mkpath(work + QStringLiteral("Templates/Папка"));
+    const QString made = path(QStringLiteral("сделан в Windows.ndp"));
+    // Every file and folder of the working folder under its code page 1251 name, made on MS-DOS,
+    // but the one file named "Пульт" on Unix.
+    ASSERT_EQ(
+        run("python3",
+            {"-c",
+             "import os, sys, zipfile\n"
+             "class Info(zipfile.ZipInfo):\n"
+             "    def _encodeFilenameFlags(self):\n"
+             "        return self.raw, self.flag_bits\n"
+             "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+             "    for top, dirs, files in os.walk(sys.argv[1]):\n"
+             "        rel = os.path.relpath(top, sys.argv[1])\n"
+             "        for name in dirs + files:\n"
+             "            path = os.path.join(top, name)\n"
+             "            entry = os.path.normpath(os.path.join(rel, name))\n"
+             "            entry += '/' if os.path.isdir(path) else ''\n"
+             "            i = Info(entry)\n"
+             "            i.raw = entry.encode('cp1251')\n"
+             "            i.create_system = 3 if 'Пульт' in entry else 0\n"
+             "            z.writestr(i, b'' if entry.endswith('/') else open(path, 'rb').read())\n",
+             work, made},
+            dir()),
+        0);
+    const auto files = snapshot(work);
+    auto names = [&](const QString& archive) {
+        QByteArray listing;
+        EXPECT_EQ(testsupport::runProgram(
+                      "python3",
+                      {"-c",
+                       "import sys, zipfile\n"
+                       "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                       "    raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+                       "    print(raw.hex(), i.flag_bits & 0x800)\n",
+                       archive},
+                      dir(), &listing),
+                  0);
+        QStringList lines = QString::fromLatin1(listing).split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    };
+    const QStringList before = names(made);
+    ASSERT_TRUE(before.contains(
+        QString::fromLatin1(CodePage::encode(QStringLiteral("Templates/В№1.txt")).toHex() + " 0")))
+        << before.join('\n').toStdString();
+
+    project->Close();
+    QString error;
+    ASSERT_TRUE(project->Open(made, &error)) << error.toStdString();
+    EXPECT_TRUE(prompts.records.isEmpty());
+    EXPECT_EQ(snapshot(work), files);
+    const QString saved = path(QStringLiteral("сохранён.ndp"));
+    ASSERT_TRUE(project->Save(saved, &error)) << error.toStdString();
+    EXPECT_EQ(names(saved), before);
+    // And so again from our own archive.
+    project->Close();
+    ASSERT_TRUE(project->Open(saved, &error)) << error.toStdString();
+    EXPECT_EQ(snapshot(work), files);
+}
+
+// A damaged archive, one that would write outside the working folder or make links, or one with
+// an entry compressed by a method that is not read, is a failed open: an error, no working
+// folder, an empty model, and the archive untouched.
 TEST_F(Project, DamagedArchivesFailTheOpen)
 {
     const QString good = path("good.ndp");
     makeProject(good);
     const QByteArray goodBytes = readFile(good);
 
-    // A project whose branch names a node file that is not in the archive.
     const QString work = TProject::WorkFolder();
-    QFile::remove(FileModel::branchPath(model.controllers[0].folder) +
-                  model.controllers[0].files[1]);
-    ASSERT_EQ(run("zip", {"-q", "-r", path("partial.ndp"), "."}, work), 0);
     // A project with a symbolic link to a folder outside.
     const QString outside = path("outside");
     QDir().mkpath(outside);
@@ -373,13 +439,23 @@ TEST_F(Project, DamagedArchivesFailTheOpen)
                    path("unsafe.ndp")},
                   dir()),
               0);
+    // A whole project with one entry more, compressed with a method that is not read.
+    QFile::copy(good, path("bzip2.ndp"));
+    ASSERT_EQ(run("python3",
+                  {"-c",
+                   "import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1], 'a')\n"
+                   "z.writestr('Plans/packed.txt', b'x' * 1000, zipfile.ZIP_BZIP2)\n",
+                   path("bzip2.ndp")},
+                  dir()),
+              0);
     writeFile(path("truncated.ndp"), goodBytes.left(goodBytes.size() / 2));
     writeFile(path("garbage.ndp"), QByteArray(4096, 'x'));
     QFile::copy(TProject::TemplatesArchive(), path("templates only.ndp"));
     project->Close();
 
-    for (const char* name : {"truncated.ndp", "garbage.ndp", "partial.ndp", "link.ndp",
-                             "unsafe.ndp", "templates only.ndp", "missing.ndp"}) {
+    for (const char* name : {"truncated.ndp", "garbage.ndp", "link.ndp", "unsafe.ndp", "bzip2.ndp",
+                             "templates only.ndp", "missing.ndp"}) {
         SCOPED_TRACE(name);
         prompts.clear();
         const QByteArray bytes = readFile(path(name));
@@ -581,6 +657,26 @@ protected:
         return addCatalogueNode(classes, network.get(), classIndex, address, parent, name);
     }
 
+    // "Пост 1" with "БУ 1" holding "Холл" and "Коридор"; "Пост 2" with "БУ 3" holding "Склад",
+    // and "БУ 4".
+    struct SmallTree
+    {
+        TAddrNode *c1, *b1, *d1, *c2, *b3;
+    };
+    SmallTree addSmallTree()
+    {
+        SmallTree t;
+        t.c1 = add(0, 1, nullptr, QStringLiteral("Пост 1"));
+        t.b1 = add(1, 1, t.c1, QStringLiteral("БУ 1"));
+        t.d1 = add(2, 5, t.b1, QStringLiteral("Холл"));
+        add(2, 6, t.b1, QStringLiteral("Коридор"));
+        t.c2 = add(0, 2, nullptr, QStringLiteral("Пост 2"));
+        t.b3 = add(1, 1, t.c2, QStringLiteral("БУ 3"));
+        add(2, 7, t.b3, QStringLiteral("Склад"));
+        add(1, 2, t.c2, QStringLiteral("БУ 4"));
+        return t;
+    }
+
     // The tree as text: class, name, address and file of each node, indented by level.
     static QString describe(const TAddrNodeContainer& container)
     {
@@ -678,15 +774,143 @@ TEST_F(ProjectWithModel, TreePlansAndMessagesSurviveSaveCloseAndOpen)
     EXPECT_TRUE(messages.Item(1)->Text.isEmpty());
     EXPECT_EQ(snapshot(TProject::WorkFolder()), files);
     EXPECT_FALSE(progress.shown);
+}
 
-    // A damaged project does not open half: a branch that names a node file the archive lacks.
-    auto* post = dynamic_cast<TParentAddrNode*>(network->Item(0));
-    auto* bus = dynamic_cast<TParentAddrNode*>(post->Children()->Item(0));
-    ASSERT_TRUE(QFile::remove(bus->Children()->Item(0)->NodeFilePath()));
-    ASSERT_EQ(run("zip", {"-q", "-r", path("broken.ndp"), "."}, TProject::WorkFolder()), 0);
+// A node deleted, the program ended without saving (its file is gone, "structure.ini" still
+// names it), the working folder recovered and saved: the project opens again, without the node,
+// and the lost entry is reported by the recovery alone.
+TEST_F(ProjectWithModel, DeleteCrashRecoverSaveLeavesAProjectThatOpens)
+{
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    const auto [c1, b1, d1, c2, b3] = addSmallTree();
+    ASSERT_FALSE(HasFailure());
+    const QString target = path("здание.ndp");
+    ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+
+    // Deleted in a window: the node files go at once.
+    const QString d1File = QFileInfo(d1->NodeFilePath()).fileName();
+    const QString b3File = QFileInfo(b3->NodeFilePath()).fileName();
+    dynamic_cast<TParentAddrNode*>(b1)->Children()->Remove(d1);
+    dynamic_cast<TParentAddrNode*>(c2)->Children()->Remove(b3);
+    const QString tree = describe(*network);
+
+    // The crash: the working folder stays as it is, the model is lost.
+    const QString left = path("left");
+    ASSERT_EQ(run("cp", {"-a", TProject::WorkFolder(), left}, dir()), 0);
     project->Close();
-    EXPECT_FALSE(project->Open(path("broken.ndp"), &error));
-    EXPECT_EQ(network->Count(), 0);
-    EXPECT_EQ(plans.Count(), 0);
-    EXPECT_FALSE(QFileInfo::exists(TProject::WorkFolder()));
+    ASSERT_EQ(run("cp", {"-a", left, TProject::WorkFolder().chopped(1)}, dir()), 0);
+
+    ASSERT_TRUE(project->ReadProjectIni(100, &error)) << error.toStdString();
+    EXPECT_EQ(describe(*network), tree);
+    const QString problems = project->Problems().join('\n');
+    EXPECT_EQ(project->Problems().size(), 2) << problems.toStdString();
+    for (const QString& file : {d1File, b3File})
+        EXPECT_TRUE(problems.contains(file)) << problems.toStdString();
+    EXPECT_FALSE(project->OpenedWithProblems());
+
+    prompts.clear();
+    ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+    EXPECT_TRUE(prompts.records.isEmpty());
+    const auto saved = snapshot(TProject::WorkFolder());
+    project->Close();
+    ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(project->Problems().isEmpty()) << project->Problems().join('\n').toStdString();
+    EXPECT_TRUE(prompts.records.isEmpty());
+    EXPECT_FALSE(project->OpenedWithProblems());
+    EXPECT_EQ(describe(*network), tree);
+    EXPECT_EQ(snapshot(TProject::WorkFolder()), saved);
+}
+
+// An archive in which a node file is missing opens with what it holds, in one message that names
+// the entry; the file it came from is written over only when the user says so.
+TEST_F(ProjectWithModel, AnArchiveMissingANodeFileOpensWithTheRestAndIsKeptUntilTheUserChooses)
+{
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    TAddrNode* d1 = addSmallTree().d1;
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(project->Save(path("целый.ndp"), &error)) << error.toStdString();
+    // The archive as another program might have left it: one node file missing.
+    const QString d1File = QFileInfo(d1->NodeFilePath()).fileName();
+    ASSERT_TRUE(QFile::remove(d1->NodeFilePath()));
+    const QString damaged = path("повреждён.ndp");
+    ASSERT_EQ(run("zip", {"-q", "-r", damaged, "."}, TProject::WorkFolder()), 0);
+    project->Close();
+    const QByteArray original = readFile(damaged);
+
+    auto open = [&] {
+        project->Close();
+        prompts.clear();
+        error.clear();
+        ASSERT_TRUE(project->Open(damaged, &error)) << error.toStdString();
+        EXPECT_TRUE(project->Opened());
+        EXPECT_TRUE(project->OpenedWithProblems());
+        EXPECT_EQ(project->FileName, damaged);
+        ASSERT_EQ(prompts.records.size(), 1);
+        EXPECT_EQ(prompts.records[0].kind, QStringLiteral("error"));
+        EXPECT_TRUE(prompts.records[0].text.contains(d1File)) << error.toStdString();
+        EXPECT_TRUE(error.contains(d1File)) << error.toStdString();
+        EXPECT_EQ(project->Problems().size(), 1);
+        EXPECT_FALSE(progress.shown);
+    };
+    open();
+    ASSERT_FALSE(HasFailure());
+    QStringList names;
+    for (int i = 0; i < network->Count(); ++i)
+        names << network->Item(i)->Name();
+    EXPECT_EQ(names, (QStringList{"Пост 1", "Пост 2"}));
+    auto* bus = dynamic_cast<TParentAddrNode*>(
+        dynamic_cast<TParentAddrNode*>(network->Item(0))->Children()->Item(0));
+    ASSERT_NE(bus, nullptr);
+    ASSERT_EQ(bus->Children()->Count(), 1);
+    EXPECT_EQ(bus->Children()->Item(0)->Name(), QStringLiteral("Коридор"));
+
+    // Saving onto the original asks first, under any spelling of its name; No writes nothing.
+    QDir().mkpath(path("ссылки"));
+    ASSERT_TRUE(QFile::link(dir(), path("ссылки/сюда")));
+    for (const QString& same :
+         {damaged, path("ссылки/../повреждён.ndp"), path("ссылки/сюда/повреждён.ndp")}) {
+        SCOPED_TRACE(same.toStdString());
+        prompts.clear();
+        prompts.confirmAnswers = {false};
+        error = QStringLiteral("x");
+        EXPECT_FALSE(project->Save(same, &error));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(prompts.texts("confirm").size(), 1);
+        EXPECT_TRUE(prompts.texts("error").isEmpty());
+        EXPECT_EQ(readFile(damaged), original);
+        EXPECT_TRUE(project->OpenedWithProblems());
+        EXPECT_EQ(project->FileName, damaged);
+        EXPECT_FALSE(progress.shown);
+    }
+
+    // Another file is the user's choice: no question, and the original stays as it was.
+    prompts.clear();
+    const QString other = path("исправлен.ndp");
+    ASSERT_TRUE(project->Save(other, &error)) << error.toStdString();
+    EXPECT_TRUE(prompts.records.isEmpty());
+    EXPECT_FALSE(project->OpenedWithProblems());
+    EXPECT_EQ(project->FileName, other);
+    EXPECT_EQ(readFile(damaged), original);
+    // From then on that file is saved as any other.
+    ASSERT_TRUE(project->Save(other, &error)) << error.toStdString();
+    EXPECT_TRUE(prompts.records.isEmpty());
+
+    // Yes writes over the original, which then opens whole.
+    open();
+    prompts.clear();
+    prompts.confirmAnswers = {true};
+    ASSERT_TRUE(project->Save(damaged, &error)) << error.toStdString();
+    EXPECT_EQ(prompts.texts("confirm").size(), 1);
+    EXPECT_FALSE(project->OpenedWithProblems());
+    EXPECT_NE(readFile(damaged), original);
+    const QString tree = describe(*network);
+    project->Close();
+    prompts.clear();
+    ASSERT_TRUE(project->Open(damaged, &error)) << error.toStdString();
+    EXPECT_TRUE(prompts.records.isEmpty());
+    EXPECT_FALSE(project->OpenedWithProblems());
+    EXPECT_EQ(describe(*network), tree);
 }

@@ -67,27 +67,41 @@ TEST_F(CatalogDbTest, CopiesASqliteFileAndLeavesItAlone)
     EXPECT_EQ(testsupport::readFile(p), before);
 }
 
-TEST_F(CatalogDbTest, FoldCollationComparesWithoutRegardToCase)
+TEST_F(CatalogDbTest, CollationsCompareWithoutRegardToCase)
 {
     const QString p = writeSqlite(QStringLiteral("пусто.db"), "CREATE TABLE T (A TEXT);");
     CatalogDb db;
     ASSERT_TRUE(db.open(p));
+    // FOLD compares code points after case folding; RUSSIAN puts "Ё" with "Е" too, "Е" first
+    // where that is the only difference.
     const struct
     {
+        const char* collation;
         const char* a;
         const char* b;
         int order; // -1, 0, 1
     } cases[] = {
-        {"Abc", "aBC", 0}, {"Ёлка", "ёЛКА", 0}, {"ЇІ", "їі", 0},   {"Пожар", "ПОЖАР", 0},
-        {"a", "B", -1},    {"Я", "а", 1},       {"", "a", -1},     {"abc", "ab", 1},
-        {"Z", "а", -1},    {"ё", "е", 1},       {"[,]", "[,]", 0}, {"x1", "X2", -1},
+        {"FOLD", "Abc", "aBC", 0},      {"FOLD", "Ёлка", "ёЛКА", 0},
+        {"FOLD", "ЇІ", "їі", 0},        {"FOLD", "Пожар", "ПОЖАР", 0},
+        {"FOLD", "a", "B", -1},         {"FOLD", "Я", "а", 1},
+        {"FOLD", "", "a", -1},          {"FOLD", "abc", "ab", 1},
+        {"FOLD", "Z", "а", -1},         {"FOLD", "ё", "е", 1},
+        {"FOLD", "[,]", "[,]", 0},      {"FOLD", "x1", "X2", -1},
+        {"FOLD", "Ёж", "Жук", 1},       {"RUSSIAN", "Ёж", "Жук", -1},
+        {"RUSSIAN", "ёж", "Ель", -1},   {"RUSSIAN", "Елка", "Ёлка", -1},
+        {"RUSSIAN", "ёлка", "ЕЛКА", 1}, {"RUSSIAN", "Ёлка", "ёЛКА", 0},
+        {"RUSSIAN", "Ёлка", "Ель", -1}, {"RUSSIAN", "Я", "а", 1},
+        {"RUSSIAN", "Z", "а", -1},      {"RUSSIAN", "Abc", "aBC", 0},
+        {"RUSSIAN", "ab", "abc", -1},   {"RUSSIAN", "", "ё", -1},
+        {"RUSSIAN", "Ё", "Е", 1},
     };
     for (const auto& c : cases) {
         CatalogDb::Result r;
-        ASSERT_TRUE(db.query(QStringLiteral("SELECT ?1 = ?2 COLLATE FOLD, ?1 < ?2 COLLATE FOLD"),
+        ASSERT_TRUE(db.query(QStringLiteral("SELECT ?1 = ?2 COLLATE %1, ?1 < ?2 COLLATE %1")
+                                 .arg(QLatin1String(c.collation)),
                              {QString::fromUtf8(c.a), QString::fromUtf8(c.b)}, &r));
         const int order = r.rows[0][0].toInt() ? 0 : r.rows[0][1].toInt() ? -1 : 1;
-        EXPECT_EQ(order, c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(order, c.order) << c.collation << ": " << c.a << " vs " << c.b;
     }
 }
 

@@ -117,8 +117,11 @@ TEST_F(IniFileTest, ReadsIntegersAndBooleans)
                                "bad=12abc\nbig=$FFFFFFFF\nb1=1\nb0=0\nbx=yes\n"));
     const QString s = QStringLiteral("S");
     EXPECT_EQ(ini.readInteger(s, QStringLiteral("d"), 0), -12);
-    for (const char* k : {"h1", "h2", "h3", "h4", "h5"})
+    // Every integer read takes every hexadecimal prefix, "x" alone too.
+    for (const char* k : {"h1", "h2", "h3", "h4", "h5"}) {
         EXPECT_EQ(ini.readInteger(s, QString::fromLatin1(k), 0), 31) << k;
+        EXPECT_EQ(ini.readInt64(s, QString::fromLatin1(k), 0), 31) << k;
+    }
     EXPECT_EQ(ini.readInteger(s, QStringLiteral("bad"), 77), 77);
     EXPECT_EQ(ini.readInteger(s, QStringLiteral("big"), 0), -1);
     EXPECT_EQ(ini.readInt64(s, QStringLiteral("big"), 0), 0xFFFFFFFFLL);

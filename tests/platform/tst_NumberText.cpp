@@ -62,6 +62,39 @@ TEST(NumberText, Int64ConversionNeverFailsAndWraps)
     EXPECT_EQ(NumberText::toInt64Def(QStringLiteral("-0x10"), 0), -16);
 }
 
+TEST(NumberText, OnlyThe32BitConversionsTakeABareXAsHexPrefix)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<qint64> int32;
+        std::optional<qint64> int64;
+    } cases[] = {
+        {"$1F", 31, 31},
+        {"0x1F", 31, 31},
+        {"0X1f", 31, 31},
+        {"-0x10", -16, -16},
+        {"x1F", 31, std::nullopt},
+        {"X1f", 31, std::nullopt},
+        {" -x10", -16, std::nullopt},
+        {"x", std::nullopt, std::nullopt},
+        {"0xx1", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        const auto v32 = NumberText::toInt32(text);
+        EXPECT_EQ(v32.has_value(), c.int32.has_value()) << c.text;
+        if (v32 && c.int32) {
+            EXPECT_EQ(*v32, *c.int32) << c.text;
+        }
+        EXPECT_EQ(NumberText::toInt64(text), c.int64) << c.text;
+        EXPECT_EQ(NumberText::toInt64Def(text, -99), c.int64.value_or(-99)) << c.text;
+        EXPECT_EQ(NumberText::toInt64Def(QStringView(text), -99), c.int64.value_or(-99)) << c.text;
+        // The 64-bit reading with every prefix takes what the 32-bit one takes.
+        EXPECT_EQ(NumberText::toInt64DefAnyHex(text, -99), c.int32.value_or(-99)) << c.text;
+    }
+}
+
 TEST(NumberText, WritesDecimalAndHex)
 {
     EXPECT_EQ(NumberText::fromInt(-15), QStringLiteral("-15"));

@@ -71,6 +71,20 @@ TEST(Prompts, QtErrorBoxShowsTheApplicationTitleAndStopIcon)
     EXPECT_EQ(title, QStringLiteral("Проба"));
     EXPECT_EQ(text, QStringLiteral("Ошибка чтения базы данных."));
     EXPECT_EQ(icon, QMessageBox::Critical);
+
+    // A program's own title, which is not appended to its windows' captions as the display
+    // name is, takes its place.
+    Prompts::setApplicationTitle(QStringLiteral("Программа : узел 5"));
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                title = box->windowTitle();
+                box->accept();
+            }
+    });
+    prompts.error(nullptr, QStringLiteral("Порт недоступен"));
+    Prompts::setApplicationTitle(QString());
+    EXPECT_EQ(title, QStringLiteral("Программа : узел 5"));
 }
 
 TEST(Prompts, AlertIsRecordedAndIsSafeWithOrWithoutAWindow)

@@ -250,6 +250,136 @@ TEST_F(ZipArchiveTest, PacksWhatUnzipAndWeRead)
     }
 }
 
+// Python's zipfile, made to write given name bytes without the UTF-8 flag (or with it) and a given
+// "version made by" host. Arguments: the archive path, "zip64" for Zip64 end records (else
+// anything), the archive comment, then for each entry "host:flag:hex name".
+const char* const kZipWithHosts =
+    "import sys, zipfile\n"
+    "class Info(zipfile.ZipInfo):\n"
+    "    def _encodeFilenameFlags(self):\n"
+    "        return self.raw, self.flag_bits | self.utf8\n"
+    "if sys.argv[2] == 'zip64':\n"
+    "    zipfile.ZIP_FILECOUNT_LIMIT = 0\n"
+    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+    "    z.comment = sys.argv[3].encode('utf-8')\n"
+    "    for arg in sys.argv[4:]:\n"
+    "        host, flag, name = arg.split(':')\n"
+    "        raw = bytes.fromhex(name)\n"
+    "        i = Info(raw.decode('latin-1'))\n"
+    "        i.raw, i.utf8, i.create_system = raw, int(flag) * 0x800, int(host)\n"
+    "        z.writestr(i, b'' if raw.endswith(b'/') else raw)\n";
+
+// Every entry of an archive as "hex name flag host".
+const char* const kListZip =
+    "import sys, zipfile\n"
+    "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+    "    raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+    "    print(raw.hex(), i.flag_bits & 0x800, i.create_system)\n";
+
+// A name without the UTF-8 flag is read in the character set of the host that made its entry:
+// code page 1251 from MS-DOS and Windows even where its bytes are valid UTF-8, a guess from Unix.
+// Unpacked and packed again, each name keeps its bytes, and our archive reads back the same.
+TEST_F(ZipArchiveTest, EntryNamesWithoutTheFlagAreReadAsTheirHostMeantThem)
+{
+    struct Case
+    {
+        int host;
+        bool flag;
+        QByteArray raw;
+        QString name;       // as read
+        bool flaggedOnSave; // a name code page 1251 has no form for
+        QByteArray saved;   // the name's bytes when packed again; empty: the same
+    };
+    auto cp = [](const char* text) { return CodePage::encode(QString::fromUtf8(text)); };
+    const Case cases[] = {
+        // C2 B9 and CF A8 are valid UTF-8 ("¹" and "Ϩ").
+        {0, false, cp("В№1.txt"), QStringLiteral("В№1.txt"), false, {}},
+        {0, false, cp("ПЁ.txt"), QStringLiteral("ПЁ.txt"), false, {}},
+        {10, false, cp("В№2.txt"), QStringLiteral("В№2.txt"), false, {}},
+        {11, false, cp("В№3.txt"), QStringLiteral("В№3.txt"), false, {}},
+        {14, false, cp("В№4.txt"), QStringLiteral("В№4.txt"), false, {}},
+        {0, false, cp("Папка/"), QStringLiteral("Папка/"), false, {}},
+        {0, false, cp("Папка/Пульт 1.ini"), QStringLiteral("Папка/Пульт 1.ini"), false, {}},
+        // A flagged name is UTF-8 whatever the host; it is written as every name that code
+        // page 1251 can say.
+        {0, true, QByteArray("Флаг.txt"), QStringLiteral("Флаг.txt"), false, cp("Флаг.txt")},
+        {3, false, cp("Пульт 2.ini"), QStringLiteral("Пульт 2.ini"), false, {}},
+        // From Unix, valid UTF-8 is taken as UTF-8, as Info-ZIP zip writes it.
+        {3, false, cp("В№5.txt"), QStringLiteral("¹5.txt"), true, {}},
+        {6, false, cp("В№6.txt"), QStringLiteral("¹6.txt"), true, {}},
+    };
+    // The end records as most archives have them, and as an archive of many entries has them
+    // (Zip64), behind a comment.
+    const struct
+    {
+        const char* name;
+        const char* comment;
+    } variants[] = {{"plain", ""}, {"zip64", "комментарий к архиву"}};
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        const QString made = path(QStringLiteral("made elsewhere %1.zip").arg(variant.name));
+        QStringList args{QStringLiteral("-c"), QString::fromLatin1(kZipWithHosts), made,
+                         QString::fromLatin1(variant.name), QString::fromUtf8(variant.comment)};
+        for (const Case& c : cases)
+            args << QStringLiteral("%1:%2:%3")
+                        .arg(c.host)
+                        .arg(int(c.flag))
+                        .arg(QString::fromLatin1(c.raw.toHex()));
+        QByteArray log;
+        ASSERT_EQ(run(QStringLiteral("python3"), args, dir(), &log), 0) << log.toStdString();
+
+        QString from = made;
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            const QString out = path(QStringLiteral("out %1 %2/").arg(variant.name).arg(round));
+            ZipArchive reader;
+            ASSERT_TRUE(reader.open(from)) << reader.errorString().toStdString();
+            reader.setBaseFolder(out);
+            ASSERT_TRUE(reader.extractAll()) << reader.errorString().toStdString();
+            QStringList expected;
+            for (const Case& c : cases) {
+                EXPECT_TRUE(QFileInfo::exists(out + c.name)) << c.name.toStdString();
+                if (!c.name.endsWith(QLatin1Char('/'))) {
+                    EXPECT_EQ(readFile(out + c.name), c.raw) << c.name.toStdString();
+                }
+                // Packed again: the same bytes, the flag only where code page 1251 cannot say it,
+                // every entry made on MS-DOS.
+                expected << QStringLiteral("%1 %2 0")
+                                .arg(QString::fromLatin1(
+                                    (c.saved.isEmpty() ? c.raw : c.saved).toHex()))
+                                .arg(c.flaggedOnSave ? 0x800 : 0);
+            }
+            ZipArchive writer;
+            writer.setBaseFolder(out);
+            const QString packed =
+                path(QStringLiteral("saved %1 %2.zip").arg(variant.name).arg(round));
+            ASSERT_TRUE(writer.packFolder(packed)) << writer.errorString().toStdString();
+            QByteArray listing;
+            ASSERT_EQ(run(QStringLiteral("python3"),
+                          {QStringLiteral("-c"), QString::fromLatin1(kListZip), packed}, dir(),
+                          &listing),
+                      0)
+                << listing.toStdString();
+            QStringList lines = QString::fromLatin1(listing).split('\n', Qt::SkipEmptyParts);
+            lines.sort();
+            expected.sort();
+            EXPECT_EQ(lines, expected);
+            from = packed;
+        }
+    }
+    // Info-ZIP reads the folders of our archive as folders.
+    QByteArray log;
+    const QString byUnzip = path(QStringLiteral("unzip"));
+    ASSERT_EQ(run(QStringLiteral("unzip"),
+                  {QStringLiteral("-q"), path(QStringLiteral("saved plain 2.zip")),
+                   QStringLiteral("-d"), byUnzip},
+                  dir(), &log),
+              0)
+        << log.toStdString();
+    EXPECT_EQ(contents(tree(byUnzip)), contents(tree(path(QStringLiteral("out plain 2")))));
+    std::filesystem::remove_all(QFile::encodeName(byUnzip).toStdString());
+}
+
 // A wrong password is asked again up to the bound; cancel stops at once; nothing is reported as
 // success unless every entry came out.
 TEST_F(ZipArchiveTest, PasswordQuestion)
@@ -534,6 +664,62 @@ TEST_F(ZipArchiveTest, RefusesUnsafeEntries)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("up.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("back.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("..\\back.txt"))));
+}
+
+// Only stored and deflated entries are read. An archive with an entry compressed any other way is
+// refused when it is opened, naming the archive, the entry and the method, before a decoder is
+// set up: an LZMA entry of 125 bytes whose properties ask for a dictionary of 4 GB would otherwise
+// have it allocated. Nothing is unpacked from such an archive.
+TEST_F(ZipArchiveTest, RefusesCompressionMethodsOtherThanStoredAndDeflate)
+{
+    const QByteArray hugeDictionary = QByteArray::fromHex(
+        "504b03043f0002000e0000000000000000001100000064000000050000006c2e747874090405005d000080ff00"
+        "00000000000000504b01023f003f0002000e000000000000000000110000006400000005000000000000000000"
+        "00"
+        "000000000000006c2e747874504b0506000000000100010033000000340000000000");
+    ASSERT_EQ(hugeDictionary.size(), 125);
+    writeFile(path(QStringLiteral("словарь.ndp")), hugeDictionary);
+    // Real archives that the reader could decode: refused all the same, and so is a deflated
+    // entry's archive when another entry of it is compressed otherwise.
+    for (const char* method : {"ZIP_BZIP2", "ZIP_LZMA"})
+        ASSERT_EQ(
+            run(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, zipfile\n"
+                                "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                "z.writestr('project.ini', b'[Network]', zipfile.ZIP_DEFLATED)\n"
+                                "z.writestr('Plans/plan.ini', b'x' * 1000, zipfile.%1)\n")
+                     .arg(QLatin1String(method)),
+                 path(QStringLiteral("%1.ndp").arg(QLatin1String(method)))},
+                dir()),
+            0)
+            << method;
+    struct Case
+    {
+        const char* file;
+        const char* entry;
+        const char* method;
+    };
+    const Case cases[] = {
+        {"словарь.ndp", "l.txt", "lzma"},
+        {"ZIP_BZIP2.ndp", "Plans/plan.ini", "bzip"},
+        {"ZIP_LZMA.ndp", "Plans/plan.ini", "lzma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString zipPath = path(QString::fromUtf8(c.file));
+        const QString base = path(QStringLiteral("out ") + QString::fromUtf8(c.file));
+        ZipArchive zip;
+        zip.setBaseFolder(base);
+        EXPECT_FALSE(zip.open(zipPath));
+        EXPECT_FALSE(zip.isOpen());
+        const QString error = zip.errorString();
+        EXPECT_TRUE(error.contains(zipPath)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.entry))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.method))) << error.toStdString();
+        EXPECT_FALSE(zip.extractAll());
+        EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/project.ini")));
+    }
 }
 
 // A write that fails part-way (a full disk) or is aborted leaves the old archive whole and no

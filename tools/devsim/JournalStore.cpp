@@ -47,14 +47,27 @@ std::optional<QByteArray> parseRecord(const QString& value, QString* error)
     std::array<quint8, 6> details{};
     for (int i = 0; i < 6; ++i)
         details[size_t(i)] = hexByte(parts[3], i * 2);
+    const auto packed = parseRecordTime(parts, 4, error);
+    if (!packed)
+        return std::nullopt;
+    return JournalStore::makeRecord(hexByte(parts[0]), hexByte(parts[1]), hexByte(parts[2]),
+                                    details, *packed);
+}
 
-    quint32 packed = 0;
-    if (parts.size() == 5 && isHex(parts[4], 8)) {
+} // namespace
+
+std::optional<quint32> parseRecordTime(const QStringList& parts, int at, QString* error)
+{
+    const QString text = parts.join(QLatin1Char(' '));
+    if (parts.size() == at + 1 && isHex(parts[at], 8)) {
         // Written as the device stores it: least significant byte first.
+        quint32 packed = 0;
         for (int i = 0; i < 4; ++i)
-            packed |= quint32(hexByte(parts[4], i * 2)) << (8 * i);
-    } else if (parts.size() == 6) {
-        const QDateTime t = QDateTime::fromString(parts[4] + QLatin1Char(' ') + parts[5],
+            packed |= quint32(hexByte(parts[at], i * 2)) << (8 * i);
+        return packed;
+    }
+    if (parts.size() == at + 2) {
+        const QDateTime t = QDateTime::fromString(parts[at] + QLatin1Char(' ') + parts[at + 1],
                                                   QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!t.isValid() || t.date().year() < 2000 || t.date().year() > 2063) {
             *error = QStringLiteral("a record's date-time must be yyyy-MM-dd hh:mm:ss from 2000 "
@@ -62,18 +75,59 @@ std::optional<QByteArray> parseRecord(const QString& value, QString* error)
                      text;
             return std::nullopt;
         }
-        packed = JournalStore::packDateTime(t);
-    } else {
-        *error = QStringLiteral("a record's date-time must be a date and a time or 8 hex "
-                                "digits: ") +
-                 text;
-        return std::nullopt;
+        return JournalStore::packDateTime(t);
     }
-    return JournalStore::makeRecord(hexByte(parts[0]), hexByte(parts[1]), hexByte(parts[2]),
-                                    details, packed);
+    *error =
+        QStringLiteral("a record's date-time must be a date and a time or 8 hex digits: ") + text;
+    return std::nullopt;
 }
 
-} // namespace
+bool readJournalLines(const IniFile& ini, const QString& section, int fireRing, int mainRing,
+                      JournalLines* lines, QString* error)
+{
+    JournalLines read;
+    QString e;
+    for (const bool fire : {true, false}) {
+        const QString name = fire ? QStringLiteral("Fire") : QStringLiteral("Main");
+        const int ring = fire ? fireRing : mainRing;
+        const qint32 start = ini.readInteger(section, name + QStringLiteral("Start"), 1);
+        if (start < 1 || start > ring) {
+            e = name + QStringLiteral("Start must be 1 to ") + QString::number(ring);
+            break;
+        }
+        (fire ? read.fireStart : read.mainStart) = start;
+    }
+    if (e.isEmpty()) {
+        for (const QString& line : ini.sectionLines(section)) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            const QString key = line.left(eq).trimmed();
+            if (key.compare(QLatin1String("Fire"), Qt::CaseInsensitive) == 0)
+                read.fire << line.mid(eq + 1);
+            else if (key.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0)
+                read.main << line.mid(eq + 1);
+            else if (key.compare(QLatin1String("FireStart"), Qt::CaseInsensitive) != 0 &&
+                     key.compare(QLatin1String("MainStart"), Qt::CaseInsensitive) != 0) {
+                e = QStringLiteral("unknown line: ") + line;
+                break;
+            }
+        }
+    }
+    for (const bool fire : {true, false}) {
+        if (!e.isEmpty())
+            break;
+        const QString name = fire ? QStringLiteral("Fire") : QStringLiteral("Main");
+        if (ini.valueExists(section, name + QStringLiteral("Start")) &&
+            (fire ? read.fire : read.main).isEmpty())
+            e = name + QStringLiteral("Start needs ") + name + QStringLiteral(" records");
+    }
+    if (!e.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
+        return false;
+    }
+    *lines = read;
+    return true;
+}
 
 std::optional<JournalStore::Answer> JournalStore::answer(int command, quint16 index,
                                                          quint8 subIndex, int length,
@@ -100,42 +154,92 @@ std::optional<JournalStore::Answer> JournalStore::answer(int command, quint16 in
     return std::nullopt;
 }
 
+void RecordRing::clear()
+{
+    m_records.clear();
+    m_newest = 0;
+}
+
+void RecordRing::put(int number, const QByteArray& record)
+{
+    if (number < 1 || number > m_size)
+        return;
+    QByteArray r = record.left(m_recordBytes);
+    if (r.size() < m_recordBytes)
+        r.append(QByteArray(m_recordBytes - r.size(), char(0xFF)));
+    m_records[number] = r;
+}
+
+void RecordRing::append(const QByteArray& record)
+{
+    const int number = m_newest >= m_size || m_newest < 1 ? 1 : m_newest + 1;
+    put(number, record);
+    m_newest = number;
+}
+
+QByteArray RecordRing::record(int number) const
+{
+    const auto it = m_records.find(number);
+    return it == m_records.end() ? QByteArray(m_recordBytes, char(0xFF)) : it->second;
+}
+
+bool fillRings(RecordRing& fire, RecordRing& main, const JournalLines& lines,
+               const QString& section,
+               const std::function<std::optional<QByteArray>(const QString&, QString*)>& parse,
+               QString* error)
+{
+    // Filled apart, so that a bad line leaves the rings as they were.
+    RecordRing loadedFire = fire;
+    RecordRing loadedMain = main;
+    loadedFire.clear();
+    loadedMain.clear();
+    loadedFire.setNewest(lines.fireStart - 1);
+    loadedMain.setNewest(lines.mainStart - 1);
+    for (const bool isFire : {true, false}) {
+        for (const QString& line : isFire ? lines.fire : lines.main) {
+            QString e;
+            const auto record = parse(line, &e);
+            if (!record) {
+                if (error)
+                    *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
+                return false;
+            }
+            (isFire ? loadedFire : loadedMain).append(*record);
+        }
+    }
+    fire = loadedFire;
+    main = loadedMain;
+    return true;
+}
+
 void JournalStore::clear(Journal journal)
 {
-    ring(journal) = Ring();
+    ring(journal).clear();
 }
 
 void JournalStore::put(Journal journal, int number, const QByteArray& record)
 {
-    if (number < 1 || number > Capacity)
-        return;
-    QByteArray r = record.left(16);
-    if (r.size() < 16)
-        r.append(QByteArray(16 - r.size(), char(0xFF)));
-    ring(journal).records[number] = r;
+    ring(journal).put(number, record);
 }
 
 void JournalStore::append(Journal journal, const QByteArray& record)
 {
-    Ring& r = ring(journal);
-    const int number = r.newest >= Capacity || r.newest < 1 ? 1 : r.newest + 1;
-    put(journal, number, record);
-    r.newest = number;
+    ring(journal).append(record);
 }
 
 int JournalStore::newest(Journal journal) const
 {
-    return ring(journal).newest;
+    return ring(journal).newest();
 }
 
 void JournalStore::setNewest(Journal journal, int number)
 {
-    ring(journal).newest = number;
+    ring(journal).setNewest(number);
 }
 
 int JournalStore::count(Journal journal) const
 {
-    return int(ring(journal).records.size());
+    return ring(journal).count();
 }
 
 QByteArray JournalStore::header(Journal journal) const
@@ -150,9 +254,7 @@ QByteArray JournalStore::header(Journal journal) const
 
 QByteArray JournalStore::record(Journal journal, int number) const
 {
-    const Ring& r = ring(journal);
-    const auto it = r.records.find(number);
-    return it == r.records.end() ? QByteArray(16, char(0xFF)) : it->second;
+    return ring(journal).record(number);
 }
 
 QByteArray JournalStore::makeRecord(quint8 code, quint8 a, quint8 b,
@@ -196,54 +298,10 @@ quint16 JournalStore::recordSum(const QByteArray& bytes14)
 
 bool JournalStore::load(const IniFile& ini, const QString& section, QString* error)
 {
-    JournalStore loaded;
-    QString e;
-    for (const Journal journal : {Fire, Main}) {
-        const QString name = journal == Fire ? QStringLiteral("Fire") : QStringLiteral("Main");
-        const qint32 start = ini.readInteger(section, name + QStringLiteral("Start"), 1);
-        if (start < 1 || start > Capacity) {
-            e = name + QStringLiteral("Start must be 1 to 18000");
-            break;
-        }
-        loaded.setNewest(journal, start - 1);
-    }
-    if (e.isEmpty()) {
-        for (const QString& line : ini.sectionLines(section)) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            const QString key = line.left(eq).trimmed();
-            Journal journal;
-            if (key.compare(QLatin1String("Fire"), Qt::CaseInsensitive) == 0)
-                journal = Fire;
-            else if (key.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0)
-                journal = Main;
-            else if (key.compare(QLatin1String("FireStart"), Qt::CaseInsensitive) == 0 ||
-                     key.compare(QLatin1String("MainStart"), Qt::CaseInsensitive) == 0)
-                continue;
-            else {
-                e = QStringLiteral("unknown line: ") + line;
-                break;
-            }
-            const auto record = parseRecord(line.mid(eq + 1), &e);
-            if (!record)
-                break;
-            loaded.append(journal, *record);
-        }
-    }
-    for (const Journal journal : {Fire, Main}) {
-        if (!e.isEmpty())
-            break;
-        const QString name = journal == Fire ? QStringLiteral("Fire") : QStringLiteral("Main");
-        if (ini.valueExists(section, name + QStringLiteral("Start")) && loaded.count(journal) == 0)
-            e = name + QStringLiteral("Start needs ") + name + QStringLiteral(" records");
-    }
-    if (!e.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("[") + section + QStringLiteral("]: ") + e;
+    JournalLines lines;
+    if (!readJournalLines(ini, section, Capacity, Capacity, &lines, error))
         return false;
-    }
-    m_fire = loaded.m_fire;
-    m_main = loaded.m_main;
-    return true;
+    return fillRings(m_fire, m_main, lines, section, parseRecord, error);
 }
 
 std::shared_ptr<JournalHandler> JournalHandler::install(Device& device)
@@ -260,7 +318,7 @@ std::optional<Reply> JournalHandler::answer(const Request& request)
                                   request.data);
     if (!a)
         return std::nullopt;
-    return a->refused ? Reply::refused() : Reply::withData(a->data);
+    return a->reply();
 }
 
 } // namespace devsim

@@ -28,7 +28,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +38,60 @@
 class IniFile;
 
 namespace devsim {
+
+// The lines of a journal section of a description file, shared by the controller's and the bus
+// unit's journals: "Fire=" and "Main=" record lines (oldest first, as written) and the numbers
+// of each journal's first record, "FireStart=" and "MainStart=" (1 to the ring's records,
+// default 1). A start for a journal without records is refused: it would give a header that
+// points at a newest record while none is held. False with an error text "[section]: ..." for
+// a start out of range or an unknown key.
+struct JournalLines
+{
+    QStringList fire, main;
+    int fireStart = 1, mainStart = 1;
+};
+bool readJournalLines(const IniFile& ini, const QString& section, int fireRing, int mainRing,
+                      JournalLines* lines, QString* error);
+// The date-time at the end of a record line, from the part `at` on: a date and a time
+// (yyyy-MM-dd hh:mm:ss, years 2000 to 2063) packed, or 8 hex digits of the packed form as the
+// device stores it (least significant byte first). nullopt with an error text otherwise.
+std::optional<quint32> parseRecordTime(const QStringList& parts, int at, QString* error);
+
+// One journal's ring as the emulator keeps it: records of a fixed size numbered 1 to the ring's
+// size, after the last of which comes 1 again, and the newest record's number (0: none).
+class RecordRing
+{
+public:
+    RecordRing(int size, int recordBytes) : m_size(size), m_recordBytes(recordBytes) {}
+
+    int size() const { return m_size; }
+    // No records, newest number 0.
+    void clear();
+    // Stores a record (cut or filled with FF bytes to the record size) under its number without
+    // moving the newest number; a number outside the ring is ignored.
+    void put(int number, const QByteArray& record);
+    // Stores a record after the newest one and makes it the newest.
+    void append(const QByteArray& record);
+    int newest() const { return m_newest; }
+    void setNewest(int number) { m_newest = number; }
+    int count() const { return int(m_records.size()); }
+    // The record under a number; FF bytes, like erased memory, when it holds none.
+    QByteArray record(int number) const;
+
+private:
+    int m_size;
+    int m_recordBytes;
+    std::map<int, QByteArray> m_records;
+    int m_newest = 0;
+};
+
+// Fills the fire and main rings from a journal section's lines, the records parsed by `parse`
+// (nullopt with an error text for a line that makes no sense). On a bad line the rings are left
+// as they were and the error is "[section]: " + the parse's text.
+bool fillRings(RecordRing& fire, RecordRing& main, const JournalLines& lines,
+               const QString& section,
+               const std::function<std::optional<QByteArray>(const QString&, QString*)>& parse,
+               QString* error);
 
 class JournalStore
 {
@@ -60,6 +116,9 @@ public:
     {
         bool refused = false;
         QByteArray data; // the data bytes of an answer that is not refused
+
+        // As the device's reply.
+        Reply reply() const { return refused ? Reply::refused() : Reply::withData(data); }
     };
 
     // The answer to a read (command 1) or write (command 2) of the journal objects, with the
@@ -108,16 +167,11 @@ public:
     bool load(const IniFile& ini, const QString& section, QString* error);
 
 private:
-    struct Ring
-    {
-        std::map<int, QByteArray> records;
-        int newest = 0;
-    };
-    Ring& ring(Journal journal) { return journal == Fire ? m_fire : m_main; }
-    const Ring& ring(Journal journal) const { return journal == Fire ? m_fire : m_main; }
+    RecordRing& ring(Journal journal) { return journal == Fire ? m_fire : m_main; }
+    const RecordRing& ring(Journal journal) const { return journal == Fire ? m_fire : m_main; }
 
-    Ring m_fire;
-    Ring m_main;
+    RecordRing m_fire{Capacity, RecordBytes};
+    RecordRing m_main{Capacity, RecordBytes};
     int m_selectedJournal = 0; // 0: nothing selected yet
     int m_selectedNumber = 0;
 };

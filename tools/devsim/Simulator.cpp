@@ -1,5 +1,6 @@
 #include "Simulator.h"
 
+#include "BusJournalStore.h"
 #include "IniFile.h"
 #include "JournalStore.h"
 #include "ParameterMemory.h"
@@ -374,10 +375,19 @@ bool Simulator::load(const IniFile& ini, QString* error)
                     *error = QStringLiteral("[%1]: no address CC.BB.NN").arg(section);
                 return false;
             }
-            JournalStore journals;
-            if (!journals.load(ini, section, error))
-                return false;
-            JournalHandler::install(addDevice(*address))->store() = journals;
+            // A bus unit (node 128 behind a bus address) keeps a bus unit's journals; any
+            // other address a controller's.
+            if (address->bus != 0 && address->node == 0x80) {
+                BusJournalStore journals;
+                if (!journals.load(ini, section, error))
+                    return false;
+                BusJournalHandler::install(addDevice(*address))->store() = journals;
+            } else {
+                JournalStore journals;
+                if (!journals.load(ini, section, error))
+                    return false;
+                JournalHandler::install(addDevice(*address))->store() = journals;
+            }
             continue;
         }
         if (!section.startsWith(QLatin1String("Device "), Qt::CaseInsensitive))

@@ -190,7 +190,8 @@ public:
     // Parameters (a node parameter file that makes the device one with parameters: see
     // ParameterMemory.h; the object lines then change its memory); section "[Faults]" with the
     // same fault keys for every device; sections "[Journal CC.BB.NN]" with the fire and main
-    // journals of a controller (JournalStore::load). False with an error text for a line that
+    // journals of a controller (JournalStore::load) or, at a bus unit's address (node 80), of a
+    // bus unit (BusJournalStore::load). False with an error text for a line that
     // makes no sense.
     bool load(const IniFile& ini, QString* error);
 

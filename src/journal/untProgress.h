@@ -1,0 +1,70 @@
+#pragma once
+
+// The journal reader's progress window: which of its four operations runs (caption and picture),
+// a bar with a percentage and a Cancel button. It shows a TJournalProgressState, which holds the
+// progress and error callbacks that the request runner calls.
+//
+// A caller gives the state its operation, the bar's maximum and a cancel flag of its own
+// (TJournalProgressState::Begin) and shows the window without blocking; while it is shown the
+// main window is disabled. The caller closes it at the end of its work, or Cancel does: Cancel
+// raises the operation's flag, enables the main window and closes.
+
+#include "JournalProgressState.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+
+namespace Ui {
+class TfrmProgress;
+}
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class TfrmProgress : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The main window (not owned) is disabled while the window is shown and is the one whose
+    // task-bar button an error flashes. Without a run-mode object the program's one is asked.
+    explicit TfrmProgress(QWidget* mainWindow = nullptr, TProcessCtrl* processCtrl = nullptr);
+    ~TfrmProgress() override;
+
+    TJournalProgressState& State() { return m_state; }
+
+    // The state's operations under their names of the window.
+    void SetOperation(int operation) { m_state.SetOperation(operation); }
+    // The request runner's progress callback.
+    void StepIt() { m_state.Step(); }
+    // The request runner's error callback.
+    void ShowTransferError(const QString& text) { m_state.ShowTransferError(text); }
+
+    QProgressBar* prbProgress() const;
+    QLabel* lblPercent() const;
+    QPushButton* btnCancel() const;
+    QLabel* imgReadCur() const;
+    QLabel* imgReadAll() const;
+
+public slots:
+    void btnCancelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Esc presses Cancel when it is enabled.
+    void reject() override;
+
+private:
+    void showOperation();
+    void showPosition();
+    void FormShow();
+    void FormClose();
+
+    std::unique_ptr<Ui::TfrmProgress> ui;
+    TJournalProgressState m_state;
+    QPointer<QWidget> m_mainWindow;
+    bool m_placed = false;
+};
