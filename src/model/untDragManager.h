@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class TDragManager
+class TDragManager : private INodeDeletionListener
 {
 public:
     // No keys held, the left button, an empty set.
@@ -26,7 +26,12 @@ public:
     Qt::KeyboardModifiers Shift = Qt::NoModifier;
     // The button of the last mouse press.
     Qt::MouseButton Button = Qt::LeftButton;
+    // The node of the list item the drag was started from; none once it was destroyed.
+    TAddrNode* DragNode = nullptr;
 
 private:
+    void NodeDestroyed(TAddrNode* node) override;
+    void ContainerDestroyed(TAddrNodeContainer*) override {}
+
     std::unique_ptr<TNodesBuffer> m_buffer;
 };
