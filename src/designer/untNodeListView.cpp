@@ -175,6 +175,9 @@ void TNodeListView::SetView(ViewStyle style)
         break;
     }
     m_list->setMovement(QListView::Static);
+    // A static list turns dragging and drops off; the window's drag and drop wants both.
+    m_list->setDragEnabled(true);
+    m_list->viewport()->setAcceptDrops(true);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setSelectionRectVisible(true);
     setCurrentWidget(CurrentView());

@@ -368,6 +368,12 @@ void TfrmStructure::OpenEditorOn(TAddrNode* node)
 
 void TfrmStructure::mnuStructure_OpenEditorClick()
 {
+    // Enter while a name is edited in place confirms the name: the editor hands it over as it
+    // loses the focus.
+    if (ui->elvData->Editing()) {
+        ui->elvData->CurrentView()->setFocus();
+        return;
+    }
     const std::vector<TAddrNode*> nodes = SelectedNodes();
     if (nodes.size() == 1)
         OpenEditorOn(nodes.front());
