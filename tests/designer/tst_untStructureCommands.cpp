@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -566,4 +567,274 @@ TEST_F(StructureCommandsTest, AClosedProjectLeavesBothNodeSetsEmpty)
         EXPECT_EQ(b->Mode, TNodesBuffer::ModeNone);
     }
     EXPECT_EQ(objects->DragManager->DragNode, nullptr);
+}
+
+// --- drag and drop ---
+
+TEST_F(StructureCommandsTest, LeftDragsMoveOrCopyByTheKeysHeldAtThePress)
+{
+    // The press in the list stores button and keys.
+    focusTree(w, "БШ 1");
+    QWidget* viewport = w->elvData()->CurrentView()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::ControlModifier, QPoint(1, 1));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::ControlModifier, QPoint(1, 1));
+    EXPECT_EQ(objects->DragManager->Button, Qt::LeftButton);
+    EXPECT_TRUE(objects->DragManager->Shift.testFlag(Qt::ControlModifier));
+
+    // A move within the container, dropped after the last item, reorders without a quantity
+    // check (the smoke type's limit is below what the bus unit holds).
+    objects->NodesClasses->ClassTypes(Detectors)->Item(0)->MaxObjects = 1;
+    selectRows(w, {0});
+    w->elvDataMouseDown(Qt::LeftButton, Qt::NoModifier);
+    w->elvDataStartDrag(d1);
+    TDropPlace end;
+    end.Items = {d1, d2, d3};
+    end.InsertMark = d3;
+    end.Position = TDropPlace::After;
+    w->elvDataDragDrop(end, nullptr, true, QPoint());
+    EXPECT_EQ(namesOf(bu1), QStringList({"Д4", "Д6", "Д3"}));
+    EXPECT_TRUE(prompts.texts("information").isEmpty());
+    EXPECT_EQ(objects->DragManager->Buffer()->Count(), 0);
+
+    // Ctrl at the press copies into another window's list, before the mark's node.
+    objects->NodesClasses->ClassTypes(Detectors)->Item(0)->MaxObjects = 127;
+    TfrmStructure* other = secondWindow();
+    focusTree(other, "БШ 3");
+    focusTree(w, "БШ 1");
+    selectRows(w, {0, 1});
+    w->elvDataMouseDown(Qt::LeftButton, Qt::ControlModifier);
+    w->elvDataStartDrag(d2);
+    other->elvDataDragDrop(TDropPlace(), nullptr, true, QPoint());
+    EXPECT_EQ(namesOf(bu3), QStringList({"Д4", "Д6"}));
+    EXPECT_EQ(namesOf(bu1), QStringList({"Д4", "Д6", "Д3"}));
+    EXPECT_EQ(listColumn(other), QStringList({"Д4", "Д6"}));
+    EXPECT_EQ(objects->DragManager->Buffer()->Count(), 2);
+
+    // Onto the dragged item: nothing; onto another detector: refused by name.
+    TDropPlace onDragged;
+    onDragged.Target = d2;
+    w->elvDataDragDrop(onDragged, nullptr, true, QPoint());
+    TDropPlace onOther;
+    onOther.Target = d3;
+    w->elvDataDragDrop(onOther, nullptr, true, QPoint());
+    EXPECT_EQ(prompts.texts("information"),
+              QStringList{"Невозможно совершить вставку в компонент \"Д6\" из-за "
+                          "несоответствия уровней иерархии"});
+    EXPECT_EQ(namesOf(bu1).size(), 3);
+}
+
+TEST_F(StructureCommandsTest, ARightDragAsksAndTheMenuUsesTheRememberedNodes)
+{
+    focusTree(w, "БШ 1");
+    selectRows(w, {2});
+    w->elvDataMouseDown(Qt::RightButton, Qt::NoModifier);
+    w->elvDataStartDrag(d3);
+    TDropPlace place = w->DropPlaceAt(w->elvData()->CurrentView(), QPoint(-50, -50));
+    EXPECT_EQ(place.InsertMark, d1);
+    EXPECT_EQ(place.Position, TDropPlace::Before);
+    w->elvDataDragDrop(place, nullptr, true, w->mapToGlobal(QPoint(20, 20)));
+    QMenu* menu = w->DragDropMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions().at(0)->text(), "&Копировать");
+    menu->findChild<QAction*>("pumDragDrop_Cancel")->trigger();
+    menu->hide();
+    EXPECT_EQ(namesOf(bu1), QStringList({"Д3", "Д4", "Д6"}));
+
+    // The list is refilled and a node of the place deleted before the menu's choice: the place
+    // keeps its nodes and lets go of the deleted one.
+    main->RefreshStructureWindows(true);
+    children(bu1)->Remove(d2);
+    EXPECT_EQ(w->DropPlace().Items, (std::vector<TAddrNode*>{d1, d3}));
+    w->DragDropMenu()->findChild<QAction*>("pumDragDrop_Move")->trigger();
+    EXPECT_EQ(namesOf(bu1), QStringList({"Д6", "Д3"}));
+}
+
+TEST_F(StructureCommandsTest, RestingOnATreeNodeSwitchesTheListForTheDrop)
+{
+    focusTree(w, "Прибор 1");
+    selectRows(w, {1});
+    w->elvDataMouseDown(Qt::LeftButton, Qt::NoModifier);
+    w->elvDataStartDrag(bu2);
+    w->Dragging = true;
+
+    // Any drag over a tree node starts the timer; only palette types may be dropped there.
+    TStructureTreeModel* tree = w->TreeModel();
+    QModelIndex target;
+    for (int i = 0; i < tree->RecordCount(); ++i)
+        if (tree->Record(tree->IndexAt(i))->Caption == "Прибор 2")
+            target = tree->IndexAt(i);
+    ASSERT_TRUE(target.isValid());
+    EXPECT_FALSE(w->vtvStructureDragOver(target, false));
+    EXPECT_TRUE(w->HoverTimer()->isActive());
+    EXPECT_EQ(w->HoverTimer()->interval(), 1000);
+    EXPECT_TRUE(w->vtvStructureDragOver(target, true));
+
+    // Outside the tree nothing happens; inside, the node is focused.
+    QCursor::setPos(w->vtvStructure()->mapToGlobal(QPoint(-10, -10)));
+    w->tmrHoverTimer();
+    EXPECT_EQ(w->FocusedContainer(), children(c1));
+    QCursor::setPos(w->vtvStructure()->mapToGlobal(QPoint(5, 5)));
+    w->tmrHoverTimer();
+    EXPECT_FALSE(w->HoverTimer()->isActive());
+    EXPECT_EQ(w->FocusedContainer(), children(c2));
+    EXPECT_EQ(listColumn(w), QStringList{"БШ 3"});
+
+    w->elvDataDragDrop(TDropPlace(), nullptr, true, QPoint());
+    EXPECT_EQ(namesOf(c2), QStringList({"БШ 3", "БШ 2"}));
+    EXPECT_EQ(bu2->FolderName(), c2->FolderName());
+    EXPECT_EQ(progress->Operation(), int(TInnerOperation::MoveNodes));
+    EXPECT_TRUE(treeCaptions(w).indexOf("БШ 2") > treeCaptions(w).indexOf("Прибор 2"));
+}
+
+// --- the companions ---
+
+class StructureCompanionsTest : public StructureCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        StructureCommandsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        prog = Paths::programFolder();
+        line = path("line");
+        qputenv("NODI_PORTS", line.toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (sim) {
+            sim->terminate();
+            sim->waitForFinished(5000);
+        }
+        qunsetenv("NODI_PORTS");
+        StructureCommandsTest::TearDown();
+    }
+    // A companion that writes its command line, one word a line, into "<file>.args" and then
+    // runs `then`.
+    void writeCompanion(const QString& file, const QString& then)
+    {
+        ASSERT_TRUE(testsupport::writeFile(prog + file, ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                                         prog + file + ".args\"\n" + then + "\n")
+                                                            .toUtf8()));
+        QFile::setPermissions(prog + file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QStringList argsOf(const QString& file) const
+    {
+        return QString::fromUtf8(testsupport::readFile(prog + file + ".args"))
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    // The window's port: the emulator's line; the rate: 9600.
+    void choosePortAndRate()
+    {
+        w->pumComPortPopup();
+        for (QAction* a : w->findChild<QMenu*>("pumComPort")->actions())
+            if (a->text() == line)
+                a->trigger();
+        ASSERT_EQ(w->PortName(), line);
+        w->findChild<QAction*>("pmiBaudrate_9600")->trigger();
+    }
+    static QString after(const QStringList& args, const QString& word)
+    {
+        const int at = int(args.indexOf(word));
+        return at < 0 ? QString() : args.value(at + 1);
+    }
+
+    QString prog;
+    QString line;
+    std::unique_ptr<QProcess> sim;
+};
+
+TEST_F(StructureCompanionsTest, TheEditorReadsTheDeviceOnTheWindowsPortAndTheNodeIsReloaded)
+{
+    // The emulator plays detector 3 of bus unit 1 of controller 1 with zone 5.
+    ASSERT_TRUE(QFile::copy(d1->NodeFilePath(), path("dev.ini")));
+    {
+        IniFile dev(path("dev.ini"));
+        dev.writeString("3003sub1", "ParameterValue", "5");
+        ASSERT_TRUE(dev.updateFile());
+    }
+    ASSERT_TRUE(
+        testsupport::writeFile(path("sim.ini"), "[Device 01.01.03]\r\nParameters=dev.ini\r\n"));
+    sim = std::make_unique<QProcess>();
+    sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"), {"--link", line, path("sim.ini")});
+    ASSERT_TRUE(sim->waitForStarted());
+    ASSERT_TRUE(sim->waitForReadyRead(5000));
+
+    // The configurator's window would wait for the user: the same line is run as a batch read,
+    // which takes the device's values into the node file as the user's read and save would.
+    writeCompanion("NK.exe", "[ \"$1\" = \"-dialog\" ] && shift\nexec \"" NODI_PROGRAM_DIR
+                             "/Nodiconf\" -read -usereturncode \"$@\"");
+    choosePortAndRate();
+    focusTree(w, "Извещатели");
+    selectRows(w, {0});
+    key(w, QKeySequence(Qt::Key_Return));
+    const QStringList args = argsOf("NK.exe");
+    EXPECT_EQ(args.value(0), "-dialog");
+    EXPECT_EQ(after(args, "-port"), line);
+    EXPECT_EQ(after(args, "-baudrate"), "9600");
+    EXPECT_EQ(after(args, "-node"), "3");
+    EXPECT_EQ(after(args, "-bus"), "1");
+    EXPECT_EQ(after(args, "-ctrlr"), "1");
+    EXPECT_EQ(d1->ZonesText(), "5");
+    EXPECT_EQ(listColumn(w, 3).value(0), "5");
+    EXPECT_TRUE(prompts.texts("error").isEmpty())
+        << prompts.texts("error").join("\n").toStdString();
+
+    // The menu command and a double click pass the window's rate too; a node file gone after
+    // the run is reported and the node keeps its values.
+    writeCompanion("NK.exe", "rm -f \"" + d1->NodeFilePath() + "\"");
+    QFile::remove(prog + "NK.exe.args");
+    // A refill after the run leaves nothing selected.
+    EXPECT_TRUE(w->SelectedNodes().empty());
+    selectRows(w, {0});
+    w->Command("mnuStructure_OpenEditor")->trigger();
+    EXPECT_EQ(after(argsOf("NK.exe"), "-baudrate"), "9600");
+    EXPECT_EQ(prompts.texts("error"), QStringList{"Не возможно обновить данные элемента."});
+    EXPECT_EQ(d1->ZonesText(), "5");
+
+    QFile::remove(prog + "NK.exe.args");
+    QAbstractItemView* view = w->elvData()->CurrentView();
+    emit view->doubleClicked(w->ListModel()->index(1, 0));
+    const QStringList clicked = argsOf("NK.exe");
+    EXPECT_EQ(after(clicked, "-baudrate"), "9600");
+    EXPECT_EQ(after(clicked, "-node"), "4");
+}
+
+TEST_F(StructureCompanionsTest, TheJournalsOfTheSelectionOrOfTheFocusedContainersOwner)
+{
+    writeCompanion("NL.exe", "exit 0");
+    choosePortAndRate();
+    struct Case
+    {
+        const char* focus;
+        int occurrence;
+        std::vector<int> rows;
+        bool enabled;
+        QString type; // "" when no journal is opened
+        QString device;
+    };
+    const Case cases[] = {
+        {"Сеть", 0, {}, false, "", ""},
+        {"Сеть", 0, {1}, true, "2", "Прибор 2"},
+        {"Прибор 1", 0, {}, true, "2", "Прибор 1"},
+        {"БШ 1", 0, {}, true, "1", "БШ 1"},
+        {"Извещатели", 0, {}, true, "1", "БШ 1"},
+        {"БШ 1", 0, {0}, true, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focus) + " " + std::to_string(c.rows.size()));
+        QFile::remove(prog + "NL.exe.args");
+        focusTree(w, c.focus, c.occurrence);
+        selectRows(w, c.rows);
+        EXPECT_EQ(w->Command("mnuStructure_Log")->isEnabled(), c.enabled);
+        w->mnuStructure_LogClick();
+        const QStringList args = argsOf("NL.exe");
+        EXPECT_EQ(after(args, "-type"), c.type);
+        if (c.type.isEmpty())
+            continue;
+        EXPECT_TRUE(after(args, "-device").contains(c.device)) << args.join(' ').toStdString();
+        EXPECT_EQ(after(args, "-port"), line);
+        EXPECT_EQ(after(args, "-baudrate"), "9600");
+        EXPECT_TRUE(args.contains("-autoread"));
+    }
 }
