@@ -6,9 +6,15 @@
 // Prints
 //   structure-paste: 0.21 s
 //   structure-delete: 0.05 s
-// Medians of five runs, the inner progress window shown as in the designer.
+//   structure-paste-system-clock: 1.25 s
+// Medians of five runs, the inner progress window shown as in the designer. Every new node file
+// takes a new time-stamp name, and a new stamp waits 10 ms so that no two names repeat: 100
+// copies wait 1 s on the system clock whatever the program does. The first two lines are taken
+// with a clock that moves by those waits without waiting (the program's own work); the last with
+// the system clock, waits included.
 
 #include "BenchProject.h"
+#include "Clock.h"
 #include "Paths.h"
 #include "Prompts.h"
 #include "untDragManager.h"
@@ -86,33 +92,47 @@ int main(int argc, char* argv[])
     auto source = [w] { return w->TreeModel()->IndexAt(2); };
     auto into = [w] { return w->TreeModel()->IndexAt(5); };
 
-    std::vector<double> pastes, deletes;
-    for (int run = 0; run < kRuns; ++run) {
-        w->vtvStructure()->setCurrentIndex(source());
-        w->Command("mnuStructure_SelectAll")->trigger();
-        w->Command("mnuStructure_Copy")->trigger();
-        w->vtvStructure()->setCurrentIndex(into());
-        QElapsedTimer t;
-        t.start();
-        w->Command("mnuStructure_Paste")->trigger();
-        QApplication::processEvents();
-        pastes.push_back(t.nsecsElapsed() / 1e9);
-        if (target->Children()->Count() != kPasted || w->ListModel()->rowCount() != kPasted)
-            return failed(QStringLiteral("%1 pasted").arg(target->Children()->Count()));
+    auto runs = [&](std::vector<double>& pastes, std::vector<double>& deletes) -> bool {
+        for (int run = 0; run < kRuns; ++run) {
+            w->vtvStructure()->setCurrentIndex(source());
+            w->Command("mnuStructure_SelectAll")->trigger();
+            w->Command("mnuStructure_Copy")->trigger();
+            w->vtvStructure()->setCurrentIndex(into());
+            QElapsedTimer t;
+            t.start();
+            w->Command("mnuStructure_Paste")->trigger();
+            QApplication::processEvents();
+            pastes.push_back(t.nsecsElapsed() / 1e9);
+            if (target->Children()->Count() != kPasted || w->ListModel()->rowCount() != kPasted)
+                return failed(QStringLiteral("%1 pasted").arg(target->Children()->Count())) == 0;
 
-        w->Command("mnuStructure_SelectAll")->trigger();
-        prompts.confirmAnswers = {true};
-        t.restart();
-        w->Command("mnuStructure_RemoveNode")->trigger();
-        QApplication::processEvents();
-        deletes.push_back(t.nsecsElapsed() / 1e9);
-        if (target->Children()->Count() != 0 || w->ListModel()->rowCount() != 0)
-            return failed(QStringLiteral("%1 left").arg(target->Children()->Count()));
+            w->Command("mnuStructure_SelectAll")->trigger();
+            prompts.confirmAnswers = {true};
+            t.restart();
+            w->Command("mnuStructure_RemoveNode")->trigger();
+            QApplication::processEvents();
+            deletes.push_back(t.nsecsElapsed() / 1e9);
+            if (target->Children()->Count() != 0 || w->ListModel()->rowCount() != 0)
+                return failed(QStringLiteral("%1 left").arg(target->Children()->Count())) == 0;
+        }
+        return true;
+    };
+    std::vector<double> pastes, deletes, clockPastes, clockDeletes;
+    {
+        FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
+        Clock::setInstance(&clock);
+        const bool ok = runs(pastes, deletes);
+        Clock::setInstance(nullptr);
+        if (!ok)
+            return 1;
     }
+    if (!runs(clockPastes, clockDeletes))
+        return 1;
     delete w;
 
     std::printf("structure-paste: %.3f s\n", median(pastes));
     std::printf("structure-delete: %.3f s\n", median(deletes));
+    std::printf("structure-paste-system-clock: %.3f s\n", median(clockPastes));
     model->project.Close();
     return 0;
 }
