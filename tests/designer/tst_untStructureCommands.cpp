@@ -838,3 +838,34 @@ TEST_F(StructureCompanionsTest, TheJournalsOfTheSelectionOrOfTheFocusedContainer
         EXPECT_TRUE(args.contains("-autoread"));
     }
 }
+
+TEST_F(StructureCompanionsTest, TheJournalReaderReadsTheFocusedOwnersJournalsOnTheWindowsPort)
+{
+    ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
+                                       "[Journal 01.00.00]\r\n"
+                                       "Fire=01 03 01 050200000000 2024-03-15 14:05:09\r\n"
+                                       "[Journal 01.01.80]\r\n"
+                                       "Fire=01 05 02 03 2024-03-15 14:05:09\r\n"));
+    sim = std::make_unique<QProcess>();
+    sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"), {"--link", line, path("sim.ini")});
+    ASSERT_TRUE(sim->waitForStarted());
+    ASSERT_TRUE(sim->waitForReadyRead(5000));
+    // The journal reader itself, its wizard answered and its window closed after the read by
+    // its test script; what its windows showed goes to "NL.exe.out".
+    writeCompanion(
+        "NL.exe",
+        "NODI_TEST_SCRIPT='count=1;close' NODI_TEST_ANSWER_TIME=100 exec \"" NODI_PROGRAM_DIR
+        "/Nodilog\" \"$@\" > \"$0.out\"");
+    choosePortAndRate();
+    for (const char* focus : {"Прибор 1", "БШ 1"}) {
+        SCOPED_TRACE(focus);
+        QFile::remove(prog + "NL.exe.out");
+        focusTree(w, focus);
+        selectRows(w, {});
+        key(w, QKeySequence("Ctrl+J"));
+        const QString out = QString::fromUtf8(testsupport::readFile(prog + "NL.exe.out"));
+        EXPECT_TRUE(out.contains("result\ttrue")) << out.toStdString();
+        EXPECT_TRUE(out.contains("14:05:09")) << out.toStdString();
+        EXPECT_EQ(after(argsOf("NL.exe"), "-baudrate"), "9600");
+    }
+}
