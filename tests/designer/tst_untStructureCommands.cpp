@@ -869,3 +869,39 @@ TEST_F(StructureCompanionsTest, TheJournalReaderReadsTheFocusedOwnersJournalsOnT
         EXPECT_EQ(after(argsOf("NL.exe"), "-baudrate"), "9600");
     }
 }
+
+namespace {
+
+// A document window that records the plan broadcasts, standing in for a plan window.
+class PlanRecorder : public TListedForm
+{
+public:
+    explicit PlanRecorder(TfrmMain* main) : TListedForm(main, "План", 26, 1) {}
+    void RefreshPlans(bool rebuild) override { calls << (rebuild ? "plans+" : "plans"); }
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(StructureCommandsTest, EveryChangeOfNamesZonesAddressesOrNodesReachesThePlanWindows)
+{
+    auto* plans = new PlanRecorder(main.get());
+    focusTree(w, "Извещатели");
+    selectRows(w, {0, 1});
+    whileModal(
+        "frmGroupRename", [](QDialog* d) { d->accept(); },
+        [&] { w->Command("mnuStructure_RenameNode")->trigger(); });
+    selectRows(w, {0, 1});
+    whileModal(
+        "frmGroup", [](QDialog* d) { d->accept(); },
+        [&] { w->Command("mnuStructure_Group")->trigger(); });
+    selectRows(w, {0});
+    whileModal(
+        "frmChangeAddress", [](QDialog* d) { d->accept(); },
+        [&] { w->Command("mnuStructure_ChangeAddress")->trigger(); });
+    selectRows(w, {0});
+    prompts.confirmAnswers = {true};
+    w->Command("mnuStructure_RemoveNode")->trigger();
+    EXPECT_EQ(plans->calls, QStringList({"plans", "plans", "plans", "plans+"}));
+    delete plans;
+}
