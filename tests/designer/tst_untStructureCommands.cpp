@@ -174,12 +174,12 @@ TEST_F(StructureCommandsTest, APaletteDropAddsNamedNodesThroughTheDialog)
     const bool shown = whileModal(
         "frmAddNode",
         [](QDialog* d) {
-            auto* add = static_cast<TfrmAddNode*>(d);
-            add->edtName()->setText("ИП");
-            add->wseNumber()->SetValue(3);
+            d->findChild<QLineEdit*>("edtName")->setText("ИП");
+            d->findChild<TWinSpinEdit*>("wseNumber")->SetValue(3);
             // Addresses 1, 2, 3, ...: from 127 on it goes round to the start.
-            add->cbxAddress()->setCurrentIndex(add->cbxAddress()->count() - 1);
-            add->accept();
+            auto* addresses = d->findChild<QComboBox*>("cbxAddress");
+            addresses->setCurrentIndex(addresses->count() - 1);
+            d->accept();
         },
         [&] {
             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -241,7 +241,7 @@ TEST_F(StructureCommandsTest, ControllersOfATypeWithoutSubsStillAppearInTheTree)
     const bool shown = whileModal(
         "frmAddNode",
         [](QDialog* d) {
-            static_cast<TfrmAddNode*>(d)->edtName()->setText("Плоский");
+            d->findChild<QLineEdit*>("edtName")->setText("Плоский");
             d->accept();
         },
         [&] { w->vtvStructureDragDrop(w->TreeModel()->IndexAt(0), &flat); });
