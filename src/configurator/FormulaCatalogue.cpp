@@ -4,6 +4,8 @@
 #include "NumberText.h"
 #include "untDatabase.h"
 
+namespace nodiconf {
+
 namespace {
 
 const QString kRoot = QStringLiteral("Root");
@@ -263,3 +265,5 @@ bool FormulaCatalogue::DecodeArgument(const QString& argumentText, QString& word
     word = name + QLatin1Char('.') + state;
     return true;
 }
+
+} // namespace nodiconf

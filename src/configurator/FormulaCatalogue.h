@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace nodiconf {
+
 class TDataBase;
 
 // The lookups that the formula language and the formula editor make in the arguments database:
@@ -94,3 +96,5 @@ private:
     };
     QHash<QString, Table> m_tables;
 };
+
+} // namespace nodiconf

@@ -10,6 +10,7 @@
 #include "untCompanions.h"
 #include "untComponentsBox.h"
 #include "untDragManager.h"
+#include "untEventMessageForm.h"
 #include "untEventMessages.h"
 #include "untGroup.h"
 #include "untGroupRename.h"
@@ -26,6 +27,7 @@
 #include "untProjectPassword.h"
 #include "untResLib.h"
 #include "untRunLock.h"
+#include "untSetMessagesForm.h"
 #include "untStructure.h"
 #include "untWorkFolder.h"
 
@@ -33,6 +35,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <exception>
+
+namespace nodiplan {
 
 TDesignerObjects::TDesignerObjects(IInnerProgress& progress, IProjectPassword& password)
 {
@@ -111,6 +115,11 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     frmMain.SetComponentsBoxFactory([context](TfrmMain* main, unsigned) {
         return new TfrmComponentsBox(main, context.Classes, context.ResLib);
     });
+    // The alarm message windows edit the event classes, so they come after the objects (and go
+    // before them).
+    TfrmEventMessage frmEventMessage(&frmMain);
+    TfrmSetMessages frmSetMessages(objects.MessagesList.get(), &frmEventMessage, &frmMain);
+    frmMain.SetAlarmMessagesCommand([&frmSetMessages] { frmSetMessages.exec(); });
 
     // The companions beside the program, for the time it runs.
     for (const CompanionFile& c : kCompanions) {
@@ -192,3 +201,5 @@ int Run(const std::function<void(TfrmMain&)>& started)
 }
 
 } // namespace DesignerEntry
+
+} // namespace nodiplan

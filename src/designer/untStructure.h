@@ -24,11 +24,6 @@
 #include <memory>
 #include <vector>
 
-using StructureLimits::TDropPlace;
-
-namespace Ui {
-class TfrmStructure;
-}
 class QAbstractItemView;
 class QAction;
 class QMimeData;
@@ -42,6 +37,15 @@ class QToolButton;
 class QTreeView;
 class SerialCapture;
 class SerialPort;
+class QTimer;
+
+namespace nodiplan {
+
+using StructureLimits::TDropPlace;
+
+namespace Ui {
+class TfrmStructure;
+}
 class TAddrNodeContainer;
 class TfrmAddNode;
 class TfrmChangeAddress;
@@ -54,7 +58,6 @@ class TNodesClasses;
 class TResLib;
 class TStructureTreeModel;
 class IInnerProgress;
-class QTimer;
 class TDragManager;
 class TNodeTypeData;
 class TPlansList;
@@ -243,3 +246,5 @@ private:
     // The tree node last found under a drag over the tree.
     QPersistentModelIndex m_hoverIndex;
 };
+
+} // namespace nodiplan

@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+namespace nodiplan {
+
 namespace {
 
 bool isParent(const TAddrNode* node)
@@ -813,3 +815,5 @@ bool TfrmStructure::eventFilter(QObject* watched, QEvent* event)
     }
     return TListedForm::eventFilter(watched, event);
 }
+
+} // namespace nodiplan

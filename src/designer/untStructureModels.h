@@ -14,6 +14,9 @@
 #include <vector>
 
 class ImageList;
+
+namespace nodiplan {
+
 class TAddrNode;
 class TAddrNodeContainer;
 class TNetwork;
@@ -121,3 +124,5 @@ private:
     bool m_largeImages = true;
     bool m_tile = false;
 };
+
+} // namespace nodiplan

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 namespace StructureTexts {
 
 QString ZonesWord(const TAddrNode& node)
@@ -209,3 +211,5 @@ TAddrNode* DropInsertBefore(const TDropPlace& place)
 }
 
 } // namespace StructureLimits
+
+} // namespace nodiplan

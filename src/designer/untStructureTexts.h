@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace nodiplan {
+
 class TAddrNode;
 class TAddrNodeContainer;
 class TNodeTypeData;
@@ -91,3 +93,5 @@ struct TDropPlace
 TAddrNode* DropInsertBefore(const TDropPlace& place);
 
 } // namespace StructureLimits
+
+} // namespace nodiplan

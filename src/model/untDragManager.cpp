@@ -1,5 +1,7 @@
 #include "untDragManager.h"
 
+namespace nodiplan {
+
 TDragManager::TDragManager() : m_buffer(std::make_unique<TNodesBuffer>())
 {
     TAddrNode::AddDeletionListener(this);
@@ -15,3 +17,5 @@ void TDragManager::NodeDestroyed(TAddrNode* node)
     if (DragNode == node)
         DragNode = nullptr;
 }
+
+} // namespace nodiplan

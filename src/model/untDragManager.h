@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace nodiplan {
+
 class TDragManager : private INodeDeletionListener
 {
 public:
@@ -35,3 +37,5 @@ private:
 
     std::unique_ptr<TNodesBuffer> m_buffer;
 };
+
+} // namespace nodiplan
