@@ -19,9 +19,9 @@
 #include <QTimer>
 #include <cstdio>
 
-class TfrmProgress;
-
 namespace nodilog {
+
+class TfrmProgress;
 
 class TfrmMain;
 
