@@ -289,16 +289,25 @@ bool TConfiguratorDocument::CheckNode(const QModelIndex& node)
         return false;
     if (e->DataType != TElement::DataTypeFormula)
         return CheckValue(node);
-    return applyFormula(node, false);
+    m_hiddenEditor.setText(e->ParameterValue);
+    return applyFormula(node, false, m_hiddenEditor);
 }
 
-bool TConfiguratorDocument::applyFormula(const QModelIndex& node, bool tableWasReset)
+bool TConfiguratorDocument::ApplyFormula(const QModelIndex& node, FormulaEdit& edit)
 {
     TElement* e = m_tree.Element(node);
-    m_hiddenEditor.setText(e->ParameterValue);
+    if (!e || e->DataType != TElement::DataTypeFormula)
+        return false;
+    return applyFormula(node, false, edit);
+}
+
+bool TConfiguratorDocument::applyFormula(const QModelIndex& node, bool tableWasReset,
+                                         FormulaEdit& edit)
+{
+    TElement* e = m_tree.Element(node);
     FormulaNode formula{e, m_tree.ObjectText(node)};
     m_checkedNode = node;
-    const bool ok = m_formulas.ApplyFormula(m_hiddenEditor, formula, tableWasReset);
+    const bool ok = m_formulas.ApplyFormula(edit, formula, tableWasReset);
     m_checkedNode = QPersistentModelIndex();
     if (formula.icon != -1)
         m_tree.SetIcon(node, formula.icon);
@@ -335,7 +344,8 @@ bool TConfiguratorDocument::CompileAllFormulas()
         if (!e || e->DataType != TElement::DataTypeFormula)
             continue;
         e->Loaded = true;
-        if (!applyFormula(node, true)) {
+        m_hiddenEditor.setText(e->ParameterValue);
+        if (!applyFormula(node, true, m_hiddenEditor)) {
             // Its previous code named slots of the table just emptied; kept, it would later give
             // back references that other formulas now hold.
             e->FormulaCode.clear();

@@ -141,6 +141,10 @@ public:
     // --- The value check ---------------------------------------------------------------------
     bool CheckValue(const QModelIndex& node);
     bool CheckNode(const QModelIndex& node);
+    // Applies the formula of a node's entry from an editor that shows it (the formula editor's):
+    // compiles it when it is marked as changed, writes the normal text back into the editor or
+    // marks the error there; the node gets its icon.
+    bool ApplyFormula(const QModelIndex& node, FormulaEdit& edit);
     bool CheckAllValues();
     // "Проверить все параметры".
     bool CheckClick();
@@ -237,7 +241,7 @@ private:
     void decodeError(const QString& text, const TDictionary& dictionary, const TElement* element);
     bool checkWrittenSubs(const QModelIndex& node);
     // Applies the formula of a node's entry through the hidden editor; the node gets its icon.
-    bool applyFormula(const QModelIndex& node, bool tableWasReset);
+    bool applyFormula(const QModelIndex& node, bool tableWasReset, FormulaEdit& edit);
     // Makes a data sheet read (or an empty one) the document's, under that file name, with a new
     // tree; the other gets the former objects.
     void install(TDictionary& fresh, const QString& fileName);

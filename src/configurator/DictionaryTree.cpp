@@ -112,6 +112,14 @@ void TDictionaryTree::SetIcon(const QModelIndex& node, int icon)
     emit dataChanged(i, i, {IconRole});
 }
 
+void TDictionaryTree::RepaintNode(const QModelIndex& node)
+{
+    if (!nodeOf(node))
+        return;
+    const QModelIndex first = node.siblingAtColumn(0);
+    emit dataChanged(first, first.siblingAtColumn(columnCount(first.parent()) - 1));
+}
+
 QString TDictionaryTree::Text(const QModelIndex& node) const
 {
     const Node* n = nodeOf(node);

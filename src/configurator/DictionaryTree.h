@@ -55,6 +55,8 @@ public:
     TElement* Element(const QModelIndex& node) const;
     int Icon(const QModelIndex& node) const;
     void SetIcon(const QModelIndex& node, int icon);
+    // The views show the node's row again (its value text changed).
+    void RepaintNode(const QModelIndex& node);
     QString Text(const QModelIndex& node) const;
     void SetText(const QModelIndex& node, const QString& text);
     // The node of an entry, or an invalid index when the entry has none.

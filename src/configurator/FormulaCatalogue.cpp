@@ -18,6 +18,11 @@ int hexValue(const QString& s)
 
 } // namespace
 
+int FormulaCatalogue::Failures() const
+{
+    return m_db->Failures;
+}
+
 bool FormulaCatalogue::table(const QString& name, QString& found, bool& permission)
 {
     const auto it = m_tables.constFind(name);

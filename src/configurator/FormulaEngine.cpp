@@ -27,12 +27,9 @@ bool FormulaEngine::InitData()
 {
     if (m_access)
         return true;
-    const QString path = Paths::findAsGivenOrInProgramFolder(ArgumentsBasePath);
-    if (path.isEmpty())
-        return false;
-    m_db = std::make_unique<CatalogDb>();
-    m_access = std::make_unique<TDataBase>(m_db.get(), m_processCtrl);
-    if (!m_access->Connect(path)) {
+    // A catalogue that is missing ends the program as one that cannot be read does: with the
+    // box in an interactive run, so that the program does not vanish without a word.
+    auto refuse = [this] {
         if (!TProcessCtrl::IsBatchRun(ctrl()))
             Prompts::instance().error(
                 nullptr,
@@ -42,7 +39,14 @@ bool FormulaEngine::InitData()
         m_access.reset();
         m_db.reset();
         return false;
-    }
+    };
+    const QString path = Paths::findAsGivenOrInProgramFolder(ArgumentsBasePath);
+    if (path.isEmpty())
+        return refuse();
+    m_db = std::make_unique<CatalogDb>();
+    m_access = std::make_unique<TDataBase>(m_db.get(), m_processCtrl);
+    if (!m_access->Connect(path))
+        return refuse();
     m_catalogue = std::make_unique<FormulaCatalogue>(m_access.get());
     return true;
 }

@@ -79,9 +79,9 @@ public:
     // The open data sheet; its argument table is the one formulas take slots in. Not owned.
     TDictionary* Dictionary = nullptr;
 
-    // Opens the catalogue once. False without a word when the file is missing (the caller ends
-    // the program with exit code 6); when it cannot be read: unless in a batch run the error box
-    // "Не удается подключиться к базе данных. Работа приложения будет завершена", exit code 6.
+    // Opens the catalogue once. When the file is missing or cannot be read: unless in a batch
+    // run the error box "Не удается подключиться к базе данных. Работа приложения будет
+    // завершена"; exit code 6; false (the caller ends the program).
     bool InitData();
     // Closes the catalogue, when one is open.
     void ReleaseData();

@@ -38,6 +38,7 @@ bool TDataBase::Connected() const
 void TDataBase::reportFailure(const QString& reason)
 {
     LastError = reason;
+    ++Failures;
     TProcessCtrl* ctrl = TProcessCtrl::Of(m_processCtrl);
     if (!TProcessCtrl::IsBatchRun(ctrl))
         Prompts::instance().error(nullptr, QStringLiteral("Ошибка чтения базы данных"));

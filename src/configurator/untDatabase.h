@@ -51,6 +51,9 @@ public:
 
     // The reason of the last failure, for logs and tests.
     QString LastError;
+    // How many reads have failed since the catalogue was opened: a caller that must tell a
+    // failed read from an empty answer compares it before and after.
+    int Failures = 0;
 
 private:
     void reportFailure(const QString& reason);

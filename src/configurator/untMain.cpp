@@ -15,6 +15,7 @@
 #include "untFrameDefaultData.h"
 #include "untFrameDefaultEditor.h"
 #include "untFrameDictionaryData.h"
+#include "untFrameFormulaEditor.h"
 #include "untFrameParameterName.h"
 #include "untMsgsList.h"
 #include "untProgress.h"
@@ -805,16 +806,22 @@ void TfrmMain::connectCommands()
 
 bool TfrmMain::InitFrames()
 {
-    // Of the parameter frames only the formula editor's part needs preparing: the argument
-    // database, which formulas are compiled and decoded against.
+    // The formula editor's part first: the argument database, which formulas are compiled and
+    // decoded against; then every frame once.
     if (!m_document)
         return false;
     m_framesReady = m_document->OpenCatalogue(m_argsBase);
+    for (nodiconf::TframeData* frame : frames())
+        m_framesReady = m_framesReady && frame->InitData();
+    if (!m_framesReady)
+        ReleaseFrames();
     return m_framesReady;
 }
 
 void TfrmMain::ReleaseFrames()
 {
+    for (nodiconf::TframeData* frame : frames())
+        frame->ReleaseData();
     if (m_document)
         m_document->CloseCatalogue();
     m_framesReady = false;
@@ -967,6 +974,7 @@ void TfrmMain::buildFrames()
     // From the top: the name; the value editor; the entry's data, or the data sheet's.
     FrameParameterName = new nodiconf::TframeParameterName(content);
     FrameDictionaryData = new nodiconf::TframeDictionaryData(content);
+    FrameFormulaEditor = new nodiconf::TframeFormulaEditor(content);
     FrameDefaultEditor = new nodiconf::TframeDefaultEditor(content);
     FrameDefaultData = new nodiconf::TframeDefaultData(content);
     for (nodiconf::TframeData* frame : frames()) {
@@ -979,7 +987,8 @@ void TfrmMain::buildFrames()
 
 QList<nodiconf::TframeData*> TfrmMain::frames() const
 {
-    return {FrameParameterName, FrameDictionaryData, FrameDefaultEditor, FrameDefaultData};
+    return {FrameParameterName, FrameDictionaryData, FrameFormulaEditor, FrameDefaultEditor,
+            FrameDefaultData};
 }
 
 void TfrmMain::ShowFrame(nodiconf::TframeData* frame)
@@ -1014,6 +1023,7 @@ void TfrmMain::dropFrameData()
     // must not give it to an entry that is about to go.
     FrameDefaultData->SetElement(nullptr);
     FrameDefaultEditor->SetElement(nullptr);
+    FrameFormulaEditor->SetNode(QModelIndex());
     FrameDictionaryData->SetDictionary(nullptr);
     HideAllFrames();
 }
@@ -1043,9 +1053,13 @@ void TfrmMain::ShowElementFrames(TElement* element)
     EnableWriteSelected(element->AccessType != 1 && element->AccessType != 6);
     FrameDefaultData->SetElement(element);
     ShowFrame(FrameDefaultData);
-    // Structures, arrays and records have no value of their own to edit. A formula shows its
-    // text here, read-only, until its own editor takes it.
-    if (element->ObjectType != 6 && !element->IsContainer()) {
+    // A formula has its own editor; structures, arrays and records have no value of their own
+    // to edit.
+    if (element->DataType == TElement::DataTypeFormula) {
+        FrameFormulaEditor->SetDocument(m_document.get());
+        FrameFormulaEditor->SetNode(m_document->FocusedNode());
+        ShowFrame(FrameFormulaEditor);
+    } else if (element->ObjectType != 6 && !element->IsContainer()) {
         FrameDefaultEditor->SetElement(element);
         ShowFrame(FrameDefaultEditor);
     }
@@ -1097,6 +1111,12 @@ bool TfrmMain::IsSelectedWritable() const
 
 bool TfrmMain::EditText(const TElement* element, QString* text) const
 {
+    if (element && !FrameFormulaEditor->isHidden() &&
+        FrameFormulaEditor->CurrentElement() == element) {
+        if (text)
+            *text = FrameFormulaEditor->Edit().text();
+        return true;
+    }
     if (!element || FrameDefaultEditor->isHidden() || FrameDefaultEditor->Element() != element)
         return false;
     if (text)
@@ -1106,7 +1126,10 @@ bool TfrmMain::EditText(const TElement* element, QString* text) const
 
 void TfrmMain::SetEditText(const TElement* element, const QString& text)
 {
-    if (EditText(element, nullptr))
+    if (element && !FrameFormulaEditor->isHidden() &&
+        FrameFormulaEditor->CurrentElement() == element)
+        FrameFormulaEditor->Edit().setText(text);
+    else if (EditText(element, nullptr))
         FrameDefaultEditor->edtParameterValue()->setText(text);
 }
 
@@ -1122,8 +1145,13 @@ bool TfrmMain::ApplyCurrentValue()
     TElement* element = m_document->SelectedElement();
     if (!element)
         return true;
-    if (element->DataType == TElement::DataTypeFormula)
+    if (element->DataType == TElement::DataTypeFormula) {
+        // The formula on screen is compiled from its editor, which then shows the normal text
+        // or the error.
+        if (!FrameFormulaEditor->isHidden() && FrameFormulaEditor->CurrentElement() == element)
+            return m_document->ApplyFormula(node, FrameFormulaEditor->Edit());
         return m_document->CheckNode(node);
+    }
     // Only the editor that shows this very entry gives its text: a node without an editor (a
     // renamed array) never takes another parameter's value.
     if (m_document->ValueChanged() && EditText(element, nullptr))

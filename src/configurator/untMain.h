@@ -39,6 +39,7 @@ class TfrmMainArea;
 class TframeDefaultData;
 class TframeDefaultEditor;
 class TframeDictionaryData;
+class TframeFormulaEditor;
 class TframeParameterName;
 } // namespace nodiconf
 
@@ -112,6 +113,8 @@ public:
     void ShowDictionaryFrames();
     void ShowElementFrames(TElement* element);
     void HideAllFrames();
+    // The formula editor frame (shown for a formula entry).
+    nodiconf::TframeFormulaEditor* FormulaEditor() const { return FrameFormulaEditor; }
     // The tree's focus moved: the frames show the new node.
     void vtvDictionaryFocusChanged(const QModelIndex& node);
 
@@ -214,6 +217,7 @@ private:
     nodiconf::TframeDefaultData* FrameDefaultData = nullptr;
     nodiconf::TframeParameterName* FrameParameterName = nullptr;
     nodiconf::TframeDefaultEditor* FrameDefaultEditor = nullptr;
+    nodiconf::TframeFormulaEditor* FrameFormulaEditor = nullptr;
     QWidget* pnlMsgs = nullptr;
     TMultiGrid* mgdMsgs = nullptr;
     QToolBar* tlbMain = nullptr;

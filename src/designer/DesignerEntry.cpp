@@ -95,6 +95,11 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
 
     TDesignerObjects objects(frmInnerProgress, frmProjectPassword);
     frmMain.Attach(objects.Project.get(), objects.Network.get(), &frmNewPassword, &frmAbout);
+    // The alarm message windows edit the event classes, so they come after the objects (and go
+    // before them).
+    TfrmEventMessage frmEventMessage(&frmMain);
+    TfrmSetMessages frmSetMessages(objects.MessagesList.get(), &frmEventMessage, &frmMain);
+    frmMain.SetAlarmMessagesCommand([&frmSetMessages] { frmSetMessages.exec(); });
     // The add dialog shows the icon library's pictures, so it comes with the objects.
     TfrmAddNode frmAddNode(objects.ResLib.get(), &frmMain);
     TStructureContext context;
@@ -115,11 +120,6 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     frmMain.SetComponentsBoxFactory([context](TfrmMain* main, unsigned) {
         return new TfrmComponentsBox(main, context.Classes, context.ResLib);
     });
-    // The alarm message windows edit the event classes, so they come after the objects (and go
-    // before them).
-    TfrmEventMessage frmEventMessage(&frmMain);
-    TfrmSetMessages frmSetMessages(objects.MessagesList.get(), &frmEventMessage, &frmMain);
-    frmMain.SetAlarmMessagesCommand([&frmSetMessages] { frmSetMessages.exec(); });
 
     // The companions beside the program, for the time it runs.
     for (const CompanionFile& c : kCompanions) {

@@ -478,7 +478,9 @@ TEST_F(FormulaEngineTest, OpeningTheCatalogue)
         int exitCode;
     } cases[] = {
         {"ArgDef.mdb", TProcessCtrl::rmInteractive, true, 0, 0},
-        {"нет такого.mdb", TProcessCtrl::rmInteractive, false, 0, 0},
+        // A missing catalogue is said as an unreadable one is, rather than ending in silence.
+        {"нет такого.mdb", TProcessCtrl::rmInteractive, false, 1, 6},
+        {"нет такого.mdb", TProcessCtrl::rmBatchWrite, false, 0, 6},
         {"broken.mdb", TProcessCtrl::rmInteractive, false, 1, 6},
         {"broken.mdb", TProcessCtrl::rmBatchRead, false, 0, 6},
         {"broken.mdb", TProcessCtrl::rmBatchWrite, false, 0, 6},

@@ -821,18 +821,23 @@ TEST_F(MainWindowFramesTest, ThePanelsFollowTheirToggles)
     frm->SetTerminal(nullptr);
 }
 
-TEST_F(MainWindowFramesTest, AFormulaShowsItsTextReadOnlyUntilItsEditorExists)
+TEST_F(MainWindowFramesTest, AFormulaShowsInTheFormulaEditor)
 {
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QFile::copy(testsupport::dataFile("datasheet-document-formulas.ini"), file));
     start();
     focus(node(0x2200));
-    EXPECT_TRUE(shown("FrameDefaultEditor"));
-    EXPECT_EQ(valueEdit()->text(), QStringLiteral("Y.b или Z.c"));
-    EXPECT_TRUE(valueEdit()->isReadOnly());
+    EXPECT_TRUE(shown("FrameFormulaEditor"));
+    EXPECT_FALSE(shown("FrameDefaultEditor"));
+    EXPECT_EQ(child<QPlainTextEdit>("sedtFormula")->toPlainText(), QStringLiteral("Y.b или Z.c"));
     EXPECT_EQ(child<QLabel>("lblParameterType")->text(), QStringLiteral("Переменная\nФормула"));
     // Without a default value a formula shows no limits.
     EXPECT_FALSE(shown("pnlLimitsDef"));
+    // The catalogue of this window names none of its arguments: the formula is in error.
+    EXPECT_EQ(doc->Tree().Icon(node(0x2200)), 0);
+    focus(node(0x2000));
+    EXPECT_FALSE(shown("FrameFormulaEditor"));
+    EXPECT_TRUE(shown("FrameDefaultEditor"));
     focus(node(0x2201));
     EXPECT_FALSE(doc->Modified());
 }

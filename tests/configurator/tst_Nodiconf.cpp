@@ -489,6 +489,8 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         AddressNoNumber, // "-bus 5x"
         OpenMissing,     // "-open" names a file that is not there
         OpenFolder,      // "-open" names a folder
+        NoCatalogue,     // "-argsbase" names a file that is not there
+        BadCatalogue,    // "-argsbase" names a file that is no catalogue
     };
     struct Case
     {
@@ -510,6 +512,12 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         {"-write", Fault::OpenFolder, 2, 0, 0},
         {"-dialog", Fault::OpenMissing, 0, 0, 1},
         {"-dialog", Fault::OpenFolder, 0, 0, 1},
+        // Without its catalogue the configurator cannot go on; an interactive start says so.
+        {"-read", Fault::NoCatalogue, 6, 0, 0},
+        {"-write", Fault::NoCatalogue, 6, 0, 0},
+        {"-dialog", Fault::NoCatalogue, 6, 1, 0},
+        {"-read", Fault::BadCatalogue, 6, 0, 0},
+        {"-dialog", Fault::BadCatalogue, 6, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode.toStdString() + " fault " + std::to_string(int(c.fault)));
@@ -532,8 +540,19 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         case Fault::OpenFolder:
             words[words.indexOf(nodeFile)] = path("elsewhere");
             break;
+        case Fault::NoCatalogue:
+            words[words.indexOf("-argsbase") + 1] = prog + "tmpprjct/Templates/Нет.mdb";
+            break;
+        case Fault::BadCatalogue:
+            words[words.indexOf("-argsbase") + 1] = nodeFile;
+            break;
         }
         EXPECT_FALSE(frmMain->FormCreate(words));
+        if (c.errorBoxes && c.code == 6) {
+            EXPECT_EQ(prompts.texts("error").value(0),
+                      Prompts::errorText(QStringLiteral("Не удается подключиться к базе данных. "
+                                                        "Работа приложения будет завершена")));
+        }
         EXPECT_EQ(ctrl->ExitCode, c.code);
         EXPECT_EQ(prompts.texts("error").size(), c.errorBoxes);
         EXPECT_EQ(prompts.texts("open").size(), c.openDialogs);

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "untCommandLine.h"
 #include "untCompanions.h"
+#include "untProcessCtrl.h"
 
 #include <QDir>
 #include <QFile>
