@@ -18,6 +18,8 @@
 #include <exception>
 #include <memory>
 
+using namespace nodiconf;
+
 namespace {
 
 // The application's exception display; nothing is shown in a batch run.

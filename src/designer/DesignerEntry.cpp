@@ -30,6 +30,8 @@
 #include <QFileInfo>
 #include <exception>
 
+namespace nodiplan {
+
 TDesignerObjects::TDesignerObjects(IInnerProgress& progress, IProjectPassword& password)
 {
     CopyPasteBuffer = std::make_unique<TNodesBuffer>();
@@ -170,3 +172,5 @@ int Run(const std::function<void(TfrmMain&)>& started)
 }
 
 } // namespace DesignerEntry
+
+} // namespace nodiplan

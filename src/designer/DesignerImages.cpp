@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace nodiplan {
+
 namespace DesignerImages {
 
 namespace {
@@ -487,3 +489,5 @@ QPixmap Loudspeaker()
 }
 
 } // namespace DesignerImages
+
+} // namespace nodiplan

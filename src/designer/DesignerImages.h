@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace nodiplan {
+
 namespace DesignerImages {
 
 // Indexes of the button pictures.
@@ -50,3 +52,5 @@ QPixmap NoSoundMark();
 QPixmap Loudspeaker();
 
 } // namespace DesignerImages
+
+} // namespace nodiplan

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+namespace nodiplan {
+
 namespace {
 
 // The visible widget of that name: in the modal window in front first, then in any window.
@@ -180,3 +182,5 @@ bool TScriptedRun::runCommand(const QString& line)
     }
     return false;
 }
+
+} // namespace nodiplan

@@ -29,6 +29,8 @@
 #include <QStringList>
 #include <memory>
 
+namespace nodiplan {
+
 class TfrmMain;
 
 class TScriptedRun : public QObject
@@ -57,3 +59,5 @@ private:
     TfrmMain* m_main = nullptr;
     int m_retries = 0;
 };
+
+} // namespace nodiplan

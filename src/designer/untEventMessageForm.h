@@ -8,11 +8,14 @@
 
 #include <memory>
 
+class QLabel;
+class QTextEdit;
+
+namespace nodiplan {
+
 namespace Ui {
 class TfrmEventMessage;
 }
-class QLabel;
-class QTextEdit;
 
 class TfrmEventMessage : public QDialog
 {
@@ -44,3 +47,5 @@ private:
 
 // A colour of the class library's form as a QColor.
 QColor ColorFromLibrary(quint32 colour);
+
+} // namespace nodiplan

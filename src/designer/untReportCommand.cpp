@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
+namespace nodiplan {
+
 namespace ReportCommand {
 
 QString DialogTitle()
@@ -46,3 +48,5 @@ bool Run(QWidget* window, const TAddrNode* controller, int kind,
 }
 
 } // namespace ReportCommand
+
+} // namespace nodiplan

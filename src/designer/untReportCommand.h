@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace nodiplan {
+
 namespace ReportCommand {
 
 QString DialogTitle();
@@ -23,3 +25,5 @@ bool Run(QWidget* window, const TAddrNode* controller, int kind,
          const TStructureReport::Opener& opener = OpenWithDesktop);
 
 } // namespace ReportCommand
+
+} // namespace nodiplan

@@ -13,10 +13,12 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
+namespace nodiplan {
+
 namespace {
 
 // The entry's class, kept with the entry.
-constexpr int MessageRole = Qt::UserRole;
+constexpr int kMessageRole = Qt::UserRole;
 
 } // namespace
 
@@ -127,7 +129,7 @@ void TfrmSetMessages::FillList()
     for (int i = 0; m_messages && i < m_messages->Count(); ++i) {
         TEventMessage* message = m_messages->Item(i);
         auto* item = new QTreeWidgetItem(ui->vtvMessagesList, {message->Caption()});
-        item->setData(0, MessageRole, QVariant::fromValue(static_cast<void*>(message)));
+        item->setData(0, kMessageRole, QVariant::fromValue(static_cast<void*>(message)));
     }
     if (QTreeWidgetItem* first = ui->vtvMessagesList->topLevelItem(0)) {
         ui->vtvMessagesList->setCurrentItem(first);
@@ -138,7 +140,7 @@ void TfrmSetMessages::FillList()
 TEventMessage* TfrmSetMessages::FocusedMessage() const
 {
     const QTreeWidgetItem* item = ui->vtvMessagesList->currentItem();
-    return item ? static_cast<TEventMessage*>(item->data(0, MessageRole).value<void*>()) : nullptr;
+    return item ? static_cast<TEventMessage*>(item->data(0, kMessageRole).value<void*>()) : nullptr;
 }
 
 void TfrmSetMessages::focusChanged(QTreeWidgetItem*, QTreeWidgetItem*)
@@ -308,3 +310,5 @@ void TfrmSetMessages::btnPreviewClick()
     if (message->HasSound())
         StopSound();
 }
+
+} // namespace nodiplan

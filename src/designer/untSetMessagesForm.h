@@ -14,9 +14,6 @@
 #include <functional>
 #include <memory>
 
-namespace Ui {
-class TfrmSetMessages;
-}
 class QAudioOutput;
 class QLabel;
 class QMediaPlayer;
@@ -25,6 +22,12 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace nodiplan {
+
+namespace Ui {
+class TfrmSetMessages;
+}
 class TEventMessage;
 class TfrmEventMessage;
 class TMessagesList;
@@ -86,3 +89,5 @@ private:
     TEventMessage* m_textOwner = nullptr;
     bool m_playing = false;
 };
+
+} // namespace nodiplan

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace nodiplan {
+
 namespace {
 
 // The parameters a report lists: the manufacturer objects.
-constexpr quint16 FirstListedIndex = 0x2000;
-constexpr quint16 LastListedIndex = 0x5FFF;
+constexpr quint16 kFirstListedIndex = 0x2000;
+constexpr quint16 kLastListedIndex = 0x5FFF;
 
 const TAddrNodeContainer* childrenOf(const TAddrNode* node)
 {
@@ -56,7 +58,7 @@ void addParameters(const TDictionary& sheet, const QString& file, QStringList& l
     lines << tab + QStringLiteral("<ul>");
     for (int i = 0; i < sheet.Count(); ++i) {
         const TIndex* object = sheet.GetIndex(i);
-        if (object->Hidden || object->Index < FirstListedIndex || object->Index > LastListedIndex)
+        if (object->Hidden || object->Index < kFirstListedIndex || object->Index > kLastListedIndex)
             continue;
         if (object->SubCount() > 0) {
             lines << tab + tab + QStringLiteral("<li><span class=\"treenode\"><a href=\"#") + file +
@@ -215,3 +217,5 @@ bool TStructureReport::WriteReport(const TAddrNode* controller, const QString& f
         return fail(CannotOpenText(QFileInfo(target).absoluteFilePath()));
     return true;
 }
+
+} // namespace nodiplan

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace nodiplan {
+
 class TAddrNode;
 
 class TStructureReport
@@ -61,3 +63,5 @@ public:
     // without a code page 1251 form as a numeric character reference.
     static QByteArray Encoded(const QStringList& lines);
 };
+
+} // namespace nodiplan

@@ -20,9 +20,9 @@
 #include <QTimer>
 #include <cstdio>
 
-class TfrmProgress;
-
 namespace nodilog {
+
+class TfrmProgress;
 
 class TfrmMain;
 

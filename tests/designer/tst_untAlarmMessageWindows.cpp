@@ -26,6 +26,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace nodiplan;
+
 using testsupport::findChild;
 
 using windowtest::type;

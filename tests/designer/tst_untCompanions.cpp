@@ -2,10 +2,13 @@
 #include "TestSupport.h"
 #include "untCommandLine.h"
 #include "untCompanions.h"
+#include "untProcessCtrl.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+using namespace nodiplan;
 
 namespace {
 
@@ -124,11 +127,12 @@ TEST_F(CompanionsTest, TheConfiguratorReadsEveryNameWholeAndNeverAsAnOption)
     for (const QString& name : names) {
         const TCompanionNode n = node(name, 7, 3, 4, 2);
         const TCompanionCommand cmd = Companions::EditorCommand(n, "/dev/pts/3", 57600);
-        const TCommandLine cl = TCommandLine::Parse(cmd.Arguments, {"/dev/pts/3"});
+        const nodiconf::TCommandLine cl =
+            nodiconf::TCommandLine::Parse(cmd.Arguments, {"/dev/pts/3"});
         EXPECT_TRUE(cl.Ok()) << name.toStdString();
         EXPECT_TRUE(cl.Dialog);
-        EXPECT_EQ(cl.RunMode, TCommandLine::rmInteractive) << name.toStdString();
-        EXPECT_EQ(cl.Caption, TCommandLine::Title() + " : " + n.Caption());
+        EXPECT_EQ(cl.RunMode, TProcessCtrl::rmInteractive) << name.toStdString();
+        EXPECT_EQ(cl.Caption, nodiconf::TCommandLine::Title() + " : " + n.Caption());
         EXPECT_EQ(cl.RootName, n.Caption());
         EXPECT_EQ(cl.Node, 7);
         EXPECT_EQ(cl.Bus, 4);

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+using namespace nodiplan;
 using windowtest::type;
 using windowtest::whenShown;
 

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+using namespace nodiplan;
+
 using testsupport::readFile;
 
 class ReportCommand_ : public NetworkTest

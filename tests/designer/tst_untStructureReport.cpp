@@ -20,6 +20,8 @@
 
 #include <memory>
 
+using namespace nodiplan;
+
 using testsupport::readFile;
 using testsupport::TempDirTest;
 using testsupport::writeFile;

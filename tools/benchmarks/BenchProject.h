@@ -5,11 +5,11 @@
 // made by the catalogue; and the helpers those benchmarks share.
 
 #include "IniFile.h"
+#include "untEventMessages.h"
 #include "untModelWindows.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
-#include "untEventMessages.h"
 #include "untPlans.h"
 #include "untProject.h"
 #include "untProjectModel.h"
@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+using namespace nodiplan;
 
 namespace benchproject {
 

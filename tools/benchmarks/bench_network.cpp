@@ -28,6 +28,8 @@
 #include <functional>
 #include <vector>
 
+using namespace nodiplan;
+
 namespace {
 
 constexpr int Controllers = 16;
