@@ -5,9 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-class FormulaCatalogue;
-
 namespace nodiconf {
+
+class FormulaCatalogue;
 
 // What the formula editor offers while a formula is typed, without its window: the item list
 // (operations, constants, brackets, the catalogue's arguments and an argument's states), the

@@ -16,10 +16,11 @@
 class QListWidget;
 class QMenu;
 class QAction;
-class TConfiguratorDocument;
 class TMultiGrid;
 
 namespace nodiconf {
+
+class TConfiguratorDocument;
 
 namespace Ui {
 class TframeFormulaEditor;

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <gtest/gtest.h>
 
+using namespace nodiconf;
+
 using nodiconf::EvaluateFormula;
 
 namespace {

@@ -18,6 +18,8 @@
 #include <sqlite3.h>
 #include <vector>
 
+using namespace nodiconf;
+
 namespace {
 
 constexpr int kArguments = 500;
