@@ -37,7 +37,7 @@ void reportAndClose(TfrmMain& frmMain)
         std::printf("%s\t%s\n", key, value.toUtf8().constData());
     };
     line("caption", frmMain.windowTitle());
-    const TDictionaryTree& tree = frmMain.Document()->Tree;
+    const TDictionaryTree& tree = frmMain.Document()->Tree();
     line("root", tree.index(0, 0).data().toString());
     line("port", frmMain.VaComm()->deviceName());
     std::puts("done");

@@ -4,6 +4,7 @@
 // holds blanks and Cyrillic letters; each companion reports what it received (its test hook).
 
 #include "CatalogFixtures.h"
+#include "InstalledLog.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "untCommandLine.h"
@@ -18,6 +19,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
+
+using namespace nodiplan;
 
 namespace {
 
@@ -93,8 +96,8 @@ protected:
                                 prog + "tmpprjct/System_1/node.ini"));
         for (const char* f :
              {"EventsType1.ini", "EventsType2.ini", "MainGridStyle.ini", "ExportGridStyle.ini"})
-            ASSERT_TRUE(QFile::copy(testsupport::dataFile(QStringLiteral("journal/") + f),
-                                    templates + "Log/" + f));
+            ASSERT_TRUE(
+                QFile::copy(installedLogFile(QString::fromLatin1(f)), templates + "Log/" + f));
         Paths::setProgramFolder(prog);
         // The companions as the designer writes them out of its resources.
         for (auto [source, file] : {std::pair{NODI_PROGRAM_DIR "/Nodiconf", "NK.exe"},
@@ -187,7 +190,7 @@ TEST_F(CompanionStartsTest, TheConfiguratorReceivesTheEditorLineWhole)
         ASSERT_TRUE(r.started);
         EXPECT_FALSE(r.timedOut) << r.output.toStdString();
         EXPECT_EQ(r.exitCode, 0u);
-        EXPECT_EQ(r.value("caption"), TCommandLine::Title() + " : " + n.Caption());
+        EXPECT_EQ(r.value("caption"), nodiconf::TCommandLine::Title() + " : " + n.Caption());
         EXPECT_EQ(r.value("root"), n.Caption());
         EXPECT_EQ(r.value("port"), line);
         EXPECT_TRUE(r.fields.contains("done")) << r.output.toStdString();
