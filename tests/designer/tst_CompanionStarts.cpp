@@ -4,6 +4,7 @@
 // holds blanks and Cyrillic letters; each companion reports what it received (its test hook).
 
 #include "CatalogFixtures.h"
+#include "CompanionTestNode.h"
 #include "InstalledLog.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -89,11 +90,11 @@ protected:
         prog = path("Программа  с пробелами/");
         const QString templates = prog + "tmpprjct/Templates/";
         ASSERT_TRUE(QDir().mkpath(templates + "Log"));
-        ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/System_1"));
-        ASSERT_TRUE(catalogfixtures::writeSqlite(templates + "Args.mdb",
+        ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/System_20261212"));
+        ASSERT_TRUE(catalogfixtures::writeSqlite(templates + "ArgsBus.mdb",
                                                  QStringLiteral("CREATE TABLE Root(ID INTEGER);")));
         ASSERT_TRUE(QFile::copy(testsupport::dataFile("datasheet-document.ini"),
-                                prog + "tmpprjct/System_1/node.ini"));
+                                prog + "tmpprjct/System_20261212/2026121214000001.ini"));
         for (const char* f :
              {"EventsType1.ini", "EventsType2.ini", "MainGridStyle.ini", "ExportGridStyle.ini"})
             ASSERT_TRUE(
@@ -161,20 +162,7 @@ protected:
     QProcess sim;
 };
 
-TCompanionNode node(const QString& name, quint8 address, quint8 level, quint8 parent = 0,
-                    quint8 grandparent = 0)
-{
-    TCompanionNode n;
-    n.Name = name;
-    n.Address = address;
-    n.Level = level;
-    n.ParentAddress = parent;
-    n.GrandparentAddress = grandparent;
-    n.FolderName = "System_1\\";
-    n.FileName = "node.ini";
-    n.ArgsBaseFile = "Args.mdb";
-    return n;
-}
+using companiontest::node;
 
 } // namespace
 
