@@ -1,0 +1,168 @@
+#pragma once
+
+// The structure window: the designer's main view of the device tree. At the left the tree of the
+// network, its controllers and the bus units that carry nodes; at the right the nodes of the
+// container the focused tree node stands for, in icons, list, table or tiles; below them the
+// panel that describes the selection; above them the commands and the serial-port settings of
+// this window. Any number of structure windows may be open; each is a view of the one model and
+// keeps nothing of it but pointers, which it lets go of as soon as their nodes are destroyed.
+//
+// The editing commands and the device commands are carried out elsewhere: this window offers
+// their menu items and tool buttons (by object name, see Command) and keeps them enabled as the
+// selection allows.
+
+#include "untAddrNode.h"
+#include "untListedForm.h"
+#include "untNodeListView.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QItemSelection;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QModelIndex;
+class QToolButton;
+class QTreeView;
+class SerialCapture;
+class SerialPort;
+
+namespace nodiplan {
+
+namespace Ui {
+class TfrmStructure;
+}
+class TAddrNodeContainer;
+class TfrmAddNode;
+class TfrmChangeAddress;
+class TfrmGroup;
+class TfrmGroupRename;
+class TNetwork;
+class TNodeListModel;
+class TNodesBuffer;
+class TNodesClasses;
+class TResLib;
+class TStructureTreeModel;
+
+// The model objects a structure window and the component palette show (not owned; they outlive
+// the windows).
+struct TStructureContext
+{
+    TNetwork* Network = nullptr;
+    TNodesClasses* Classes = nullptr;
+    TResLib* ResLib = nullptr;
+    // The node clipboard; none: always empty.
+    TNodesBuffer* Clipboard = nullptr;
+    // The editing dialogs, made once for the whole run.
+    TfrmAddNode* AddNode = nullptr;
+    TfrmGroupRename* GroupRename = nullptr;
+    TfrmGroup* Group = nullptr;
+    TfrmChangeAddress* ChangeAddress = nullptr;
+};
+
+class TfrmStructure : public TListedForm, private INodeDeletionListener
+{
+    Q_OBJECT
+
+public:
+    static constexpr int WindowImage = 25;
+    static QString Caption() { return QStringLiteral("Структура сети"); }
+
+    TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructureContext& context);
+    ~TfrmStructure() override;
+
+    // Broadcasts of the main window.
+    void RefreshView(bool rebuildTree) override;
+    void UpdateNodeCaption(TAddrNode* node) override;
+
+    void BuildTree();
+    TAddrNodeContainer* FocusedContainer() const;
+    TAddrNode* CurrentController() const;
+    void UpdateDuplicateAddressInfo();
+    bool TestPort();
+
+    // The selected nodes in list order.
+    std::vector<TAddrNode*> SelectedNodes() const;
+    // The node of the list's current item; none without one.
+    TAddrNode* FocusedNode() const;
+
+    // The commands, by the names of their main-menu items ("mnuStructure_Cut", ...); the tool
+    // buttons share them. None for an unknown name.
+    QAction* Command(const QString& name) const;
+    // The context menu's item of a command ("pmiData_Cut", ...).
+    QAction* ContextCommand(const QString& name) const;
+
+    // The port and the rate this window's device commands use.
+    QString PortName() const;
+    int BaudRate() const;
+    SerialPort* Port() const { return m_comm.get(); }
+    SerialCapture* Capture() const { return m_capture.get(); }
+
+    QTreeView* vtvStructure() const;
+    TNodeListView* elvData() const;
+    TStructureTreeModel* TreeModel() const { return m_tree; }
+    TNodeListModel* ListModel() const { return m_list; }
+
+    // Handlers.
+    void vtvStructureFocusChanged();
+    void elvDataItemSelectionChanged();
+    void pumDataContextPopup();
+    void SetViewStyle(TNodeListView::ViewStyle style);
+    void tlbViewClick();
+    void mnuStructure_SelectAllClick();
+    void spbDuplAddrInfoCloseClick();
+    void pumComPortPopup();
+    void PortItemClick(QAction* item);
+    void BaudrateItemClick(QAction* item);
+    void pumBaudratePopup();
+
+signals:
+    // In-place editing of a name ended with this text; the rename command applies it.
+    void captionEdited(TAddrNode* node, const QString& text);
+
+private:
+    void NodeDestroyed(TAddrNode* node) override;
+    void ContainerDestroyed(TAddrNodeContainer* container) override;
+
+    void FormCreate();
+    void buildCommands();
+    void buildPortBar();
+    QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
+                        const QKeySequence& shortcut, int image, const char* toolButton,
+                        const QString& hint, bool context);
+    void setEnabled(const char* name, bool on);
+    void setContextEnabled(const char* name, bool on);
+    void fillPortMenus();
+    void queueSelectionRefresh();
+
+    std::unique_ptr<Ui::TfrmStructure> ui;
+    TStructureContext m_context;
+    TStructureTreeModel* m_tree = nullptr;
+    TNodeListModel* m_list = nullptr;
+    std::unique_ptr<SerialPort> m_comm;
+    std::unique_ptr<SerialCapture> m_capture;
+    std::map<QString, QAction*> m_commands;
+    std::map<QString, QAction*> m_contextCommands;
+    QMenuBar* mnuStructure = nullptr;
+    QMenu* pumDataContext = nullptr;
+    QMenu* pumView = nullptr;
+    QMenu* pumComPort = nullptr;
+    QMenu* pumBaudrate = nullptr;
+    QMenu* mnuStructure_SelectPort = nullptr;
+    QMenu* mnuStructure_Baudrate = nullptr;
+    QActionGroup* m_viewGroup = nullptr;
+    QActionGroup* m_pumViewGroup = nullptr;
+    QToolButton* tlbtnComPort = nullptr;
+    QToolButton* tlbtnBaudrate = nullptr;
+    QToolButton* tlbView = nullptr;
+    bool m_refreshQueued = false;
+};
+
+} // namespace nodiplan
