@@ -6,6 +6,8 @@
 #include "Prompts.h"
 #include "TestSupport.h"
 
+using namespace nodiconf;
+
 using catalogfixtures::jet;
 using catalogfixtures::OpenCatalogue;
 using nodiconf::FormulaAssist;

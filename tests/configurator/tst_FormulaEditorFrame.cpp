@@ -35,6 +35,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace nodiconf;
+
 using nodiconf::TFormulaTextEdit;
 using nodiconf::TframeFormulaEditor;
 

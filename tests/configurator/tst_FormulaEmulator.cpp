@@ -10,6 +10,8 @@
 
 using namespace nodiconf;
 
+using nodiconf::EvaluateFormula;
+
 namespace {
 
 // Three arguments of a catalogue: X.a numeric, Y.b and Z.c logical.
