@@ -107,6 +107,9 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     context.Classes = objects.NodesClasses.get();
     context.ResLib = objects.ResLib.get();
     context.Clipboard = objects.CopyPasteBuffer.get();
+    context.DragManager = objects.DragManager.get();
+    context.Plans = objects.PlansList.get();
+    context.Progress = &frmInnerProgress;
     context.AddNode = &frmAddNode;
     context.GroupRename = &frmGroupRename;
     context.Group = &frmGroup;

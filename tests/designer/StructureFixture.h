@@ -64,6 +64,9 @@ protected:
         context.Classes = objects->NodesClasses.get();
         context.ResLib = objects->ResLib.get();
         context.Clipboard = objects->CopyPasteBuffer.get();
+        context.DragManager = objects->DragManager.get();
+        context.Plans = objects->PlansList.get();
+        context.Progress = progress.get();
         context.AddNode = addNode.get();
         context.GroupRename = groupRename.get();
         context.Group = group.get();
