@@ -5,10 +5,15 @@
 #include "QtPrompts.h"
 #include "ScriptedRun.h"
 #include "untAbout.h"
+#include "untAddNode.h"
+#include "untChangeAddress.h"
 #include "untCompanions.h"
+#include "untComponentsBox.h"
 #include "untDragManager.h"
 #include "untEventMessageForm.h"
 #include "untEventMessages.h"
+#include "untGroup.h"
+#include "untGroupRename.h"
 #include "untInnerProgress.h"
 #include "untMain.h"
 #include "untNetwork.h"
@@ -23,6 +28,7 @@
 #include "untResLib.h"
 #include "untRunLock.h"
 #include "untSetMessagesForm.h"
+#include "untStructure.h"
 #include "untWorkFolder.h"
 
 #include <QApplication>
@@ -79,6 +85,9 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     // The windows, main window first.
     TfrmMain frmMain;
     TfrmInnerProgress frmInnerProgress(&frmMain);
+    TfrmGroupRename frmGroupRename(&frmMain);
+    TfrmGroup frmGroup(&frmMain);
+    TfrmChangeAddress frmChangeAddress(&frmMain);
     TfrmNewPassword frmNewPassword(&frmMain);
     TfrmProgress frmProgress(&frmMain);
     TfrmProjectPassword frmProjectPassword(&frmMain);
@@ -91,6 +100,26 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     TfrmEventMessage frmEventMessage(&frmMain);
     TfrmSetMessages frmSetMessages(objects.MessagesList.get(), &frmEventMessage, &frmMain);
     frmMain.SetAlarmMessagesCommand([&frmSetMessages] { frmSetMessages.exec(); });
+    // The add dialog shows the icon library's pictures, so it comes with the objects.
+    TfrmAddNode frmAddNode(objects.ResLib.get(), &frmMain);
+    TStructureContext context;
+    context.Network = objects.Network.get();
+    context.Classes = objects.NodesClasses.get();
+    context.ResLib = objects.ResLib.get();
+    context.Clipboard = objects.CopyPasteBuffer.get();
+    context.DragManager = objects.DragManager.get();
+    context.Plans = objects.PlansList.get();
+    context.Progress = &frmInnerProgress;
+    context.AddNode = &frmAddNode;
+    context.GroupRename = &frmGroupRename;
+    context.Group = &frmGroup;
+    context.ChangeAddress = &frmChangeAddress;
+    frmMain.SetStructureWindowFactory([context](TfrmMain* main, unsigned number) {
+        return new TfrmStructure(main, number, context);
+    });
+    frmMain.SetComponentsBoxFactory([context](TfrmMain* main, unsigned) {
+        return new TfrmComponentsBox(main, context.Classes, context.ResLib);
+    });
 
     // The companions beside the program, for the time it runs.
     for (const CompanionFile& c : kCompanions) {

@@ -164,6 +164,21 @@ void padlock(QPainter& p, double scale)
     p.restore();
 }
 
+// A pencil at the lower right, lifted by `up` pixels.
+void pencil(QPainter& p, double up)
+{
+    p.setPen(QPen(QColor(120, 70, 20), 1));
+    p.setBrush(kYellow);
+    QPainterPath pen;
+    pen.moveTo(21.5, 10.5 + up);
+    pen.lineTo(23, 12 + up);
+    pen.lineTo(14, 21 + up);
+    pen.lineTo(11.5, 22 + up);
+    pen.lineTo(12.5, 19.5 + up);
+    pen.closeSubpath();
+    p.drawPath(pen);
+}
+
 void device(QPainter& p)
 {
     p.setPen(QPen(QColor(35, 40, 45), 1));
@@ -203,8 +218,15 @@ void connector(QPainter& p, bool present)
 
 } // namespace
 
+QPixmap StructurePicture(int index);
+
 QPixmap ButtonPicture(int index)
 {
+    if (index == OpenEditor || index == Cut || index == Copy || index == Paste || index == Rename ||
+        index == ChangeAddress || index == Zone || index == Remove || index == SelectAll ||
+        index == Log || index == Addressing || index == ReadTopology || index == Report ||
+        index == FormulaReport || (index >= ReadSelected && index <= Baudrate))
+        return StructurePicture(index);
     Canvas c;
     QPainter& p = c.p();
     switch (index) {
@@ -222,18 +244,7 @@ QPixmap ButtonPicture(int index)
         break;
     case SaveAs:
         floppy(p, QRectF(1.5, 1.5, 16, 16));
-        p.setPen(QPen(QColor(120, 70, 20), 1));
-        p.setBrush(kYellow);
-        {
-            QPainterPath pen;
-            pen.moveTo(21.5, 10.5);
-            pen.lineTo(23, 12);
-            pen.lineTo(14, 21);
-            pen.lineTo(11.5, 22);
-            pen.lineTo(12.5, 19.5);
-            pen.closeSubpath();
-            p.drawPath(pen);
-        }
+        pencil(p, 0);
         break;
     case Exit:
         p.setPen(QPen(QColor(100, 70, 40), 1));
@@ -322,14 +333,8 @@ QPixmap InnerOperationPicture(int operation)
         return ButtonPicture(Save);
     case 5:
         return ButtonPicture(StructureWindow);
-    case 6: // zone
-        p.setPen(QPen(kBlue, 1.5, Qt::DashLine));
-        p.setBrush(QColor(200, 220, 250));
-        p.drawRect(QRectF(2.5, 2.5, 19, 19));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kRed);
-        p.drawEllipse(QRectF(9, 9, 6, 6));
-        break;
+    case 6:
+        return ButtonPicture(Zone);
     case 7: { // rename
         QFont f = p.font();
         f.setBold(true);
@@ -343,20 +348,10 @@ QPixmap InnerOperationPicture(int operation)
     }
     case 8:
         return ButtonPicture(New);
-    case 9: // copy
-        sheet(p, QRectF(2.5, 2.5, 12, 15));
-        sheet(p, QRectF(9.5, 6.5, 12, 15));
-        break;
-    case 10: { // addressing
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(11);
-        p.setFont(f);
-        tree(p);
-        p.setPen(kRed);
-        p.drawText(QRectF(12, 0, 12, 10), Qt::AlignCenter, QStringLiteral("12"));
-        break;
-    }
+    case 9:
+        return ButtonPicture(Copy);
+    case 10:
+        return ButtonPicture(Addressing);
     default:
         break;
     }
@@ -403,6 +398,36 @@ QPixmap Emblem(int size)
 
 namespace {
 
+void scissors(QPainter& p)
+{
+    p.setPen(QPen(kOutline, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(3, 15, 6, 6));
+    p.drawEllipse(QRectF(15, 15, 6, 6));
+    p.setPen(QPen(QColor(120, 130, 140), 2));
+    p.drawLine(QPointF(8, 15), QPointF(17, 2));
+    p.drawLine(QPointF(16, 15), QPointF(7, 2));
+}
+
+void clipboardBoard(QPainter& p)
+{
+    p.setPen(QPen(QColor(110, 70, 30), 1));
+    p.setBrush(QColor(190, 140, 80));
+    p.drawRoundedRect(QRectF(3.5, 3.5, 15, 18), 1.5, 1.5);
+    p.setBrush(QColor(170, 170, 180));
+    p.drawRect(QRectF(7.5, 1.5, 7, 4));
+}
+
+void text(QPainter& p, const QRectF& r, const QString& t, const QColor& colour, int size)
+{
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(size);
+    p.setFont(f);
+    p.setPen(colour);
+    p.drawText(r, Qt::AlignCenter, t);
+}
+
 QPixmap playTriangle(const QColor& fill)
 {
     Canvas c(25);
@@ -436,6 +461,164 @@ void speaker(QPainter& p, double scale, const QColor& colour)
 }
 
 } // namespace
+
+QPixmap StructurePicture(int index)
+{
+    Canvas c;
+    QPainter& p = c.p();
+    switch (index) {
+    case OpenEditor:
+        device(p);
+        pencil(p, -8);
+        break;
+    case Cut:
+        scissors(p);
+        break;
+    case Copy:
+        sheet(p, QRectF(2.5, 2.5, 12, 15));
+        sheet(p, QRectF(9.5, 6.5, 12, 15));
+        break;
+    case Paste:
+        clipboardBoard(p);
+        sheet(p, QRectF(10.5, 8.5, 11, 14));
+        break;
+    case Rename:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 6.5, 21, 11));
+        text(p, QRectF(1.5, 6.5, 17, 11), QStringLiteral("Аб"), kOutline, 10);
+        p.setPen(QPen(kBlue, 1.5));
+        p.drawLine(QPointF(19, 4), QPointF(19, 20));
+        break;
+    case ChangeAddress:
+        p.setBrush(QColor(225, 235, 250));
+        p.drawRoundedRect(QRectF(1.5, 4.5, 21, 15), 2, 2);
+        text(p, QRectF(1.5, 4.5, 21, 15), QStringLiteral("#"), kBlue, 13);
+        break;
+    case Zone:
+        p.setPen(QPen(kBlue, 1.5, Qt::DashLine));
+        p.setBrush(QColor(200, 220, 250));
+        p.drawRect(QRectF(2.5, 2.5, 19, 19));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRed);
+        p.drawEllipse(QRectF(9, 9, 6, 6));
+        break;
+    case Remove:
+        p.setPen(QPen(kRed, 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5, 5), QPointF(19, 19));
+        p.drawLine(QPointF(19, 5), QPointF(5, 19));
+        break;
+    case SelectAll:
+        p.setPen(QPen(kBlue, 1, Qt::DashLine));
+        p.setBrush(QColor(200, 220, 250, 140));
+        p.drawRect(QRectF(1.5, 1.5, 21, 21));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                p.drawRect(QRectF(5 + i * 8, 5 + j * 8, 6, 6));
+        break;
+    case Log:
+        sheet(p, QRectF(3.5, 2.5, 17, 19));
+        p.setPen(QPen(kRed, 1.5));
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(6.5, 8 + i * 3.5), QPointF(17, 8 + i * 3.5));
+        break;
+    case Addressing:
+        tree(p);
+        text(p, QRectF(12, 0, 12, 10), QStringLiteral("12"), kRed, 10);
+        break;
+    case ReadTopology:
+        tree(p);
+        arrow(p, QPointF(20, 1), QPointF(20, 12), kBlue, 2);
+        break;
+    case Report:
+        sheet(p, QRectF(3.5, 2.5, 17, 19));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen);
+        p.drawRect(QRectF(7, 14, 3, 5));
+        p.setBrush(kBlue);
+        p.drawRect(QRectF(11, 10, 3, 9));
+        p.setBrush(kRed);
+        p.drawRect(QRectF(15, 7, 3, 12));
+        break;
+    case FormulaReport:
+        sheet(p, QRectF(3.5, 2.5, 17, 19));
+        text(p, QRectF(3.5, 5, 15, 15), QStringLiteral("f"), kBlue, 14);
+        break;
+    case ReadSelected:
+    case ReadSystem:
+    case WriteSelected:
+    case WriteSystem:
+        return DeviceOperationPicture(index == ReadSystem     ? 0
+                                      : index == WriteSystem  ? 1
+                                      : index == ReadSelected ? 2
+                                                              : 3);
+    case View:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 3.5, 21, 17));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        for (int i = 0; i < 3; ++i) {
+            p.drawRect(QRectF(4, 6 + i * 5, 4, 3));
+            p.fillRect(QRectF(10, 7 + i * 5, 10, 1.5), kOutline);
+        }
+        break;
+    case Baudrate:
+        p.setPen(QPen(kGreen, 2));
+        p.setBrush(Qt::NoBrush);
+        {
+            QPainterPath wave;
+            wave.moveTo(1, 16);
+            for (int i = 0; i < 4; ++i) {
+                wave.lineTo(1 + i * 5.5, 8);
+                wave.lineTo(3.75 + i * 5.5, 8);
+                wave.lineTo(3.75 + i * 5.5, 16);
+                wave.lineTo(6.5 + i * 5.5, 16);
+            }
+            p.drawPath(wave);
+        }
+        break;
+    default:
+        break;
+    }
+    return c.done();
+}
+
+QPixmap InfoPicture(int index)
+{
+    Canvas c(32);
+    QPainter& p = c.p();
+    if (index == 0) {
+        p.setPen(QPen(QColor(150, 150, 150), 1.5, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(4.5, 4.5, 23, 23), 3, 3);
+    } else {
+        for (int i = 2; i >= 0; --i) {
+            p.setPen(QPen(kOutline, 1));
+            p.setBrush(i == 0 ? QColor(200, 220, 250) : QColor(230, 235, 245));
+            p.drawRoundedRect(QRectF(3.5 + i * 4, 11.5 - i * 4, 18, 18), 2, 2);
+        }
+    }
+    return c.done();
+}
+
+QPixmap AddressStatePicture(bool free)
+{
+    Canvas c(16);
+    QPainter& p = c.p();
+    p.setPen(Qt::NoPen);
+    p.setBrush(free ? kGreen : kRed);
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    if (free) {
+        p.drawLine(QPointF(4.5, 8), QPointF(7, 10.5));
+        p.drawLine(QPointF(7, 10.5), QPointF(11.5, 5));
+    } else {
+        p.drawLine(QPointF(5, 5), QPointF(11, 11));
+        p.drawLine(QPointF(11, 5), QPointF(5, 11));
+    }
+    return c.done();
+}
 
 QPixmap PlayGlyph()
 {

@@ -29,6 +29,27 @@ enum Button
     PlanWindow = 26,
     AlarmMessages = 27,
     Password = 28,
+    // The structure window's commands.
+    OpenEditor = 6,
+    Cut = 7,
+    Copy = 8,
+    Paste = 9,
+    Rename = 10,
+    ChangeAddress = 11,
+    Zone = 14,
+    Remove = 15,
+    SelectAll = 16,
+    Log = 17,
+    Addressing = 18,
+    ReadTopology = 19,
+    Report = 20,
+    FormulaReport = 23,
+    ReadSelected = 29,
+    ReadSystem = 30,
+    WriteSelected = 31,
+    WriteSystem = 32,
+    View = 33,
+    Baudrate = 34,
 };
 
 // The button picture of an index; an index without a picture gives an empty picture.
@@ -41,6 +62,10 @@ QPixmap InnerOperationPicture(int operation);
 QPixmap DeviceOperationPicture(int operation);
 // 32x32 key of the password windows; the program's emblem of the about window and its icon.
 QPixmap KeyPicture();
+// The structure window's information panel: 0 nothing selected, 1 several selected (32x32).
+QPixmap InfoPicture(int index);
+// The address state of the editing dialogs (16x16): free or taken.
+QPixmap AddressStatePicture(bool free);
 QPixmap Emblem(int size);
 // The alarm message dialog's 25x25 glyphs of its play button (play, stop, play disabled), its
 // 16x16 marks of a sound present and absent and its 32x32 loudspeaker.

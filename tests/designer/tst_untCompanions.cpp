@@ -1,3 +1,4 @@
+#include "CompanionTestNode.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "untCommandLine.h"
@@ -12,20 +13,7 @@ using namespace nodiplan;
 
 namespace {
 
-TCompanionNode node(const QString& name, quint8 address, quint8 level, quint8 parent = 0,
-                    quint8 grandparent = 0)
-{
-    TCompanionNode n;
-    n.Name = name;
-    n.Address = address;
-    n.Level = level;
-    n.ParentAddress = parent;
-    n.GrandparentAddress = grandparent;
-    n.FolderName = "System_20261212\\";
-    n.FileName = "2026121214000001.ini";
-    n.ArgsBaseFile = "ArgsBus.mdb";
-    return n;
-}
+using companiontest::node;
 
 class CompanionsTest : public testsupport::TempDirTest
 {

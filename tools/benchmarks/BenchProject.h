@@ -91,11 +91,13 @@ inline int countNodes(const TAddrNodeContainer& container)
     return n;
 }
 
-// Fills the network of a new project. The first detector of each bus unit is made by the
-// catalogue; the others are copies of its file with their own address, read back by the node
-// factory (the catalogue writes every file through a synced atomic save, which would make the
-// setup take minutes).
-inline bool buildNetwork(TNodesClasses& classes, TNetwork& network, QString* error)
+// Fills the network of a new project (by default the large project's). The first detector of each
+// bus unit is made by the catalogue; the others are copies of its file with their own address, read
+// back by the node factory (the catalogue writes every file through a synced atomic save, which
+// would make the setup take minutes).
+inline bool buildNetwork(TNodesClasses& classes, TNetwork& network, QString* error,
+                         int controllers = kControllers, int busUnits = kBusUnits,
+                         int detectors = kDetectors)
 {
     auto add = [&](int classIndex, quint8 address, TAddrNode* parent) -> TAddrNode* {
         auto* owner = dynamic_cast<TParentAddrNode*>(parent);
@@ -109,9 +111,9 @@ inline bool buildNetwork(TNodesClasses& classes, TNetwork& network, QString* err
             siblings->Insert(std::move(node));
         return raw;
     };
-    for (int c = 0; c < kControllers; ++c) {
+    for (int c = 0; c < controllers; ++c) {
         TAddrNode* controller = add(0, quint8(c + 1), nullptr);
-        for (int b = 0; controller && b < kBusUnits; ++b) {
+        for (int b = 0; controller && b < busUnits; ++b) {
             TAddrNode* bus = add(1, quint8(b + 1), controller);
             TAddrNode* first = bus ? add(2, 1, bus) : nullptr;
             if (!first)
@@ -119,7 +121,7 @@ inline bool buildNetwork(TNodesClasses& classes, TNetwork& network, QString* err
             IniFile content(first->NodeFilePath());
             TAddrNodeContainer* children = static_cast<TParentAddrNode*>(bus)->Children();
             const QString folder = QFileInfo(first->NodeFilePath()).absolutePath() + '/';
-            for (int d = 1; d < kDetectors; ++d) {
+            for (int d = 1; d < detectors; ++d) {
                 content.writeInteger(QStringLiteral("3000sub8"), QStringLiteral("ParameterValue"),
                                      d + 1);
                 const QString file = folder + NewTimeStamp() + QStringLiteral(".ini");
@@ -141,7 +143,7 @@ inline bool buildNetwork(TNodesClasses& classes, TNetwork& network, QString* err
         }
     }
     const int nodes = countNodes(network);
-    if (nodes != kNodes) {
+    if (nodes != controllers * (1 + busUnits * (1 + detectors))) {
         *error = QStringLiteral("the tree has %1 nodes").arg(nodes);
         return false;
     }

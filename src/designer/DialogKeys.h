@@ -1,0 +1,29 @@
+#pragma once
+
+// The editing dialogs' one key handler: Enter in the form or any of its controls clicks the OK
+// button, Escape the cancel button, whatever control has the focus (a spin edit or a drop-down
+// list would otherwise keep the key).
+
+#include <QObject>
+#include <QPointer>
+
+class QAbstractButton;
+class QWidget;
+
+namespace nodiplan {
+
+class TDialogKeys : public QObject
+{
+public:
+    // Watches the form and every control it holds now.
+    TDialogKeys(QWidget* form, QAbstractButton* ok, QAbstractButton* cancel);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QAbstractButton> m_ok;
+    QPointer<QAbstractButton> m_cancel;
+};
+
+} // namespace nodiplan

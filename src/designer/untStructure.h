@@ -1,0 +1,250 @@
+#pragma once
+
+// The structure window: the designer's main view of the device tree. At the left the tree of the
+// network, its controllers and the bus units that carry nodes; at the right the nodes of the
+// container the focused tree node stands for, in icons, list, table or tiles; below them the
+// panel that describes the selection; above them the commands and the serial-port settings of
+// this window. Any number of structure windows may be open; each is a view of the one model and
+// keeps nothing of it but pointers, which it lets go of as soon as their nodes are destroyed.
+//
+// The editing commands and the device commands are carried out elsewhere: this window offers
+// their menu items and tool buttons (by object name, see Command) and keeps them enabled as the
+// selection allows.
+
+#include "untAddrNode.h"
+#include "untListedForm.h"
+#include "untNodeListView.h"
+#include "untStructureTexts.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAbstractItemView;
+class QAction;
+class QMimeData;
+class QActionGroup;
+class QItemSelection;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QModelIndex;
+class QToolButton;
+class QTreeView;
+class SerialCapture;
+class SerialPort;
+class QTimer;
+
+namespace nodiplan {
+
+using StructureLimits::TDropPlace;
+
+namespace Ui {
+class TfrmStructure;
+}
+class TAddrNodeContainer;
+class TfrmAddNode;
+class TfrmChangeAddress;
+class TfrmGroup;
+class TfrmGroupRename;
+class TNetwork;
+class TNodeListModel;
+class TNodesBuffer;
+class TNodesClasses;
+class TResLib;
+class TStructureTreeModel;
+class IInnerProgress;
+class TDragManager;
+class TNodeTypeData;
+class TPlansList;
+
+// The model objects a structure window and the component palette show (not owned; they outlive
+// the windows).
+struct TStructureContext
+{
+    TNetwork* Network = nullptr;
+    TNodesClasses* Classes = nullptr;
+    TResLib* ResLib = nullptr;
+    // The node clipboard; none: always empty.
+    TNodesBuffer* Clipboard = nullptr;
+    // The drag manager; none: drags of nodes carry nothing.
+    TDragManager* DragManager = nullptr;
+    // The plans, whose objects go with deleted nodes; none: no plans.
+    TPlansList* Plans = nullptr;
+    // The inner progress window of work on many nodes; none: no progress shown.
+    IInnerProgress* Progress = nullptr;
+    // The editing dialogs, made once for the whole run.
+    TfrmAddNode* AddNode = nullptr;
+    TfrmGroupRename* GroupRename = nullptr;
+    TfrmGroup* Group = nullptr;
+    TfrmChangeAddress* ChangeAddress = nullptr;
+};
+
+class TfrmStructure : public TListedForm, private INodeDeletionListener
+{
+    Q_OBJECT
+
+public:
+    static constexpr int WindowImage = 25;
+    static QString Caption() { return QStringLiteral("Структура сети"); }
+
+    TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructureContext& context);
+    ~TfrmStructure() override;
+
+    // Broadcasts of the main window.
+    void RefreshView(bool rebuildTree) override;
+    void UpdateNodeCaption(TAddrNode* node) override;
+
+    void BuildTree();
+    TAddrNodeContainer* FocusedContainer() const;
+    TAddrNode* CurrentController() const;
+    void UpdateDuplicateAddressInfo();
+    bool TestPort();
+
+    // The selected nodes in list order.
+    std::vector<TAddrNode*> SelectedNodes() const;
+    // The node of the list's current item; none without one.
+    TAddrNode* FocusedNode() const;
+
+    // The commands, by the names of their main-menu items ("mnuStructure_Cut", ...); the tool
+    // buttons share them. None for an unknown name.
+    QAction* Command(const QString& name) const;
+    // The context menu's item of a command ("pmiData_Cut", ...).
+    QAction* ContextCommand(const QString& name) const;
+
+    // The port and the rate this window's device commands use.
+    QString PortName() const;
+    int BaudRate() const;
+    SerialPort* Port() const { return m_comm.get(); }
+    SerialCapture* Capture() const { return m_capture.get(); }
+
+    QTreeView* vtvStructure() const;
+    TNodeListView* elvData() const;
+    TStructureTreeModel* TreeModel() const { return m_tree; }
+    TNodeListModel* ListModel() const { return m_list; }
+
+    // Handlers.
+    void vtvStructureFocusChanged();
+    void elvDataItemSelectionChanged();
+    void pumDataContextPopup();
+    void SetViewStyle(TNodeListView::ViewStyle style);
+    void tlbViewClick();
+    void mnuStructure_SelectAllClick();
+    void spbDuplAddrInfoCloseClick();
+    void pumComPortPopup();
+    void PortItemClick(QAction* item);
+    void BaudrateItemClick(QAction* item);
+    void pumBaudratePopup();
+
+    // --- editing commands ---
+    // Adds nodes of the type into the target through the add dialog, before the given node
+    // (none: at the end).
+    void AddNodesOfType(const TNodeTypeData& type, TAddrNodeContainer* target, TAddrNode* before);
+    void mnuStructure_RemoveNodeClick();
+    void mnuStructure_RenameNodeClick();
+    void elvDataItemSetCaption(TAddrNode* node, const QString& text);
+    void mnuStructure_GroupClick();
+    void SetZoneOfSelected(quint8 zone);
+    void mnuStructure_ChangeAddressClick();
+    void RenameByPattern(TAddrNode* node, const QString& pattern, int number);
+    // The configurator on a node with this window's port and rate; the node is reloaded after.
+    void mnuStructure_OpenEditorClick();
+    void elvDataItemDblClick(TAddrNode* node);
+    void elvDataKeyAction(int key);
+    void OpenEditorOn(TAddrNode* node);
+    void mnuStructure_LogClick();
+    // The node the journal command reads: the first selected, else the focused container's
+    // owner; none at the network's level.
+    TAddrNode* LogNode() const;
+
+    // --- clipboard and drag and drop ---
+    void mnuStructure_CutClick();
+    void mnuStructure_CopyClick();
+    void mnuStructure_PasteClick();
+    bool PasteInto(TAddrNode* target, TAddrNode* before, TNodesBuffer* buffer);
+    void PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, TAddrNode* before);
+    bool CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* target) const;
+    void elvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
+    // A drag of the selected nodes begins from the item of this node.
+    void elvDataStartDrag(TAddrNode* dragNode);
+    // A drop on the list at the place: a palette type (none for nodes of a list) or the nodes of
+    // the drag manager's set; `at` (global) is where the drop menu opens.
+    void elvDataDragDrop(const TDropPlace& place, const TNodeTypeData* paletteType,
+                         bool fromNodeList, const QPoint& at);
+    void pumDragDrop_CopyClick();
+    void pumDragDrop_MoveClick();
+    void DropOnList(const TDropPlace& place);
+    const TDropPlace& DropPlace() const { return m_dropPlace; }
+    // The tree side: a drag over the tree node at the index (invalid: none); true when the drop
+    // would be taken (palette types only).
+    bool vtvStructureDragOver(const QModelIndex& index, bool palette);
+    void tmrHoverTimer();
+    void vtvStructureDragDrop(const QModelIndex& index, const TNodeTypeData* paletteType);
+    QTimer* HoverTimer() const { return tmrHover; }
+    QMenu* DragDropMenu() const { return pumDragDrop; }
+    // A drag is in progress (a real one, or set by tests of the drag logic).
+    bool Dragging = false;
+
+    // The drop place of a point in a list view's viewport.
+    TDropPlace DropPlaceAt(QAbstractItemView* view, const QPoint& point) const;
+
+signals:
+    // In-place editing of a name ended with this text; the rename command applies it.
+    void captionEdited(TAddrNode* node, const QString& text);
+
+private:
+    void NodeDestroyed(TAddrNode* node) override;
+    void ContainerDestroyed(TAddrNodeContainer* container) override;
+
+    void FormCreate();
+    void buildCommands();
+    void buildPortBar();
+    QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
+                        const QKeySequence& shortcut, int image, const char* toolButton,
+                        const QString& hint, bool context);
+    void setEnabled(const char* name, bool on);
+    void setContextEnabled(const char* name, bool on);
+    void fillPortMenus();
+    void queueSelectionRefresh();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void connectCommands();
+    void message(const QString& text);
+    const TNodeTypeData* paletteType(const QMimeData* data) const;
+    void releasePalette();
+    void stepProgress();
+    void beginProgress(int operation, int steps);
+    void endProgress();
+
+    std::unique_ptr<Ui::TfrmStructure> ui;
+    TStructureContext m_context;
+    TStructureTreeModel* m_tree = nullptr;
+    TNodeListModel* m_list = nullptr;
+    std::unique_ptr<SerialPort> m_comm;
+    std::unique_ptr<SerialCapture> m_capture;
+    std::map<QString, QAction*> m_commands;
+    std::map<QString, QAction*> m_contextCommands;
+    QMenuBar* mnuStructure = nullptr;
+    QMenu* pumDataContext = nullptr;
+    QMenu* pumView = nullptr;
+    QMenu* pumComPort = nullptr;
+    QMenu* pumBaudrate = nullptr;
+    QMenu* mnuStructure_SelectPort = nullptr;
+    QMenu* mnuStructure_Baudrate = nullptr;
+    QActionGroup* m_viewGroup = nullptr;
+    QActionGroup* m_pumViewGroup = nullptr;
+    QToolButton* tlbtnComPort = nullptr;
+    QToolButton* tlbtnBaudrate = nullptr;
+    QToolButton* tlbView = nullptr;
+    bool m_refreshQueued = false;
+    QMenu* pumDragDrop = nullptr;
+    QTimer* tmrHover = nullptr;
+    TDropPlace m_dropPlace;
+    // The tree node last found under a drag over the tree.
+    QPersistentModelIndex m_hoverIndex;
+};
+
+} // namespace nodiplan
