@@ -10,10 +10,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -290,6 +293,97 @@ TEST_F(PlanFormTest, PictureChoicesThatFailOrRepeatChangeNothing)
     EXPECT_EQ(w->Background().size(), QSize(100, 50));
     EXPECT_LE(plan->Item(0)->X, 100);
     EXPECT_LE(plan->Item(0)->Y, 50);
+}
+
+TEST_F(PlanFormTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt)
+{
+    // The emulator plays detector 3 of bus unit 1 of controller 1 with zone 5.
+    const QString line = path("line");
+    qputenv("NODI_PORTS", line.toLocal8Bit());
+    TAddrNode* c = add(Controllers, 1);
+    TAddrNode* bus = add(BusUnits, 1, c);
+    TAddrNode* d = add(Detectors, 3, bus);
+    ASSERT_TRUE(QFile::copy(d->NodeFilePath(), path("dev.ini")));
+    {
+        IniFile dev(path("dev.ini"));
+        dev.writeString("3003sub1", "ParameterValue", "5");
+        ASSERT_TRUE(dev.updateFile());
+    }
+    ASSERT_TRUE(
+        testsupport::writeFile(path("sim.ini"), "[Device 01.01.03]\r\nParameters=dev.ini\r\n"));
+    QProcess sim;
+    sim.start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"), {"--link", line, path("sim.ini")});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    struct Stop
+    {
+        QProcess& p;
+        ~Stop()
+        {
+            p.terminate();
+            p.waitForFinished(5000);
+            qunsetenv("NODI_PORTS");
+        }
+    } stop{sim};
+    // The configurator's window would wait for the user: the same line runs as a batch read,
+    // which takes the device's values into the node file as the user's read and save would.
+    const QString prog = Paths::programFolder();
+    const auto companion = [&](const QString& then) {
+        ASSERT_TRUE(testsupport::writeFile(
+            prog + "NK.exe",
+            ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + prog + "NK.exe.args\"\n" + then + "\n")
+                .toUtf8()));
+        QFile::setPermissions(prog + "NK.exe",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(prog + "NK.exe.args");
+    };
+    const auto after = [&](const QString& word) {
+        const QStringList args = QString::fromUtf8(testsupport::readFile(prog + "NK.exe.args"))
+                                     .split('\n', Qt::SkipEmptyParts);
+        const int at = int(args.indexOf(word));
+        return at < 0 ? QString() : args.value(at + 1);
+    };
+    companion("[ \"$1\" = \"-dialog\" ] && shift\nexec \"" NODI_PROGRAM_DIR
+              "/Nodiconf\" -read -usereturncode \"$@\"");
+
+    TfrmPlan* w = openPlanWindow();
+    newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    ASSERT_TRUE(w->DropNodes({d}, w->FittedRect().center()));
+    for (QAction* a : w->findChild<QToolButton*>("tlbtnComPort")->menu()->actions())
+        if (a->text() == line)
+            a->trigger();
+    ASSERT_EQ(w->PortName(), line);
+    w->findChild<QAction*>("pmiBaudrate_9600")->trigger();
+    w->SelectObject(w->CurrentPlan()->Item(0));
+
+    // Ctrl+Enter as the menu command: the window's port and rate, then the node read anew.
+    QTest::keyClick(pbx(w), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(after("-port"), line);
+    EXPECT_EQ(after("-baudrate"), "9600");
+    EXPECT_EQ(after("-node"), "3");
+    EXPECT_EQ(d->ZonesText(), "5");
+    EXPECT_TRUE(prompts.texts("error").isEmpty())
+        << prompts.texts("error").join("\n").toStdString();
+
+    // A node file gone after the run is reported; the node keeps its values.
+    companion("rm -f \"" + d->NodeFilePath() + "\"");
+    w->SelectObject(w->CurrentPlan()->Item(0));
+    w->Command("mnuPlan_OpenEditor")->trigger();
+    EXPECT_EQ(after("-baudrate"), "9600");
+    EXPECT_EQ(prompts.texts("error").size(), 1);
+    EXPECT_TRUE(prompts.texts("error").value(0).startsWith("Не возможно обновить данные элемента"));
+    EXPECT_EQ(d->ZonesText(), "5");
+
+    // A double click opens it 150 ms later; on empty picture space nothing opens.
+    companion("exit 0");
+    QTest::mouseClick(pbx(w), Qt::LeftButton, {}, w->FittedRect().topLeft() + QPoint(2, 2));
+    w->pbxPlanDblClick();
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(prog + "NK.exe.args"));
+    w->SelectObject(w->CurrentPlan()->Item(0));
+    w->pbxPlanDblClick();
+    QTest::qWait(300);
+    EXPECT_EQ(after("-node"), "3");
 }
 
 } // namespace
