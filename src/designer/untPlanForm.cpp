@@ -939,8 +939,8 @@ void TfrmPlan::NewPlan()
         return;
     QString error;
     std::unique_ptr<TPlan> plan = TPlan::Create(
-        PlanTexts::OneLine(dialog->edtName->text()),
-        PlanTexts::OneLine(dialog->memDescription->toPlainText()), dialog->PicturePath, &error);
+        PlanOneLine(dialog->edtName->text()),
+        PlanOneLine(dialog->memDescription->toPlainText()), dialog->PicturePath, &error);
     if (!plan) {
         Prompts::instance().error(this, error);
         return;
@@ -968,7 +968,7 @@ void TfrmPlan::EditPlanProperties()
     dialog->memDescription->setPlainText(m_plan->Description);
     if (dialog->exec() != QDialog::Accepted)
         return;
-    const QString name = PlanTexts::OneLine(dialog->edtName->text());
+    const QString name = PlanOneLine(dialog->edtName->text());
     // The plan's own copy chosen again is no new picture.
     const auto samePicture = [this](const QString& path) {
         if (path == m_plan->Image())
@@ -990,7 +990,7 @@ void TfrmPlan::EditPlanProperties()
         }
     }
     m_plan->Name = name;
-    m_plan->Description = PlanTexts::OneLine(dialog->memDescription->toPlainText());
+    m_plan->Description = PlanOneLine(dialog->memDescription->toPlainText());
     QString error;
     if (!m_plan->Save(&error))
         Prompts::instance().error(this, error);

@@ -61,13 +61,5 @@ QString HintText(const TAddrNode& node)
     return text;
 }
 
-QString OneLine(const QString& text)
-{
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line;
-}
 
 } // namespace PlanTexts

@@ -28,8 +28,5 @@ QString NoPlansText();
 QString HintHeader(const TAddrNode& node);
 QString HintText(const TAddrNode& node);
 
-// A description as a plan keeps it: every line break becomes a blank, so the value never spans
-// lines of the plan file.
-QString OneLine(const QString& text);
 
 } // namespace PlanTexts

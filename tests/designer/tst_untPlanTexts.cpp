@@ -1,6 +1,7 @@
 // Where the plan window draws a picture, and its texts.
 
 #include "untPlanTexts.h"
+#include "untPlans.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,8 @@ TEST(PlanTexts, FitPictureKeepsTheAspectRatioAndRefusesEmptySizes)
 
 TEST(PlanTexts, OneLineTurnsEveryLineBreakIntoABlank)
 {
-    EXPECT_EQ(PlanTexts::OneLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));
-    EXPECT_EQ(PlanTexts::OneLine(QStringLiteral("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(PlanOneLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));
+    EXPECT_EQ(PlanOneLine(QStringLiteral("plain")), QStringLiteral("plain"));
 }
 
 } // namespace
