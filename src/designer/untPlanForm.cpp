@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCursor>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -260,6 +263,15 @@ void TfrmPlan::buildWindow()
             open && open->isEnabled())
             open->trigger();
     });
+
+    tmrHover = new QTimer(this);
+    tmrHover->setObjectName(QStringLiteral("tmrHover"));
+    tmrHover->setSingleShot(true);
+    tmrHover->setInterval(1000);
+    connect(tmrHover, &QTimer::timeout, this, &TfrmPlan::tmrHoverTimer);
+    vtvPlansList->setAcceptDrops(true);
+    vtvPlansList->viewport()->setAcceptDrops(true);
+    vtvPlansList->viewport()->installEventFilter(this);
 
     // The port and the rate.
     tlbtnComPort = new QToolButton(tlbComPort);
@@ -740,8 +752,55 @@ bool TfrmPlan::FormKeyDown(int key, Qt::KeyboardModifiers keys)
     return true;
 }
 
+bool TfrmPlan::vtvPlansListDragOver(const QPoint& at, bool nodes)
+{
+    activateWindow();
+    const QModelIndex index = vtvPlansList->indexAt(at);
+    if (QModelIndex(m_hoverNode) != index) {
+        m_hoverNode = index;
+        tmrHover->start();
+    }
+    return index.isValid() && nodes;
+}
+
+void TfrmPlan::tmrHoverTimer()
+{
+    tmrHover->stop();
+    const QPoint cursor = vtvPlansList->viewport()->mapFromGlobal(QCursor::pos());
+    if (m_listDrag && m_hoverNode.isValid() && vtvPlansList->viewport()->rect().contains(cursor))
+        vtvPlansList->setCurrentIndex(m_hoverNode);
+}
+
 bool TfrmPlan::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == vtvPlansList->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            m_listDrag = true;
+            if (vtvPlansListDragOver(drag->position().toPoint(),
+                                     drag->mimeData()->hasFormat(NodesMimeType())))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            // Entered whatever is dragged, so that the hover works for every drag.
+            if (event->type() == QEvent::DragEnter)
+                drag->accept();
+            return true;
+        }
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            // A later drag hovers anew over the same row.
+            m_listDrag = false;
+            m_hoverNode = QPersistentModelIndex();
+            tmrHover->stop();
+            event->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
     if (watched == JvBalloonHint &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         hideHint();
@@ -938,9 +997,9 @@ void TfrmPlan::NewPlan()
     if (dialog->exec() != QDialog::Accepted)
         return;
     QString error;
-    std::unique_ptr<TPlan> plan = TPlan::Create(
-        PlanOneLine(dialog->edtName->text()),
-        PlanOneLine(dialog->memDescription->toPlainText()), dialog->PicturePath, &error);
+    std::unique_ptr<TPlan> plan = TPlan::Create(PlanOneLine(dialog->edtName->text()),
+                                                PlanOneLine(dialog->memDescription->toPlainText()),
+                                                dialog->PicturePath, &error);
     if (!plan) {
         Prompts::instance().error(this, error);
         return;

@@ -12,6 +12,7 @@
 #include "untListedForm.h"
 
 #include <QImage>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
 
@@ -109,6 +110,9 @@ public:
     void pbxPlanMouseMove(const QPoint& at, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys);
     void pbxPlanDblClick();
     bool FormKeyDown(int key, Qt::KeyboardModifiers keys);
+    // The drag-hover of the plan list: a node list's drag held over a plan makes it current.
+    bool vtvPlansListDragOver(const QPoint& at, bool nodes);
+    void tmrHoverTimer();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -155,6 +159,10 @@ private:
     QLabel* m_hintHeader = nullptr;
     QLabel* m_hintText = nullptr;
     QTimer* tmrOpenEditor = nullptr;
+    QTimer* tmrHover = nullptr;
+    // The plan-list row a drag hovers over, and whether a drag is over the list now.
+    QPersistentModelIndex m_hoverNode;
+    bool m_listDrag = false;
     QMenuBar* mnuPaln = nullptr;
     QToolBar* tlbMain = nullptr;
     QMenu* pumPlan = nullptr;

@@ -7,16 +7,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -293,6 +296,44 @@ TEST_F(PlanFormTest, PictureChoicesThatFailOrRepeatChangeNothing)
     EXPECT_EQ(w->Background().size(), QSize(100, 50));
     EXPECT_LE(plan->Item(0)->X, 100);
     EXPECT_LE(plan->Item(0)->Y, 50);
+}
+
+TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
+{
+    TfrmPlan* w = openPlanWindow();
+    newPlan(w, picture("one.bmp", QSize(400, 300)), QStringLiteral("Первый"));
+    newPlan(w, picture("two.bmp", QSize(300, 400)), QStringLiteral("Второй"));
+    auto* list = w->findChild<QTreeView*>(QStringLiteral("vtvPlansList"));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    ASSERT_EQ(w->CurrentPlan(), objects->PlansList->Item(0));
+
+    const QPoint at = list->visualRect(list->model()->index(1, 0)).center();
+    QCursor::setPos(list->viewport()->mapToGlobal(at));
+    struct Case
+    {
+        const char* format;
+        TPlan* current;
+    };
+    const Case cases[] = {
+        {"text/plain", objects->PlansList->Item(0)},
+        {"application/x-nodiplan-nodes", objects->PlansList->Item(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        QMimeData data;
+        data.setData(QLatin1String(c.format), "1");
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), c.current == objects->PlansList->Item(1));
+        QTest::qWait(1200);
+        // The hover carries any drag to the plan; only a node list's drag is taken.
+        EXPECT_EQ(w->CurrentPlan(), objects->PlansList->Item(1));
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(list->viewport(), &leave);
+        list->setCurrentIndex(list->model()->index(0, 0));
+    }
 }
 
 TEST_F(PlanFormTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt)
