@@ -178,6 +178,9 @@ TEST_F(PlanFormTest, PlacesMovesAndWalksNodesOnANewPlan)
     EXPECT_TRUE(balloon->isVisible());
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblHintHeader"))->text(), o->Node->Name());
 
+    // Every kind on the plan, for a look at the drawing.
+    TAddrNode* io = add(IOUnits, 130, bus);
+    ASSERT_TRUE(w->DropNodes({io}, fit.center() + QPoint(-120, -60)));
     w->grab().save(path("plan-window.png"));
     if (qEnvironmentVariableIsSet("NODI_SHOT_DIR"))
         w->grab().save(qEnvironmentVariable("NODI_SHOT_DIR") + "/plan-window.png");
