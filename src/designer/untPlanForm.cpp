@@ -46,6 +46,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace nodiplan {
+
 namespace {
 
 const char* const kRates[] = {"1200",  "2400",  "4800",  "9600",  "19200",
@@ -1087,3 +1089,5 @@ void TfrmPlan::RemovePlan()
     else
         RefreshPlans(true);
 }
+
+} // namespace nodiplan

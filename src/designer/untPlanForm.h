@@ -21,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-class IInnerProgress;
 class QAction;
 class QIcon;
 class QLabel;
@@ -33,6 +32,10 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class SerialPort;
+
+namespace nodiplan {
+
+class IInnerProgress;
 class TfrmPlanProperties;
 class TNetwork;
 class TPlan;
@@ -172,3 +175,5 @@ private:
     QMenu* mnuPlan_SelectPort = nullptr;
     QMenu* mnuPlan_Baudrate = nullptr;
 };
+
+} // namespace nodiplan

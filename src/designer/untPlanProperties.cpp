@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nodiplan {
+
 TfrmPlanProperties::TfrmPlanProperties(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPlanProperties"));
@@ -149,3 +151,5 @@ bool TfrmPlanProperties::eventFilter(QObject* watched, QEvent* event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace nodiplan

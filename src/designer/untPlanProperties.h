@@ -12,6 +12,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace nodiplan {
+
 class TfrmPlanProperties : public QDialog
 {
     Q_OBJECT
@@ -52,3 +54,5 @@ private:
     void showPreview();
     QImage m_preview;
 };
+
+} // namespace nodiplan

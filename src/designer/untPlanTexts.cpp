@@ -3,6 +3,8 @@
 #include "untAddrNode.h"
 #include "untPlans.h"
 
+namespace nodiplan {
+
 namespace PlanTexts {
 
 QRect FitPicture(const QSize& picture, const QSize& surface)
@@ -61,5 +63,6 @@ QString HintText(const TAddrNode& node)
     return text;
 }
 
-
 } // namespace PlanTexts
+
+} // namespace nodiplan

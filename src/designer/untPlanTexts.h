@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+namespace nodiplan {
+
 class TAddrNode;
 class TPlan;
 
@@ -28,5 +30,6 @@ QString NoPlansText();
 QString HintHeader(const TAddrNode& node);
 QString HintText(const TAddrNode& node);
 
-
 } // namespace PlanTexts
+
+} // namespace nodiplan

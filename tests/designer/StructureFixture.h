@@ -33,6 +33,8 @@
 
 #include <memory>
 
+using namespace nodiplan;
+
 class StructureTest : public testsupport::TempDirTest
 {
 protected:
