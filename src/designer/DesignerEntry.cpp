@@ -20,6 +20,8 @@
 #include "untNewPassword.h"
 #include "untNodesBuffer.h"
 #include "untNodesClasses.h"
+#include "untPlanForm.h"
+#include "untPlanProperties.h"
 #include "untPlans.h"
 #include "untProgress.h"
 #include "untProject.h"
@@ -92,6 +94,7 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     TfrmProgress frmProgress(&frmMain);
     TfrmProjectPassword frmProjectPassword(&frmMain);
     TfrmAbout frmAbout(&frmMain);
+    TfrmPlanProperties frmPlanProperties(&frmMain);
 
     TDesignerObjects objects(frmInnerProgress, frmProjectPassword);
     frmMain.Attach(objects.Project.get(), objects.Network.get(), &frmNewPassword, &frmAbout);
@@ -116,6 +119,22 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     context.ChangeAddress = &frmChangeAddress;
     frmMain.SetStructureWindowFactory([context](TfrmMain* main, unsigned number) {
         return new TfrmStructure(main, number, context);
+    });
+    TPlanContext planContext;
+    planContext.Plans = objects.PlansList.get();
+    planContext.Network = objects.Network.get();
+    planContext.ResLib = objects.ResLib.get();
+    planContext.Progress = &frmInnerProgress;
+    planContext.Properties = &frmPlanProperties;
+    TDragManager* drag = objects.DragManager.get();
+    planContext.DraggedNodes = [drag] {
+        std::vector<TAddrNode*> nodes;
+        for (int i = 0; drag && i < drag->Buffer()->Count(); ++i)
+            nodes.push_back(drag->Buffer()->Item(i));
+        return nodes;
+    };
+    frmMain.SetPlanWindowFactory([planContext](TfrmMain* main, unsigned number) {
+        return new TfrmPlan(main, number, planContext);
     });
     frmMain.SetComponentsBoxFactory([context](TfrmMain* main, unsigned) {
         return new TfrmComponentsBox(main, context.Classes, context.ResLib);

@@ -23,12 +23,34 @@ const TAddrNodeContainer* childrenOf(const TAddrNode* node)
     return parent ? parent->Children() : nullptr;
 }
 
+// What a node whose icon index has no plan picture shows, so that it can still be seen, hit
+// and moved: a grey square with a cross.
+const QImage& placeholder()
+{
+    static const QImage picture = [] {
+        QImage image(PlanPlaceholderSize, PlanPlaceholderSize, QImage::Format_RGB32);
+        image.fill(QColor(224, 224, 224));
+        QPainter p(&image);
+        p.setPen(QColor(96, 96, 96));
+        p.drawRect(0, 0, PlanPlaceholderSize - 1, PlanPlaceholderSize - 1);
+        p.drawLine(0, 0, PlanPlaceholderSize - 1, PlanPlaceholderSize - 1);
+        p.drawLine(0, PlanPlaceholderSize - 1, PlanPlaceholderSize - 1, 0);
+        return image;
+    }();
+    return picture;
+}
+
+const QImage* planPicture(const TResLib& lib, quint8 iconIndex)
+{
+    const QImage* picture = lib.Picture(iconIndex);
+    return picture && !picture->isNull() ? picture : &placeholder();
+}
+
 } // namespace
 
 QSize TResLibPictureSizes::PlanPictureSize(quint8 iconIndex) const
 {
-    const QImage* picture = m_lib.Picture(iconIndex);
-    return picture ? picture->size() : QSize();
+    return planPicture(m_lib, iconIndex)->size();
 }
 
 TAddrNode* FindPlanNode(const TAddrNodeContainer& network, const QString& nodeDir,
@@ -73,8 +95,8 @@ void TPlanObject::Draw(QPainter& canvas, int PH, quint8 flash, int PW, const QRe
     if (!Node)
         return;
     const QRect rect = ScreenRect(PH, PW, R, TResLibPictureSizes(lib));
-    const QImage* picture = lib.Picture(Node->IconIndex());
-    if (rect.isEmpty() || !picture)
+    const QImage* picture = planPicture(lib, Node->IconIndex());
+    if (rect.isEmpty())
         return;
     const QList<QImage>* stateIcons = lib.StateIcons() ? &lib.StateIcons()->images() : nullptr;
     // One node that cannot draw itself must not stop the plan's drawing.

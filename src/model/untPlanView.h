@@ -11,8 +11,11 @@ namespace nodiplan {
 class TAddrNodeContainer;
 class TResLib;
 
-// The icon library's plan pictures as the plans measure them: picture i for icon index i, an
-// empty size for an index without a picture.
+// The side of the square drawn for a node whose icon index has no plan picture.
+inline constexpr int PlanPlaceholderSize = 32;
+
+// The icon library's plan pictures as the plans measure them: picture i for icon index i, the
+// placeholder's 32 x 32 for an index without a picture (such a node is drawn as the placeholder).
 class TResLibPictureSizes final : public IPlanPictureSizes
 {
 public:

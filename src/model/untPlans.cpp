@@ -36,16 +36,6 @@ int clampToInt(qint64 v)
     return int(v < lo ? lo : (v > hi ? hi : v));
 }
 
-// A line break (CR LF, CR or LF) becomes one blank.
-QString oneLine(const QString& text)
-{
-    QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return s;
-}
-
 bool inSubtree(const TAddrNode* node, const TAddrNode* top)
 {
     for (const TAddrNode* n = node; n; n = n->Parent())
@@ -190,9 +180,9 @@ bool TPlan::Save(QString* error) const
         return fail(error, QStringLiteral("У плана нет файла плана"));
     IniFile ini;
     ini.rename(FilePath(), false);
-    ini.writeString(kPlanSection, QStringLiteral("Name"), oneLine(Name));
+    ini.writeString(kPlanSection, QStringLiteral("Name"), PlanOneLine(Name));
     ini.writeString(kPlanSection, QStringLiteral("Image"), m_image);
-    ini.writeString(kPlanSection, QStringLiteral("Description"), oneLine(Description));
+    ini.writeString(kPlanSection, QStringLiteral("Description"), PlanOneLine(Description));
     int number = 0;
     for (const TPlanObject* object : m_items) {
         if (!object || !object->Node)
@@ -342,6 +332,15 @@ bool TPlansList::Add(std::unique_ptr<TPlan> plan, TPlan* before, QString* error)
 void TPlansList::Insert(TPlan* plan, TPlan* before)
 {
     Add(std::unique_ptr<TPlan>(plan), before);
+}
+
+QString PlanOneLine(const QString& text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
 }
 
 } // namespace nodiplan

@@ -64,6 +64,10 @@ std::optional<QPoint> ImageToScreenPoint(const QPoint& point, int PH, int PW, co
 // Screen point -> picture point, the reverse of ImageToScreenPoint; none as there.
 std::optional<QPoint> ScreenToImagePoint(const QPoint& point, int PH, int PW, const QRect& R);
 
+// A plan's name or description as its file keeps it: every line break (CR LF, CR or LF) becomes
+// one blank, so a value never spans lines of the file.
+QString PlanOneLine(const QString& text);
+
 // One node placed on a plan.
 class TPlanObject
 {

@@ -688,7 +688,7 @@ TEST_F(Plans, DrawingPaintsTheObjectsInListOrderInsideTheFittedRectangle)
     TPlan* plan = newPlan();
     place(plan, d1, 100, 100); // (95, 95) - (105, 105) on the screen
     place(plan, c1, 104, 104); // (99, 99) - (109, 109), above the detector
-    place(plan, b1, 100, 100); // nothing to draw
+    place(plan, b1, 200, 200); // no plan picture: the 32 x 32 placeholder, (184, 184) - (216, 216)
     const QRect R = ltrb(0, 0, 800, 600);
     auto draw = [&](const QRect& r, int PH, int PW) {
         QImage canvas(300, 300, QImage::Format_RGB32);
@@ -703,6 +703,12 @@ TEST_F(Plans, DrawingPaintsTheObjectsInListOrderInsideTheFittedRectangle)
     EXPECT_EQ(canvas.pixel(101, 101), qRgb(0, 0, 255)); // the later one on top
     EXPECT_EQ(canvas.pixel(108, 100), qRgb(0, 0, 255));
     EXPECT_EQ(canvas.pixel(109, 100), qRgb(255, 255, 255));
+    EXPECT_NE(canvas.pixel(190, 200), qRgb(255, 255, 255));
+    EXPECT_NE(canvas.pixel(215, 215), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(217, 200), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(183, 200), qRgb(255, 255, 255));
+    EXPECT_EQ(plan->ObjectAt(QPoint(190, 190), 600, 800, R, TResLibPictureSizes(lib)),
+              plan->Item(2));
 
     plan->SendToBack(plan->Item(1));
     canvas = draw(R, 600, 800);

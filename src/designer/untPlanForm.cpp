@@ -1,0 +1,1093 @@
+#include "untPlanForm.h"
+
+#include "DesignerImages.h"
+#include "Prompts.h"
+#include "SerialPort.h"
+#include "untMain.h"
+#include "untModelWindows.h"
+#include "untNetwork.h"
+#include "untNodeKinds.h"
+#include "untPicture.h"
+#include "untPlanProperties.h"
+#include "untPlanTexts.h"
+#include "untPlanView.h"
+#include "untPlans.h"
+#include "untResLib.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCursor>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace nodiplan {
+
+namespace {
+
+const char* const kRates[] = {"1200",  "2400",  "4800",  "9600",  "19200",
+                              "38400", "56000", "57600", "115200"};
+
+// The last mouse position seen over any plan's picture, and the object hinted last: shared by
+// all plan windows.
+QPoint g_lastMouse;
+bool g_mouseSeen = false;
+const TPlanObject* g_hinted = nullptr;
+
+// The drawing surface: it only hands its events to the window.
+class TPlanPaintBox : public QWidget
+{
+public:
+    explicit TPlanPaintBox(TfrmPlan* form, QWidget* parent) : QWidget(parent), m_form(form)
+    {
+        setObjectName(QStringLiteral("pbxPlan"));
+        setMinimumSize(10, 10);
+        setMouseTracking(true);
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::ClickFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, m_form->BackBuffer());
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_form->FitPicture();
+        m_form->PaintPlan();
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_form->pbxPlanMouseDown(e->button(), e->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        m_form->pbxPlanMouseMove(e->position().toPoint(), e->buttons(), e->modifiers());
+    }
+    void mouseDoubleClickEvent(QMouseEvent*) override { m_form->pbxPlanDblClick(); }
+    void dragEnterEvent(QDragEnterEvent* e) override { dragMove(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { dragMove(e); }
+    void dropEvent(QDropEvent* e) override
+    {
+        if (!e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))
+            return e->ignore();
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        m_form->DropNodes(m_form->DraggedNodes(), e->position().toPoint());
+    }
+
+private:
+    void dragMove(QDragMoveEvent* e)
+    {
+        m_form->activateWindow();
+        if (m_form->CurrentPlan() && e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()) &&
+            m_form->FittedRect().contains(e->position().toPoint())) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+    }
+
+    TfrmPlan* m_form;
+};
+
+} // namespace
+
+TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& context)
+    : TListedForm(mainForm, Caption(), WindowImage, number), m_context(context)
+{
+    setObjectName(QStringLiteral("frmPlan"));
+    setWindowTitle(number > 1 ? Caption() + QStringLiteral(" [") + QString::number(number) +
+                                    QLatin1Char(']')
+                              : Caption());
+    setWindowIcon(DesignerImages::ButtonIcon(WindowImage));
+    m_comm = std::make_unique<SerialPort>();
+    m_comm->setDeviceName(QStringLiteral("COM1"));
+    m_comm->setBaudRate(115200);
+    buildWindow();
+    buildCommands();
+    resize(900, 640);
+    if (mainForm) {
+        const int step = 24 * int((number > 0 ? number - 1 : 0) % 8);
+        move(mainForm->frameGeometry().left() + 220 + step,
+             mainForm->frameGeometry().bottom() + 8 + step);
+    }
+    TAddrNode::AddDeletionListener(this);
+
+    FillPlansList();
+    UpdateNavigationCommands();
+    if (mainForm)
+        mainForm->BuildPortMenus(
+            m_comm.get(), tlbtnComPort,
+            [this](QAction* item) {
+                m_comm->setDeviceName(item->text());
+                tlbtnComPort->setText(item->text());
+            },
+            mnuPlan_SelectPort);
+}
+
+TfrmPlan::~TfrmPlan()
+{
+    TAddrNode::RemoveDeletionListener(this);
+    if (objectAlive(g_hinted))
+        g_hinted = nullptr;
+}
+
+std::vector<TAddrNode*> TfrmPlan::DraggedNodes() const
+{
+    return m_context.DraggedNodes ? m_context.DraggedNodes() : std::vector<TAddrNode*>{};
+}
+
+void TfrmPlan::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mnuPaln = new QMenuBar(this);
+    mnuPaln->setObjectName(QStringLiteral("mnuPaln"));
+    layout->setMenuBar(mnuPaln);
+    auto* bars = new QHBoxLayout;
+    tlbMain = new QToolBar(this);
+    tlbMain->setObjectName(QStringLiteral("tlbMain"));
+    tlbMain->setIconSize(QSize(24, 24));
+    auto* tlbComPort = new QToolBar(this);
+    tlbComPort->setObjectName(QStringLiteral("tlbComPort"));
+    bars->addWidget(tlbMain, 1);
+    bars->addWidget(tlbComPort);
+    layout->addLayout(bars);
+
+    auto* splInfo = new QSplitter(Qt::Vertical, this);
+    splInfo->setObjectName(QStringLiteral("splInfo"));
+    auto* splData = new QSplitter(Qt::Horizontal, splInfo);
+    splData->setObjectName(QStringLiteral("splData"));
+    vtvPlansList = new QTreeView(splData);
+    vtvPlansList->setObjectName(QStringLiteral("vtvPlansList"));
+    vtvPlansList->setHeaderHidden(true);
+    vtvPlansList->setRootIsDecorated(false);
+    vtvPlansList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vtvPlansList->setSelectionMode(QAbstractItemView::SingleSelection);
+    vtvPlansList->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_listModel = new QStandardItemModel(this);
+    vtvPlansList->setModel(m_listModel);
+    auto* frame = new QFrame(splData);
+    frame->setObjectName(QStringLiteral("pnlPlan"));
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlPlan = frame;
+    auto* planLayout = new QVBoxLayout(frame);
+    planLayout->setContentsMargins(2, 2, 2, 2);
+    pbxPlan = new TPlanPaintBox(this, frame);
+    planLayout->addWidget(pbxPlan);
+    splData->addWidget(vtvPlansList);
+    splData->addWidget(frame);
+    splData->setSizes({185, 715});
+    splData->setStretchFactor(1, 1);
+
+    auto* pnlInfo = new QFrame(splInfo);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    pnlInfo->setAutoFillBackground(true);
+    QPalette info = pnlInfo->palette();
+    info.setColor(QPalette::Window, QColor(240, 240, 240));
+    pnlInfo->setPalette(info);
+    auto* infoLayout = new QHBoxLayout(pnlInfo);
+    imgInfo = new QLabel(pnlInfo);
+    imgInfo->setObjectName(QStringLiteral("imgInfo"));
+    imgInfo->setFixedSize(32, 32);
+    htmllblInfo = new QLabel(pnlInfo);
+    htmllblInfo->setObjectName(QStringLiteral("htmllblInfo"));
+    htmllblInfo->setTextFormat(Qt::RichText);
+    infoLayout->addWidget(imgInfo, 0, Qt::AlignTop);
+    infoLayout->addWidget(htmllblInfo, 1);
+    splInfo->addWidget(splData);
+    splInfo->addWidget(pnlInfo);
+    splInfo->setSizes({560, 72});
+    splInfo->setStretchFactor(0, 1);
+    layout->addWidget(splInfo, 1);
+
+    // The balloon hint: the node's picture, its name as header and its lines.
+    auto* balloon = new QFrame(this, Qt::ToolTip);
+    balloon->setObjectName(QStringLiteral("JvBalloonHint"));
+    balloon->setFrameStyle(QFrame::Box);
+    balloon->setPalette(QToolTip::palette());
+    balloon->setAutoFillBackground(true);
+    auto* hintLayout = new QHBoxLayout(balloon);
+    m_hintIcon = new QLabel(balloon);
+    auto* hintLines = new QVBoxLayout;
+    m_hintHeader = new QLabel(balloon);
+    m_hintHeader->setObjectName(QStringLiteral("lblHintHeader"));
+    QFont bold = m_hintHeader->font();
+    bold.setBold(true);
+    m_hintHeader->setFont(bold);
+    m_hintText = new QLabel(balloon);
+    m_hintText->setObjectName(QStringLiteral("lblHintText"));
+    m_hintText->setTextFormat(Qt::PlainText);
+    hintLines->addWidget(m_hintHeader);
+    hintLines->addWidget(m_hintText);
+    hintLayout->addWidget(m_hintIcon, 0, Qt::AlignTop);
+    hintLayout->addLayout(hintLines);
+    balloon->installEventFilter(this);
+    JvBalloonHint = balloon;
+
+    tmrOpenEditor = new QTimer(this);
+    tmrOpenEditor->setObjectName(QStringLiteral("tmrOpenEditor"));
+    tmrOpenEditor->setSingleShot(true);
+    tmrOpenEditor->setInterval(150);
+    connect(tmrOpenEditor, &QTimer::timeout, this, [this] {
+        if (QAction* open = Command(QStringLiteral("mnuPlan_OpenEditor"));
+            open && open->isEnabled())
+            open->trigger();
+    });
+
+    tmrHover = new QTimer(this);
+    tmrHover->setObjectName(QStringLiteral("tmrHover"));
+    tmrHover->setSingleShot(true);
+    tmrHover->setInterval(1000);
+    connect(tmrHover, &QTimer::timeout, this, &TfrmPlan::tmrHoverTimer);
+    vtvPlansList->setAcceptDrops(true);
+    vtvPlansList->viewport()->setAcceptDrops(true);
+    vtvPlansList->viewport()->installEventFilter(this);
+
+    // The port and the rate.
+    tlbtnComPort = new QToolButton(tlbComPort);
+    tlbtnComPort->setObjectName(QStringLiteral("tlbtnComPort"));
+    tlbtnComPort->setToolTip(QStringLiteral("Порт подключения"));
+    tlbtnComPort->setText(QStringLiteral("COM1"));
+    tlbtnComPort->setIcon(DesignerImages::ButtonIcon(DesignerImages::Port));
+    tlbtnComPort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tlbtnComPort->setPopupMode(QToolButton::InstantPopup);
+    tlbComPort->addWidget(tlbtnComPort);
+    tlbtnBaudrate = new QToolButton(tlbComPort);
+    tlbtnBaudrate->setObjectName(QStringLiteral("tlbtnBaudrate"));
+    tlbtnBaudrate->setToolTip(QStringLiteral("Скорость связи"));
+    tlbtnBaudrate->setText(QStringLiteral("115200"));
+    tlbtnBaudrate->setIcon(DesignerImages::ButtonIcon(DesignerImages::Baudrate));
+    tlbtnBaudrate->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tlbtnBaudrate->setPopupMode(QToolButton::InstantPopup);
+    auto* pumBaudrate = new QMenu(tlbtnBaudrate);
+    pumBaudrate->setObjectName(QStringLiteral("pumBaudrate"));
+    tlbtnBaudrate->setMenu(pumBaudrate);
+    tlbComPort->addWidget(tlbtnBaudrate);
+
+    connect(vtvPlansList, &QTreeView::doubleClicked, this, [this] { EditPlanProperties(); });
+    connect(vtvPlansList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        pumPlan->popup(vtvPlansList->viewport()->mapToGlobal(at));
+    });
+    vtvPlansList->installEventFilter(this);
+    pbxPlan->installEventFilter(this);
+}
+
+QAction* TfrmPlan::addCommand(QMenu* menu, const char* name, const QString& caption,
+                              const QKeySequence& shortcut, const QIcon& icon, const QString& hint,
+                              const char* toolButton)
+{
+    QAction* item = menu->addAction(icon, caption);
+    item->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::WindowShortcut);
+    }
+    item->setToolTip(hint);
+    m_commands[QLatin1String(name)] = item;
+    if (toolButton) {
+        tlbMain->addAction(item);
+        if (QWidget* w = tlbMain->widgetForAction(item))
+            w->setObjectName(QLatin1String(toolButton));
+    }
+    return item;
+}
+
+void TfrmPlan::buildCommands()
+{
+    using namespace DesignerImages;
+    const auto key = [](const char* k) { return QKeySequence(QLatin1String(k)); };
+    const auto standard = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+    QMenu* plan = mnuPaln->addMenu(QStringLiteral("&План"));
+    plan->setObjectName(QStringLiteral("mnuPlan"));
+    QMenu* element = mnuPaln->addMenu(QStringLiteral("&Элемент"));
+    element->setObjectName(QStringLiteral("mnuPlan_Element"));
+    QMenu* link = mnuPaln->addMenu(QStringLiteral("Свя&зь"));
+    link->setObjectName(QStringLiteral("mnuPlan_Link"));
+
+    connect(addCommand(plan, "mnuPlan_New", QStringLiteral("&Новый..."), key("Ctrl+Shift+N"),
+                       ButtonIcon(New), QStringLiteral("Новый план..."), "tlbNew"),
+            &QAction::triggered, this, &TfrmPlan::NewPlan);
+    connect(addCommand(plan, "mnuPlan_Clear", QStringLiteral("&Очистить"), key("Ctrl+Shift+Del"),
+                       standard(QStyle::SP_DialogResetButton), QStringLiteral("Очистить план"),
+                       "tlbClear"),
+            &QAction::triggered, this, &TfrmPlan::mnuPlan_ClearClick);
+    connect(addCommand(plan, "mnuPlan_Remove", QStringLiteral("&Удалить"), key("Shift+Del"),
+                       ButtonIcon(Remove), QStringLiteral("Удалить план"), "tlbRemove"),
+            &QAction::triggered, this, &TfrmPlan::mnuPlan_RemoveClick);
+    connect(addCommand(plan, "mnuPlan_Properties", QStringLiteral("Сво&йства..."),
+                       key("Alt+Return"), standard(QStyle::SP_FileDialogDetailedView),
+                       QStringLiteral("Свойства плана..."), "tlbProperties"),
+            &QAction::triggered, this, &TfrmPlan::EditPlanProperties);
+    tlbMain->addSeparator();
+    connect(addCommand(element, "mnuPlan_OpenEditor", QStringLiteral("Открыть &редактор..."),
+                       QKeySequence(Qt::Key_Return), ButtonIcon(OpenEditor),
+                       QStringLiteral("Открыть редактор..."), "tlbOpenEditor"),
+            &QAction::triggered, this, &TfrmPlan::mnuPlan_OpenEditorClick);
+    connect(addCommand(element, "mnuPlan_Log", QStringLiteral("&Журналы событий АСПС..."),
+                       key("Ctrl+J"), ButtonIcon(Log), QStringLiteral("Журналы событий АСПС..."),
+                       "tlbLog"),
+            &QAction::triggered, this, &TfrmPlan::mnuPlan_LogClick);
+    element->addSeparator();
+    tlbMain->addSeparator();
+    connect(addCommand(element, "mnuPlan_Next", QStringLiteral("&Следующий"), key("Ctrl+Tab"),
+                       standard(QStyle::SP_ArrowForward), QStringLiteral("Следующий элемент"),
+                       "tlbNext"),
+            &QAction::triggered, this, &TfrmPlan::mnuPlan_NextClick);
+    connect(addCommand(element, "mnuPlan_Prev", QStringLiteral("П&редыдущий"),
+                       key("Ctrl+Shift+Tab"), standard(QStyle::SP_ArrowBack),
+                       QStringLiteral("Предыдущий элемент"), "tlbPrev"),
+            &QAction::triggered, this, &TfrmPlan::mnuPlan_PrevClick);
+    connect(addCommand(element, "mnuPlan_BringToFront", QStringLiteral("На &передний план"),
+                       key("Ctrl+T"), standard(QStyle::SP_ArrowUp),
+                       QStringLiteral("На передний план"), "tlbBringToFront"),
+            &QAction::triggered, this, &TfrmPlan::mnuPlan_BringToFrontClick);
+    connect(addCommand(element, "mnuPlan_SendToBack", QStringLiteral("На &задний план"),
+                       key("Ctrl+B"), standard(QStyle::SP_ArrowDown),
+                       QStringLiteral("На задний план"), "tlbSendToBack"),
+            &QAction::triggered, this, &TfrmPlan::mnuPlan_SendToBackClick);
+    element->addSeparator();
+    connect(addCommand(element, "mnuPlan_DeleteElement", QStringLiteral("&Удалить"),
+                       key("Ctrl+Del"), ButtonIcon(Remove), QStringLiteral("Удалить элемент"),
+                       "tlbDelete"),
+            &QAction::triggered, this, &TfrmPlan::mnuPlan_DeleteElementClick);
+
+    mnuPlan_SelectPort = link->addMenu(ButtonIcon(Port), QStringLiteral("&Порт"));
+    mnuPlan_SelectPort->setObjectName(QStringLiteral("mnuPlan_SelectPort"));
+    mnuPlan_Baudrate = link->addMenu(QStringLiteral("&Скорость"));
+    mnuPlan_Baudrate->setObjectName(QStringLiteral("mnuPlan_Baudrate"));
+    for (QMenu* menu : {mnuPlan_Baudrate, tlbtnBaudrate->menu()}) {
+        auto* group = new QActionGroup(menu);
+        for (const char* rate : kRates) {
+            QAction* item = menu->addAction(QLatin1String(rate));
+            item->setObjectName((menu == mnuPlan_Baudrate ? QStringLiteral("mnuPlan_br")
+                                                          : QStringLiteral("pmiBaudrate_")) +
+                                QLatin1String(rate));
+            item->setCheckable(true);
+            item->setActionGroup(group);
+            item->setChecked(QLatin1String(rate) == QLatin1String("115200"));
+            connect(item, &QAction::triggered, this, [this, item] {
+                tlbtnBaudrate->setText(item->text());
+                m_comm->setBaudRate(item->text().toInt());
+                for (QMenu* m : {mnuPlan_Baudrate, tlbtnBaudrate->menu()})
+                    for (QAction* a : m->actions())
+                        a->setChecked(a->text() == item->text());
+            });
+        }
+    }
+
+    // The popups hold the same commands.
+    pumPlan = new QMenu(this);
+    pumPlan->setObjectName(QStringLiteral("pumPlan"));
+    for (const char* name :
+         {"mnuPlan_New", "mnuPlan_Clear", "mnuPlan_Remove", "mnuPlan_Properties"})
+        pumPlan->addAction(Command(QLatin1String(name)));
+    pumPlanObject = new QMenu(this);
+    pumPlanObject->setObjectName(QStringLiteral("pumPlanObject"));
+    for (const char* name : {"mnuPlan_OpenEditor", "mnuPlan_Log", "mnuPlan_Next", "mnuPlan_Prev",
+                             "mnuPlan_BringToFront", "mnuPlan_SendToBack", "mnuPlan_DeleteElement"})
+        pumPlanObject->addAction(Command(QLatin1String(name)));
+    setElementCommands(false);
+}
+
+QAction* TfrmPlan::Command(const QString& name) const
+{
+    const auto it = m_commands.find(name);
+    return it == m_commands.end() ? nullptr : it->second;
+}
+
+QString TfrmPlan::PortName() const
+{
+    return m_comm->deviceName();
+}
+
+int TfrmPlan::BaudRate() const
+{
+    return int(m_comm->baudRate());
+}
+
+// --- the plan list and the current plan ---
+
+bool TfrmPlan::planAlive(const TPlan* plan) const
+{
+    if (!plan || !m_context.Plans)
+        return false;
+    for (int i = 0; i < m_context.Plans->Count(); ++i)
+        if (m_context.Plans->Item(i) == plan)
+            return true;
+    return false;
+}
+
+bool TfrmPlan::objectAlive(const TPlanObject* object) const
+{
+    if (!object || !m_context.Plans)
+        return false;
+    for (int i = 0; i < m_context.Plans->Count(); ++i)
+        if (const TPlan* plan = m_context.Plans->Item(i))
+            for (int j = 0; j < plan->Count(); ++j)
+                if (plan->Item(j) == object)
+                    return object->Node != nullptr;
+    return false;
+}
+
+void TfrmPlan::dropDeadPointers()
+{
+    // Another window may have deleted the plan or the objects this one still points at.
+    if (m_plan && !planAlive(m_plan)) {
+        m_plan = nullptr;
+        m_selected = nullptr;
+    }
+    if (m_selected && !objectAlive(m_selected))
+        m_selected = nullptr;
+    if (g_hinted && !objectAlive(g_hinted)) {
+        g_hinted = nullptr;
+        hideHint();
+    }
+}
+
+void TfrmPlan::NodeDestroyed(TAddrNode*)
+{
+    // The plans drop the node's objects themselves; whatever pointed at them goes now, before
+    // any paint could use it.
+    QTimer::singleShot(0, this, [this] { RefreshPlans(false); });
+    dropDeadPointers();
+}
+
+void TfrmPlan::FillPlansList()
+{
+    m_listModel->clear();
+    if (m_context.Plans)
+        for (int i = 0; i < m_context.Plans->Count(); ++i) {
+            TPlan* plan = m_context.Plans->Item(i);
+            auto* item = new QStandardItem(plan ? plan->Name : QString());
+            item->setData(QVariant::fromValue(static_cast<void*>(plan)));
+            m_listModel->appendRow(item);
+        }
+    // Connected anew: clear() replaces the selection model's contents, not the model.
+    disconnect(vtvPlansList->selectionModel(), nullptr, this, nullptr);
+    connect(vtvPlansList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { ShowCurrentPlan(); });
+    if (m_listModel->rowCount() > 0) {
+        const QModelIndex first = m_listModel->index(0, 0);
+        QSignalBlocker block(vtvPlansList->selectionModel());
+        vtvPlansList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+    }
+    ShowCurrentPlan();
+}
+
+void TfrmPlan::SetCurrentPlan(TPlan* plan)
+{
+    m_plan = plan;
+    m_selected = nullptr;
+    setPlanCommands();
+}
+
+void TfrmPlan::setPlanCommands()
+{
+    for (const char* name : {"mnuPlan_Clear", "mnuPlan_Remove", "mnuPlan_Properties"})
+        Command(QLatin1String(name))->setEnabled(m_plan != nullptr);
+}
+
+void TfrmPlan::ShowCurrentPlan()
+{
+    const QModelIndex current = vtvPlansList->currentIndex();
+    TPlan* plan =
+        current.isValid()
+            ? static_cast<TPlan*>(m_listModel->itemFromIndex(current)->data().value<void*>())
+            : nullptr;
+    SetCurrentPlan(planAlive(plan) ? plan : nullptr);
+    // Emptied before every load: a picture that cannot be read leaves no other plan's picture.
+    m_background = QImage();
+    if (m_plan && !m_plan->Image().isEmpty()) {
+        QString error;
+        if (!LoadPictureByExtension(m_plan->ImagePath(), m_background, &error))
+            m_background = QImage();
+    }
+    FitPicture();
+    SelectObject(nullptr);
+    UpdateNavigationCommands();
+    PaintPlan();
+}
+
+void TfrmPlan::UpdateNavigationCommands()
+{
+    const bool on = m_plan && m_plan->Count() > 0;
+    Command(QStringLiteral("mnuPlan_Next"))->setEnabled(on);
+    Command(QStringLiteral("mnuPlan_Prev"))->setEnabled(on);
+}
+
+void TfrmPlan::setElementCommands(bool on)
+{
+    for (const char* name : {"mnuPlan_OpenEditor", "mnuPlan_BringToFront", "mnuPlan_SendToBack",
+                             "mnuPlan_DeleteElement", "mnuPlan_Log"})
+        Command(QLatin1String(name))->setEnabled(on);
+}
+
+void TfrmPlan::SelectObject(TPlanObject* object)
+{
+    m_selected = object && object->Node ? object : nullptr;
+    if (m_selected) {
+        htmllblInfo->setText(PlanTexts::NodeInfoText(*m_selected->Node));
+        QPixmap icon;
+        if (m_context.ResLib && m_context.ResLib->LargeIcons())
+            icon = QPixmap::fromImage(
+                m_context.ResLib->LargeIcons()->image(m_selected->Node->IconIndex()));
+        imgInfo->setPixmap(icon);
+    } else if (m_plan) {
+        htmllblInfo->setText(PlanTexts::PlanInfoText(*m_plan));
+        imgInfo->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32));
+    } else {
+        htmllblInfo->setText(PlanTexts::NoPlansText());
+        imgInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32));
+    }
+    setElementCommands(m_selected != nullptr);
+}
+
+void TfrmPlan::RefreshPlans(bool rebuildPlanList)
+{
+    dropDeadPointers();
+    if (rebuildPlanList) {
+        const int row = vtvPlansList->currentIndex().row();
+        FillPlansList();
+        if (row > 0 && row < m_listModel->rowCount())
+            vtvPlansList->setCurrentIndex(m_listModel->index(row, 0));
+        return;
+    }
+    if (m_plan) {
+        // A plan renamed elsewhere shows its new name.
+        for (int r = 0; r < m_listModel->rowCount(); ++r) {
+            QStandardItem* item = m_listModel->item(r);
+            if (auto* plan = static_cast<TPlan*>(item->data().value<void*>()); planAlive(plan))
+                item->setText(plan->Name);
+        }
+    }
+    PaintPlan();
+    UpdateNavigationCommands();
+    SelectObject(m_selected);
+}
+
+// --- drawing ---
+
+void TfrmPlan::FitPicture()
+{
+    m_buffer = QImage(pbxPlan->size(), QImage::Format_RGB32);
+    m_fit = PlanTexts::FitPicture(m_background.size(), pbxPlan->size());
+}
+
+void TfrmPlan::PaintPlan()
+{
+    if (m_buffer.size() != pbxPlan->size())
+        m_buffer = QImage(pbxPlan->size(), QImage::Format_RGB32);
+    if (m_buffer.isNull())
+        return;
+    QPainter p(&m_buffer);
+    p.fillRect(m_buffer.rect(), palette().color(QPalette::Button));
+    if (!m_fit.isEmpty() && !m_background.isNull()) {
+        p.drawImage(m_fit, m_background);
+        if (m_plan && m_context.ResLib) {
+            m_plan->Draw(p, m_background.height(), 1, m_background.width(), m_fit,
+                         *m_context.ResLib);
+            if (m_selected && isActiveWindow()) {
+                const QRect r =
+                    m_selected->ScreenRect(m_background.height(), m_background.width(), m_fit,
+                                           TResLibPictureSizes(*m_context.ResLib));
+                QPen pen(Qt::black, 1, Qt::DotLine);
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                for (int d : {2, 3, 4})
+                    p.drawRect(r.adjusted(-d, -d, d - 1, d - 1));
+            }
+        }
+    }
+    p.end();
+    pbxPlan->update();
+}
+
+void TfrmPlan::repaintAll()
+{
+    if (MainForm())
+        MainForm()->RefreshPlanWindows(false);
+    else
+        RefreshPlans(false);
+}
+
+TPlanObject* TfrmPlan::objectAt(const QPoint& at) const
+{
+    if (!m_plan || !m_context.ResLib || m_fit.isEmpty() || !m_fit.contains(at))
+        return nullptr;
+    TPlanObject* object = m_plan->ObjectAt(at, m_background.height(), m_background.width(), m_fit,
+                                           TResLibPictureSizes(*m_context.ResLib));
+    return object && object->Node ? object : nullptr;
+}
+
+// --- mouse and keys ---
+
+void TfrmPlan::pbxPlanMouseDown(Qt::MouseButton button, const QPoint& at)
+{
+    hideHint();
+    SelectObject(objectAt(at));
+    PaintPlan();
+    if (m_plan && button == Qt::RightButton)
+        pumPlanObject->popup(pbxPlan->mapToGlobal(at));
+}
+
+void TfrmPlan::pbxPlanMouseMove(const QPoint& at, Qt::MouseButtons buttons,
+                                Qt::KeyboardModifiers keys)
+{
+    if (!g_mouseSeen) {
+        g_mouseSeen = true;
+        g_lastMouse = at;
+    }
+    if (isActiveWindow() && m_plan && !m_fit.isEmpty() && m_fit.contains(at)) {
+        const bool held = buttons != Qt::NoButton ||
+                          (keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        if (!held) {
+            TPlanObject* object = objectAt(at);
+            if (!object)
+                hideHint();
+            else if (object != g_hinted)
+                showHint(object);
+            g_hinted = object;
+        } else {
+            hideHint();
+            if ((buttons & Qt::LeftButton) && m_selected) {
+                const int PH = m_background.height(), PW = m_background.width();
+                const auto now = ScreenToImagePoint(at, PH, PW, m_fit);
+                const auto last = ScreenToImagePoint(g_lastMouse, PH, PW, m_fit);
+                if (now && last) {
+                    const int x = m_selected->X + now->x() - last->x();
+                    const int y = m_selected->Y + now->y() - last->y();
+                    if (x >= 0 && x <= PW - 1)
+                        m_selected->X = x;
+                    if (y >= 0 && y <= PH - 1)
+                        m_selected->Y = y;
+                }
+                repaintAll();
+            }
+        }
+    } else {
+        hideHint();
+    }
+    g_lastMouse = at;
+}
+
+void TfrmPlan::pbxPlanDblClick()
+{
+    tmrOpenEditor->start();
+}
+
+bool TfrmPlan::FormKeyDown(int key, Qt::KeyboardModifiers keys)
+{
+    if (!m_plan || !(keys & Qt::ControlModifier))
+        return false;
+    if (key == Qt::Key_Menu) {
+        QPoint at = m_fit.topLeft();
+        if (m_selected)
+            if (const auto p =
+                    ImageToScreenPoint(QPoint(m_selected->X, m_selected->Y), m_background.height(),
+                                       m_background.width(), m_fit))
+                at = *p;
+        pumPlanObject->popup(pbxPlan->mapToGlobal(at));
+        return true;
+    }
+    if (!m_selected)
+        return false;
+    const int PW = m_background.width(), PH = m_background.height();
+    switch (key) {
+    case Qt::Key_Left:
+        if (m_selected->X > 0)
+            --m_selected->X;
+        break;
+    case Qt::Key_Up:
+        if (m_selected->Y > 0)
+            --m_selected->Y;
+        break;
+    case Qt::Key_Right:
+        if (m_selected->X < PW - 1)
+            ++m_selected->X;
+        break;
+    case Qt::Key_Down:
+        if (m_selected->Y < PH - 1)
+            ++m_selected->Y;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // As the menu command: this window's port and rate, then the node read anew.
+        openEditor(true);
+        return true;
+    default:
+        repaintAll();
+        return false;
+    }
+    repaintAll();
+    return true;
+}
+
+bool TfrmPlan::vtvPlansListDragOver(const QPoint& at, bool nodes)
+{
+    activateWindow();
+    const QModelIndex index = vtvPlansList->indexAt(at);
+    if (QModelIndex(m_hoverNode) != index) {
+        m_hoverNode = index;
+        tmrHover->start();
+    }
+    return index.isValid() && nodes;
+}
+
+void TfrmPlan::tmrHoverTimer()
+{
+    tmrHover->stop();
+    const QPoint cursor = vtvPlansList->viewport()->mapFromGlobal(QCursor::pos());
+    if (m_listDrag && m_hoverNode.isValid() && vtvPlansList->viewport()->rect().contains(cursor))
+        vtvPlansList->setCurrentIndex(m_hoverNode);
+}
+
+bool TfrmPlan::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == vtvPlansList->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            m_listDrag = true;
+            if (vtvPlansListDragOver(drag->position().toPoint(),
+                                     drag->mimeData()->hasFormat(NodesMimeType())))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            // Entered whatever is dragged, so that the hover works for every drag.
+            if (event->type() == QEvent::DragEnter)
+                drag->accept();
+            return true;
+        }
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            // A later drag hovers anew over the same row.
+            m_listDrag = false;
+            m_hoverNode = QPersistentModelIndex();
+            tmrHover->stop();
+            event->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == JvBalloonHint &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+        hideHint();
+        return true;
+    }
+    if ((watched == pbxPlan || watched == vtvPlansList) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FormKeyDown(key->key(), key->modifiers()))
+            return true;
+    }
+    return TListedForm::eventFilter(watched, event);
+}
+
+void TfrmPlan::changeEvent(QEvent* event)
+{
+    TListedForm::changeEvent(event);
+    // The selection frame belongs to the active window only.
+    if (event->type() == QEvent::ActivationChange)
+        PaintPlan();
+}
+
+// --- hint ---
+
+void TfrmPlan::showHint(TPlanObject* object)
+{
+    const TAddrNode& node = *object->Node;
+    m_hintHeader->setText(PlanTexts::HintHeader(node));
+    m_hintText->setText(PlanTexts::HintText(node));
+    QPixmap icon;
+    if (m_context.ResLib && m_context.ResLib->LargeIcons())
+        icon = QPixmap::fromImage(m_context.ResLib->LargeIcons()->image(node.IconIndex()));
+    m_hintIcon->setPixmap(icon);
+    QPoint at = m_fit.topLeft();
+    if (const auto p = ImageToScreenPoint(QPoint(object->X, object->Y), m_background.height(),
+                                          m_background.width(), m_fit))
+        at = *p;
+    JvBalloonHint->adjustSize();
+    JvBalloonHint->move(pbxPlan->mapToGlobal(at) + QPoint(8, 8));
+    JvBalloonHint->show();
+}
+
+void TfrmPlan::hideHint()
+{
+    if (JvBalloonHint)
+        JvBalloonHint->hide();
+}
+
+// --- element commands ---
+
+void TfrmPlan::mnuPlan_NextClick()
+{
+    if (!m_plan || m_plan->Count() == 0)
+        return;
+    SelectObject(m_selected ? m_plan->NextCyclic(m_selected) : m_plan->Item(0));
+    PaintPlan();
+}
+
+void TfrmPlan::mnuPlan_PrevClick()
+{
+    if (!m_plan || m_plan->Count() == 0)
+        return;
+    SelectObject(m_selected ? m_plan->PrevCyclic(m_selected) : m_plan->Item(m_plan->Count() - 1));
+    PaintPlan();
+}
+
+void TfrmPlan::mnuPlan_BringToFrontClick()
+{
+    if (m_plan && m_selected) {
+        m_plan->BringToFront(m_selected);
+        repaintAll();
+    }
+}
+
+void TfrmPlan::mnuPlan_SendToBackClick()
+{
+    if (m_plan && m_selected) {
+        m_plan->SendToBack(m_selected);
+        repaintAll();
+    }
+}
+
+void TfrmPlan::mnuPlan_DeleteElementClick()
+{
+    if (!m_plan || !m_selected)
+        return;
+    if (!Prompts::instance().confirm(this, windowTitle(), QStringLiteral("Удалить?")))
+        return;
+    TPlanObject* object = m_selected;
+    SelectObject(nullptr);
+    m_plan->Remove(object);
+    repaintAll();
+}
+
+void TfrmPlan::openEditor(bool reload)
+{
+    if (!m_selected || !MainForm())
+        return;
+    TAddrNode* node = m_selected->Node;
+    MainForm()->OpenConfigurator(node, PortName(), BaudRate());
+    activateWindow();
+    if (!reload)
+        return;
+    // The node may have gone meanwhile only if this window let it: it holds the input.
+    if (!node->LoadFromNodeFile()) {
+        Prompts::instance().error(this, QStringLiteral("Не возможно обновить данные элемента"));
+        return;
+    }
+    if (dynamic_cast<TParentAddrNode*>(node))
+        MainForm()->UpdateNodeCaptions(node);
+    MainForm()->RefreshStructureWindows(false);
+    MainForm()->RefreshPlanWindows(false);
+}
+
+void TfrmPlan::mnuPlan_OpenEditorClick()
+{
+    openEditor(true);
+}
+
+void TfrmPlan::mnuPlan_LogClick()
+{
+    if (!m_selected || !MainForm())
+        return;
+    TAddrNode* controller = RootController(m_selected->Node);
+    if (!controller) {
+        Prompts::instance().information(this, windowTitle(),
+                                        QStringLiteral("Устройство не выбрано"));
+        return;
+    }
+    if (typeid(*controller) != typeid(TController)) {
+        Prompts::instance().information(
+            this, windowTitle(),
+            QStringLiteral("Не возможно выполнить данную операцию для устройств этого типа"));
+        return;
+    }
+    MainForm()->OpenControllerJournal(controller, PortName(), true, BaudRate());
+}
+
+bool TfrmPlan::DropNodes(const std::vector<TAddrNode*>& nodes, const QPoint& at)
+{
+    if (!m_plan || m_fit.isEmpty() || m_background.isNull() || !m_fit.contains(at) || nodes.empty())
+        return false;
+    IInnerProgress* progress = m_context.Progress;
+    if (progress) {
+        progress->SetOperation(TInnerOperation::MoveNodes);
+        progress->SetMaximum(int(nodes.size()));
+        progress->Show();
+    }
+    QPoint point = at;
+    for (TAddrNode* node : nodes) {
+        if (progress)
+            progress->StepIt();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The picture may have gone while the messages ran.
+        if (!m_plan || m_fit.isEmpty())
+            break;
+        if (const auto p =
+                ScreenToImagePoint(point, m_background.height(), m_background.width(), m_fit);
+            p && node)
+            m_plan->Insert(std::make_unique<TPlanObject>(node, p->x(), p->y()));
+        point += QPoint(20, 20);
+    }
+    if (progress)
+        progress->Close();
+    repaintAll();
+    return true;
+}
+
+// --- plan commands ---
+
+void TfrmPlan::mnuPlan_ClearClick()
+{
+    if (m_plan && Prompts::instance().confirm(this, windowTitle(), QStringLiteral("Очистить?")))
+        ClearPlan();
+}
+
+void TfrmPlan::mnuPlan_RemoveClick()
+{
+    if (m_plan && Prompts::instance().confirm(this, windowTitle(), QStringLiteral("Удалить?"))) {
+        RemovePlan();
+        ShowCurrentPlan();
+    }
+}
+
+void TfrmPlan::NewPlan()
+{
+    TfrmPlanProperties* dialog = m_context.Properties;
+    if (!dialog || !m_context.Plans)
+        return;
+    dialog->setWindowTitle(QStringLiteral("Новый план"));
+    dialog->edtName->setText(QStringLiteral("Новый план"));
+    dialog->memDescription->clear();
+    if (!dialog->ChoosePicture())
+        return;
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    QString error;
+    std::unique_ptr<TPlan> plan = TPlan::Create(PlanOneLine(dialog->edtName->text()),
+                                                PlanOneLine(dialog->memDescription->toPlainText()),
+                                                dialog->PicturePath, &error);
+    if (!plan) {
+        Prompts::instance().error(this, error);
+        return;
+    }
+    if (!m_context.Plans->Add(std::move(plan), nullptr, &error))
+        Prompts::instance().error(this, error);
+    if (MainForm())
+        MainForm()->RefreshPlanWindows(true);
+    else
+        RefreshPlans(true);
+    if (m_listModel->rowCount() > 0)
+        vtvPlansList->setCurrentIndex(m_listModel->index(m_listModel->rowCount() - 1, 0));
+    PaintPlan();
+}
+
+void TfrmPlan::EditPlanProperties()
+{
+    TfrmPlanProperties* dialog = m_context.Properties;
+    if (!m_plan || !dialog)
+        return;
+    dialog->setWindowTitle(QStringLiteral("Свойства"));
+    dialog->SetPreview(m_background);
+    dialog->PicturePath = m_plan->Image();
+    dialog->edtName->setText(m_plan->Name);
+    dialog->memDescription->setPlainText(m_plan->Description);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const QString name = PlanOneLine(dialog->edtName->text());
+    // The plan's own copy chosen again is no new picture.
+    const auto samePicture = [this](const QString& path) {
+        if (path == m_plan->Image())
+            return true;
+        const QString own = QFileInfo(m_plan->ImagePath()).canonicalFilePath();
+        return !own.isEmpty() && QFileInfo(path).canonicalFilePath() == own;
+    };
+    const bool newPicture = dialog->PictureChanged && !samePicture(dialog->PicturePath);
+    const bool changed = name != m_plan->Name || newPicture;
+    if (newPicture) {
+        QString error;
+        const QImage& picture = dialog->Preview();
+        if (picture.isNull() ||
+            !m_plan->SetImage(dialog->PicturePath, picture.height(), picture.width(), &error)) {
+            Prompts::instance().error(this, error.isEmpty() ? QStringLiteral("Не удается загрузить "
+                                                                             "изображение")
+                                                            : error);
+            return;
+        }
+    }
+    m_plan->Name = name;
+    m_plan->Description = PlanOneLine(dialog->memDescription->toPlainText());
+    QString error;
+    if (!m_plan->Save(&error))
+        Prompts::instance().error(this, error);
+    if (newPicture) {
+        // Every window showing the plan loads its new picture.
+        for (TListedForm* form :
+             MainForm() ? MainForm()->ListedForms() : std::vector<TListedForm*>{this})
+            if (auto* window = qobject_cast<TfrmPlan*>(form); window && window->m_plan == m_plan)
+                window->ShowCurrentPlan();
+    }
+    if (MainForm())
+        MainForm()->RefreshPlanWindows(changed);
+    else
+        RefreshPlans(changed);
+}
+
+void TfrmPlan::ClearPlan()
+{
+    if (!m_plan)
+        return;
+    SelectObject(nullptr);
+    m_plan->Clear();
+    repaintAll();
+}
+
+void TfrmPlan::RemovePlan()
+{
+    if (!m_plan || !m_context.Plans)
+        return;
+    TPlan* plan = m_plan;
+    SetCurrentPlan(nullptr);
+    m_context.Plans->Remove(plan);
+    if (MainForm())
+        MainForm()->RefreshPlanWindows(true);
+    else
+        RefreshPlans(true);
+}
+
+} // namespace nodiplan

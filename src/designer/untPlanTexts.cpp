@@ -1,0 +1,68 @@
+#include "untPlanTexts.h"
+
+#include "untAddrNode.h"
+#include "untPlans.h"
+
+namespace nodiplan {
+
+namespace PlanTexts {
+
+QRect FitPicture(const QSize& picture, const QSize& surface)
+{
+    const qint64 PW = picture.width(), PH = picture.height();
+    const qint64 W = surface.width(), H = surface.height();
+    if (PW <= 0 || PH <= 0 || W <= 0 || H <= 0)
+        return {};
+    // H/W > PH/PW, compared as fractions.
+    if (H * PW > PH * W) {
+        const qint64 h = PH * W / PW;
+        return QRect(0, int((H - h) / 2), int(W), int(h));
+    }
+    const qint64 w = PW * H / PH;
+    return QRect(int((W - w) / 2), 0, int(w), int(H));
+}
+
+QString NodeInfoText(const TAddrNode& node)
+{
+    QString text = QStringLiteral("<b><font color='blue' size='+2'>") +
+                   node.Name().toHtmlEscaped() +
+                   QStringLiteral("</font><br><font color='#606060'>Ziruv: </font>") +
+                   QString::number(node.Address());
+    const QString path = node.AncestorPath();
+    if (!path.isEmpty())
+        text +=
+            QStringLiteral("<br><font color='#606060'>Размещение: </font>") + path.toHtmlEscaped();
+    return text + QStringLiteral("</b>");
+}
+
+QString PlanInfoText(const TPlan& plan)
+{
+    QString text = QStringLiteral("<b><font color='blue' size='+2'>") + plan.Name.toHtmlEscaped() +
+                   QStringLiteral("</font>");
+    if (!plan.Description.isEmpty())
+        text += QStringLiteral("<br>") + plan.Description.toHtmlEscaped();
+    return text + QStringLiteral("</b>");
+}
+
+QString NoPlansText()
+{
+    return QStringLiteral("<b><font color='#808080'>Нет графических планов</font></b>");
+}
+
+QString HintHeader(const TAddrNode& node)
+{
+    return node.Name();
+}
+
+QString HintText(const TAddrNode& node)
+{
+    QString text = QStringLiteral("Ziruv: ") + QString::number(node.Address());
+    const QString path = node.AncestorPath();
+    if (!path.isEmpty())
+        text += QStringLiteral("\nРазмещение: ") + path;
+    return text;
+}
+
+} // namespace PlanTexts
+
+} // namespace nodiplan

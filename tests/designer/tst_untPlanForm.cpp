@@ -1,0 +1,433 @@
+// The plan window and the plan commands on the real model, offscreen.
+
+#include "StructureFixture.h"
+#include "untPlanForm.h"
+#include "untPlanProperties.h"
+#include "untPlans.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+class PlanFormTest : public StructureTest
+{
+protected:
+    void SetUp() override
+    {
+        StructureTest::SetUp();
+        properties = std::make_unique<TfrmPlanProperties>(main.get());
+        planContext.Plans = objects->PlansList.get();
+        planContext.Network = objects->Network.get();
+        planContext.ResLib = objects->ResLib.get();
+        planContext.Progress = progress.get();
+        planContext.Properties = properties.get();
+        planContext.DraggedNodes = [this] { return dragged; };
+        main->SetPlanWindowFactory(
+            [this](TfrmMain* m, unsigned n) { return new TfrmPlan(m, n, planContext); });
+    }
+    void TearDown() override
+    {
+        for (TListedForm* f : main->ListedForms())
+            delete f;
+        properties.reset();
+        StructureTest::TearDown();
+    }
+
+    TfrmPlan* openPlanWindow(QSize size = QSize(800, 600))
+    {
+        main->mnuMain_NewPlanWndClick();
+        TfrmPlan* w = nullptr;
+        for (TListedForm* f : main->ListedForms())
+            if (auto* p = qobject_cast<TfrmPlan*>(f))
+                w = p;
+        w->resize(size);
+        w->show();
+        w->activateWindow();
+        // The hint and the mouse moves belong to the active window only.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+    QString picture(const QString& name, QSize size, QColor colour = Qt::white)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString file = path(name);
+        EXPECT_TRUE(image.save(file));
+        return file;
+    }
+    // The next modal dialog is answered with OK after the given edits.
+    void okNextDialog(std::function<void()> edit = {})
+    {
+        QTimer::singleShot(0, [this, edit] {
+            if (edit)
+                edit();
+            properties->btnOk->click();
+        });
+    }
+    // A new plan through the window's command with the picture and texts.
+    void newPlan(TfrmPlan* w, const QString& file, const QString& name,
+                 const QString& description = QString())
+    {
+        prompts.openAnswers.push_back(file);
+        okNextDialog([this, name, description] {
+            properties->edtName->setText(name);
+            properties->memDescription->setPlainText(description);
+        });
+        w->Command(QStringLiteral("mnuPlan_New"))->trigger();
+    }
+    QWidget* pbx(TfrmPlan* w) { return w->findChild<QWidget*>(QStringLiteral("pbxPlan")); }
+    QString info(TfrmPlan* w)
+    {
+        return w->findChild<QLabel*>(QStringLiteral("htmllblInfo"))->text();
+    }
+    QPoint screenOf(TfrmPlan* w, const TPlanObject* o)
+    {
+        return *ImageToScreenPoint(QPoint(o->X, o->Y), w->Background().height(),
+                                   w->Background().width(), w->FittedRect());
+    }
+
+    std::unique_ptr<TfrmPlanProperties> properties;
+    TPlanContext planContext;
+    std::vector<TAddrNode*> dragged;
+};
+
+TEST_F(PlanFormTest, PlacesMovesAndWalksNodesOnANewPlan)
+{
+    TAddrNode* c = add(Controllers, 1);
+    TAddrNode* bus = add(BusUnits, 1, c);
+    TAddrNode* d = add(Detectors, 1, bus);
+    TfrmPlan* w = openPlanWindow();
+    EXPECT_TRUE(info(w).contains(QStringLiteral("Нет графических планов")));
+    EXPECT_FALSE(w->Command(QStringLiteral("mnuPlan_Properties"))->isEnabled());
+    EXPECT_TRUE(w->Command(QStringLiteral("mnuPlan_New"))->isEnabled());
+
+    newPlan(w, picture("plan.bmp", QSize(1000, 500)), QStringLiteral("Этаж 1"));
+    ASSERT_EQ(objects->PlansList->Count(), 1);
+    ASSERT_EQ(w->CurrentPlan(), objects->PlansList->Item(0));
+    EXPECT_TRUE(info(w).contains(QStringLiteral("Этаж 1")));
+    const QRect fit = w->FittedRect();
+    ASSERT_FALSE(fit.isEmpty());
+
+    // Three nodes dropped at one point: 20 screen pixels apart.
+    dragged = {c, bus, d};
+    const QPoint at = fit.center();
+    ASSERT_TRUE(w->DropNodes(dragged, at));
+    TPlan* plan = w->CurrentPlan();
+    ASSERT_EQ(plan->Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(*ScreenToImagePoint(at + QPoint(20 * i, 20 * i), 500, 1000, fit),
+                  QPoint(plan->Item(i)->X, plan->Item(i)->Y));
+    EXPECT_TRUE(w->Command(QStringLiteral("mnuPlan_Next"))->isEnabled());
+
+    // A click selects the topmost; the panel names the node and where it stands.
+    QTest::mouseClick(pbx(w), Qt::LeftButton, {}, screenOf(w, plan->Item(2)));
+    ASSERT_EQ(w->SelectedObject(), plan->Item(2));
+    EXPECT_TRUE(info(w).contains(d->Name().toHtmlEscaped()));
+    EXPECT_TRUE(w->Command(QStringLiteral("mnuPlan_DeleteElement"))->isEnabled());
+
+    // Next and previous wrap around.
+    w->Command(QStringLiteral("mnuPlan_Next"))->trigger();
+    EXPECT_EQ(w->SelectedObject(), plan->Item(0));
+    w->Command(QStringLiteral("mnuPlan_Prev"))->trigger();
+    EXPECT_EQ(w->SelectedObject(), plan->Item(2));
+
+    // Ctrl and the arrows move it within the picture.
+    TPlanObject* o = w->SelectedObject();
+    o->X = 0;
+    o->Y = 499;
+    QTest::keyClick(pbx(w), Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(pbx(w), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(QPoint(o->X, o->Y), QPoint(0, 499));
+    QTest::keyClick(pbx(w), Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(pbx(w), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(QPoint(o->X, o->Y), QPoint(1, 498));
+
+    // Dragged with the left button by the mouse movement in picture pixels.
+    o->X = 500;
+    o->Y = 250;
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->RefreshPlans(false);
+    const QPoint from = screenOf(w, o);
+    w->pbxPlanMouseMove(from, Qt::NoButton, {});
+    w->pbxPlanMouseMove(from + QPoint(60, 30), Qt::LeftButton, {});
+    // Both positions converted to picture pixels (truncating), their difference applied.
+    const QPoint moved = *ScreenToImagePoint(from + QPoint(60, 30), 500, 1000, w->FittedRect()) -
+                         *ScreenToImagePoint(from, 500, 1000, w->FittedRect());
+    EXPECT_EQ(QPoint(o->X, o->Y), QPoint(500, 250) + moved);
+    EXPECT_GT(moved.x(), 0);
+
+    // The hint names the node under the mouse.
+    w->pbxPlanMouseMove(screenOf(w, o) + QPoint(40, 40), Qt::NoButton, {});
+    w->pbxPlanMouseMove(screenOf(w, o), Qt::NoButton, {});
+    auto* balloon = w->findChild<QWidget*>(QStringLiteral("JvBalloonHint"));
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblHintHeader"))->text(), o->Node->Name());
+
+    // Every kind on the plan, for a look at the drawing.
+    TAddrNode* io = add(IOUnits, 130, bus);
+    ASSERT_TRUE(w->DropNodes({io}, fit.center() + QPoint(-120, -60)));
+    w->grab().save(path("plan-window.png"));
+    if (qEnvironmentVariableIsSet("NODI_SHOT_DIR"))
+        w->grab().save(qEnvironmentVariable("NODI_SHOT_DIR") + "/plan-window.png");
+}
+
+TEST_F(PlanFormTest, OtherWindowsDropDeletedOrClearedObjects)
+{
+    TAddrNode* c = add(Controllers, 1);
+    TAddrNode* bus = add(BusUnits, 1, c);
+    TfrmPlan* a = openPlanWindow();
+    newPlan(a, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    ASSERT_TRUE(a->DropNodes({c, bus}, a->FittedRect().center()));
+    TfrmPlan* b = openPlanWindow();
+    ASSERT_EQ(b->CurrentPlan(), a->CurrentPlan());
+    TPlan* plan = a->CurrentPlan();
+
+    // Deleting the element in one window: the other lets go of it.
+    a->SelectObject(plan->Item(1));
+    b->SelectObject(plan->Item(1));
+    prompts.confirmAnswers.push_back(true);
+    a->Command(QStringLiteral("mnuPlan_DeleteElement"))->trigger();
+    EXPECT_EQ(plan->Count(), 1);
+    EXPECT_EQ(b->SelectedObject(), nullptr);
+
+    // Clearing: likewise; the panel shows the plan.
+    b->SelectObject(plan->Item(0));
+    prompts.confirmAnswers.push_back(true);
+    a->Command(QStringLiteral("mnuPlan_Clear"))->trigger();
+    EXPECT_EQ(plan->Count(), 0);
+    EXPECT_EQ(b->SelectedObject(), nullptr);
+    EXPECT_TRUE(info(b).contains(QStringLiteral("План")));
+
+    // A node deleted from the tree leaves no object selected anywhere.
+    ASSERT_TRUE(a->DropNodes({bus}, a->FittedRect().center()));
+    b->SelectObject(plan->Item(0));
+    children(c)->Remove(bus);
+    EXPECT_EQ(plan->Count(), 0);
+    EXPECT_EQ(b->SelectedObject(), nullptr);
+    b->PaintPlan();
+
+    // Removing the plan in one window empties both.
+    prompts.confirmAnswers.push_back(true);
+    a->Command(QStringLiteral("mnuPlan_Remove"))->trigger();
+    EXPECT_EQ(objects->PlansList->Count(), 0);
+    EXPECT_EQ(b->CurrentPlan(), nullptr);
+    EXPECT_TRUE(info(b).contains(QStringLiteral("Нет графических планов")));
+}
+
+TEST_F(PlanFormTest, APictureThatCannotBeReadRefusesPlacing)
+{
+    TAddrNode* c = add(Controllers, 1);
+    TfrmPlan* w = openPlanWindow();
+    newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    ASSERT_TRUE(w->DropNodes({c}, w->FittedRect().center()));
+    TPlan* plan = w->CurrentPlan();
+    // The copy is damaged behind the plan's back.
+    {
+        QFile f(plan->ImagePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a picture");
+    }
+    w->ShowCurrentPlan();
+    EXPECT_TRUE(w->Background().isNull());
+    EXPECT_TRUE(w->FittedRect().isEmpty());
+    EXPECT_FALSE(w->DropNodes({c}, QPoint(10, 10)));
+    EXPECT_EQ(plan->Count(), 1);
+    QTest::mouseClick(pbx(w), Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_EQ(w->SelectedObject(), nullptr);
+    w->pbxPlanMouseMove(QPoint(210, 160), Qt::LeftButton, {});
+    EXPECT_TRUE(info(w).contains(QStringLiteral("План")));
+}
+
+TEST_F(PlanFormTest, PictureChoicesThatFailOrRepeatChangeNothing)
+{
+    TAddrNode* c = add(Controllers, 1);
+    TfrmPlan* w = openPlanWindow();
+
+    // A new plan with a picture that cannot be loaded: an error, no plan, no dialog.
+    QFile bad(path("bad.jpg"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("garbage");
+    bad.close();
+    prompts.openAnswers.push_back(path("bad.jpg"));
+    w->Command(QStringLiteral("mnuPlan_New"))->trigger();
+    EXPECT_EQ(objects->PlansList->Count(), 0);
+    EXPECT_EQ(prompts.texts(QStringLiteral("error")).size(), 1);
+
+    // A multi-line description is kept on one line.
+    newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"),
+            QStringLiteral("первая\nвторая"));
+    ASSERT_EQ(objects->PlansList->Count(), 1);
+    TPlan* plan = w->CurrentPlan();
+    EXPECT_EQ(plan->Description, QStringLiteral("первая вторая"));
+    ASSERT_TRUE(w->DropNodes({c}, w->FittedRect().bottomRight() - QPoint(1, 1)));
+    const QPoint placed(plan->Item(0)->X, plan->Item(0)->Y);
+    const QString image = plan->Image();
+
+    // The plan's own copy chosen again: nothing changes.
+    prompts.openAnswers.push_back(plan->ImagePath());
+    okNextDialog([this] { properties->btnChangeBkImage->click(); });
+    w->Command(QStringLiteral("mnuPlan_Properties"))->trigger();
+    EXPECT_EQ(plan->Image(), image);
+
+    // A damaged picture chosen for the plan: refused, the placements kept.
+    prompts.openAnswers.push_back(path("bad.jpg"));
+    okNextDialog([this] { properties->btnChangeBkImage->click(); });
+    w->Command(QStringLiteral("mnuPlan_Properties"))->trigger();
+    EXPECT_EQ(plan->Image(), image);
+    EXPECT_EQ(QPoint(plan->Item(0)->X, plan->Item(0)->Y), placed);
+
+    // A smaller picture: the objects come onto its border, the window shows it.
+    prompts.openAnswers.push_back(picture("small.bmp", QSize(100, 50)));
+    okNextDialog([this] { properties->btnChangeBkImage->click(); });
+    w->Command(QStringLiteral("mnuPlan_Properties"))->trigger();
+    EXPECT_NE(plan->Image(), image);
+    EXPECT_EQ(w->Background().size(), QSize(100, 50));
+    EXPECT_LE(plan->Item(0)->X, 100);
+    EXPECT_LE(plan->Item(0)->Y, 50);
+}
+
+TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
+{
+    TfrmPlan* w = openPlanWindow();
+    newPlan(w, picture("one.bmp", QSize(400, 300)), QStringLiteral("Первый"));
+    newPlan(w, picture("two.bmp", QSize(300, 400)), QStringLiteral("Второй"));
+    auto* list = w->findChild<QTreeView*>(QStringLiteral("vtvPlansList"));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    ASSERT_EQ(w->CurrentPlan(), objects->PlansList->Item(0));
+
+    const QPoint at = list->visualRect(list->model()->index(1, 0)).center();
+    QCursor::setPos(list->viewport()->mapToGlobal(at));
+    struct Case
+    {
+        const char* format;
+        TPlan* current;
+    };
+    const Case cases[] = {
+        {"text/plain", objects->PlansList->Item(0)},
+        {"application/x-nodiplan-nodes", objects->PlansList->Item(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        QMimeData data;
+        data.setData(QLatin1String(c.format), "1");
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), c.current == objects->PlansList->Item(1));
+        QTest::qWait(1200);
+        // The hover carries any drag to the plan; only a node list's drag is taken.
+        EXPECT_EQ(w->CurrentPlan(), objects->PlansList->Item(1));
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(list->viewport(), &leave);
+        list->setCurrentIndex(list->model()->index(0, 0));
+    }
+}
+
+TEST_F(PlanFormTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt)
+{
+    // The emulator plays detector 3 of bus unit 1 of controller 1 with zone 5.
+    const QString line = path("line");
+    qputenv("NODI_PORTS", line.toLocal8Bit());
+    TAddrNode* c = add(Controllers, 1);
+    TAddrNode* bus = add(BusUnits, 1, c);
+    TAddrNode* d = add(Detectors, 3, bus);
+    ASSERT_TRUE(QFile::copy(d->NodeFilePath(), path("dev.ini")));
+    {
+        IniFile dev(path("dev.ini"));
+        dev.writeString("3003sub1", "ParameterValue", "5");
+        ASSERT_TRUE(dev.updateFile());
+    }
+    ASSERT_TRUE(
+        testsupport::writeFile(path("sim.ini"), "[Device 01.01.03]\r\nParameters=dev.ini\r\n"));
+    QProcess sim;
+    sim.start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"), {"--link", line, path("sim.ini")});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    struct Stop
+    {
+        QProcess& p;
+        ~Stop()
+        {
+            p.terminate();
+            p.waitForFinished(5000);
+            qunsetenv("NODI_PORTS");
+        }
+    } stop{sim};
+    // The configurator's window would wait for the user: the same line runs as a batch read,
+    // which takes the device's values into the node file as the user's read and save would.
+    const QString prog = Paths::programFolder();
+    const auto companion = [&](const QString& then) {
+        ASSERT_TRUE(testsupport::writeFile(
+            prog + "NK.exe",
+            ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + prog + "NK.exe.args\"\n" + then + "\n")
+                .toUtf8()));
+        QFile::setPermissions(prog + "NK.exe",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(prog + "NK.exe.args");
+    };
+    const auto after = [&](const QString& word) {
+        const QStringList args = QString::fromUtf8(testsupport::readFile(prog + "NK.exe.args"))
+                                     .split('\n', Qt::SkipEmptyParts);
+        const int at = int(args.indexOf(word));
+        return at < 0 ? QString() : args.value(at + 1);
+    };
+    companion("[ \"$1\" = \"-dialog\" ] && shift\nexec \"" NODI_PROGRAM_DIR
+              "/Nodiconf\" -read -usereturncode \"$@\"");
+
+    TfrmPlan* w = openPlanWindow();
+    newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    ASSERT_TRUE(w->DropNodes({d}, w->FittedRect().center()));
+    for (QAction* a : w->findChild<QToolButton*>("tlbtnComPort")->menu()->actions())
+        if (a->text() == line)
+            a->trigger();
+    ASSERT_EQ(w->PortName(), line);
+    w->findChild<QAction*>("pmiBaudrate_9600")->trigger();
+    w->SelectObject(w->CurrentPlan()->Item(0));
+
+    // Ctrl+Enter as the menu command: the window's port and rate, then the node read anew.
+    QTest::keyClick(pbx(w), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(after("-port"), line);
+    EXPECT_EQ(after("-baudrate"), "9600");
+    EXPECT_EQ(after("-node"), "3");
+    EXPECT_EQ(d->ZonesText(), "5");
+    EXPECT_TRUE(prompts.texts("error").isEmpty())
+        << prompts.texts("error").join("\n").toStdString();
+
+    // A node file gone after the run is reported; the node keeps its values.
+    companion("rm -f \"" + d->NodeFilePath() + "\"");
+    w->SelectObject(w->CurrentPlan()->Item(0));
+    w->Command("mnuPlan_OpenEditor")->trigger();
+    EXPECT_EQ(after("-baudrate"), "9600");
+    EXPECT_EQ(prompts.texts("error").size(), 1);
+    EXPECT_TRUE(prompts.texts("error").value(0).startsWith("Не возможно обновить данные элемента"));
+    EXPECT_EQ(d->ZonesText(), "5");
+
+    // A double click opens it 150 ms later; on empty picture space nothing opens.
+    companion("exit 0");
+    QTest::mouseClick(pbx(w), Qt::LeftButton, {}, w->FittedRect().topLeft() + QPoint(2, 2));
+    w->pbxPlanDblClick();
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(prog + "NK.exe.args"));
+    w->SelectObject(w->CurrentPlan()->Item(0));
+    w->pbxPlanDblClick();
+    QTest::qWait(300);
+    EXPECT_EQ(after("-node"), "3");
+}
+
+} // namespace
