@@ -104,6 +104,13 @@ void TfrmProgress::StepIt()
     ui->lblPercent->repaint();
 }
 
+void TfrmProgress::FillBar()
+{
+    m_state.Fill();
+    showState();
+    ui->lblPercent->repaint();
+}
+
 void TfrmProgress::ShowTransferError(const QString& text)
 {
     Prompts::instance().alert(parentWidget() ? parentWidget()->window() : this);

@@ -41,6 +41,7 @@ class TfrmAddNode;
 class TfrmChangeAddress;
 class TfrmGroup;
 class TfrmGroupRename;
+class TfrmProgress;
 class TNetwork;
 class TNodeListModel;
 class TNodesBuffer;
@@ -62,6 +63,9 @@ struct TStructureContext
     TfrmGroupRename* GroupRename = nullptr;
     TfrmGroup* Group = nullptr;
     TfrmChangeAddress* ChangeAddress = nullptr;
+    // The device progress window of the batch runs and the topology read; none: no device
+    // command runs.
+    TfrmProgress* Progress = nullptr;
 };
 
 class TfrmStructure : public TListedForm, private INodeDeletionListener
@@ -120,6 +124,20 @@ public:
     void BaudrateItemClick(QAction* item);
     void pumBaudratePopup();
 
+    // The device commands: read or write the current controller's branch or the selected nodes
+    // through the configurator's batch mode, one node after the other.
+    void mnuStructure_ReadSystemClick() { ReadSystem(); }
+    void mnuStructure_WriteSystemClick() { WriteSystem(); }
+    void mnuStructure_ReadSelectedClick() { ReadSelected(); }
+    void mnuStructure_WriteSelectedClick() { WriteSelected(); }
+    bool ReadSystem();
+    bool WriteSystem();
+    bool ReadSelected();
+    bool WriteSelected();
+    // One run over the nodes; true when every node went through without a reported error.
+    bool ReadNodesFromDevices(const std::vector<TAddrNode*>& nodes);
+    bool WriteNodesToDevices(const std::vector<TAddrNode*>& nodes);
+
 signals:
     // In-place editing of a name ended with this text; the rename command applies it.
     void captionEdited(TAddrNode* node, const QString& text);
@@ -138,6 +156,9 @@ private:
     void setContextEnabled(const char* name, bool on);
     void fillPortMenus();
     void queueSelectionRefresh();
+    void connectDeviceCommands();
+    bool runBatch(quint8 operation, const std::vector<TAddrNode*>& nodes);
+    bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write);
 
     std::unique_ptr<Ui::TfrmStructure> ui;
     TStructureContext m_context;
@@ -160,4 +181,7 @@ private:
     QToolButton* tlbtnBaudrate = nullptr;
     QToolButton* tlbView = nullptr;
     bool m_refreshQueued = false;
+    // A device command is running in this window.
+    bool m_deviceRun = false;
+    bool m_cancelled = false;
 };

@@ -22,6 +22,7 @@
 #include "untNodesBuffer.h"
 #include "untNodesClasses.h"
 #include "untProject.h"
+#include "untProgress.h"
 #include "untProjectPassword.h"
 #include "untResLib.h"
 #include "untStructure.h"
@@ -66,6 +67,8 @@ protected:
         context.GroupRename = groupRename.get();
         context.Group = group.get();
         context.ChangeAddress = changeAddress.get();
+        deviceProgress = std::make_unique<TfrmProgress>(main.get());
+        context.Progress = deviceProgress.get();
         main->SetStructureWindowFactory(
             [this](TfrmMain* m, unsigned n) { return new TfrmStructure(m, n, context); });
         main->SetComponentsBoxFactory([this](TfrmMain* m, unsigned) {
@@ -81,6 +84,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         objects.reset();
         changeAddress.reset();
+        deviceProgress.reset();
         group.reset();
         groupRename.reset();
         addNode.reset();
@@ -157,5 +161,6 @@ protected:
     std::unique_ptr<TfrmGroupRename> groupRename;
     std::unique_ptr<TfrmGroup> group;
     std::unique_ptr<TfrmChangeAddress> changeAddress;
+    std::unique_ptr<TfrmProgress> deviceProgress;
     TStructureContext context;
 };

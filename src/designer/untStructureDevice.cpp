@@ -1,0 +1,195 @@
+// The structure window's device commands: the batch read and write of nodes through the
+// configurator.
+
+#include "untBatchNodes.h"
+#include "untMain.h"
+#include "untNodeKinds.h"
+#include "untProgress.h"
+#include "untStructure.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+// The controller, then each of its children in container order, each parent child followed at
+// once by its own children.
+std::vector<TAddrNode*> systemNodes(TAddrNode* controller)
+{
+    std::vector<TAddrNode*> nodes;
+    if (!controller)
+        return nodes;
+    nodes.push_back(controller);
+    auto* parent = dynamic_cast<TParentAddrNode*>(controller);
+    if (!parent)
+        return nodes;
+    const TAddrNodeContainer* children = parent->Children();
+    for (int i = 0; i < children->Count(); ++i) {
+        TAddrNode* child = children->Item(i);
+        nodes.push_back(child);
+        if (auto* unit = dynamic_cast<TParentAddrNode*>(child))
+            for (int j = 0; j < unit->Children()->Count(); ++j)
+                nodes.push_back(unit->Children()->Item(j));
+    }
+    return nodes;
+}
+
+} // namespace
+
+void TfrmStructure::connectDeviceCommands()
+{
+    const std::pair<const char*, void (TfrmStructure::*)()> handlers[] = {
+        {"mnuStructure_ReadSystem", &TfrmStructure::mnuStructure_ReadSystemClick},
+        {"mnuStructure_WriteSystem", &TfrmStructure::mnuStructure_WriteSystemClick},
+        {"mnuStructure_ReadSelected", &TfrmStructure::mnuStructure_ReadSelectedClick},
+        {"mnuStructure_WriteSelected", &TfrmStructure::mnuStructure_WriteSelectedClick},
+    };
+    for (const auto& [name, handler] : handlers)
+        if (QAction* item = Command(QLatin1String(name)))
+            connect(item, &QAction::triggered, this, handler);
+}
+
+bool TfrmStructure::ReadSystem()
+{
+    TAddrNode* controller = CurrentController();
+    if (!controller)
+        return false;
+    return runBatch(TfrmProgress::opReadSystem, systemNodes(controller));
+}
+
+bool TfrmStructure::WriteSystem()
+{
+    TAddrNode* controller = CurrentController();
+    if (!controller)
+        return false;
+    return runBatch(TfrmProgress::opWriteSystem, systemNodes(controller));
+}
+
+bool TfrmStructure::ReadSelected()
+{
+    return runBatch(TfrmProgress::opReadSelected, SelectedNodes());
+}
+
+bool TfrmStructure::WriteSelected()
+{
+    return runBatch(TfrmProgress::opWriteSelected, SelectedNodes());
+}
+
+bool TfrmStructure::runBatch(quint8 operation, const std::vector<TAddrNode*>& nodes)
+{
+    TfrmProgress* progress = m_context.Progress;
+    if (!progress || m_deviceRun)
+        return false;
+    // The progress window is application-modal: from here until the user closes it no other
+    // window takes input, so no node of the list can be deleted under the run.
+    progress->SetOperation(operation);
+    progress->SetPhase(0);
+    m_cancelled = false;
+    // A batch run is cancelled in the configurator's own window; the flag only keeps the
+    // progress window open until the run has ended.
+    progress->BeginRun(&m_cancelled);
+    progress->btnCancel()->setVisible(false);
+    progress->btnClose()->setVisible(true);
+    progress->btnClose()->setEnabled(false);
+    progress->btnSaveLog()->setEnabled(false);
+
+    progress->SetMaximum(int(nodes.size()));
+    progress->SetPhase(1);
+    m_deviceRun = true;
+    const bool write =
+        operation == TfrmProgress::opWriteSystem || operation == TfrmProgress::opWriteSelected;
+    const bool result = write ? WriteNodesToDevices(nodes) : ReadNodesFromDevices(nodes);
+    m_deviceRun = false;
+
+    progress->EndRun();
+    progress->raise();
+    return result;
+}
+
+bool TfrmStructure::ReadNodesFromDevices(const std::vector<TAddrNode*>& nodes)
+{
+    return nodesToDevices(nodes, false);
+}
+
+bool TfrmStructure::WriteNodesToDevices(const std::vector<TAddrNode*>& nodes)
+{
+    return nodesToDevices(nodes, true);
+}
+
+bool TfrmStructure::nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write)
+{
+    TfrmProgress* progress = m_context.Progress;
+    bool success = true;
+    const QString port = PortName();
+    const auto pump = [] { QCoreApplication::processEvents(); };
+    progress->lblCurrent()->setText(QStringLiteral("Подключение к порту ") + port);
+    pump();
+    if (!TestPort()) {
+        progress->AddLogLine(QStringLiteral(" - Порт ") + port +
+                             (write ? QStringLiteral(" недоступен. Операция записи отменена")
+                                    : QStringLiteral(" недоступен. Операция чтения отменена")));
+        return false;
+    }
+    progress->AddLogLine(write ? QStringLiteral(" - Начало записи")
+                               : QStringLiteral(" - Начало чтения"));
+    const int n = int(nodes.size());
+    int read = 0;
+    for (int i = 0; i < n && !m_cancelled; ++i) {
+        TAddrNode* node = nodes[size_t(i)];
+        const TCompanionNode companion = TCompanionNode::FromNode(*node);
+        progress->lblCurrent()->setText(
+            (write ? QStringLiteral("Запись: ") : QStringLiteral("Чтение: ")) + companion.Name +
+            QStringLiteral(" (") + QString::number(i + 1) + QStringLiteral(" из ") +
+            QString::number(n) + QLatin1Char(')'));
+        progress->raise();
+        pump();
+        quint32 code = 0;
+        const bool started =
+            MainForm() &&
+            MainForm()->RunAndWait(BatchNodes::Command(companion, write, port, BaudRate()), &code,
+                                   false);
+        if (!started) {
+            progress->AddLogLine(write ? QStringLiteral(" - Не возможно создать процесс записи")
+                                       : QStringLiteral(" - Не возможно создать процесс чтения"));
+            progress->raise();
+            // The nodes read before are reloaded already: the windows show them.
+            if (!write && read > 0 && MainForm())
+                MainForm()->RefreshStructureWindows(true);
+            return false;
+        }
+        progress->StepIt();
+        const BatchNodes::Outcome outcome = BatchNodes::ExitCodeOutcome(code, write, companion);
+        if (!outcome.Line.isEmpty())
+            progress->AddLogLine(outcome.Line);
+        if (outcome.Cancels)
+            m_cancelled = true;
+        if (outcome.ClearsSuccess)
+            success = false;
+        if (!write) {
+            if (!node->LoadFromNodeFile())
+                progress->AddLogLine(
+                    QStringLiteral(" - Не возможно обновить данные элемента. Узел: ") +
+                    companion.Caption());
+            ++read;
+        }
+        progress->raise();
+        pump();
+    }
+    progress->lblCurrent()->setText(write ? QStringLiteral("Запись завершена")
+                                          : QStringLiteral("Чтение завершено"));
+    progress->FillBar();
+    pump();
+    if (!write && MainForm())
+        MainForm()->RefreshStructureWindows(true);
+    if (!m_cancelled) {
+        if (write)
+            progress->AddLogLine(success ? QStringLiteral(" - Запись успешно завершена")
+                                         : QStringLiteral(" - Запись завершена с ошибками"));
+        else
+            progress->AddLogLine(success ? QStringLiteral(" - Чтение успешно завершено")
+                                         : QStringLiteral(" - Чтение завершено с ошибками"));
+    }
+    return success;
+}
