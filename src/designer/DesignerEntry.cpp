@@ -103,6 +103,7 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     context.Group = &frmGroup;
     context.ChangeAddress = &frmChangeAddress;
     context.Progress = &frmProgress;
+    context.InnerProgress = &frmInnerProgress;
     frmMain.SetStructureWindowFactory([context](TfrmMain* main, unsigned number) {
         return new TfrmStructure(main, number, context);
     });

@@ -42,6 +42,7 @@ class TfrmChangeAddress;
 class TfrmGroup;
 class TfrmGroupRename;
 class TfrmProgress;
+class IInnerProgress;
 class TNetwork;
 class TNodeListModel;
 class TNodesBuffer;
@@ -66,6 +67,8 @@ struct TStructureContext
     // The device progress window of the batch runs and the topology read; none: no device
     // command runs.
     TfrmProgress* Progress = nullptr;
+    // The progress window of the model's long operations; none: the addressing shows none.
+    IInnerProgress* InnerProgress = nullptr;
 };
 
 class TfrmStructure : public TListedForm, private INodeDeletionListener
@@ -137,6 +140,9 @@ public:
     // One run over the nodes; true when every node went through without a reported error.
     bool ReadNodesFromDevices(const std::vector<TAddrNode*>& nodes);
     bool WriteNodesToDevices(const std::vector<TAddrNode*>& nodes);
+    // Gives the devices of the loops chosen by the focus and the selection their addresses,
+    // after the user's yes.
+    void mnuStructure_AddressingClick();
 
 signals:
     // In-place editing of a name ended with this text; the rename command applies it.

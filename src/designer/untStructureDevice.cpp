@@ -1,8 +1,11 @@
 // The structure window's device commands: the batch read and write of nodes through the
 // configurator.
 
+#include "Prompts.h"
+#include "untAddrNodeContainer.h"
 #include "untBatchNodes.h"
 #include "untMain.h"
+#include "untModelWindows.h"
 #include "untNodeKinds.h"
 #include "untProgress.h"
 #include "untStructure.h"
@@ -45,6 +48,7 @@ void TfrmStructure::connectDeviceCommands()
         {"mnuStructure_WriteSystem", &TfrmStructure::mnuStructure_WriteSystemClick},
         {"mnuStructure_ReadSelected", &TfrmStructure::mnuStructure_ReadSelectedClick},
         {"mnuStructure_WriteSelected", &TfrmStructure::mnuStructure_WriteSelectedClick},
+        {"mnuStructure_Addressing", &TfrmStructure::mnuStructure_AddressingClick},
     };
     for (const auto& [name, handler] : handlers)
         if (QAction* item = Command(QLatin1String(name)))
@@ -192,4 +196,89 @@ bool TfrmStructure::nodesToDevices(const std::vector<TAddrNode*>& nodes, bool wr
                                          : QStringLiteral(" - Чтение завершено с ошибками"));
     }
     return success;
+}
+
+namespace {
+
+// The loops of a controller's bus units, in container order; a child that carries no loop is
+// passed over.
+void addLoopsOf(TAddrNode* controller, std::vector<TAddrNodeContainer*>& loops)
+{
+    auto* parent = dynamic_cast<TParentAddrNode*>(controller);
+    if (!parent)
+        return;
+    for (int i = 0; i < parent->Children()->Count(); ++i)
+        if (auto* unit = dynamic_cast<TParentAddrNode*>(parent->Children()->Item(i)))
+            loops.push_back(unit->Children());
+}
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QStringLiteral("\"?");
+}
+
+} // namespace
+
+void TfrmStructure::mnuStructure_AddressingClick()
+{
+    TAddrNodeContainer* focused = FocusedContainer();
+    if (!focused)
+        return;
+    const std::vector<TAddrNode*> selected = SelectedNodes();
+    std::vector<TAddrNodeContainer*> loops;
+    QString question;
+    const QString allLoops =
+        QStringLiteral("Выполнить автоматическую адресацию во всех шлейфах прибора ");
+    switch (focused->OwnerLevel()) {
+    case 0:
+        if (selected.size() != 1)
+            return;
+        addLoopsOf(selected.front(), loops);
+        question = allLoops + quoted(selected.front()->Name());
+        break;
+    case 1:
+        if (selected.empty()) {
+            addLoopsOf(focused->Owner(), loops);
+            question = allLoops + quoted(focused->Owner()->Name());
+        } else {
+            for (TAddrNode* node : selected)
+                if (auto* unit = dynamic_cast<TParentAddrNode*>(node))
+                    loops.push_back(unit->Children());
+            question = QStringLiteral("Выполнить автоматическую адресацию в выделеных шлейфах?");
+        }
+        break;
+    case 2:
+        loops.push_back(focused);
+        question = QStringLiteral("Выполнить автоматическую адресацию в шлейфе ") +
+                   quoted(focused->Owner()->Name());
+        break;
+    default:
+        return;
+    }
+    if (!Prompts::instance().confirm(this, windowTitle(), question))
+        return;
+    IInnerProgress* progress = m_context.InnerProgress;
+    if (progress) {
+        progress->SetOperation(TInnerOperation::AddressNodes);
+        progress->SetMaximum(int(loops.size()));
+        progress->Show();
+    }
+    QString firstError;
+    for (TAddrNodeContainer* loop : loops) {
+        if (progress)
+            progress->StepIt();
+        QCoreApplication::processEvents();
+        QString error;
+        if (!loop->AutoAddressChildren(&error) && firstError.isEmpty())
+            firstError = error;
+    }
+    if (MainForm()) {
+        MainForm()->RefreshStructureWindows(false);
+        MainForm()->RefreshPlanWindows(false);
+    }
+    if (progress)
+        progress->Close();
+    // A node file that could not be written keeps that node's old address: the user hears of it.
+    if (!firstError.isEmpty())
+        Prompts::instance().error(this, firstError);
 }

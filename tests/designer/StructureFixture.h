@@ -69,6 +69,7 @@ protected:
         context.ChangeAddress = changeAddress.get();
         deviceProgress = std::make_unique<TfrmProgress>(main.get());
         context.Progress = deviceProgress.get();
+        context.InnerProgress = progress.get();
         main->SetStructureWindowFactory(
             [this](TfrmMain* m, unsigned n) { return new TfrmStructure(m, n, context); });
         main->SetComponentsBoxFactory([this](TfrmMain* m, unsigned) {
