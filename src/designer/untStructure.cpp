@@ -209,8 +209,8 @@ void TfrmStructure::buildCommands()
                QStringLiteral("Эмуляция адресации"), false);
     addCommand(service, "mnuStructure_ReadSimpleTopology",
                QStringLiteral("Чтение упрощенной &топологии"), QKeySequence(Qt::Key_F8),
-               ReadTopology, "tlbReadSimpleTopology", QStringLiteral("Чтение упрощенной топологии"),
-               false);
+               DesignerImages::ReadTopology, "tlbReadSimpleTopology",
+               QStringLiteral("Чтение упрощенной топологии"), false);
     service->addSeparator();
     addCommand(service, "mnuStructure_Report", QStringLiteral("Создание &отчета АСПС..."),
                key("Ctrl+R"), Report, "tlbReport", QStringLiteral("Создание отчета АСПС..."),

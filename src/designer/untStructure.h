@@ -143,6 +143,15 @@ public:
     // Gives the devices of the loops chosen by the focus and the selection their addresses,
     // after the user's yes.
     void mnuStructure_AddressingClick();
+    // Reads which bus units a controller without children has, and which devices each of them
+    // carries, and builds the nodes found.
+    void mnuStructure_ReadSimpleTopologyClick();
+    bool ReadTopology(TAddrNode* controller);
+    // Makes the nodes of one topology text (level 2 or 3) under the parent; a code that no
+    // catalogue type of the level can make at its address counts as unrecognised. False when a
+    // pair of the text is no hex number (the nodes before it stay).
+    bool CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
+                                 quint8& recognised, TAddrNode* parent);
 
 signals:
     // In-place editing of a name ended with this text; the rename command applies it.
@@ -165,7 +174,14 @@ private:
     void connectDeviceCommands();
     bool runBatch(quint8 operation, const std::vector<TAddrNode*>& nodes);
     bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write);
+    bool readTopologyLevel(class TDataTransfer& transfer, class TMsgHandler& handler, quint16 index,
+                           int count, int length, bool bus, QString& text);
 
+protected:
+    // Not while a device command of this window runs.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     std::unique_ptr<Ui::TfrmStructure> ui;
     TStructureContext m_context;
     TStructureTreeModel* m_tree = nullptr;

@@ -4,13 +4,16 @@
 #include "Prompts.h"
 #include "untAddrNodeContainer.h"
 #include "untBatchNodes.h"
+#include "untDataTransfer.h"
 #include "untMain.h"
 #include "untModelWindows.h"
 #include "untNodeKinds.h"
+#include "untNodesClasses.h"
 #include "untProgress.h"
 #include "untStructure.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +52,7 @@ void TfrmStructure::connectDeviceCommands()
         {"mnuStructure_ReadSelected", &TfrmStructure::mnuStructure_ReadSelectedClick},
         {"mnuStructure_WriteSelected", &TfrmStructure::mnuStructure_WriteSelectedClick},
         {"mnuStructure_Addressing", &TfrmStructure::mnuStructure_AddressingClick},
+        {"mnuStructure_ReadSimpleTopology", &TfrmStructure::mnuStructure_ReadSimpleTopologyClick},
     };
     for (const auto& [name, handler] : handlers)
         if (QAction* item = Command(QLatin1String(name)))
@@ -281,4 +285,168 @@ void TfrmStructure::mnuStructure_AddressingClick()
     // A node file that could not be written keeps that node's old address: the user hears of it.
     if (!firstError.isEmpty())
         Prompts::instance().error(this, firstError);
+}
+
+void TfrmStructure::closeEvent(QCloseEvent* event)
+{
+    if (m_deviceRun) {
+        event->ignore();
+        return;
+    }
+    TListedForm::closeEvent(event);
+}
+
+void TfrmStructure::mnuStructure_ReadSimpleTopologyClick()
+{
+    TAddrNode* controller = CurrentController();
+    QString text;
+    if (!controller)
+        text = QStringLiteral("Устройство не выбрано");
+    else if (controller->ClassName() != QLatin1String("TController"))
+        text = QStringLiteral("Не возможно выполнить данную операцию для устройств этого типа");
+    else if (auto* parent = dynamic_cast<TParentAddrNode*>(controller);
+             parent && parent->Children()->Count() > 0)
+        text = QStringLiteral("Устройство \"") + controller->Name() +
+               QStringLiteral("\" содержит дочерние элементы. Перед выполнением данной операции "
+                              "необходимо удалить все дочерние элементы из устройства. С целью "
+                              "предотвращения ошибок удаление необходимо выполнить вручную.");
+    if (!text.isEmpty()) {
+        Prompts::instance().information(this, windowTitle(), text);
+        return;
+    }
+    ReadTopology(controller);
+    if (MainForm())
+        MainForm()->RefreshStructureWindows(true);
+    UpdateDuplicateAddressInfo();
+}
+
+bool TfrmStructure::readTopologyLevel(TDataTransfer& transfer, TMsgHandler& handler, quint16 index,
+                                      int count, int length, bool bus, QString& text)
+{
+    QStringList requests;
+    for (int i = 1; i <= count; ++i)
+        handler.AddReadRequest(index, quint8(i), requests, quint8(length));
+    QStringList answers;
+    if (!transfer.Exchange(requests, answers, &m_cancelled) || m_cancelled)
+        return false;
+    QStringList data;
+    for (const QString& answer : answers) {
+        quint16 i = 0;
+        quint8 n = 0, sub = 0;
+        QString d;
+        // An answer of another length than asked would shift every address after it.
+        if (!TMsgHandler::ParseAnswer(answer, i, d, n, sub) || n != length)
+            return false;
+        data << d;
+    }
+    if (data.size() != count)
+        return false;
+    text = bus ? TController::BusTopologyText(data) : TController::DeviceTopologyText(data);
+    return true;
+}
+
+bool TfrmStructure::CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
+                                            quint8& recognised, TAddrNode* parent)
+{
+    unrecognised = 0;
+    recognised = 0;
+    auto* owner = dynamic_cast<TParentAddrNode*>(parent);
+    if (!owner || !m_context.Classes)
+        return false;
+    // At most one pair per address: a longer text never wraps past address 255.
+    const int pairs = qMin(int(text.size()) / 2, 256);
+    for (int address = 0; address < pairs; ++address) {
+        bool ok = false;
+        const uint code = text.mid(address * 2, 2).toUInt(&ok, 16);
+        if (!ok)
+            return false;
+        if (code == 0)
+            continue;
+        const TNodeTypeData* type =
+            m_context.Classes->FindType(quint8(code), quint8(level), quint8(address));
+        std::unique_ptr<TAddrNode> node;
+        if (type)
+            node = type->CreateNode(quint8(address), parent,
+                                    type->Name + QLatin1Char(' ') + QString::number(address),
+                                    owner->Children());
+        if (node) {
+            owner->Children()->Insert(std::move(node));
+            ++recognised;
+        } else {
+            ++unrecognised;
+        }
+    }
+    return true;
+}
+
+bool TfrmStructure::ReadTopology(TAddrNode* controller)
+{
+    TfrmProgress* progress = m_context.Progress;
+    if (!progress || m_deviceRun)
+        return false;
+    bool ok = true;
+    m_cancelled = false;
+    m_deviceRun = true;
+    progress->SetOperation(0);
+    progress->SetPhase(0);
+    progress->BeginRun(&m_cancelled);
+    progress->lblCurrent()->setText(QStringLiteral("Подготовка к чтению упрощенной топологии"));
+    const auto status = [progress](const QString& text) {
+        progress->AddLogLine(QStringLiteral(" - ") + text);
+        progress->lblCurrent()->setText(text);
+    };
+    {
+        TDataTransfer transfer(Capture());
+        transfer.OnProgress = [progress] { progress->StepIt(); };
+        transfer.OnError = [progress](const QString& text) { progress->ShowTransferError(text); };
+        TMsgHandler handler;
+        handler.Controller = controller->Address();
+        auto* parent = dynamic_cast<TParentAddrNode*>(controller);
+
+        progress->SetMaximum(TController::BusTopologyRequestCount);
+        progress->SetPhase(1);
+        status(QStringLiteral("Чтение упрощенной топологии уровня 2"));
+        QString text;
+        quint8 unrecognised = 0, recognised = 0;
+        ok = readTopologyLevel(transfer, handler, TController::BusTopologyRegister,
+                               TController::BusTopologyRequestCount,
+                               TController::BusTopologyItemCount, true, text) &&
+             CreateNodesFromTopology(text, 2, unrecognised, recognised, controller);
+        if (ok)
+            progress->AddLogLine(QStringLiteral(" - Распознано элементов: ") +
+                                 QString::number(recognised) + QStringLiteral(", не распознано: ") +
+                                 QString::number(unrecognised));
+        const int units = parent ? parent->Children()->Count() : 0;
+        if (ok && units > 0) {
+            status(QStringLiteral("Чтение упрощенной топологии уровня 3"));
+            // The bar starts again for the bus units' requests.
+            progress->SetMaximum(units * TController::DeviceTopologyRequestCount);
+            for (int i = 0; i < units && ok && !m_cancelled; ++i) {
+                TAddrNode* unit = parent->Children()->Item(i);
+                ok = readTopologyLevel(
+                         transfer, handler,
+                         quint16(TController::DeviceTopologyRegister + unit->Address()),
+                         TController::DeviceTopologyRequestCount,
+                         TController::DeviceTopologyItemCount, false, text) &&
+                     CreateNodesFromTopology(text, 3, unrecognised, recognised, unit);
+                if (ok)
+                    progress->AddLogLine(
+                        QStringLiteral(" - В элементе с адресом ") +
+                        QString::number(unit->Address()) +
+                        QStringLiteral(" распознано элементов: ") + QString::number(recognised) +
+                        QStringLiteral(", не распознано: ") + QString::number(unrecognised));
+            }
+        }
+    }
+    if (m_cancelled)
+        status(QStringLiteral("Чтение упрощенной топологии отменено пользователем"));
+    else if (ok)
+        status(QStringLiteral("Чтение упрощенной топологии успешно завершено"));
+    else
+        status(QStringLiteral("Чтение упрощенной топологии завершено с ошибками"));
+    progress->FillBar();
+    m_deviceRun = false;
+    progress->EndRun();
+    progress->raise();
+    return true;
 }
