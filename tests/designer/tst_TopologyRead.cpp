@@ -115,6 +115,70 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
                     .startsWith(QStringLiteral("Устройство \"К1\" содержит дочерние элементы.")));
 }
 
+TEST_F(TopologyReadTest, AnAnswerOfAnotherLengthFailsItsLevel)
+{
+    const QString hexUnit = QString::number(type(BusUnits)->Number, 16);
+    const struct
+    {
+        const char* objectLine;
+        bool levelTwo; // the failure comes at level 2
+    } cases[] = {
+        {"2420.03=00", true},                                     // short
+        {"2420.03=00000000000000000000000000000000000000", true}, // 19 bytes
+        {"2441.02=00", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objectLine);
+        TAddrNodeContainer* units = children(controller);
+        while (units->Count() > 0)
+            units->Remove(units->Item(0));
+        if (sim) {
+            sim->terminate();
+            sim->waitForFinished(5000);
+        }
+        startSim(QStringLiteral("[Device 01.00.00]\r\n%1\r\n[Device 01.01.80]\r\nType=%2\r\n")
+                     .arg(QLatin1String(c.objectLine), hexUnit));
+        window()->mnuStructure_ReadSimpleTopologyClick();
+        EXPECT_EQ(log().last(),
+                  QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"));
+        EXPECT_EQ(children(controller)->Count(), c.levelTwo ? 0 : 1);
+        EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+        deviceProgress->close();
+    }
+}
+
+TEST_F(TopologyReadTest, TopologyTextsAndTheNodesMade)
+{
+    const TNodeTypeData* unit = type(BusUnits);
+    const QString code = QStringLiteral("%1").arg(unit->Number, 2, 16, QLatin1Char('0'));
+    const struct
+    {
+        QString text;
+        bool ok;
+        int recognised, unrecognised;
+    } cases[] = {
+        {QStringLiteral("00") + code + QStringLiteral("00EE"), true, 1, 1},
+        // Address 0 is outside every bus unit's range: counted, not made.
+        {code, true, 0, 1},
+        // A pair that is no hex number ends the text; the node before it stays.
+        {QStringLiteral("00") + code + QStringLiteral("G1"), false, 1, 0},
+        // Never more than 256 addresses.
+        {QString(600, QLatin1Char('0')), true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        quint8 unrecognised = 9, recognised = 9;
+        EXPECT_EQ(
+            window()->CreateNodesFromTopology(c.text, 2, unrecognised, recognised, controller),
+            c.ok);
+        EXPECT_EQ(recognised, c.recognised);
+        EXPECT_EQ(unrecognised, c.unrecognised);
+        TAddrNodeContainer* units = children(controller);
+        while (units->Count() > 0)
+            units->Remove(units->Item(0));
+    }
+}
+
 TEST_F(TopologyReadTest, ASilentControllerEndsWithErrors)
 {
     startSim(QStringLiteral("[Device 01.00.00]\r\nSilent=1\r\n"));

@@ -463,10 +463,13 @@ class TopologyHandler : public AnswerHandler
 public:
     std::map<quint8, quint8> busUnits;
     std::map<quint8, std::map<quint8, quint8>> devices;
+    // The controller's own objects: an object line for a topology object answers in its place,
+    // so a description can play a wrong answer.
+    const ObjectStore* store = nullptr;
 
     std::optional<Reply> answer(const Request& request) override
     {
-        if (request.command != 0x01)
+        if (request.command != 0x01 || (store && store->contains(request.index, request.subIndex)))
             return std::nullopt;
         QByteArray data;
         if (request.index == 0x2420) {
@@ -502,6 +505,7 @@ void Simulator::installTopology(const std::map<Address, quint8>& types)
         if (!h) {
             h = std::make_shared<TopologyHandler>();
             Device& dev = addDevice(Address{controller, 0, 0});
+            h->store = &dev.store();
             dev.addHandler(0x2420, h);
             dev.addHandler(h);
         }
