@@ -111,6 +111,12 @@ void TfrmProgress::FillBar()
     ui->lblPercent->repaint();
 }
 
+void TfrmProgress::ResetBar()
+{
+    m_state.Reset();
+    showState();
+}
+
 void TfrmProgress::ShowTransferError(const QString& text)
 {
     Prompts::instance().alert(parentWidget() ? parentWidget()->window() : this);

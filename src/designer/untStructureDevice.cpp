@@ -420,6 +420,7 @@ bool TfrmStructure::ReadTopology(TAddrNode* controller)
         if (ok && units > 0) {
             status(QStringLiteral("Чтение упрощенной топологии уровня 3"));
             // The bar starts again for the bus units' requests.
+            progress->ResetBar();
             progress->SetMaximum(units * TController::DeviceTopologyRequestCount);
             for (int i = 0; i < units && ok && !m_cancelled; ++i) {
                 TAddrNode* unit = parent->Children()->Item(i);

@@ -88,7 +88,15 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
                  .arg(hexUnit, hexDetector, QString::number(a, 16).rightJustified(2, '0'),
                       QString::number(b, 16).rightJustified(2, '0'),
                       QString::number(b + 1, 16).rightJustified(2, '0')));
+    // The level-3 bar counts the bus units' requests from 0: never above 100 %.
+    int highest = 0;
+    QObject::connect(deviceProgress->prbProgress(), &QProgressBar::valueChanged, [&](int v) {
+        highest =
+            std::max(highest, v * 100 / std::max(1, deviceProgress->prbProgress()->maximum()));
+    });
     window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_LE(highest, 100);
+    EXPECT_EQ(deviceProgress->prbProgress()->maximum(), 16);
     EXPECT_EQ(branch(controller),
               (QStringList{QStringLiteral("1:") + unit->Name + QStringLiteral(" 1"),
                            QStringLiteral("3:") + unit->Name + QStringLiteral(" 3"),
