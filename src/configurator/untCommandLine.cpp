@@ -1,5 +1,6 @@
 #include "untCommandLine.h"
 
+#include "CommandWords.h"
 #include "NumberText.h"
 #include "Paths.h"
 
@@ -12,30 +13,6 @@ QString foundFile(const QString& word)
 {
     const QString found = Paths::findAsGivenOrInProgramFolder(word);
     return found.isEmpty() ? QString() : QFileInfo(found).absoluteFilePath();
-}
-
-// The words after position i up to the closing word (matched without regard to case) or the end
-// of the line, each followed by one blank, trimmed. Leaves i on the closing word or past the end.
-QString wordGroup(const QStringList& words, int& i, const QString& closing)
-{
-    QString text;
-    for (;;) {
-        ++i;
-        if (i >= words.size() || words.at(i).toLower() == closing)
-            break;
-        text += words.at(i) + QLatin1Char(' ');
-    }
-    return text.trimmed();
-}
-
-// The first item whose caption, lower-cased, equals the word lower-cased; empty when none does.
-QString menuItem(const QStringList& captions, const QString& word)
-{
-    const QString wanted = word.toLower();
-    for (const QString& caption : captions)
-        if (caption.toLower() == wanted)
-            return caption;
-    return {};
 }
 
 } // namespace
@@ -92,18 +69,18 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
             cl.OpenNotFound = hasNext(i) ? words.at(i + 1) : QString();
         }
         if (word == QLatin1String("-caption")) {
-            cl.Caption =
-                Title() + QStringLiteral(" : ") + wordGroup(words, i, QStringLiteral("/caption"));
+            cl.Caption = Title() + QStringLiteral(" : ") +
+                         CommandWords::Group(words, i, QStringLiteral("/caption"));
             cl.CaptionGiven = true;
             continue;
         }
         if (word == QLatin1String("-fullcaption")) {
-            cl.Caption = wordGroup(words, i, QStringLiteral("/fullcaption"));
+            cl.Caption = CommandWords::Group(words, i, QStringLiteral("/fullcaption"));
             cl.CaptionGiven = true;
             continue;
         }
         if (word == QLatin1String("-rootname") && hasNext(i)) {
-            cl.RootName = wordGroup(words, i, QStringLiteral("/rootname"));
+            cl.RootName = CommandWords::Group(words, i, QStringLiteral("/rootname"));
             continue;
         }
         std::optional<quint8>* address = nullptr;
@@ -124,13 +101,13 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
             continue;
         }
         if (word == QLatin1String("-port") && hasNext(i)) {
-            const QString item = menuItem(portNames, words.at(++i));
+            const QString item = CommandWords::MenuItem(portNames, words.at(++i));
             if (!item.isEmpty())
                 cl.Port = item;
             continue;
         }
         if (word == QLatin1String("-baudrate") && hasNext(i)) {
-            const QString item = menuItem(BaudRates(), words.at(++i));
+            const QString item = CommandWords::MenuItem(BaudRates(), words.at(++i));
             if (!item.isEmpty())
                 cl.Baudrate = item;
             continue;

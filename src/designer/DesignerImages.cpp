@@ -162,6 +162,21 @@ void padlock(QPainter& p, double scale)
     p.restore();
 }
 
+// A pencil at the lower right, lifted by `up` pixels.
+void pencil(QPainter& p, double up)
+{
+    p.setPen(QPen(QColor(120, 70, 20), 1));
+    p.setBrush(kYellow);
+    QPainterPath pen;
+    pen.moveTo(21.5, 10.5 + up);
+    pen.lineTo(23, 12 + up);
+    pen.lineTo(14, 21 + up);
+    pen.lineTo(11.5, 22 + up);
+    pen.lineTo(12.5, 19.5 + up);
+    pen.closeSubpath();
+    p.drawPath(pen);
+}
+
 void device(QPainter& p)
 {
     p.setPen(QPen(QColor(35, 40, 45), 1));
@@ -227,18 +242,7 @@ QPixmap ButtonPicture(int index)
         break;
     case SaveAs:
         floppy(p, QRectF(1.5, 1.5, 16, 16));
-        p.setPen(QPen(QColor(120, 70, 20), 1));
-        p.setBrush(kYellow);
-        {
-            QPainterPath pen;
-            pen.moveTo(21.5, 10.5);
-            pen.lineTo(23, 12);
-            pen.lineTo(14, 21);
-            pen.lineTo(11.5, 22);
-            pen.lineTo(12.5, 19.5);
-            pen.closeSubpath();
-            p.drawPath(pen);
-        }
+        pencil(p, 0);
         break;
     case Exit:
         p.setPen(QPen(QColor(100, 70, 40), 1));
@@ -327,14 +331,8 @@ QPixmap InnerOperationPicture(int operation)
         return ButtonPicture(Save);
     case 5:
         return ButtonPicture(StructureWindow);
-    case 6: // zone
-        p.setPen(QPen(kBlue, 1.5, Qt::DashLine));
-        p.setBrush(QColor(200, 220, 250));
-        p.drawRect(QRectF(2.5, 2.5, 19, 19));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kRed);
-        p.drawEllipse(QRectF(9, 9, 6, 6));
-        break;
+    case 6:
+        return ButtonPicture(Zone);
     case 7: { // rename
         QFont f = p.font();
         f.setBold(true);
@@ -348,20 +346,10 @@ QPixmap InnerOperationPicture(int operation)
     }
     case 8:
         return ButtonPicture(New);
-    case 9: // copy
-        sheet(p, QRectF(2.5, 2.5, 12, 15));
-        sheet(p, QRectF(9.5, 6.5, 12, 15));
-        break;
-    case 10: { // addressing
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(11);
-        p.setFont(f);
-        tree(p);
-        p.setPen(kRed);
-        p.drawText(QRectF(12, 0, 12, 10), Qt::AlignCenter, QStringLiteral("12"));
-        break;
-    }
+    case 9:
+        return ButtonPicture(Copy);
+    case 10:
+        return ButtonPicture(Addressing);
     default:
         break;
     }
@@ -447,18 +435,7 @@ QPixmap StructurePicture(int index)
     switch (index) {
     case OpenEditor:
         device(p);
-        p.setPen(QPen(QColor(120, 70, 20), 1));
-        p.setBrush(kYellow);
-        {
-            QPainterPath pen;
-            pen.moveTo(21.5, 2.5);
-            pen.lineTo(23.5, 4.5);
-            pen.lineTo(14, 14);
-            pen.lineTo(11, 15);
-            pen.lineTo(12, 12);
-            pen.closeSubpath();
-            p.drawPath(pen);
-        }
+        pencil(p, -8);
         break;
     case Cut:
         scissors(p);

@@ -114,28 +114,3 @@ std::vector<StructureLimits::TPlannedNode> TfrmAddNode::Additions() const
 {
     return StructureLimits::PlanAdditions(Count(), Addresses(), AddressIndex(), NameStem());
 }
-
-TWinSpinEdit* TfrmAddNode::wseNumber() const
-{
-    return ui->wseNumber;
-}
-QLineEdit* TfrmAddNode::edtName() const
-{
-    return ui->edtName;
-}
-QCheckBox* TfrmAddNode::chbUseFreeAddrsOnly() const
-{
-    return ui->chbUseFreeAddrsOnly;
-}
-QComboBox* TfrmAddNode::cbxAddress() const
-{
-    return ui->cbxAddress;
-}
-QLabel* TfrmAddNode::lblIsAddrFree() const
-{
-    return ui->lblIsAddrFree;
-}
-QPushButton* TfrmAddNode::btnAdd() const
-{
-    return ui->btnAdd;
-}

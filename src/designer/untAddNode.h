@@ -15,15 +15,9 @@
 namespace Ui {
 class TfrmAddNode;
 }
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class TAddrNodeContainer;
 class TNodeTypeData;
 class TResLib;
-class TWinSpinEdit;
 
 class TfrmAddNode : public QDialog
 {
@@ -54,13 +48,6 @@ public:
 
     void chbUseFreeAddrsOnlyClick();
     void cbxAddressChange();
-
-    TWinSpinEdit* wseNumber() const;
-    QLineEdit* edtName() const;
-    QCheckBox* chbUseFreeAddrsOnly() const;
-    QComboBox* cbxAddress() const;
-    QLabel* lblIsAddrFree() const;
-    QPushButton* btnAdd() const;
 
 private:
     std::unique_ptr<Ui::TfrmAddNode> ui;

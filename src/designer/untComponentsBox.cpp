@@ -2,6 +2,7 @@
 
 #include "DesignerImages.h"
 #include "ImageList.h"
+#include "untMain.h"
 #include "untNodesClasses.h"
 #include "untResLib.h"
 
@@ -96,6 +97,9 @@ TfrmComponentsBox::TfrmComponentsBox(TfrmMain* mainForm, const TNodesClasses* cl
                 [this, w](const QPoint& at) { pumComponentsBox->popup(w->mapToGlobal(at)); });
     }
     FormCreate();
+    // Below the main window's strip, at its left.
+    if (mainForm)
+        move(mainForm->frameGeometry().left(), mainForm->frameGeometry().bottom() + 8);
 }
 
 TfrmComponentsBox::~TfrmComponentsBox() = default;

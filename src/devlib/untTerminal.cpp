@@ -43,17 +43,33 @@ QPushButton* TfrmTerminal::btnClearTerminal() const
 
 void TfrmTerminal::Add(const QString& line)
 {
+    // A long read traces thousands of lines; laid out one by one in a memo nobody sees they
+    // would cost more than the exchanges themselves. They wait until the window shows.
+    if (!isVisible()) {
+        m_pending << line;
+        return;
+    }
     ui->memTerminal->appendPlainText(line);
+}
+
+void TfrmTerminal::flushPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    ui->memTerminal->appendPlainText(m_pending.join(QLatin1Char('\n')));
+    m_pending.clear();
 }
 
 QStringList TfrmTerminal::Lines() const
 {
     const QString text = ui->memTerminal->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    return lines + m_pending;
 }
 
 void TfrmTerminal::btnClearTerminalClick()
 {
+    m_pending.clear();
     ui->memTerminal->clear();
 }
 
@@ -74,6 +90,7 @@ void TfrmTerminal::chbAlwaysOnTopClick()
 
 void TfrmTerminal::showEvent(QShowEvent* event)
 {
+    flushPending();
     if (!m_placed) {
         m_placed = true;
         QRect area;

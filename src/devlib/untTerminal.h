@@ -55,7 +55,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The lines added while the window was hidden, shown when it shows.
+    void flushPending();
+
     std::unique_ptr<Ui::TfrmTerminal> ui;
+    QStringList m_pending;
     QPointer<QWidget> m_mainWindow;
     bool m_placed = false;
 };

@@ -125,14 +125,17 @@ void TfrmProgress::showOperation()
 
 void TfrmProgress::showPosition()
 {
+    // The bar paints itself at once when its value moves it visibly. The percentage is painted
+    // now as well, the operation keeps control until its next wait, but only when its text
+    // changes: a step repainted whole costs as much as a short exchange with the device.
     ui->prbProgress->setMaximum(m_state.Maximum());
     ui->prbProgress->setValue(m_state.Position());
-    ui->lblPercent->setText(m_state.PercentText());
-    // Painted now: the operation keeps control until its next wait.
-    if (isVisible()) {
-        ui->prbProgress->repaint();
+    const QString percent = m_state.PercentText();
+    if (percent == ui->lblPercent->text())
+        return;
+    ui->lblPercent->setText(percent);
+    if (isVisible())
         ui->lblPercent->repaint();
-    }
 }
 
 void TfrmProgress::btnCancelClick()

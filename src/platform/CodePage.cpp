@@ -52,12 +52,16 @@ QString decode(const QByteArray& bytes)
     return decode(bytes.constData(), bytes.size());
 }
 
+int encodeOtherChar(char16_t u)
+{
+    const auto& map = tables().fromUnicode;
+    const auto it = map.constFind(u);
+    return it == map.constEnd() ? -1 : int(it.value());
+}
+
 bool canEncode(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return true;
-    return tables().fromUnicode.contains(u);
+    return encodeChar(c.unicode()) >= 0;
 }
 
 qsizetype firstUnencodable(const QString& text)
@@ -75,22 +79,16 @@ bool canEncode(const QString& text)
 
 QByteArray encode(const QString& text, int* replaced)
 {
-    const auto& map = tables().fromUnicode;
     QByteArray out(text.size(), Qt::Uninitialized);
     char* o = out.data();
     int bad = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x80) {
-            o[i] = char(u);
-            continue;
-        }
-        const auto it = map.constFind(u);
-        if (it == map.constEnd()) {
+        const int b = encodeChar(text.at(i).unicode());
+        if (b < 0) {
             o[i] = '?';
             ++bad;
         } else {
-            o[i] = char(it.value());
+            o[i] = char(b);
         }
     }
     if (replaced)

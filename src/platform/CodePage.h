@@ -15,6 +15,18 @@ QString decode(const char* data, qsizetype size);
 // counted in *replaced (when given), so the caller can say that something was replaced.
 QByteArray encode(const QString& text, int* replaced = nullptr);
 
+// The code page 1251 byte of a character, or -1 when it has none.
+int encodeOtherChar(char16_t c);
+inline int encodeChar(char16_t c)
+{
+    if (c < 0x80)
+        return c;
+    // А..я, the bulk of every Russian text, stand in one run at 0xC0..0xFF.
+    if (c >= 0x410 && c <= 0x44F)
+        return c - 0x350;
+    return encodeOtherChar(c);
+}
+
 // True when every character of the text has a code page 1251 form.
 bool canEncode(const QString& text);
 bool canEncode(QChar c);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +106,24 @@ bool isPlainName(const QString& name)
         name.contains(QLatin1Char(':')) || name.contains(QChar(0)))
         return false;
     return true;
+}
+
+QString withDefaultExtension(const QString& fileName, const QString& extension)
+{
+    if (fileName.isEmpty() || extension.isEmpty())
+        return fileName;
+    const qsizetype nameStart =
+        std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) +
+        1;
+    QString name = fileName;
+    while (name.size() > nameStart + 1 && name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > nameStart && dot < name.size() - 1)
+        return name;
+    if (name.size() == nameStart)
+        return fileName;
+    return name + QLatin1Char('.') + extension;
 }
 
 } // namespace Paths

@@ -33,4 +33,9 @@ QString resolveNoCase(const QString& folder, const QString& relative);
 // kind, not "." or "..", no drive letter. Names read from files and joined onto paths must be.
 bool isPlainName(const QString& name);
 
+// A file name typed without extension gets the default one (without its dot: "html"):
+// "journal" -> "journal.html", "journal." -> "journal.html"; "journal.htm" and "my.journal"
+// keep theirs. Only the last component counts ("a.b/journal" has none).
+QString withDefaultExtension(const QString& fileName, const QString& extension);
+
 } // namespace Paths

@@ -1,5 +1,7 @@
 #include "Prompts.h"
 
+#include "Paths.h"
+
 namespace {
 Prompts* installed = nullptr;
 QString& title()
@@ -107,6 +109,13 @@ QString ScriptedPrompts::openFile(QWidget*, const QString& caption, const QStrin
     const QString a = openAnswers.front();
     openAnswers.pop_front();
     return a;
+}
+
+QString Prompts::saveFileWithExtension(QWidget* parent, const QString& caption,
+                                       const QString& folder, const QString& filter,
+                                       const QString& extension)
+{
+    return Paths::withDefaultExtension(saveFile(parent, caption, folder, filter), extension);
 }
 
 QString ScriptedPrompts::saveFile(QWidget*, const QString& caption, const QString& folder,

@@ -40,6 +40,11 @@ public:
                              const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& folder,
                              const QString& filter) = 0;
+    // A save dialog with a default extension (without its dot, "html"): a name typed without one
+    // gets it before the dialog asks about replacing an existing file. "" when cancelled.
+    virtual QString saveFileWithExtension(QWidget* parent, const QString& caption,
+                                          const QString& folder, const QString& filter,
+                                          const QString& extension);
     // Flashes the program's task-bar button once to draw the user to a message (nothing where
     // no window can be flashed).
     virtual void alert(QWidget* /*window*/) {}

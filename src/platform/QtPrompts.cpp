@@ -1,5 +1,7 @@
 #include "QtPrompts.h"
 
+#include "Paths.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -59,6 +61,18 @@ QString QtPrompts::saveFile(QWidget* parent, const QString& caption, const QStri
                             const QString& filter)
 {
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+QString QtPrompts::saveFileWithExtension(QWidget* parent, const QString& caption,
+                                         const QString& folder, const QString& filter,
+                                         const QString& extension)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(extension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return Paths::withDefaultExtension(dialog.selectedFiles().constFirst(), extension);
 }
 
 void QtPrompts::alert(QWidget* window)

@@ -16,6 +16,8 @@ public:
                      const QString& filter) override;
     QString saveFile(QWidget* parent, const QString& caption, const QString& folder,
                      const QString& filter) override;
+    QString saveFileWithExtension(QWidget* parent, const QString& caption, const QString& folder,
+                                  const QString& filter, const QString& extension) override;
     // QApplication::alert on the given window, else the active one, else the first visible
     // top-level window; nothing without a GUI application.
     void alert(QWidget* window) override;

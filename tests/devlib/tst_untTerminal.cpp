@@ -111,6 +111,26 @@ TEST(Terminal, ShowCloseClearAndStayOnTop)
 }
 
 // The link's trace lines appear in the terminal, over a real serial port to the emulator.
+TEST(Terminal, LinesAddedWhileHiddenAreKeptInOrderAndShownWithTheWindow)
+{
+    TfrmTerminal frm;
+    frm.Add(QStringLiteral("a"));
+    frm.Add(QStringLiteral("b"));
+    EXPECT_EQ(frm.Lines(), (QStringList{"a", "b"}));
+    frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+    frm.Add(QStringLiteral("c"));
+    EXPECT_EQ(frm.memTerminal()->toPlainText(), QStringLiteral("a\nb\nc"));
+    frm.close();
+    frm.Add(QStringLiteral("d"));
+    EXPECT_EQ(frm.Lines(), (QStringList{"a", "b", "c", "d"}));
+    // Clear takes the waiting lines too.
+    frm.btnClearTerminalClick();
+    EXPECT_TRUE(frm.Lines().isEmpty());
+    frm.show();
+    EXPECT_TRUE(frm.memTerminal()->toPlainText().isEmpty());
+}
+
 TEST(Terminal, ShowsTheTraceLinesOfALinkRun)
 {
     DevSim sim;

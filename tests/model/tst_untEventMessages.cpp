@@ -331,8 +331,9 @@ TEST(EventMessageText, OnlyLineBreaksAndBackslashesThatWouldReadBackWronglyAreEs
             const bool plain = !text.contains(QLatin1Char('\n')) &&
                                !text.contains(QLatin1String("\\n")) &&
                                !text.contains(QLatin1String("\\\\"));
-            if (plain)
+            if (plain) {
                 ASSERT_EQ(stored, text) << text.toStdString();
+            }
         }
     }
 }

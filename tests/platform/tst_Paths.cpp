@@ -25,6 +25,25 @@ TEST(Paths, PlainNames)
         EXPECT_FALSE(Paths::isPlainName(QString::fromUtf8(bad))) << bad;
 }
 
+TEST(Paths, DefaultExtensionOnlyForANameWithoutOne)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/журнал", "/tmp/журнал.html"},
+        {"/tmp/журнал.", "/tmp/журнал.html"},
+        {"/tmp/журнал.html", "/tmp/журнал.html"},
+        {"/tmp/журнал.HTM", "/tmp/журнал.HTM"},
+        {"/tmp/my.journal", "/tmp/my.journal"},
+        {"/tmp/v1.2/журнал", "/tmp/v1.2/журнал.html"},
+        {"C:\\v1.2\\журнал", "C:\\v1.2\\журнал.html"},
+        {"", ""},
+        {"/tmp/", "/tmp/"},
+    };
+    for (const auto& [typed, saved] : cases)
+        EXPECT_EQ(Paths::withDefaultExtension(QString::fromUtf8(typed), QStringLiteral("html")),
+                  QString::fromUtf8(saved))
+            << typed;
+}
+
 class PathsInFolder : public TempDirTest
 {
 protected:

@@ -3,7 +3,10 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -101,4 +104,48 @@ TEST(Prompts, AlertIsRecordedAndIsSafeWithOrWithoutAWindow)
     w.show();
     prompts.alert(nullptr);
     prompts.alert(&w);
+}
+
+class QtSaveDialog : public testsupport::TempDirTest
+{
+protected:
+    // Types a name into the save dialog and accepts it; answers a replace question with Yes and
+    // keeps its text.
+    QString save(const QString& typed, QStringList* questions)
+    {
+        QTimer timer;
+        bool typedIn = false;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    *questions << box->text();
+                    box->button(QMessageBox::Yes)->click();
+                    return;
+                }
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && !typedIn) {
+                    typedIn = true;
+                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                    return;
+                }
+            }
+        });
+        timer.start(20);
+        return QtPrompts().saveFileWithExtension(nullptr, QStringLiteral("Экспорт"), dir(),
+                                                 QStringLiteral("Веб-страница (*.html)"),
+                                                 QStringLiteral("html"));
+    }
+};
+
+TEST_F(QtSaveDialog, ANameWithoutExtensionGetsItBeforeTheDialogAsksAboutReplacing)
+{
+    ASSERT_TRUE(testsupport::writeFile(path(QStringLiteral("журнал.html")), "old"));
+    QStringList questions;
+    EXPECT_EQ(save(QStringLiteral("новый"), &questions), path(QStringLiteral("новый.html")));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(save(QStringLiteral("журнал"), &questions), path(QStringLiteral("журнал.html")));
+    ASSERT_EQ(questions.size(), 1) << "the existing page is not replaced without asking";
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("журнал.html")));
 }

@@ -190,6 +190,8 @@ Faults Faults::combined(const Faults& o) const
     f.refuseAll |= o.refuseAll;
     f.answerFromAttempt = qMax(f.answerFromAttempt, o.answerFromAttempt);
     f.delayMs = qMax(f.delayMs, o.delayMs);
+    if (o.silentFrom > 0 && (f.silentFrom == 0 || o.silentFrom < f.silentFrom))
+        f.silentFrom = o.silentFrom;
     f.refused.unite(o.refused);
     return f;
 }
@@ -211,6 +213,8 @@ bool Faults::set(const QString& faultText)
         strayStart = true;
     else if (name == QLatin1String("refuse"))
         refuseAll = true;
+    else if (name == QLatin1String("silent-from"))
+        silentFrom = value.toInt(&ok);
     else if (name == QLatin1String("from-attempt"))
         answerFromAttempt = value.toInt(&ok);
     else if (name == QLatin1String("delay"))
@@ -334,7 +338,10 @@ std::optional<Simulator::Output> Simulator::answerLine(const QByteArray& line,
     if (!dev)
         return std::nullopt; // nobody at that address
     const Faults f = m_faults.combined(dev->faults());
-    if (f.silent || request->attempt < f.answerFromAttempt)
+    // A device that falls silent in the middle of a run: the frames counted so far include this
+    // one.
+    if (f.silent || request->attempt < f.answerFromAttempt ||
+        (f.silentFrom > 0 && m_stats.frames >= f.silentFrom))
         return std::nullopt;
 
     Reply reply =

@@ -100,6 +100,7 @@ struct Faults
     bool refuseAll = false;    // every request refused
     int answerFromAttempt = 1; // attempts before this one get no answer
     int delayMs = 0;           // the answer starts this late
+    int silentFrom = 0;        // from this request frame on (counted from 1) no answer; 0: never
     QSet<quint32> refused;     // refused objects: index << 8 | sub-index, or index alone
                                // as 0x1000000 | index (every sub-index)
 
@@ -109,7 +110,8 @@ struct Faults
     // Both sets of faults at once.
     Faults combined(const Faults& other) const;
     // Sets one fault by its name ("silent", "garbled", "lower-case", "wrong-echo",
-    // "stray-start", "refuse", "from-attempt=K", "delay=MS"); false for an unknown name.
+    // "stray-start", "refuse", "from-attempt=K", "delay=MS", "silent-from=N"); false for an
+    // unknown name.
     bool set(const QString& faultText);
 };
 

@@ -23,7 +23,7 @@ int usage()
                  "  --device DEV   serve a serial device instead of a pseudo-terminal\n"
                  "  --baud N       pace the answers as a line of N baud (the device's rate)\n"
                  "  --fault NAME   silent, garbled, lower-case, wrong-echo, stray-start, refuse,\n"
-                 "                 from-attempt=K, delay=MS (for every device)\n"
+                 "                 from-attempt=K, delay=MS, silent-from=N (for every device)\n"
                  "  --verbose      log requests and answers on standard error\n");
     return 2;
 }

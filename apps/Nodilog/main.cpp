@@ -1,0 +1,74 @@
+// Nodilog, the journal reader: reads, merges, shows and exports a device's event journals. The
+// designer starts it on a controller or a bus unit, usually with the automatic read; it ends when
+// its window closes, always with exit code 0.
+
+#include "LogCommandLine.h"
+#include "Prompts.h"
+#include "QtPrompts.h"
+#include "ScriptedRun.h"
+#include "untMain.h"
+#include "untProcessCtrl.h"
+#include "untProgress.h"
+#include "untReadWizard.h"
+#include "untTerminal.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    // On a platform that cannot open its display the application object would abort the
+    // program; the journal reader has nothing to do without its window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("Nodilog: нет дисплея (DISPLAY не задан), окно показать негде\n", stderr);
+        return 1;
+    }
+
+    // The run-mode object comes first, reachable program-wide.
+    auto ctrl = std::make_unique<TProcessCtrl>();
+    TProcessCtrl::SetInstance(ctrl.get());
+    {
+        QApplication app(argc, argv);
+        // The application's title is the error boxes' caption.
+        Prompts::setApplicationTitle(nodilog::TLogCommandLine::Title());
+        QtPrompts prompts;
+        ScopedPrompts installed(&prompts);
+        // The program ends when its main window closes, not when the progress window does.
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        const auto showException = [](const QString& text) {
+            Prompts::instance().error(nullptr, text);
+        };
+        try {
+            nodilog::TfrmMain frmMain(ctrl.get());
+            QObject::connect(&frmMain, &nodilog::TfrmMain::Finished, &app, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+            TfrmProgress frmProgress(&frmMain, ctrl.get());
+            TfrmTerminal frmTerminal(&frmMain);
+            TfrmReadWizard frmReadWizard(&frmMain);
+            frmMain.SetProgress(&frmProgress);
+            frmMain.SetTerminal(&frmTerminal);
+            frmMain.SetReadWizard(&frmReadWizard);
+            frmMain.FormCreate(QApplication::arguments().mid(1));
+            // For tests only: a run that answers its windows by itself.
+            const QString script = qEnvironmentVariable("NODI_TEST_SCRIPT");
+            if (!script.isEmpty())
+                new nodilog::TScriptedRun(script, &frmMain, &frmProgress);
+            frmMain.show();
+            QApplication::exec();
+            frmMain.SetProgress(nullptr);
+            frmMain.SetTerminal(nullptr);
+            frmMain.SetReadWizard(nullptr);
+        } catch (const std::exception& e) {
+            showException(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            showException(QString());
+        }
+    }
+    TProcessCtrl::SetInstance(nullptr);
+    ctrl.reset();
+    return 0;
+}

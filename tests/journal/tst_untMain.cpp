@@ -1,0 +1,165 @@
+// The journal reader's main window, offscreen, found by its components' names.
+
+#include "CodePage.h"
+#include "Prompts.h"
+#include "TMultiGrid.h"
+#include "TestSupport.h"
+#include "Winspinedit.h"
+#include "untDataTransfer.h"
+#include "untLogReader.h"
+#include "untMain.h"
+#include "untMsgsList.h"
+#include "untProcessCtrl.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QToolBar>
+
+using nodilog::TfrmMain;
+using testsupport::findChild;
+
+namespace {
+
+class MainWindowTest : public testsupport::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        // The event descriptions of both reader types in the data folder.
+        for (const char* f : {"EventsType1.ini", "EventsType2.ini"})
+            ASSERT_TRUE(
+                QFile::copy(testsupport::dataFile(QStringLiteral("journal/") + f), path(f)));
+    }
+
+    std::unique_ptr<TfrmMain> start(QStringList words = {})
+    {
+        auto w = std::make_unique<TfrmMain>(&ctrl);
+        words << "-dir" << dir() << "/dir";
+        w->FormCreate(words);
+        w->SetOpenExported([this](const QString& file) { opened << file; });
+        return w;
+    }
+    QStringList messageTexts(const TfrmMain& w, int kind) const
+    {
+        QStringList t;
+        for (int i = 0; i < w.Messages()->Count(); ++i)
+            if (w.Messages()->GetMessage(i)->Kind == kind)
+                t << w.Messages()->GetMessage(i)->MessageText;
+        return t;
+    }
+
+    QStringList opened;
+    TProcessCtrl ctrl;
+    ScriptedPrompts prompts;
+    ScopedPrompts guard{&prompts};
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, TheTabShownIsTheJournalSaveExports)
+{
+    auto w = start();
+    auto* pages = findChild<QTabWidget>(w.get(), "lmdpcLog");
+    const struct
+    {
+        const char* tab;
+        TLog* log;
+        QString caption;
+    } tabs[] = {
+        {"lmdtsCommon", w->CompositeLog(), "Составной журнал"},
+        {"lmdtsFire", w->FireLog(), "Журнал пожаров"},
+        {"lmdtsMain", w->MainLog(), "Основной журнал"},
+    };
+    // At start: the composite journal, shown and current.
+    EXPECT_EQ(pages->currentWidget()->objectName(), "lmdtsCommon");
+    EXPECT_EQ(w->CurrentLog(), w->CompositeLog());
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.tab);
+        auto* page = findChild<QWidget>(w.get(), t.tab);
+        EXPECT_EQ(pages->tabText(pages->indexOf(page)), t.caption);
+        pages->setCurrentWidget(page);
+        EXPECT_EQ(w->CurrentLog(), t.log);
+
+        // Save exports the journal of that tab.
+        t.log->Clear();
+        t.log->Insert(std::make_unique<TLogEvent>(
+            "00000000", false, "Объект " + t.caption, nullptr,
+            QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9), Qt::UTC), "0102", "2A"));
+        const QString file = path(QStringLiteral("%1.html").arg(t.tab));
+        prompts.saveAnswers.push_back(file);
+        findChild<QAction>(w.get(), "tlbtnSave")->trigger();
+        const QByteArray page_ = testsupport::readFile(file);
+        const QString text =
+            page_.contains(t.caption.toUtf8()) ? QString::fromUtf8(page_) : CodePage::decode(page_);
+        EXPECT_TRUE(text.contains(t.caption)) << text.toStdString();
+        EXPECT_EQ(opened.value(opened.size() - 1), file);
+        EXPECT_TRUE(text.contains("Объект " + t.caption));
+        for (const auto& other : tabs) {
+            if (other.log != t.log) {
+                EXPECT_FALSE(text.contains("Объект " + other.caption));
+            }
+        }
+    }
+}
+
+TEST_F(MainWindowTest, AReaderTypeWithoutAReaderIsRefusedAndTheLastValidOneStays)
+{
+    auto w = start({"-type", "2"});
+    ASSERT_NE(w->Reader(), nullptr);
+    EXPECT_EQ(w->Reader()->ReaderType(), 2);
+    // A record keeps its description when the reader that loaded it goes.
+    const TEvent* fire = w->Reader()->FindEvent("01");
+    ASSERT_NE(fire, nullptr);
+    const QString text = fire->Text;
+    w->FireLog()->Insert(
+        std::make_unique<TLogEvent>("00000000", false, "", fire, QDateTime(), "", "01"));
+
+    auto* edit = findChild<TWinSpinEdit>(w.get(), "wseLogType");
+    EXPECT_EQ(edit->Value(), 2);
+    for (const int refused : {3, 0}) {
+        SCOPED_TRACE(refused);
+        edit->SetValue(refused);
+        EXPECT_EQ(w->LogType(), 2);
+        ASSERT_NE(w->Reader(), nullptr);
+        EXPECT_EQ(w->Reader()->ReaderType(), 2);
+        EXPECT_EQ(edit->Value(), 2);
+    }
+    EXPECT_EQ(messageTexts(*w, TMsgsList::mkError).size(), 2);
+    edit->SetValue(1);
+    EXPECT_EQ(w->Reader()->ReaderType(), 1);
+    ASSERT_TRUE(w->FireLog()->Item(0)->Event);
+    EXPECT_EQ(w->FireLog()->Item(0)->Event->Text, text);
+}
+
+TEST_F(MainWindowTest, BadOptionValuesAreNamedAndTheStartCompletes)
+{
+    auto w = start(
+        {"-type", "два", "-bus", "5", "-node", "узел", "-ctrlr", "1", "-type", "7", "-debug"});
+    // The start went through: reader, address, debug bar.
+    ASSERT_NE(w->Reader(), nullptr);
+    EXPECT_EQ(w->LogType(), 1);
+    EXPECT_EQ(w->Transfer()->Bus, 5);
+    EXPECT_EQ(w->Transfer()->Node, 0);
+    EXPECT_EQ(w->Transfer()->Controller, 1);
+    EXPECT_TRUE(findChild<QToolBar>(w.get(), "tlbDebug")->isVisibleTo(w.get()));
+    EXPECT_EQ(findChild<TWinSpinEdit>(w.get(), "wseBus")->Value(), 5);
+    const QStringList errors = messageTexts(*w, TMsgsList::mkError);
+    EXPECT_TRUE(errors.filter("-type").size() >= 1) << errors.join('|').toStdString();
+    EXPECT_EQ(errors.filter("-node").size(), 1);
+    EXPECT_EQ(errors.filter(" 7 ").size(), 1);
+    EXPECT_TRUE(w->MessagesPanelVisible());
+}
+
+TEST_F(MainWindowTest, TheClearToolButtonAndMenuCommandBothEmptyTheMessageJournal)
+{
+    auto w = start();
+    for (const char* name : {"tlbtnClearMsgs", "mnuMain_ClearMsgs"}) {
+        SCOPED_TRACE(name);
+        w->Messages()->AddMessage(TMsgsList::mkError, "a");
+        w->Messages()->AddMessage(TMsgsList::mkWarning, "b");
+        findChild<QAction>(w.get(), name)->trigger();
+        EXPECT_EQ(w->Messages()->Count(), 0);
+        EXPECT_EQ(findChild<TMultiGrid>(w.get(), "mgdMsgs")->RowCount(), 2);
+    }
+}
