@@ -21,8 +21,8 @@
 #include "untNodeKinds.h"
 #include "untNodesBuffer.h"
 #include "untNodesClasses.h"
-#include "untProject.h"
 #include "untProgress.h"
+#include "untProject.h"
 #include "untProjectPassword.h"
 #include "untResLib.h"
 #include "untStructure.h"
@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QPlainTextEdit>
 
 #include <memory>
 
@@ -149,6 +150,16 @@ protected:
         QString error;
         ASSERT_TRUE(ini.updateFile(&error)) << error.toStdString();
         ASSERT_TRUE(node->LoadFromNodeFile(&error)) << error.toStdString();
+    }
+
+    // The device progress window's log without the times of day.
+    QStringList log() const
+    {
+        QStringList lines;
+        for (const QString& l :
+             deviceProgress->memLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << l.mid(l.indexOf(QStringLiteral(" - ")));
+        return lines;
     }
 
     ScriptedPrompts prompts;

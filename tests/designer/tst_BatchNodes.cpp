@@ -113,15 +113,6 @@ protected:
                                                               QItemSelectionModel::Rows);
     }
 
-    // The log without the times.
-    QStringList log() const
-    {
-        QStringList lines;
-        for (const QString& l :
-             deviceProgress->memLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            lines << l.mid(l.indexOf(QStringLiteral(" - ")));
-        return lines;
-    }
     QString fileValue(TAddrNode* node, const QString& section)
     {
         IniFile ini(node->NodeFilePath());

@@ -45,14 +45,6 @@ protected:
         ASSERT_TRUE(sim->waitForReadyRead(5000));
         window()->Port()->setDeviceName(path("line"));
     }
-    QStringList log() const
-    {
-        QStringList lines;
-        for (const QString& l :
-             deviceProgress->memLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            lines << l.mid(l.indexOf(QStringLiteral(" - ")));
-        return lines;
-    }
     // The branch as "address:type name" lines, children indented.
     static QStringList branch(TAddrNode* node, const QString& indent = QString())
     {
