@@ -2,8 +2,10 @@
 // designer in batch mode ("-read" or "-write") it reads or writes one node without showing its
 // main window and reports the outcome through its exit code.
 
+#include "ConfiguratorDocument.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
+#include "SerialPort.h"
 #include "untCommandLine.h"
 #include "untMain.h"
 #include "untProcessCtrl.h"
@@ -11,9 +13,12 @@
 #include "untTerminal.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+using namespace nodiconf;
 
 namespace {
 
@@ -22,6 +27,22 @@ void showException(TProcessCtrl& ctrl, const QString& text)
 {
     if (!ctrl.IsBatch())
         Prompts::instance().error(nullptr, text);
+}
+
+// For tests only: the shown window reports its caption, the root of its tree and its port on
+// standard output, each after a tab, one line each, then "done", and closes.
+void reportAndClose(TfrmMain& frmMain)
+{
+    const auto line = [](const char* key, const QString& value) {
+        std::printf("%s\t%s\n", key, value.toUtf8().constData());
+    };
+    line("caption", frmMain.windowTitle());
+    const TDictionaryTree& tree = frmMain.Document()->Tree();
+    line("root", tree.index(0, 0).data().toString());
+    line("port", frmMain.VaComm()->deviceName());
+    std::puts("done");
+    std::fflush(stdout);
+    frmMain.close();
 }
 
 } // namespace
@@ -70,6 +91,8 @@ int main(int argc, char* argv[])
                 TfrmProgress frmProgress(&frmMain, ctrl.get());
                 frmMain.SetTerminal(&frmTerminal);
                 frmMain.SetProgress(&frmProgress);
+                if (!ctrl->IsBatch() && !qEnvironmentVariableIsEmpty("NODI_TEST_SCRIPT"))
+                    QTimer::singleShot(0, &frmMain, [&frmMain] { reportAndClose(frmMain); });
                 QApplication::exec();
                 frmMain.SetProgress(nullptr);
                 frmMain.SetTerminal(nullptr);

@@ -17,6 +17,8 @@
 #include <exception>
 #include <memory>
 
+using namespace nodilog;
+
 int main(int argc, char* argv[])
 {
     // On a platform that cannot open its display the application object would abort the

@@ -3,21 +3,26 @@
 #include "DeviceProgress.h"
 #include "DictionaryTree.h"
 #include "FormulaEngine.h"
-#include "RunHooks.h"
+#include "ProgressState.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untDictionary.h"
 
 #include <QList>
+#include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-class TDataTransfer;
 class TProcessCtrl;
 class TTraceLines;
+
+namespace nodiconf {
+
+class TDataTransfer;
+class TReplyDecoder;
 
 // One message of the configurator's journal: its kind (0 information, 1 warning, 2 error,
 // 4 confirmation), the tree node it points at (none, or gone once the tree is rebuilt), and the
@@ -31,65 +36,71 @@ struct TJournalEntry
 };
 
 // The configurator's document: the node parameter file being edited, its parameter tree, the
-// message journal's entries, the serial port with the request runner, and the formula engine,
-// with everything the main window does to them that needs no window: loading and saving the
-// file, the value check, compiling the formulas, and the device operations (read all, write all,
-// read and write the selected parameter, compare with the device) with their journal lines and
-// exit codes.
+// message journal's entries, the serial port with the request runner, the formula engine and the
+// progress of the device operations, with everything the main window does to them that needs no
+// window. Its work is kept in three places: the file and the value check
+// (ConfiguratorDocument.cpp), the device operations (DocumentOperations.cpp) and the decoding of
+// the device's answers (TReplyDecoder).
 //
-// The windows attach to it: the main window's tree views Tree and follows the focused node, its
-// journal grid mirrors the entries (OnMessage), the progress window derives from TDeviceProgress
-// and the terminal window gives its trace lines. The run mode and the exit code are the run-mode
-// object's (TProcessCtrl::Instance() when none is given).
-class TConfiguratorDocument
+// The document holds its state; windows read it through the accessors, change it through the
+// operations and setters, and follow it by the signals: the main window's tree views Tree() and
+// follows the focused node, its journal grid shows each message (MessageAdded), the progress
+// window shows Progress() and the terminal window gives its trace lines. The run mode, the exit
+// code and the journal lines of its parts are its run context's (the program's when none is
+// given; one of its own, interactive, when neither exists). How documents and windows talk:
+// docs/documents-and-windows.md.
+class TConfiguratorDocument : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit TConfiguratorDocument(TProcessCtrl* processCtrl = nullptr);
-    ~TConfiguratorDocument();
-    TConfiguratorDocument(const TConfiguratorDocument&) = delete;
-    TConfiguratorDocument& operator=(const TConfiguratorDocument&) = delete;
+    explicit TConfiguratorDocument(TProcessCtrl* processCtrl = nullptr, QObject* parent = nullptr);
+    ~TConfiguratorDocument() override;
 
     // --- What the document owns -------------------------------------------------------------
-    TDictionary Dictionary;
-    TDictionaryTree Tree;
-    QList<TJournalEntry> Messages;
-    // The serial-port component and its capture, as the port menus set them.
-    SerialPort Port;
-    SerialCapture Capture{&Port};
-    // The request runner over Capture and Dictionary; owned.
+    TDictionary& Dictionary() { return m_dictionary; }
+    const TDictionary& Dictionary() const { return m_dictionary; }
+    TDictionaryTree& Tree() { return m_tree; }
+    const TDictionaryTree& Tree() const { return m_tree; }
+    const QList<TJournalEntry>& Messages() const { return m_messages; }
+    // The serial-port component, as the port menus set it.
+    SerialPort& Port() { return m_port; }
+    // The request runner over the port and the data sheet; owned.
     TDataTransfer& Transfer() const { return *m_transfer; }
-    // The formula operations over Dictionary's argument table.
-    FormulaEngine Formulas;
+    // The formula operations over the data sheet's argument table.
+    FormulaEngine& Formulas() { return m_formulas; }
+    // The progress of the device operations, which the progress window shows.
+    TProgressState& Progress() { return m_progress; }
+    // The run context the document and its parts run in; the journal lines its parts add there
+    // come into Messages (pointing at the node being checked).
+    TProcessCtrl* RunContext() const { return m_processCtrl; }
 
     // --- What the windows give it (not owned; none is allowed) ------------------------------
-    // The progress window; without one a windowless progress is used.
-    void SetProgress(TDeviceProgress* progress) { m_progress = progress; }
-    TDeviceProgress& Progress() { return m_progress ? *m_progress : m_ownProgress; }
     // The terminal's lines, handed to the link before every device operation.
-    TTraceLines* TraceLines = nullptr;
-    // A message was added (the journal grid shows it).
-    std::function<void(const TJournalEntry&)> OnMessage;
-    // The journal panel is to be shown or hidden.
-    std::function<void(bool on)> OnShowMessagesPanel;
-    // Modified changed (the Save command follows it).
-    std::function<void(bool on)> OnModified;
-    // The frames of the focused node are to be filled again (after a read).
-    std::function<void()> OnRefreshFrames;
+    void SetTraceLines(TTraceLines* lines) { m_traceLines = lines; }
 
-    // The run hooks the configurator's windowless parts use: run mode and exit code of the
-    // run-mode object, the journal (pointing at the node being checked) and its panel.
-    RunHooks Hooks();
+    // --- The argument catalogue ---------------------------------------------------------------
+    // Opens the catalogue at the path (as given, else in the program folder); see
+    // FormulaEngine::InitData.
+    bool OpenCatalogue(const QString& path);
+    void CloseCatalogue();
 
     // --- State -------------------------------------------------------------------------------
-    QString FileName;
-    QString RootName;
-    bool Modified = false;
-    bool ValueChanged = false;
-    bool Loading = false;
-    bool LastSaveOk = true;
-    bool MessagesPanelVisible = false;
-
+    QString FileName() const { return m_fileName; }
+    // The tree root's text; empty: the data sheet's node name. Taken at the next build.
+    QString RootName() const { return m_rootName; }
+    void SetRootName(const QString& name) { m_rootName = name; }
+    bool Modified() const { return m_modified; }
     void SetModified(bool on);
+    // A value has been edited since it was last checked (the check then tests its limits).
+    bool ValueChanged() const { return m_valueChanged; }
+    void SetValueChanged(bool on) { m_valueChanged = on; }
+    bool Loading() const { return m_loading; }
+    // The last save went through (or none failed since the file was opened).
+    bool LastSaveOk() const { return m_lastSaveOk; }
+    void SetLastSaveOk(bool ok) { m_lastSaveOk = ok; }
+    bool MessagesPanelVisible() const { return m_messagesPanelVisible; }
+
     void ShowMessagesPanel(bool on);
     void AddMessage(quint8 kind, const QModelIndex& node, const QString& text,
                     const QString& object);
@@ -98,22 +109,29 @@ public:
     // The focused tree node (the root after every build) and its entry.
     QModelIndex FocusedNode() const { return m_focused; }
     void SetFocusedNode(const QModelIndex& node);
-    TElement* SelectedElement() const { return Tree.Element(m_focused); }
+    TElement* SelectedElement() const { return m_tree.Element(m_focused); }
     bool IsSelectedWritable() const;
     QModelIndex FindElementNode(const TElement* element) const
     {
-        return Tree.FindElementNode(element);
+        return m_tree.FindElementNode(element);
     }
 
     // --- The file ----------------------------------------------------------------------------
-    // Builds the tree from Dictionary; the root becomes focused.
+    // Builds the tree from the data sheet; the root becomes focused.
     void BuildDictionaryTree();
     // Loads a node parameter file (as given, else from the program folder), rebuilds the tree,
     // logs "Открытие файла" (not in dialog mode) and checks every value. A file that is missing
     // leaves an empty data sheet; one that cannot be read also logs why, and the document then
     // refuses to save over it. True when the file was read.
     bool LoadFile(const QString& fileName);
-    // Save: checks every value, then writes Dictionary into FileName. False, with nothing
+    // Open: loads another file, all or nothing. A file that cannot be read changes nothing: the
+    // file open before, its tree and its state stay, and the journal says why (not in dialog
+    // mode the "Открытие файла" line comes first, as for every load). True when it was read.
+    bool OpenFile(const QString& fileName);
+    // The value check before a save: false, with "Данные содержат ошибки" (a box when
+    // interactive), exit code 2 and the last save marked as failed, when a value is in error.
+    bool CheckBeforeSave();
+    // Save: checks every value, then writes the data sheet into FileName. False, with nothing
     // written, when a value is in error ("Данные содержат ошибки", exit code 2) or the file
     // cannot be written.
     bool SaveFile();
@@ -123,6 +141,10 @@ public:
     // --- The value check ---------------------------------------------------------------------
     bool CheckValue(const QModelIndex& node);
     bool CheckNode(const QModelIndex& node);
+    // Applies the formula of a node's entry from an editor that shows it (the formula editor's):
+    // compiles it when it is marked as changed, writes the normal text back into the editor or
+    // marks the error there; the node gets its icon.
+    bool ApplyFormula(const QModelIndex& node, FormulaEdit& edit);
     bool CheckAllValues();
     // "Проверить все параметры".
     bool CheckClick();
@@ -152,14 +174,9 @@ public:
     // compare as numbers) and a table that differs (exit code 7); true when the run went through
     // and every answer was decoded, whatever was found.
     bool CompareWithDevice();
-    // The answers of a read into a data sheet (Dictionary, or a copy of it): every answer is
-    // decoded, also after one failed; true when all were. The argument table is emptied only
-    // when the answers hold its slots; its reference counts then come from the formulas read
-    // with it, or from the formulas' present codes when none was.
+    // The answers of a read into a data sheet (this document's, or a copy of it); see
+    // TReplyDecoder. A decoding error is logged on the entry's node.
     bool DecodeReplies(TDictionary& dictionary, const QStringList& answers);
-    // One answer: an argument-table slot, a piece of a formula (decoded into its text after the
-    // end mark or the last word of the last piece), or the value of the object or of the
-    // sub-entry with the answer's sub-index. A decoding error is logged on the entry's node.
     bool DecodeReply(TDictionary& dictionary, const QString& answer);
 
     // The commands of the menu and the tool bar, after the window has left the editor.
@@ -169,6 +186,19 @@ public:
     void WriteCurrentClick() { WriteSelected(); }
     void CompareVisibleClick() { CompareWithDevice(); }
 
+signals:
+    // A message was added to the journal (the journal grid shows it).
+    void MessageAdded(const TJournalEntry& entry);
+    // The journal panel is to be shown or hidden.
+    void MessagesPanelRequested(bool on);
+    // Modified was set (the Save command follows it).
+    void ModifiedChanged(bool on);
+    // The frames of the focused node are to be filled again (after a read).
+    void FramesOutdated();
+    // The data sheet's objects are about to be replaced (a file is loaded): nothing may keep an
+    // entry of it past this signal.
+    void DataAboutToChange();
+
 private:
     enum class Outcome
     {
@@ -177,10 +207,12 @@ private:
         Failed,
         NotBuilt, // the request list could not be built; nothing was sent
     };
+    // The object column of a line about no object.
+    static inline const QString NoObject = QStringLiteral("-");
+
     using Builder =
         std::function<bool(QStringList& list, const TElement*& culprit, QString& error)>;
 
-    TProcessCtrl* ctrl() const;
     bool batch() const;
     void setExitCode(int code);
     bool dialogMode() const;
@@ -199,27 +231,50 @@ private:
     // Appends the read or write lines of every object node whose entry it takes, in tree order.
     bool addNodeRequests(bool write, const std::function<bool(const TElement&)>& take,
                          QStringList& list, const TElement*& culprit, QString& error) const;
+    // Logs what differs between the data sheet and the device's copy of it; true when nothing.
+    bool logDifferences(const TDictionary& device);
+    // The decoder of answers into this data sheet or a copy of it; its errors go to the journal.
+    TReplyDecoder decoderFor(TDictionary& dictionary);
     // The node that shows an entry of this data sheet or of a copy of it.
     QModelIndex nodeFor(const TDictionary& dictionary, const TElement* element) const;
     QString objectName(const TElement* element, const TDictionary& dictionary) const;
     void decodeError(const QString& text, const TDictionary& dictionary, const TElement* element);
-    bool decodeFormulaPiece(TDictionary& dictionary, TIndex& object, quint8 subIndex,
-                            const QString& data);
     bool checkWrittenSubs(const QModelIndex& node);
     // Applies the formula of a node's entry through the hidden editor; the node gets its icon.
-    bool applyFormula(const QModelIndex& node, bool tableWasReset);
+    bool applyFormula(const QModelIndex& node, bool tableWasReset, FormulaEdit& edit);
+    // Makes a data sheet read (or an empty one) the document's, under that file name, with a new
+    // tree; the other gets the former objects.
+    void install(TDictionary& fresh, const QString& fileName);
+    // The journal lines and the value check after a load; an error names why it was not read.
+    void logLoad(const QString& fileName, const QString& error);
 
+    // The context given or the program's; owned only when there was neither.
+    std::unique_ptr<TProcessCtrl> m_ownProcessCtrl;
     TProcessCtrl* m_processCtrl;
+    TDictionary m_dictionary;
+    TDictionaryTree m_tree;
+    QList<TJournalEntry> m_messages;
+    SerialPort m_port;
+    SerialCapture m_capture{&m_port};
     std::unique_ptr<TDataTransfer> m_transfer;
-    TDeviceProgress m_ownProgress;
-    TDeviceProgress* m_progress = nullptr;
+    FormulaEngine m_formulas;
+    TProgressState m_progress;
+    TTraceLines* m_traceLines = nullptr;
     // The hidden editor formulas that are not on screen are compiled with.
     FormulaLine m_hiddenEditor;
     QPersistentModelIndex m_focused;
-    // The running operation's cancel flag; the progress window keeps a pointer to it.
-    bool m_cancel = false;
     // The node whose check or formula is running; the formula engine's journal lines point at it.
     QPersistentModelIndex m_checkedNode;
+
+    QString m_fileName;
+    QString m_rootName;
+    bool m_modified = false;
+    bool m_valueChanged = false;
+    bool m_loading = false;
+    bool m_lastSaveOk = true;
+    bool m_messagesPanelVisible = false;
     // The file named by FileName exists but could not be read.
     bool m_unreadFile = false;
 };
+
+} // namespace nodiconf

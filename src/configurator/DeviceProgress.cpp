@@ -1,48 +1,47 @@
 #include "DeviceProgress.h"
 
-#include "Prompts.h"
+#include "ProgressState.h"
 
-void TDeviceProgress::SetPhase(int phase)
-{
-    Phase = phase;
-    if (phase == phDecoding)
-        Position = Maximum;
-}
+namespace nodiconf {
 
-void TDeviceProgress::Show()
-{
-    if (CancelFlag)
-        *CancelFlag = false;
-    Position = 0;
-    Shown = true;
-}
+namespace DeviceProgress {
 
-void TDeviceProgress::Close()
+void SetPhase(TProgressState& state, quint8 phase)
 {
-    if (!Shown)
-        return;
-    Shown = false;
-    Position = Maximum;
-}
-
-void TDeviceProgress::StepProgress()
-{
-    if (Position < Maximum)
-        ++Position;
-}
-
-void TDeviceProgress::ShowTransferError(const QString& text)
-{
-    if (m_hooks.interactive()) {
-        Prompts::instance().alert(nullptr);
-        Prompts::instance().error(nullptr, text);
+    state.SetPhase(phase);
+    switch (phase) {
+    case phPreparing:
+        state.SetCaption(QStringLiteral("  Подготовка данных"));
+        state.SetCancelEnabled(false);
+        break;
+    case phExchanging:
+        switch (state.Operation()) {
+        case opReadAll:
+        case opReadSelected:
+            state.SetCaption(QStringLiteral("  Чтение данных"));
+            break;
+        case opWriteAll:
+        case opWriteSelected:
+            state.SetCaption(QStringLiteral("  Запись данных"));
+            break;
+        case opCompare:
+            state.SetCaption(QStringLiteral("  Сравнение данных"));
+            break;
+        default:
+            break;
+        }
+        state.SetCancelEnabled(true);
+        break;
+    case phDecoding:
+        state.SetCaption(QStringLiteral("  Декодирование данных"));
+        state.SetCancelEnabled(false);
+        state.Fill();
+        break;
+    default:
+        break;
     }
-    m_hooks.exitCode(4);
 }
 
-void TDeviceProgress::Cancel()
-{
-    if (CancelFlag)
-        *CancelFlag = true;
-    Close();
-}
+} // namespace DeviceProgress
+
+} // namespace nodiconf

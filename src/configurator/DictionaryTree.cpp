@@ -4,12 +4,7 @@
 #include "untIndex.h"
 #include "untSub.h"
 
-namespace {
-
-constexpr quint8 ObjectTypeArray = 8;
-constexpr quint8 ObjectTypeRecord = 9;
-
-} // namespace
+namespace nodiconf {
 
 TDictionaryTree::TDictionaryTree(QObject* parent)
     : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
@@ -117,6 +112,14 @@ void TDictionaryTree::SetIcon(const QModelIndex& node, int icon)
     emit dataChanged(i, i, {IconRole});
 }
 
+void TDictionaryTree::RepaintNode(const QModelIndex& node)
+{
+    if (!nodeOf(node))
+        return;
+    const QModelIndex first = node.siblingAtColumn(0);
+    emit dataChanged(first, first.siblingAtColumn(columnCount(first.parent()) - 1));
+}
+
 QString TDictionaryTree::Text(const QModelIndex& node) const
 {
     const Node* n = nodeOf(node);
@@ -220,12 +223,14 @@ QVariant TDictionaryTree::data(const QModelIndex& index, int role) const
         return {};
     if (role == IconRole)
         return n->Icon;
+    if (role == Qt::EditRole && index.column() == ColumnName)
+        return n->Element ? n->Element->UserText : QString();
     if (role != Qt::DisplayRole)
         return {};
     if (index.column() == ColumnName)
         return n->Text;
     const TElement* e = n->Element;
-    if (!e || e->ObjectType == ObjectTypeArray || e->ObjectType == ObjectTypeRecord)
+    if (!e || e->IsContainer())
         return QString();
     return e->DisplayValue(e->ParameterValue);
 }
@@ -240,3 +245,32 @@ QVariant TDictionaryTree::headerData(int section, Qt::Orientation orientation, i
         return QStringLiteral("Значение");
     return {};
 }
+
+Qt::ItemFlags TDictionaryTree::flags(const QModelIndex& index) const
+{
+    const Node* n = nodeOf(index);
+    if (!n)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (n->Element && index.column() == ColumnName)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TDictionaryTree::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    Node* n = nodeOf(index);
+    if (!n || !n->Element || role != Qt::EditRole || index.column() != ColumnName)
+        return false;
+    // An editor closed without a change changes nothing.
+    if (value.toString() == n->Element->UserText)
+        return true;
+    n->Element->UserText = value.toString();
+    n->Text = n->Element->ParameterName + QLatin1Char(':') + n->Element->UserText;
+    const QModelIndex i = indexOf(n);
+    emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+    emit UserTextEdited(i);
+    return true;
+}
+
+} // namespace nodiconf

@@ -10,6 +10,8 @@
 class TDictionary;
 class TElement;
 
+namespace nodiconf {
+
 // The parameter tree of the configurator as a model without a window: one root node for the data
 // sheet, under it one node per object the user works with (index 0x2000 to 0x5FFF, not hidden),
 // in data-sheet order, and under each object node one node per sub-entry (sub-index neither 0
@@ -53,6 +55,8 @@ public:
     TElement* Element(const QModelIndex& node) const;
     int Icon(const QModelIndex& node) const;
     void SetIcon(const QModelIndex& node, int icon);
+    // The views show the node's row again (its value text changed).
+    void RepaintNode(const QModelIndex& node);
     QString Text(const QModelIndex& node) const;
     void SetText(const QModelIndex& node, const QString& text);
     // The node of an entry, or an invalid index when the entry has none.
@@ -75,6 +79,15 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // The name column of an object or sub-entry is edited as its entry's user text: the editor
+    // opens with the user text alone, and the node then shows the parameter's name, a colon and
+    // the new text. The root is not edited.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+signals:
+    // An entry's user text was changed through the tree.
+    void UserTextEdited(const QModelIndex& node);
 
 private:
     struct Node
@@ -94,3 +107,5 @@ private:
     std::unique_ptr<Node> m_root;
     QHash<const TElement*, Node*> m_byElement;
 };
+
+} // namespace nodiconf

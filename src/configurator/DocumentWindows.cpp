@@ -1,87 +1,30 @@
 #include "DocumentWindows.h"
 
 #include "ConfiguratorDocument.h"
-#include "TMultiGrid.h"
 #include "untMsgsList.h"
 #include "untProgress.h"
 #include "untTerminal.h"
 
-#include <QAbstractItemView>
-#include <QProgressBar>
+namespace nodiconf {
 
-TProgressWindowLink::TProgressWindowLink(TfrmProgress& form) : m_form(&form) {}
-
-void TProgressWindowLink::SetOperation(int operation)
+void AttachWindows(TConfiguratorDocument& document, TfrmProgress* progress, TMsgsList* journal,
+                   TfrmTerminal* terminal)
 {
-    TDeviceProgress::SetOperation(operation);
-    if (m_form)
-        m_form->SetOperation(quint8(operation));
-}
-
-void TProgressWindowLink::SetPhase(int phase)
-{
-    TDeviceProgress::SetPhase(phase);
-    if (m_form)
-        m_form->SetPhase(quint8(phase));
-}
-
-void TProgressWindowLink::SetMaximum(int maximum)
-{
-    TDeviceProgress::SetMaximum(maximum);
-    if (m_form)
-        m_form->prbProgress()->setMaximum(maximum);
-}
-
-void TProgressWindowLink::Show()
-{
-    TDeviceProgress::Show();
-    if (!m_form)
-        return;
-    m_form->CancelFlag = CancelFlag;
-    m_form->show();
-}
-
-void TProgressWindowLink::Close()
-{
-    TDeviceProgress::Close();
-    if (m_form)
-        m_form->FinishOperation();
-}
-
-void TProgressWindowLink::StepProgress()
-{
-    TDeviceProgress::StepProgress();
-    if (m_form)
-        m_form->StepProgress();
-}
-
-void TProgressWindowLink::ShowTransferError(const QString& text)
-{
-    if (m_form)
-        m_form->ShowTransferError(text);
-    else
-        TDeviceProgress::ShowTransferError(text);
-}
-
-void TProgressWindowLink::Cancel()
-{
-    if (m_form && m_form->IsRunning())
-        m_form->btnCancelClick();
-    else
-        TDeviceProgress::Cancel();
-}
-
-void AttachWindows(TConfiguratorDocument& document, TProgressWindowLink* progress,
-                   TMsgsList* journal, TfrmTerminal* terminal)
-{
-    document.SetProgress(progress);
     if (progress)
-        progress->SetHooks(document.Hooks());
-    document.TraceLines = terminal;
-    if (journal)
-        document.OnMessage = [journal](const TJournalEntry& m) {
-            journal->AddMessage(m.Kind, m.Node, m.MessageText, m.ObjectText);
-        };
-    else
-        document.OnMessage = nullptr;
+        progress->SetState(&document.Progress());
+    document.SetTraceLines(terminal);
+    // One journal at a time shows the document's messages; its connection lives in a child of
+    // the document that the next attach replaces.
+    const QString linkName = QStringLiteral("journalLink");
+    delete document.findChild<QObject*>(linkName, Qt::FindDirectChildrenOnly);
+    if (!journal)
+        return;
+    auto* link = new QObject(&document);
+    link->setObjectName(linkName);
+    QObject::connect(&document, &TConfiguratorDocument::MessageAdded, link,
+                     [journal](const TJournalEntry& m) {
+                         journal->AddMessage(m.Kind, m.Node, m.MessageText, m.ObjectText);
+                     });
 }
+
+} // namespace nodiconf

@@ -4,6 +4,8 @@
 #include "NumberText.h"
 #include "untDatabase.h"
 
+namespace nodiconf {
+
 namespace {
 
 const QString kRoot = QStringLiteral("Root");
@@ -15,6 +17,11 @@ int hexValue(const QString& s)
 }
 
 } // namespace
+
+int FormulaCatalogue::Failures() const
+{
+    return m_db->Failures;
+}
 
 bool FormulaCatalogue::table(const QString& name, QString& found, bool& permission)
 {
@@ -263,3 +270,5 @@ bool FormulaCatalogue::DecodeArgument(const QString& argumentText, QString& word
     word = name + QLatin1Char('.') + state;
     return true;
 }
+
+} // namespace nodiconf

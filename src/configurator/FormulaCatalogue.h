@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace nodiconf {
+
 class TDataBase;
 
 // The lookups that the formula language and the formula editor make in the arguments database:
@@ -75,6 +77,9 @@ public:
     // to the decimal value of its last two digits.
     bool DecodeArgument(const QString& argumentText, QString& word);
 
+    // The number of failed reads so far (see TDataBase::Failures).
+    int Failures() const;
+
 private:
     // The catalogue's spelling of a table and whether it has a "Permission" column.
     bool table(const QString& name, QString& found, bool& permission);
@@ -94,3 +99,5 @@ private:
     };
     QHash<QString, Table> m_tables;
 };
+
+} // namespace nodiconf

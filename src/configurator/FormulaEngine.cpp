@@ -7,8 +7,16 @@
 #include "untDatabase.h"
 #include "untDictionary.h"
 #include "untElement.h"
+#include "untProcessCtrl.h"
 
-FormulaEngine::FormulaEngine(RunHooks hooks) : m_hooks(std::move(hooks)) {}
+namespace nodiconf {
+
+FormulaEngine::FormulaEngine(TProcessCtrl* processCtrl) : m_processCtrl(processCtrl) {}
+
+TProcessCtrl* FormulaEngine::ctrl() const
+{
+    return TProcessCtrl::Of(m_processCtrl);
+}
 
 FormulaEngine::~FormulaEngine()
 {
@@ -19,22 +27,26 @@ bool FormulaEngine::InitData()
 {
     if (m_access)
         return true;
-    const QString path = Paths::findAsGivenOrInProgramFolder(ArgumentsBasePath);
-    if (path.isEmpty())
-        return false;
-    m_db = std::make_unique<CatalogDb>();
-    m_access = std::make_unique<TDataBase>(m_db.get(), m_hooks);
-    if (!m_access->Connect(path)) {
-        if (!m_hooks.batch())
+    // A catalogue that is missing ends the program as one that cannot be read does: with the
+    // box in an interactive run, so that the program does not vanish without a word.
+    auto refuse = [this] {
+        if (!TProcessCtrl::IsBatchRun(ctrl()))
             Prompts::instance().error(
                 nullptr,
                 QStringLiteral(
                     "Не удается подключиться к базе данных. Работа приложения будет завершена"));
-        m_hooks.exitCode(6);
+        TProcessCtrl::SetExitCode(ctrl(), 6);
         m_access.reset();
         m_db.reset();
         return false;
-    }
+    };
+    const QString path = Paths::findAsGivenOrInProgramFolder(ArgumentsBasePath);
+    if (path.isEmpty())
+        return refuse();
+    m_db = std::make_unique<CatalogDb>();
+    m_access = std::make_unique<TDataBase>(m_db.get(), m_processCtrl);
+    if (!m_access->Connect(path))
+        return refuse();
     m_catalogue = std::make_unique<FormulaCatalogue>(m_access.get());
     return true;
 }
@@ -64,10 +76,10 @@ bool FormulaEngine::CompileFormula(const QStringList& words, QList<int>& code, q
         words, wordLimit, *Dictionary->ArgTable,
         [this](const QString& word, QString& text) { return EncodeArgument(word, text); });
     if (r.tableFull) {
-        if (!m_hooks.batch())
+        if (!TProcessCtrl::IsBatchRun(ctrl()))
             Prompts::instance().error(
                 nullptr, QStringLiteral("Превышено максимальное количество аргументов"));
-        m_hooks.exitCode(7);
+        TProcessCtrl::SetExitCode(ctrl(), 7);
     }
     if (r.ok) {
         code = r.code;
@@ -154,8 +166,10 @@ bool FormulaEngine::ApplyFormula(FormulaEdit& edit, FormulaNode& node, bool tabl
     if (edit.isVisible())
         edit.showError(position, expected);
     node.icon = 0;
-    m_hooks.addMessage(2, QStringLiteral("Синтаксическая ошибка в формуле"), node.objectText);
-    if (m_hooks.showMessagesPanel)
-        m_hooks.showMessagesPanel();
+    TProcessCtrl::AddMessage(ctrl(), 2, QStringLiteral("Синтаксическая ошибка в формуле"),
+                             node.objectText);
+    TProcessCtrl::ShowMessagesPanel(ctrl());
     return false;
 }
+
+} // namespace nodiconf

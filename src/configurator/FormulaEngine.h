@@ -2,16 +2,19 @@
 
 #include "CatalogDb.h"
 #include "FormulaCatalogue.h"
-#include "RunHooks.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
-class TDataBase;
+class TProcessCtrl;
 class TDictionary;
 class TElement;
+
+namespace nodiconf {
+
+class TDataBase;
 
 // The line editor a formula is typed into, as the formula operations use it: the formula editor
 // frame's editor, or the hidden one the main window checks formulas with.
@@ -63,8 +66,11 @@ struct FormulaNode
 class FormulaEngine
 {
 public:
-    explicit FormulaEngine(RunHooks hooks = {});
+    // The run context (not owned; none: the program's) decides the boxes, keeps the exit codes
+    // and gets the journal lines.
+    explicit FormulaEngine(TProcessCtrl* processCtrl = nullptr);
     ~FormulaEngine();
+    void SetRunContext(TProcessCtrl* processCtrl) { m_processCtrl = processCtrl; }
     FormulaEngine(const FormulaEngine&) = delete;
     FormulaEngine& operator=(const FormulaEngine&) = delete;
 
@@ -73,9 +79,9 @@ public:
     // The open data sheet; its argument table is the one formulas take slots in. Not owned.
     TDictionary* Dictionary = nullptr;
 
-    // Opens the catalogue once. False without a word when the file is missing (the caller ends
-    // the program with exit code 6); when it cannot be read: unless in a batch run the error box
-    // "Не удается подключиться к базе данных. Работа приложения будет завершена", exit code 6.
+    // Opens the catalogue once. When the file is missing or cannot be read: unless in a batch
+    // run the error box "Не удается подключиться к базе данных. Работа приложения будет
+    // завершена"; exit code 6; false (the caller ends the program).
     bool InitData();
     // Closes the catalogue, when one is open.
     void ReleaseData();
@@ -102,8 +108,12 @@ public:
     bool ApplyFormula(FormulaEdit& edit, FormulaNode& node, bool tableWasReset);
 
 private:
-    RunHooks m_hooks;
+    TProcessCtrl* ctrl() const;
+
+    TProcessCtrl* m_processCtrl;
     std::unique_ptr<CatalogDb> m_db;
     std::unique_ptr<TDataBase> m_access;
     std::unique_ptr<FormulaCatalogue> m_catalogue;
 };
+
+} // namespace nodiconf

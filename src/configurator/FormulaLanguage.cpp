@@ -4,6 +4,8 @@
 #include "untArgTable.h"
 #include "untElement.h"
 
+namespace nodiconf {
+
 namespace Formula {
 
 namespace {
@@ -491,3 +493,5 @@ quint32 WordLimit(const TElement& element)
 }
 
 } // namespace Formula
+
+} // namespace nodiconf

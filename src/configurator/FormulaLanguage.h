@@ -8,6 +8,8 @@
 class TArgTable;
 class TElement;
 
+namespace nodiconf {
+
 // The alarm formula language over plain text: the word splitter, the compiler from words to
 // postfix formula code with argument-table slots, and the decoder from code back to the normal
 // text. Arguments are named through the catalogue by the encode and decode functions the caller
@@ -121,3 +123,5 @@ void ReleaseCode(const QList<int>& code, TArgTable& table);
 quint32 WordLimit(const TElement& element);
 
 } // namespace Formula
+
+} // namespace nodiconf

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+namespace nodiconf {
+
 namespace {
 
 // The file as found for "-open" and "-argsbase": as written, else under the program folder.
@@ -41,7 +43,7 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
                                  bool findFiles)
 {
     const auto foundFile = [findFiles](const QString& word) {
-        return findFiles ? ::foundFile(word) : QString();
+        return findFiles ? nodiconf::foundFile(word) : QString();
     };
     TCommandLine cl;
     const int count = int(words.size());
@@ -125,11 +127,11 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
             }
         }
         if (word == QLatin1String("-read")) {
-            cl.RunMode = rmBatchRead;
+            cl.RunMode = TProcessCtrl::rmBatchRead;
             continue;
         }
         if (word == QLatin1String("-write")) {
-            cl.RunMode = rmBatchWrite;
+            cl.RunMode = TProcessCtrl::rmBatchWrite;
             continue;
         }
         if (word == QLatin1String("-usereturncode")) {
@@ -153,7 +155,7 @@ TStartPlatform TStartPlatform::Choose(quint8 runMode, const QByteArray& qpaPlatf
     TStartPlatform start;
     if (!qpaPlatform.isEmpty())
         return start;
-    const bool batch = runMode != TCommandLine::rmInteractive;
+    const bool batch = runMode != TProcessCtrl::rmInteractive;
     if (display.isEmpty() && waylandDisplay.isEmpty()) {
         if (batch)
             start.Platform = "offscreen";
@@ -164,3 +166,5 @@ TStartPlatform TStartPlatform::Choose(quint8 runMode, const QByteArray& qpaPlatf
     }
     return start;
 }
+
+} // namespace nodiconf

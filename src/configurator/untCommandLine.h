@@ -1,8 +1,12 @@
 #pragma once
 
+#include "untProcessCtrl.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+namespace nodiconf {
 
 // The configurator's command line, read without any window: what each option asks for, ready for
 // the main window to apply.
@@ -21,10 +25,6 @@
 class TCommandLine
 {
 public:
-    static constexpr quint8 rmInteractive = 0;
-    static constexpr quint8 rmBatchRead = 1;
-    static constexpr quint8 rmBatchWrite = 2;
-
     // The window title that "-caption" prefixes.
     static QString Title();
     // The items of the rate menu, in menu order.
@@ -41,7 +41,8 @@ public:
     bool Dialog = false;
     bool HidePort = false;
     bool UseReturnCode = false;
-    quint8 RunMode = rmInteractive;
+    // The run mode, as the run context numbers it.
+    quint8 RunMode = TProcessCtrl::rmInteractive;
 
     // The node parameter file named by "-open" or by the first word, as written; empty when
     // none was named (the open dialog then asks).
@@ -97,3 +98,5 @@ struct TStartPlatform
     static TStartPlatform Choose(quint8 runMode, const QByteArray& qpaPlatform,
                                  const QByteArray& display, const QByteArray& waylandDisplay);
 };
+
+} // namespace nodiconf

@@ -6,22 +6,17 @@
 #include "untConnection.h"
 #include "untDictionary.h"
 #include "untIndex.h"
+#include "untNodeFile.h"
 #include "untSub.h"
+
+namespace nodiconf {
 
 namespace {
 
-constexpr quint8 ObjectTypeArray = 8;
-constexpr quint8 ObjectTypeRecord = 9;
-constexpr quint8 DataTypeOctetString = 0x0A;
-constexpr quint8 AccessReadOnly = 1;
+constexpr quint8 kDataTypeOctetString = 0x0A;
 // The length field has two hex digits; a formula piece and an argument-table slot are 4 bytes.
-constexpr int MaxLength = 255;
-constexpr int PieceBytes = 4;
-// Array and record lines, and formula pieces, are counted up to this number.
-constexpr int MaxPosition = 254;
-// A formula is read in at most 254 pieces, so no more are written: a longer code would be
-// written whole but read back without its end mark.
-constexpr int MaxFormulaPieces = MaxPosition;
+constexpr int kMaxLength = 255;
+constexpr int kPieceBytes = 4;
 
 QString hex2(int v)
 {
@@ -36,11 +31,6 @@ QString hex4(int v)
 bool isSet(const bool* flag)
 {
     return flag && *flag;
-}
-
-bool isContainer(const TElement& e)
-{
-    return e.ObjectType == ObjectTypeArray || e.ObjectType == ObjectTypeRecord;
 }
 
 // The index of an element's lines: an object's own, a sub-entry's object's.
@@ -60,9 +50,8 @@ quint8 subIndexOf(const TElement& e)
 // sub-entry, with its name.
 QString entryName(const TElement& e)
 {
-    QString name = QString::number(indexOf(e), 16).toUpper();
-    if (e.Kind == TElement::KindSub)
-        name += QStringLiteral("sub") + QString::number(subIndexOf(e), 16).toUpper();
+    QString name = e.Kind == TElement::KindSub ? NodeFile::SubSection(indexOf(e), subIndexOf(e))
+                                               : NodeFile::ObjectSection(indexOf(e));
     if (!e.ParameterName.isEmpty())
         name += QStringLiteral(" \"") + e.ParameterName + QLatin1Char('"');
     return name;
@@ -127,7 +116,7 @@ bool tooLong(const TElement& e, int bytes, QString* error)
 {
     return fail(error, e,
                 QStringLiteral("длина ") + QString::number(bytes) +
-                    QStringLiteral(" байт больше ") + QString::number(MaxLength));
+                    QStringLiteral(" байт больше ") + QString::number(kMaxLength));
 }
 
 bool encodeOctets(const TElement& e, QString& text, QString* error)
@@ -139,7 +128,7 @@ bool encodeOctets(const TElement& e, QString& text, QString* error)
                         QStringLiteral("\" не является чётным числом шестнадцатеричных "
                                        "цифр"));
     const int bytes = int(data.size() / 2);
-    if (bytes > MaxLength)
+    if (bytes > kMaxLength)
         return tooLong(e, bytes, error);
     if (e.Size > 0 && bytes > e.Size)
         return fail(error, e,
@@ -162,7 +151,7 @@ bool encodeString(const TElement& e, QString& text, QString* error)
     const QByteArray bytes = CodePage::encode(value);
     // The characters and the closing 0 byte.
     const int length = int(bytes.size()) + 1;
-    if (length > MaxLength)
+    if (length > kMaxLength)
         return tooLong(e, length, error);
     if (e.Size > 0 && bytes.size() > e.Size)
         return fail(error, e,
@@ -184,7 +173,7 @@ bool encodeOther(const TElement& e, QString& text, QString* error)
                     QStringLiteral("значение \"") + e.ParameterValue +
                         QStringLiteral("\" не является чётным числом шестнадцатеричных "
                                        "цифр"));
-    if (e.Size > MaxLength)
+    if (e.Size > kMaxLength)
         return tooLong(e, e.Size, error);
     // The length field says Size bytes; anything else would make the device read past the data
     // or take the next field for it.
@@ -199,8 +188,11 @@ bool encodeOther(const TElement& e, QString& text, QString* error)
 
 } // namespace
 
-TDataTransfer::TDataTransfer(SerialCapture* capture, TDictionary* dictionary)
-    : TTransferCore(std::make_unique<TConnection>(capture, TConnection::DefaultAttempts),
+TDataTransfer::TDataTransfer(SerialCapture* capture, TDictionary* dictionary,
+                             TProcessCtrl* processCtrl)
+    : TTransferCore(std::make_unique<TConnection>(capture, TConnection::DefaultAttempts,
+                                                  TConnection::PortErrorPolicy::ByRunMode,
+                                                  processCtrl),
                     // After a failed line reported through OnError the port stays open.
                     Policy{false, true}),
       Dictionary(dictionary)
@@ -278,19 +270,13 @@ qsizetype TDataTransfer::GroupEnd(const QStringList& list, qsizetype i)
     return end;
 }
 
-QString TDataTransfer::Prefix(bool write, quint16 index) const
-{
-    return (write ? QStringLiteral("02") : QStringLiteral("01")) + hex2(Controller) + hex2(Bus) +
-           hex2(Node) + hex4(index);
-}
-
 bool TDataTransfer::EncodeValue(const TElement& element, QString& text, QString* error)
 {
     switch (element.ValueClass) {
     case TElement::ClassInteger:
         return encodeInteger(element, text, error);
     case TElement::ClassString:
-        if (element.DataType == DataTypeOctetString)
+        if (element.DataType == kDataTypeOctetString)
             return encodeOctets(element, text, error);
         return encodeString(element, text, error);
     default:
@@ -318,7 +304,7 @@ bool TDataTransfer::DecodeValue(TElement& element, const QString& data)
         return true;
     }
     case TElement::ClassString:
-        if (element.DataType != DataTypeOctetString) {
+        if (element.DataType != kDataTypeOctetString) {
             QByteArray bytes;
             for (qsizetype i = 0; i < data.size(); i += 2) {
                 const auto pair = NumberText::toInt64(QStringLiteral("0x") + data.mid(i, 2));
@@ -345,16 +331,16 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
     if (!element)
         return true;
     QStringList lines;
-    if (!isContainer(*element)) {
+    if (!element->IsContainer()) {
         if (element->DataType == TElement::DataTypeArgTable)
             return true;
         const QString prefix = Prefix(false, indexOf(*element));
         if (element->DataType == TElement::DataTypeFormula) {
-            for (int p = 1; p <= element->Size && p <= MaxPosition; ++p)
-                lines << prefix + hex2(p) + hex2(PieceBytes);
+            for (int p = 1; p <= element->Size && p <= TElement::MaxSubPosition; ++p)
+                lines << prefix + hex2(p) + hex2(kPieceBytes);
             lines << SectionBreak();
         } else {
-            if (element->Size > MaxLength)
+            if (element->Size > kMaxLength)
                 return tooLong(*element, element->Size, error);
             lines << prefix + hex2(subIndexOf(*element)) + hex2(element->Size);
         }
@@ -364,9 +350,9 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
         for (int j = 0; j < object->SubCount(); ++j) {
             const TSub* sub = object->GetSub(j);
             // Sub-index 0 holds the number of entries and is never read.
-            if (sub->SubIndex == 0 || sub->SubIndex > MaxPosition || sub->Hidden)
+            if (sub->SubIndex == 0 || sub->SubIndex > TElement::MaxSubPosition || sub->Hidden)
                 continue;
-            if (sub->Size > MaxLength)
+            if (sub->Size > kMaxLength)
                 return tooLong(*sub, sub->Size, error);
             lines << prefix + hex2(sub->SubIndex) + hex2(sub->Size);
         }
@@ -381,14 +367,15 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
     if (!element)
         return true;
     QStringList lines;
-    if (!isContainer(*element)) {
+    if (!element->IsContainer()) {
         if (element->DataType == TElement::DataTypeArgTable)
             return true;
         const QString prefix = Prefix(true, indexOf(*element));
         if (element->DataType == TElement::DataTypeFormula) {
             const QList<int>& code = element->FormulaCode;
             const int pieces = int((code.size() + 1) / 2);
-            if (pieces > MaxFormulaPieces || (element->Size > 0 && pieces > element->Size))
+            if (pieces > TElement::MaxFormulaPieces ||
+                (element->Size > 0 && pieces > element->Size))
                 return fail(error, *element,
                             QStringLiteral("код формулы из ") + QString::number(code.size()) +
                                 QStringLiteral(" слов не помещается в прибор"));
@@ -414,8 +401,8 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
         const QString prefix = Prefix(true, object->Index);
         for (int j = 0; j < object->SubCount(); ++j) {
             const TSub* sub = object->GetSub(j);
-            if (sub->SubIndex == 0 || sub->SubIndex > MaxPosition || sub->Hidden ||
-                sub->AccessType == AccessReadOnly)
+            if (sub->SubIndex == 0 || sub->SubIndex > TElement::MaxSubPosition || sub->Hidden ||
+                sub->IsReadOnly())
                 continue;
             QString value;
             if (!EncodeValue(*sub, value, error))
@@ -434,7 +421,7 @@ void TDataTransfer::AddArgTableReadRequests(const TArgTable& table, QStringList&
         return;
     const QString prefix = Prefix(false, table.ObjectIndex);
     for (int s = 0; s < table.SlotCount; ++s)
-        list << prefix + hex2(s + 1) + hex2(PieceBytes);
+        list << prefix + hex2(s + 1) + hex2(kPieceBytes);
     list << SectionBreak();
 }
 
@@ -453,14 +440,14 @@ bool TDataTransfer::AddArgTableWriteRequests(const TArgTable& table, QStringList
     for (int s = 0; s < table.SlotCount; ++s) {
         const QString text = table.GetArgument(s).Text;
         QString data;
-        if (text.size() != 2 * PieceBytes || !hexBytes(text, data)) {
+        if (text.size() != 2 * kPieceBytes || !hexBytes(text, data)) {
             if (error)
                 *error = QStringLiteral("Аргумент ") + QString::number(s + 1) +
                          QStringLiteral(" таблицы аргументов \"") + text +
                          QStringLiteral("\" не является восемью шестнадцатеричными цифрами");
             return false;
         }
-        lines << prefix + hex2(s + 1) + hex2(PieceBytes) + data;
+        lines << prefix + hex2(s + 1) + hex2(kPieceBytes) + data;
         // The device takes the first free slot as the end of the table: a used slot after it
         // would never reach the device while its formulas name it.
         if (TArgTable::IsFreeText(data)) {
@@ -535,7 +522,9 @@ TElement* TDataTransfer::FindAnswerElement(const QString& answer) const
     TIndex* object = Dictionary->FindIndex(index);
     if (!object)
         return nullptr;
-    if (isContainer(*object))
+    if (object->IsContainer())
         return FindSub(*object, subIndex);
     return object;
 }
+
+} // namespace nodiconf

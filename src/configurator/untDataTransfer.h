@@ -10,15 +10,17 @@ class TArgTable;
 class TDictionary;
 class TElement;
 class TIndex;
+class TProcessCtrl;
 class TSub;
+
+namespace nodiconf {
 
 // The configurator's request runner: turns parameters, formulas and the argument table of a data
 // sheet into request lines for the device, and the value part of an answer back into a parameter
 // value.
 //
-// Request line: upper-case ASCII hex without separators: command ("01" read, "02" write),
-// controller, bus, node (2 digits each), index (4), sub-index (2), length in bytes (2), and for a
-// write the data (2 digits a byte). A device is addressed by the triple controller, bus, node.
+// Request lines as the core lays them out (TTransferCore); a device is addressed by the triple
+// controller, bus, node.
 //
 // Every builder and the value coding check a value before it becomes a line: a value that does
 // not fit its bytes, a number text that is no number, hex data of the wrong form or a length the
@@ -37,8 +39,10 @@ public:
     static bool IsSectionBreak(const QString& line) { return line == SectionBreak(); }
 
     // A link of 7 attempts over the main window's capture component; the data sheet in which
-    // answers are looked up (not owned). Address 0, 0, 0; no callbacks.
-    TDataTransfer(SerialCapture* capture, TDictionary* dictionary);
+    // answers are looked up (not owned). Address 0, 0, 0; no callbacks. The link tells the run
+    // context (not owned; none: the program's) of a port that cannot be opened.
+    TDataTransfer(SerialCapture* capture, TDictionary* dictionary,
+                  TProcessCtrl* processCtrl = nullptr);
 
     TDataTransfer(const TDataTransfer&) = delete;
     TDataTransfer& operator=(const TDataTransfer&) = delete;
@@ -92,15 +96,16 @@ public:
     static TSub* FindSub(const TIndex& object, quint8 subIndex);
 
     TDictionary* Dictionary;
-    quint8 Bus = 0;
-    quint8 Node = 0;
-    quint8 Controller = 0;
 
 private:
     void Progress();
     // After the answer to line i ended its group: the position of the group's section break, or
     // i when the lines after it are no group of the same object.
     qsizetype GroupEnd(const QStringList& list, qsizetype i);
-    // "01"/"02", controller, bus, node, index.
-    QString Prefix(bool write, quint16 index) const;
+    QString Prefix(bool write, quint16 index) const
+    {
+        return RequestPrefix(write ? CommandWrite : CommandRead, index);
+    }
 };
+
+} // namespace nodiconf

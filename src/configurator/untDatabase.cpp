@@ -2,8 +2,14 @@
 
 #include "NumberText.h"
 #include "Prompts.h"
+#include "untProcessCtrl.h"
 
-TDataBase::TDataBase(CatalogDb* db, RunHooks hooks) : m_db(db), m_hooks(std::move(hooks)) {}
+namespace nodiconf {
+
+TDataBase::TDataBase(CatalogDb* db, TProcessCtrl* processCtrl)
+    : m_db(db), m_processCtrl(processCtrl)
+{
+}
 
 TDataBase::~TDataBase()
 {
@@ -32,9 +38,11 @@ bool TDataBase::Connected() const
 void TDataBase::reportFailure(const QString& reason)
 {
     LastError = reason;
-    if (m_hooks.interactive())
+    ++Failures;
+    TProcessCtrl* ctrl = TProcessCtrl::Of(m_processCtrl);
+    if (!TProcessCtrl::IsBatchRun(ctrl))
         Prompts::instance().error(nullptr, QStringLiteral("Ошибка чтения базы данных"));
-    m_hooks.exitCode(6);
+    TProcessCtrl::SetExitCode(ctrl, 6);
 }
 
 bool TDataBase::Query(const QString& statement, const QVariantList& params)
@@ -97,3 +105,5 @@ bool TDataBase::HasField(const QString& column, const QString& table)
     }
     return false;
 }
+
+} // namespace nodiconf

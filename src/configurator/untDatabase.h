@@ -1,10 +1,13 @@
 #pragma once
 
 #include "CatalogDb.h"
-#include "RunHooks.h"
 
 #include <QString>
 #include <QVariantList>
+
+class TProcessCtrl;
+
+namespace nodiconf {
 
 // The arguments database as the configurator reads it: opens and closes the catalogue, runs one
 // statement at a time and steps through its records. Names from users and from the catalogue are
@@ -16,8 +19,9 @@
 class TDataBase
 {
 public:
-    // The catalogue is not owned; it stays valid as long as this object.
-    TDataBase(CatalogDb* db, RunHooks hooks);
+    // The catalogue is not owned; it stays valid as long as this object. The run context (not
+    // owned; none: the program's) decides the box and keeps the exit code.
+    TDataBase(CatalogDb* db, TProcessCtrl* processCtrl);
     ~TDataBase();
     TDataBase(const TDataBase&) = delete;
     TDataBase& operator=(const TDataBase&) = delete;
@@ -47,13 +51,18 @@ public:
 
     // The reason of the last failure, for logs and tests.
     QString LastError;
+    // How many reads have failed since the catalogue was opened: a caller that must tell a
+    // failed read from an empty answer compares it before and after.
+    int Failures = 0;
 
 private:
     void reportFailure(const QString& reason);
     QVariant field(const QString& column) const;
 
     CatalogDb* m_db;
-    RunHooks m_hooks;
+    TProcessCtrl* m_processCtrl;
     CatalogDb::Result m_result;
     int m_row = 0;
 };
+
+} // namespace nodiconf

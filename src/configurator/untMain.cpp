@@ -7,9 +7,16 @@
 #include "SerialPort.h"
 #include "TMultiGrid.h"
 #include "Winspinedit.h"
+#include "ui_untMain.h"
 #include "untConnection.h"
 #include "untDataTransfer.h"
 #include "untDictionary.h"
+#include "untElement.h"
+#include "untFrameDefaultData.h"
+#include "untFrameDefaultEditor.h"
+#include "untFrameDictionaryData.h"
+#include "untFrameFormulaEditor.h"
+#include "untFrameParameterName.h"
 #include "untMsgsList.h"
 #include "untProgress.h"
 #include "untTerminal.h"
@@ -22,21 +29,34 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+// The resource system registers its data with a function outside any namespace.
+static void initConfiguratorResources()
+{
+    Q_INIT_RESOURCE(configurator);
+}
+
+namespace nodiconf {
 
 namespace {
 
-const char* const noPorts = "COM-порты отсутствуют";
+const char* const kNoPorts = "COM-порты отсутствуют";
 
 QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                  const QKeySequence& shortcut = {})
@@ -64,13 +84,64 @@ QAction* addButton(QToolBar* bar, const char* name, const char* icon, const QStr
     return action;
 }
 
+// Runs an action whenever the watched widget is resized.
+class ViewportResize : public QObject
+{
+public:
+    ViewportResize(QObject* parent, std::function<void()> action)
+        : QObject(parent), m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_action();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// Draws the tree's value marks: the node's icon number picks the picture (none, value in error,
+// value valid).
+class TreeIconDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TreeIconDelegate(QObject* parent)
+        : QStyledItemDelegate(parent), m_wrong(QStringLiteral(":/frames/wrong.svg")),
+          m_valid(QStringLiteral(":/frames/valid.svg"))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != TDictionaryTree::ColumnName)
+            return;
+        const int icon = index.data(TDictionaryTree::IconRole).toInt();
+        if (icon != 0 && icon != 1)
+            return;
+        option->icon = icon == 0 ? m_wrong : m_valid;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+    }
+
+private:
+    QIcon m_wrong;
+    QIcon m_valid;
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     : QMainWindow(parent), m_processCtrl(processCtrl)
 {
     // The pictures live in a static library, whose resources are not registered by themselves.
-    Q_INIT_RESOURCE(configurator);
+    initConfiguratorResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(TCommandLine::Title());
     resize(1126, 912);
@@ -83,8 +154,12 @@ TfrmMain::~TfrmMain()
     if (m_processCtrl && m_processCtrl->MainWindow() == this)
         m_processCtrl->SetMainWindow(nullptr);
     ReleaseFrames();
-    // The tree view and the journal point into the document and at the grid.
+    // The frames and the tree view point into the document, the journal at the grid.
+    dropFrameData();
+    disconnect(vtvDictionary->selectionModel(), nullptr, this, nullptr);
     vtvDictionary->setModel(nullptr);
+    if (m_progress)
+        m_progress->SetState(nullptr);
     if (m_document)
         AttachWindows(*m_document, nullptr, nullptr, nullptr);
     m_messages.reset();
@@ -96,54 +171,42 @@ void TfrmMain::buildWindow()
     buildMenus();
     buildToolBars();
 
+    // The fixed parts of the window (tree, frames' scroll box, journal panel) are its form.
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* vertical = new QSplitter(Qt::Vertical, central);
-    vertical->setObjectName(QStringLiteral("splMsgs"));
-    auto* horizontal = new QSplitter(Qt::Horizontal, vertical);
-    horizontal->setObjectName(QStringLiteral("splMain"));
+    m_area = std::make_unique<nodiconf::Ui::TfrmMainArea>();
+    m_area->setupUi(central);
+    vtvDictionary = m_area->vtvDictionary;
+    scrMain = m_area->scrMain;
+    pnlMsgs = m_area->pnlMsgs;
+    mgdMsgs = m_area->mgdMsgs;
 
-    vtvDictionary = new QTreeView(horizontal);
-    vtvDictionary->setObjectName(QStringLiteral("vtvDictionary"));
-    vtvDictionary->setMinimumWidth(350);
-
-    scrMain = new QScrollArea(horizontal);
-    scrMain->setObjectName(QStringLiteral("scrMain"));
-    scrMain->setWidgetResizable(true);
-    horizontal->addWidget(vtvDictionary);
-    horizontal->addWidget(scrMain);
-
-    pnlMsgs = new QWidget(vertical);
-    pnlMsgs->setObjectName(QStringLiteral("pnlMsgs"));
-    pnlMsgs->setMinimumHeight(45);
-    auto* msgsLayout = new QHBoxLayout(pnlMsgs);
-    msgsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QVBoxLayout;
-    auto* btnMsgsClose = new QPushButton(picture("close"), QString(), pnlMsgs);
-    btnMsgsClose->setObjectName(QStringLiteral("btnMsgsClose"));
-    btnMsgsClose->setToolTip(QStringLiteral("Закрыть журнал сообщений"));
-    auto* btnMsgsClear = new QPushButton(picture("clearmsgs"), QString(), pnlMsgs);
-    btnMsgsClear->setObjectName(QStringLiteral("btnMsgsClear"));
-    btnMsgsClear->setToolTip(QStringLiteral("Очистить журнал сообщений"));
-    buttons->addWidget(btnMsgsClose);
-    buttons->addWidget(btnMsgsClear);
-    buttons->addStretch();
-    msgsLayout->addLayout(buttons);
-    mgdMsgs = new TMultiGrid(pnlMsgs);
-    mgdMsgs->setObjectName(QStringLiteral("mgdMsgs"));
-    TMsgsList::SetupGrid(mgdMsgs, TMsgsList::Columns::WithObject);
-    msgsLayout->addWidget(mgdMsgs, 1);
-    vertical->addWidget(horizontal);
-    vertical->addWidget(pnlMsgs);
-    pnlMsgs->hide();
-    connect(btnMsgsClose, &QPushButton::clicked, this, [this] { ShowMessagesPanel(false); });
-    connect(btnMsgsClear, &QPushButton::clicked, this, [this] {
-        if (m_messages)
-            m_messages->Clear();
+    nodiconf::InitFrameResources();
+    vtvDictionary->setItemDelegate(new TreeIconDelegate(vtvDictionary));
+    // The root never collapses.
+    connect(vtvDictionary, &QTreeView::collapsed, this, [this](const QModelIndex& node) {
+        if (!node.parent().isValid())
+            vtvDictionary->expand(node);
     });
+    buildFrames();
+    m_area->splMain->setStretchFactor(1, 1);
+    m_area->splMain->setSizes({350, 776});
 
-    layout->addWidget(vertical);
+    TMsgsList::SetupGrid(mgdMsgs, TMsgsList::Columns::WithObject);
+    // The object column takes the width the others leave, whenever the panel's size changes.
+    mgdMsgs->viewport()->installEventFilter(new ViewportResize(mgdMsgs, [this] {
+        int others = 0;
+        for (int c = 0; c < 3; ++c)
+            others += mgdMsgs->ColWidths(c);
+        const int rest = mgdMsgs->viewport()->width() - others - 4;
+        if (rest > 0)
+            mgdMsgs->SetColWidths(3, rest);
+    }));
+    m_area->splMsgs->setStretchFactor(0, 1);
+    m_area->splMsgs->setSizes({700, 150});
+    pnlMsgs->hide();
+    connect(m_area->btnMsgsClose, &QPushButton::clicked, this,
+            [this] { ShowMessagesPanel(false); });
+    connect(m_area->btnMsgsClear, &QPushButton::clicked, this, &TfrmMain::clearMessages);
     setCentralWidget(central);
 
     tmrStartUp = new QTimer(this);
@@ -165,22 +228,26 @@ void TfrmMain::buildMenus()
     QAction* save =
         addItem(file, "mnuMain_Save", QStringLiteral("&Сохранить"), QKeySequence("Ctrl+S"));
     connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
-    addItem(file, "mnuMain_SaveAs", QStringLiteral("Сохранить &как..."),
-            QKeySequence("Ctrl+Alt+S"));
+    QAction* saveAs = addItem(file, "mnuMain_SaveAs", QStringLiteral("Сохранить &как..."),
+                              QKeySequence("Ctrl+Alt+S"));
+    connect(saveAs, &QAction::triggered, this, &TfrmMain::mnuMain_SaveAsClick);
     file->addSeparator();
     QAction* exit = addItem(file, "mnuMain_Exit", QStringLiteral("В&ыход"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
-    addItem(view, "mnuMain_Expand", QStringLiteral("&Развернуть дерево элементов"),
-            QKeySequence("F3"));
-    addItem(view, "mnuMain_Collapse", QStringLiteral("&Свернуть дерево элементов"),
-            QKeySequence("F4"));
+    QAction* expand = addItem(view, "mnuMain_Expand",
+                              QStringLiteral("&Развернуть дерево элементов"), QKeySequence("F3"));
+    connect(expand, &QAction::triggered, this, &TfrmMain::mnuMain_ExpandClick);
+    QAction* collapse = addItem(view, "mnuMain_Collapse",
+                                QStringLiteral("&Свернуть дерево элементов"), QKeySequence("F4"));
+    connect(collapse, &QAction::triggered, this, &TfrmMain::mnuMain_CollapseClick);
     view->addSeparator();
     QAction* msgs =
         addItem(view, "mnuMain_Msgs", QStringLiteral("&Журнал сообщений"), QKeySequence("Ctrl+L"));
     msgs->setCheckable(true);
-    connect(msgs, &QAction::triggered, this, [this] { ShowMessagesPanel(!pnlMsgs->isVisible()); });
+    connect(msgs, &QAction::triggered, this,
+            [this] { ShowMessagesPanel(!MessagesPanelVisible()); });
     QAction* terminal =
         addItem(view, "mnuMain_Terminal", QStringLiteral("Терминал"), QKeySequence("Ctrl+T"));
     terminal->setCheckable(true);
@@ -191,6 +258,10 @@ void TfrmMain::buildMenus()
             m_terminal->close();
         else
             m_terminal->show();
+        // The terminal's own signal checks the item when it is shown.
+        for (const char* name : {"mnuMain_Terminal", "tlbtnTerminal"})
+            if (auto* item = findChild<QAction*>(QLatin1String(name)))
+                item->setChecked(m_terminal->isVisible());
     });
 
     QMenu* action = bar->addMenu(QStringLiteral("&Действие"));
@@ -253,8 +324,7 @@ void TfrmMain::buildToolBars()
     // Pictures alone, the captions as hints: the bar fits beside the port's at 1,024 pixels.
     tlbMain->setIconSize(QSize(24, 24));
     tlbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    QAction* open = addButton(tlbMain, "tlbtnOpen", "open", QStringLiteral("Открыть..."));
-    connect(open, &QAction::triggered, this, &TfrmMain::mnuMain_OpenClick);
+    addButton(tlbMain, "tlbtnOpen", "open", QStringLiteral("Открыть..."));
     QAction* save = addButton(tlbMain, "tlbtnSave", "save", QStringLiteral("Сохранить"));
     connect(save, &QAction::triggered, this, &TfrmMain::mnuMain_SaveClick);
     addButton(tlbMain, "tlbtnSaveAs", "saveas", QStringLiteral("Сохранить как..."));
@@ -278,6 +348,18 @@ void TfrmMain::buildToolBars()
               QStringLiteral("Записать выбранные данные в прибор"));
     addButton(tlbMain, "tlbtnWriteVisible", "writevisible",
               QStringLiteral("Записать все данные в прибор"));
+
+    // Each button runs the menu item of the same role.
+    for (auto [button, item] :
+         {std::pair{"tlbtnOpen", "mnuMain_Open"}, std::pair{"tlbtnSaveAs", "mnuMain_SaveAs"},
+          std::pair{"tlbtnExpand", "mnuMain_Expand"},
+          std::pair{"tlbtnCollapse", "mnuMain_Collapse"}, std::pair{"tlbtnMsgs", "mnuMain_Msgs"},
+          std::pair{"tlbtnTerminal", "mnuMain_Terminal"}}) {
+        auto* from = findChild<QAction*>(QLatin1String(button));
+        auto* to = findChild<QAction*>(QLatin1String(item));
+        if (from && to)
+            connect(from, &QAction::triggered, to, &QAction::trigger);
+    }
 
     tlbDebug = addToolBar(QStringLiteral("tlbDebug"));
     tlbDebug->setObjectName(QStringLiteral("tlbDebug"));
@@ -347,6 +429,8 @@ void TfrmMain::SetTerminal(TfrmTerminal* terminal)
 
 void TfrmMain::SetProgress(TfrmProgress* progress)
 {
+    if (m_progress && m_progress != progress)
+        m_progress->SetState(nullptr);
     m_progress = progress;
     attachWindows();
 }
@@ -355,30 +439,29 @@ void TfrmMain::attachWindows()
 {
     if (!m_document)
         return;
-    // The document's operations show in the progress window (or, without one, in a progress
-    // that has no window), the journal grid and the terminal.
-    m_progressLink.reset(m_progress ? new TProgressWindowLink(*m_progress) : nullptr);
-    AttachWindows(*m_document, m_progressLink.get(), m_messages.get(), m_terminal.data());
+    // The document's operations show in the progress window (without one they run windowless),
+    // the journal grid and the terminal.
+    AttachWindows(*m_document, m_progress.data(), m_messages.get(), m_terminal.data());
 }
 
 TDictionary* TfrmMain::Dictionary() const
 {
-    return m_document ? &m_document->Dictionary : nullptr;
+    return m_document ? &m_document->Dictionary() : nullptr;
 }
 
 SerialPort* TfrmMain::VaComm() const
 {
-    return m_document ? &m_document->Port : nullptr;
+    return m_document ? &m_document->Port() : nullptr;
 }
 
 bool TfrmMain::Modified() const
 {
-    return m_document && m_document->Modified;
+    return m_document && m_document->Modified();
 }
 
 QString TfrmMain::FileName() const
 {
-    return m_document ? m_document->FileName : QString();
+    return m_document ? m_document->FileName() : QString();
 }
 
 bool TfrmMain::batch() const
@@ -409,14 +492,30 @@ bool TfrmMain::FormCreate(const QStringList& words)
     // serial port and the request runner.
     m_messages = std::make_unique<TMsgsList>(mgdMsgs, TMsgsList::Columns::WithObject);
     m_document = std::make_unique<TConfiguratorDocument>(m_processCtrl.data());
-    vtvDictionary->setModel(&m_document->Tree);
+    vtvDictionary->setModel(&m_document->Tree());
     m_messages->SetNodeView(vtvDictionary);
-    m_document->OnShowMessagesPanel = [this](bool on) { ShowMessagesPanel(on); };
-    m_document->OnModified = [this](bool on) {
+    connect(m_document.get(), &TConfiguratorDocument::MessagesPanelRequested, this,
+            &TfrmMain::ShowMessagesPanel);
+    connect(m_document.get(), &TConfiguratorDocument::ModifiedChanged, this, [this](bool on) {
         for (const char* name : {"tlbtnSave", "mnuMain_Save"})
             SetItemEnabled(QLatin1String(name), on);
-    };
+    });
     attachWindows();
+    vtvDictionary->setColumnWidth(0, 250);
+    vtvDictionary->setColumnWidth(1, 79);
+    connect(vtvDictionary->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                // The focus never goes to nothing.
+                if (current.isValid())
+                    vtvDictionaryFocusChanged(current.siblingAtColumn(0));
+            });
+    connect(m_document.get(), &TConfiguratorDocument::DataAboutToChange, this,
+            &TfrmMain::dropFrameData);
+    connect(m_document.get(), &TConfiguratorDocument::FramesOutdated, this, [this] {
+        vtvDictionaryFocusChanged(m_document->FocusedNode());
+        tlbMain->setFocus();
+    });
+    connectCommands();
     // For tests only: a shorter wait for each answer, so that a silent device fails quickly.
     const int answerTime = qEnvironmentVariableIntValue("NODI_TEST_ANSWER_TIME");
     if (answerTime > 0)
@@ -443,7 +542,7 @@ bool TfrmMain::FormCreate(const QStringList& words)
         setExitCode(2);
         return false;
     }
-    m_document->RootName = RootName;
+    m_document->SetRootName(RootName);
     if (m_argsBase.isEmpty())
         m_argsBase = Paths::programFolder() + QStringLiteral("ArgDef.mdb");
 
@@ -491,8 +590,8 @@ bool TfrmMain::FormCreate(const QStringList& words)
         return false;
     }
 
-    m_document->LastSaveOk = true;
-    m_document->ValueChanged = false;
+    m_document->SetLastSaveOk(true);
+    m_document->SetValueChanged(false);
     if (batch()) {
         tmrStartUp->start();
         return true;
@@ -577,21 +676,19 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
 
 void TfrmMain::FillPortMenus()
 {
-    for (QMenu* menu : {mnuMain_SelectPort, pumComPort}) {
-        const QList<QAction*> items = menu->actions();
+    // The menus own their items: clearing them deletes the items.
+    for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
         menu->clear();
-        qDeleteAll(items);
-    }
     SerialPort* port = VaComm();
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(picture("noport"), QString::fromUtf8(noPorts));
+            menu->addAction(picture("noport"), QString::fromUtf8(kNoPorts));
         tlbtnComPort->setText(QStringLiteral("---"));
         tlbtnComPort->setIcon(picture("noport"));
         if (port)
             port->setDeviceName(QString());
-        addMessage(TMsgsList::mkError, QString::fromUtf8(noPorts), QString());
+        addMessage(TMsgsList::mkError, QString::fromUtf8(kNoPorts), QString());
         return;
     }
     for (int k = 0; k < ports.size(); ++k) {
@@ -655,21 +752,78 @@ void TfrmMain::SetItemEnabled(const QString& objectName, bool enabled)
         widget->setEnabled(enabled);
 }
 
+void TfrmMain::clearMessages()
+{
+    if (m_messages)
+        m_messages->Clear();
+    if (m_document)
+        m_document->ClearMessages();
+}
+
+void TfrmMain::connectCommands()
+{
+    // Each command with a document operation behind it: its menu item and its tool button.
+    const struct
+    {
+        const char* item;
+        const char* button;
+        std::function<void()> run;
+    } commands[] = {
+        {"mnuMain_Check", "tlbtnCheck", [this] { mnuMain_CheckClick(); }},
+        {"mnuMain_ClearMsgs", "tlbtnClearMsgs", [this] { clearMessages(); }},
+        // The device commands leave the frames first, so that what was typed goes along.
+        {"mnuMain_CompareVisible", "tlbtnCompareVisible",
+         [this] {
+             leaveFrames();
+             m_document->CompareVisibleClick();
+         }},
+        {"mnuMain_ReadCurrent", "tlbtnReadCurrent",
+         [this] {
+             leaveFrames();
+             m_document->ReadCurrentClick();
+         }},
+        {"mnuMain_ReadVisible", "tlbtnReadVisible",
+         [this] {
+             leaveFrames();
+             m_document->ReadVisibleClick();
+         }},
+        {"mnuMain_WriteCurrent", "tlbtnWriteCurrent",
+         [this] {
+             leaveFrames();
+             m_document->WriteCurrentClick();
+         }},
+        {"mnuMain_WriteVisible", "tlbtnWriteVisible",
+         [this] {
+             leaveFrames();
+             m_document->WriteVisibleClick();
+         }},
+    };
+    for (const auto& c : commands)
+        for (const char* name : {c.item, c.button})
+            if (auto* action = findChild<QAction*>(QLatin1String(name)))
+                connect(action, &QAction::triggered, this, c.run);
+}
+
 bool TfrmMain::InitFrames()
 {
-    // Of the parameter frames only the formula editor's part needs preparing: the argument
-    // database, which formulas are compiled and decoded against.
+    // The formula editor's part first: the argument database, which formulas are compiled and
+    // decoded against; then every frame once.
     if (!m_document)
         return false;
-    m_document->Formulas.ArgumentsBasePath = m_argsBase;
-    m_framesReady = m_document->Formulas.InitData();
+    m_framesReady = m_document->OpenCatalogue(m_argsBase);
+    for (nodiconf::TframeData* frame : frames())
+        m_framesReady = m_framesReady && frame->InitData();
+    if (!m_framesReady)
+        ReleaseFrames();
     return m_framesReady;
 }
 
 void TfrmMain::ReleaseFrames()
 {
+    for (nodiconf::TframeData* frame : frames())
+        frame->ReleaseData();
     if (m_document)
-        m_document->Formulas.ReleaseData();
+        m_document->CloseCatalogue();
     m_framesReady = false;
 }
 
@@ -685,26 +839,25 @@ bool TfrmMain::LoadFile(const QString& fileName)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_document->LoadFile(fileName);
     QApplication::restoreOverrideCursor();
+    showOpenedFile();
+    return ok;
+}
+
+void TfrmMain::showOpenedFile()
+{
     setCaption();
     vtvDictionary->expandAll();
     // Parameter names are long: the name column follows them.
     vtvDictionary->resizeColumnToContents(0);
-    return ok;
-}
-
-void TfrmMain::mnuMain_OpenClick()
-{
-    if (!askToSaveChanges())
-        return;
-    const QString file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
-                                                      QStringLiteral("*.ini"));
-    // A file that could not be read is said so in the journal, and is never saved over.
-    if (!file.isEmpty())
-        LoadFile(QFileInfo(file).absoluteFilePath());
+    vtvDictionary->setColumnWidth(0, std::max(250, vtvDictionary->columnWidth(0)));
+    const QModelIndex root = m_document->Tree().Root();
+    vtvDictionary->setCurrentIndex(root);
+    vtvDictionaryFocusChanged(root);
 }
 
 void TfrmMain::mnuMain_SaveClick()
 {
+    ApplyPendingValue();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_document->SaveFile();
     QApplication::restoreOverrideCursor();
@@ -713,11 +866,16 @@ void TfrmMain::mnuMain_SaveClick()
 
 void TfrmMain::ShowMessagesPanel(bool on)
 {
+    // Asked for once per message of a long check: the items are looked up once.
+    if (!m_msgsItem) {
+        m_msgsItem = findChild<QAction*>(QStringLiteral("mnuMain_Msgs"));
+        m_msgsButton = findChild<QAction*>(QStringLiteral("tlbtnMsgs"));
+    }
     pnlMsgs->setVisible(on);
-    if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Msgs")))
-        item->setChecked(on);
-    if (auto* button = findChild<QAction*>(QStringLiteral("tlbtnMsgs")))
-        button->setChecked(on);
+    if (m_msgsItem)
+        m_msgsItem->setChecked(on);
+    if (m_msgsButton)
+        m_msgsButton->setChecked(on);
 }
 
 void TfrmMain::tmrStartUpTimer()
@@ -728,7 +886,7 @@ void TfrmMain::tmrStartUpTimer()
             if (ReadAll()) {
                 // The values read, without a value check: the device's own values.
                 QString error;
-                if (!m_document->Dictionary.SaveToFile(FileName(), &error)) {
+                if (!m_document->Dictionary().SaveToFile(FileName(), &error)) {
                     // The values read are lost unless the designer hears of it.
                     addMessage(TMsgsList::mkError, error, FileName());
                     setExitCode(4);
@@ -763,14 +921,16 @@ bool TfrmMain::FormClose()
 
 bool TfrmMain::askToSaveChanges()
 {
-    if (m_document && m_document->Modified && !batch()) {
+    // What is being typed counts as a change.
+    ApplyPendingValue();
+    if (m_document && m_document->Modified() && !batch()) {
         switch (
             Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
         case Prompts::Answer::Cancel:
             return false;
         case Prompts::Answer::Yes:
             mnuMain_SaveClick();
-            if (!m_document->LastSaveOk)
+            if (!m_document->LastSaveOk())
                 return false;
             break;
         case Prompts::Answer::No:
@@ -804,3 +964,287 @@ void TfrmMain::endRun()
         m_terminal->close();
     emit Finished();
 }
+
+// --- The parameter frames ----------------------------------------------------------------------
+
+void TfrmMain::buildFrames()
+{
+    QWidget* content = m_area->scrMainContent;
+    m_frameLayout = m_area->layFrames;
+    // From the top: the name; the value editor; the entry's data, or the data sheet's.
+    FrameParameterName = new nodiconf::TframeParameterName(content);
+    FrameDictionaryData = new nodiconf::TframeDictionaryData(content);
+    FrameFormulaEditor = new nodiconf::TframeFormulaEditor(content);
+    FrameDefaultEditor = new nodiconf::TframeDefaultEditor(content);
+    FrameDefaultData = new nodiconf::TframeDefaultData(content);
+    for (nodiconf::TframeData* frame : frames()) {
+        frame->SetHost(this);
+        frame->hide();
+        m_frameLayout->addWidget(frame);
+    }
+    m_frameLayout->addStretch(1);
+}
+
+QList<nodiconf::TframeData*> TfrmMain::frames() const
+{
+    return {FrameParameterName, FrameDictionaryData, FrameFormulaEditor, FrameDefaultEditor,
+            FrameDefaultData};
+}
+
+void TfrmMain::ShowFrame(nodiconf::TframeData* frame)
+{
+    const bool client = frame->Align == nodiconf::TframeData::Alignment::Client;
+    m_frameLayout->setStretchFactor(frame, client ? 1 : 0);
+    if (client)
+        m_frameLayout->setStretch(m_frameLayout->count() - 1, 0);
+    frame->show();
+    if (!frame->ShowLater)
+        frame->ShowData();
+}
+
+void TfrmMain::HideFrame(nodiconf::TframeData* frame)
+{
+    frame->hide();
+    m_frameLayout->setStretchFactor(frame, 0);
+}
+
+void TfrmMain::HideAllFrames()
+{
+    for (nodiconf::TframeData* frame : frames()) {
+        frame->HideData();
+        HideFrame(frame);
+    }
+    m_frameLayout->setStretch(m_frameLayout->count() - 1, 1);
+}
+
+void TfrmMain::dropFrameData()
+{
+    // Before anything is hidden: a frame that loses the keyboard focus gives its text back, and
+    // must not give it to an entry that is about to go.
+    FrameDefaultData->SetElement(nullptr);
+    FrameDefaultEditor->SetElement(nullptr);
+    FrameFormulaEditor->SetNode(QModelIndex());
+    FrameDictionaryData->SetDictionary(nullptr);
+    HideAllFrames();
+}
+
+void TfrmMain::ShowDictionaryFrames()
+{
+    scrMain->setUpdatesEnabled(false);
+    EnableReadSelected(false);
+    EnableWriteSelected(false);
+    HideAllFrames();
+    FrameDictionaryData->SetDictionary(&m_document->Dictionary());
+    const QString root = m_document->RootName().isEmpty() ? m_document->Dictionary().NodeName
+                                                          : m_document->RootName();
+    FrameParameterName->SetParameterName(root);
+    ShowFrame(FrameDictionaryData);
+    ShowFrame(FrameParameterName);
+    FrameDictionaryData->ShowData();
+    FrameParameterName->ShowData();
+    scrMain->setUpdatesEnabled(true);
+}
+
+void TfrmMain::ShowElementFrames(TElement* element)
+{
+    scrMain->setUpdatesEnabled(false);
+    HideAllFrames();
+    EnableReadSelected(true);
+    EnableWriteSelected(element->AccessType != 1 && element->AccessType != 6);
+    FrameDefaultData->SetElement(element);
+    ShowFrame(FrameDefaultData);
+    // A formula has its own editor; structures, arrays and records have no value of their own
+    // to edit.
+    if (element->DataType == TElement::DataTypeFormula) {
+        FrameFormulaEditor->SetDocument(m_document.get());
+        FrameFormulaEditor->SetNode(m_document->FocusedNode());
+        ShowFrame(FrameFormulaEditor);
+    } else if (element->ObjectType != 6 && !element->IsContainer()) {
+        FrameDefaultEditor->SetElement(element);
+        ShowFrame(FrameDefaultEditor);
+    }
+    FrameParameterName->SetParameterName(element->ParameterName);
+    ShowFrame(FrameParameterName);
+    for (nodiconf::TframeData* frame : frames())
+        if (!frame->isHidden() && frame->ShowLater)
+            frame->ShowData();
+    scrMain->setUpdatesEnabled(true);
+}
+
+void TfrmMain::vtvDictionaryFocusChanged(const QModelIndex& node)
+{
+    if (!m_document || !node.isValid())
+        return;
+    // What was typed for the node left behind goes to its entry first.
+    if (node != m_document->FocusedNode())
+        ApplyPendingValue();
+    m_focusChanging = true;
+    m_document->SetFocusedNode(node);
+    const TDictionaryTree& tree = m_document->Tree();
+    if (tree.Level(node) == 0)
+        ShowDictionaryFrames();
+    else if (TElement* element = tree.Element(node))
+        ShowElementFrames(element);
+    m_focusChanging = false;
+}
+
+void TfrmMain::leaveFrames()
+{
+    tlbMain->setFocus();
+    ApplyPendingValue();
+}
+
+void TfrmMain::SetValueChanged(bool on)
+{
+    m_document->SetValueChanged(on);
+}
+
+void TfrmMain::SetModified(bool on)
+{
+    m_document->SetModified(on);
+}
+
+bool TfrmMain::IsSelectedWritable() const
+{
+    return m_document && m_document->IsSelectedWritable();
+}
+
+bool TfrmMain::EditText(const TElement* element, QString* text) const
+{
+    if (element && !FrameFormulaEditor->isHidden() &&
+        FrameFormulaEditor->CurrentElement() == element) {
+        if (text)
+            *text = FrameFormulaEditor->Edit().text();
+        return true;
+    }
+    if (!element || FrameDefaultEditor->isHidden() || FrameDefaultEditor->Element() != element)
+        return false;
+    if (text)
+        *text = FrameDefaultEditor->edtParameterValue()->text();
+    return true;
+}
+
+void TfrmMain::SetEditText(const TElement* element, const QString& text)
+{
+    if (element && !FrameFormulaEditor->isHidden() &&
+        FrameFormulaEditor->CurrentElement() == element)
+        FrameFormulaEditor->Edit().setText(text);
+    else if (EditText(element, nullptr))
+        FrameDefaultEditor->edtParameterValue()->setText(text);
+}
+
+bool TfrmMain::ApplyCurrentValue()
+{
+    if (!m_document || m_document->Loading())
+        return true;
+    const QModelIndex node = m_document->FocusedNode();
+    if (m_document->Tree().Level(node) == 0) {
+        FrameDictionaryData->memDicCommentsExit();
+        return true;
+    }
+    TElement* element = m_document->SelectedElement();
+    if (!element)
+        return true;
+    if (element->DataType == TElement::DataTypeFormula) {
+        // The formula on screen is compiled from its editor, which then shows the normal text
+        // or the error.
+        if (!FrameFormulaEditor->isHidden() && FrameFormulaEditor->CurrentElement() == element)
+            return m_document->ApplyFormula(node, FrameFormulaEditor->Edit());
+        return m_document->CheckNode(node);
+    }
+    // Only the editor that shows this very entry gives its text: a node without an editor (a
+    // renamed array) never takes another parameter's value.
+    if (m_document->ValueChanged() && EditText(element, nullptr))
+        FrameDefaultEditor->TakeValue();
+    return m_document->CheckValue(node);
+}
+
+void TfrmMain::ApplyPendingValue()
+{
+    if (!m_document || !m_document->ValueChanged())
+        return;
+    ApplyCurrentValue();
+    m_document->SetValueChanged(false);
+}
+
+void TfrmMain::FocusNextNode()
+{
+    const QModelIndex current = m_document->FocusedNode();
+    const QModelIndex next = vtvDictionary->indexBelow(current);
+    if (!next.isValid())
+        return;
+    vtvDictionary->setCurrentIndex(next);
+    vtvDictionary->selectionModel()->select(next, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+}
+
+void TfrmMain::EnableReadSelected(bool on)
+{
+    for (const char* name : {"mnuMain_ReadCurrent", "tlbtnReadCurrent"})
+        SetItemEnabled(QLatin1String(name), on);
+}
+
+void TfrmMain::EnableWriteSelected(bool on)
+{
+    for (const char* name : {"mnuMain_WriteCurrent", "tlbtnWriteCurrent"})
+        SetItemEnabled(QLatin1String(name), on);
+}
+
+bool TfrmMain::MessagesPanelVisible() const
+{
+    return !pnlMsgs->isHidden();
+}
+
+// --- Commands ----------------------------------------------------------------------------------
+
+void TfrmMain::mnuMain_OpenClick()
+{
+    if (!askToSaveChanges())
+        return;
+    const QString file = Prompts::instance().openFile(this, QString(), Paths::programFolder(),
+                                                      QStringLiteral("*.ini"));
+    if (file.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool opened = m_document->OpenFile(QFileInfo(file).absoluteFilePath());
+    QApplication::restoreOverrideCursor();
+    if (opened)
+        showOpenedFile();
+}
+
+void TfrmMain::mnuMain_SaveAsClick()
+{
+    ApplyPendingValue();
+    if (!m_document->CheckBeforeSave())
+        return;
+    const QString file = Prompts::instance().saveFile(
+        this, QString(), QFileInfo(FileName()).absolutePath(), QStringLiteral("*.ini"));
+    if (file.isEmpty()) {
+        m_document->SetLastSaveOk(false);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_document->SaveFileAs(QFileInfo(file).absoluteFilePath());
+    QApplication::restoreOverrideCursor();
+    setCaption();
+}
+
+void TfrmMain::mnuMain_ExpandClick()
+{
+    vtvDictionary->expandAll();
+}
+
+void TfrmMain::mnuMain_CollapseClick()
+{
+    vtvDictionary->collapseAll();
+    vtvDictionary->expand(m_document->Tree().Root());
+}
+
+void TfrmMain::mnuMain_CheckClick()
+{
+    // What is being typed is checked with the rest.
+    ApplyPendingValue();
+    m_document->CheckClick();
+}
+
+} // namespace nodiconf

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "untCommandLine.h"
+#include "untFrameData.h"
 #include "untProcessCtrl.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -21,24 +23,44 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 class SerialPort;
-class TConfiguratorDocument;
 class TDictionary;
-class TfrmProgress;
-class TProgressWindowLink;
 class TfrmTerminal;
 class TMsgsList;
 class TMultiGrid;
 class TWinSpinEdit;
+class TElement;
+class QModelIndex;
+class QVBoxLayout;
+
+namespace nodiconf {
+namespace Ui {
+class TfrmMainArea;
+}
+class TframeDefaultData;
+class TframeDefaultEditor;
+class TframeDictionaryData;
+class TframeFormulaEditor;
+class TframeParameterName;
+} // namespace nodiconf
+
+namespace nodiconf {
+
+class TConfiguratorDocument;
+class TfrmProgress;
 
 // The configurator's main window: it owns the document (the node parameter file being edited,
 // its tree, the serial port and the request runner), the message journal on its grid and the
-// port menus, and runs the batch read or write of a batch start.
+// port menus, shows the parameter tree with the frames of the focused node beside it, and runs
+// the batch read or write of a batch start.
+//
+// What is typed in a frame reaches the data sheet when the frames are left (the tree's focus
+// moves, a command runs, the window closes): ApplyPendingValue takes it over and checks it.
 //
 // The program entry creates it hidden and runs FormCreate, which reads the command line, prepares
 // the argument database and opens the file; a batch start then runs its operation once from the
 // start-up timer and closes the window, which ends the program. Closing the window (Finished)
 // is the only way the program ends once the message loop runs.
-class TfrmMain : public QMainWindow, public TMainWindowItems
+class TfrmMain : public QMainWindow, public TMainWindowItems, public nodiconf::FrameHost
 {
     Q_OBJECT
 
@@ -72,11 +94,40 @@ public:
     // The argument database (the formula editor's part of the frames).
     bool InitFrames();
     void ReleaseFrames();
-    // The Open command: asks to save changes, then opens the file chosen in the open dialog.
+    // The Open command: asks to save changes, then opens the file chosen; a file that cannot be
+    // read leaves the open one as it was.
     void mnuMain_OpenClick();
     // The Save command: checks the values and writes the data sheet into FileName.
     void mnuMain_SaveClick();
+    // Save as: checks the values, asks for the file and writes the data sheet there.
+    void mnuMain_SaveAsClick();
+    void mnuMain_ExpandClick();
+    void mnuMain_CollapseClick();
+    void mnuMain_CheckClick();
     void ShowMessagesPanel(bool on);
+    bool MessagesPanelVisible() const;
+    void EnableReadSelected(bool on);
+    void EnableWriteSelected(bool on);
+
+    // The frames of the focused node: the data sheet's for the root, the entry's for the others.
+    void ShowDictionaryFrames();
+    void ShowElementFrames(TElement* element);
+    void HideAllFrames();
+    // The formula editor frame (shown for a formula entry).
+    nodiconf::TframeFormulaEditor* FormulaEditor() const { return FrameFormulaEditor; }
+    // The tree's focus moved: the frames show the new node.
+    void vtvDictionaryFocusChanged(const QModelIndex& node);
+
+    // nodiconf::FrameHost
+    bool FocusChanging() const override { return m_focusChanging; }
+    void SetValueChanged(bool on) override;
+    void SetModified(bool on) override;
+    bool ApplyCurrentValue() override;
+    void ApplyPendingValue() override;
+    bool IsSelectedWritable() const override;
+    bool EditText(const TElement* element, QString* text) const override;
+    void SetEditText(const TElement* element, const QString& text) override;
+    void FocusNextNode() override;
 
     // TMainWindowItems: the items the run-mode flags show and enable.
     void SetItemVisible(const QString& objectName, bool visible) override;
@@ -106,6 +157,17 @@ protected:
 
 private:
     void buildWindow();
+    void buildFrames();
+    // The parameter frames, in the order they stand from the top.
+    QList<nodiconf::TframeData*> frames() const;
+    void ShowFrame(nodiconf::TframeData* frame);
+    void HideFrame(nodiconf::TframeData* frame);
+    // The frames let go of the data sheet's entries (before they are replaced).
+    void dropFrameData();
+    // Leaves the frames, taking over what was edited, before a command that works on the data.
+    void leaveFrames();
+    // After a file was opened: caption, the whole tree shown, the root focused.
+    void showOpenedFile();
     void buildMenus();
     void buildToolBars();
     // Applies the parsed command line; false when a value could not be read.
@@ -122,6 +184,10 @@ private:
     bool batch() const;
     void setCaption();
     void attachWindows();
+    // Connects the menu items and tool buttons that run document operations.
+    void connectCommands();
+    // Empties the journal grid and the document's journal.
+    void clearMessages();
     void endRun();
 
     QPointer<TProcessCtrl> m_processCtrl;
@@ -130,7 +196,6 @@ private:
 
     std::unique_ptr<TConfiguratorDocument> m_document;
     std::unique_ptr<TMsgsList> m_messages;
-    std::unique_ptr<TProgressWindowLink> m_progressLink;
     // The file named by the command line, as found.
     QString m_commandLinePath;
     // The word of an "-open" that named no file (TCommandLine::OpenNotFound).
@@ -138,12 +203,21 @@ private:
     QString m_argsBase;
     QString m_startError;
     bool m_framesReady = false;
+    bool m_focusChanging = false;
     bool m_finished = false;
 
+    // The form of the window's fixed parts.
+    std::unique_ptr<nodiconf::Ui::TfrmMainArea> m_area;
     // Components, by their object names.
     QTimer* tmrStartUp = nullptr;
     QTreeView* vtvDictionary = nullptr;
     QScrollArea* scrMain = nullptr;
+    QVBoxLayout* m_frameLayout = nullptr;
+    nodiconf::TframeDictionaryData* FrameDictionaryData = nullptr;
+    nodiconf::TframeDefaultData* FrameDefaultData = nullptr;
+    nodiconf::TframeParameterName* FrameParameterName = nullptr;
+    nodiconf::TframeDefaultEditor* FrameDefaultEditor = nullptr;
+    nodiconf::TframeFormulaEditor* FrameFormulaEditor = nullptr;
     QWidget* pnlMsgs = nullptr;
     TMultiGrid* mgdMsgs = nullptr;
     QToolBar* tlbMain = nullptr;
@@ -154,6 +228,8 @@ private:
     TWinSpinEdit* wseCtrlr = nullptr;
     TWinSpinEdit* wseBus = nullptr;
     TWinSpinEdit* wseNode = nullptr;
+    QAction* m_msgsItem = nullptr;
+    QAction* m_msgsButton = nullptr;
     QMenu* mnuMain_Connection = nullptr;
     QMenu* mnuMain_SelectPort = nullptr;
     QMenu* mnuMain_Baudrate = nullptr;
@@ -162,3 +238,5 @@ private:
     QActionGroup* m_portGroup = nullptr;
     QActionGroup* m_portPopupGroup = nullptr;
 };
+
+} // namespace nodiconf

@@ -1,6 +1,6 @@
 #include "untProgress.h"
 
-#include "Prompts.h"
+#include "DeviceProgress.h"
 #include "ui_untProgress.h"
 #include "untProcessCtrl.h"
 
@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+
+namespace nodiconf {
 
 namespace {
 
@@ -38,7 +40,7 @@ QPixmap operationPicture(quint8 operation)
     p.setBrush(Qt::white);
     p.drawRect(QRectF(0.5, 12.5, 15, 11));
     const bool selected =
-        operation == TfrmProgress::opReadSelected || operation == TfrmProgress::opWriteSelected;
+        operation == DeviceProgress::opReadSelected || operation == DeviceProgress::opWriteSelected;
     for (int i = 0; i < 3; ++i) {
         const double y = 15.5 + i * 3;
         const bool marked = selected && i == 1;
@@ -74,15 +76,15 @@ QPixmap operationPicture(quint8 operation)
     const QColor readColour(25, 110, 225);
     const QColor writeColour(215, 55, 35);
     switch (operation) {
-    case TfrmProgress::opReadAll:
-    case TfrmProgress::opReadSelected:
+    case DeviceProgress::opReadAll:
+    case DeviceProgress::opReadSelected:
         arrow(20, true, readColour);
         break;
-    case TfrmProgress::opWriteAll:
-    case TfrmProgress::opWriteSelected:
+    case DeviceProgress::opWriteAll:
+    case DeviceProgress::opWriteSelected:
         arrow(20, false, writeColour);
         break;
-    case TfrmProgress::opCompare:
+    case DeviceProgress::opCompare:
         arrow(18, true, readColour);
         arrow(22, false, writeColour);
         break;
@@ -95,8 +97,7 @@ QPixmap operationPicture(quint8 operation)
 } // namespace
 
 TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
-    : QDialog(mainWindow), ui(std::make_unique<Ui::TfrmProgress>()), m_mainWindow(mainWindow),
-      m_processCtrl(processCtrl)
+    : QDialog(mainWindow), ui(std::make_unique<Ui::TfrmProgress>()), m_ownState(processCtrl)
 {
     ui->setupUi(this);
     // A title bar with the minimise and maximise icons only: no system menu, no close box.
@@ -104,14 +105,50 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(352, 46);
-    for (quint8 op = opReadAll; op <= opCompare; ++op)
+    for (quint8 op = DeviceProgress::opReadAll; op <= DeviceProgress::opCompare; ++op)
         if (QLabel* image = OperationImage(op))
             image->setPixmap(operationPicture(op));
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
-    SetOperation(opReadAll);
+    SetState(nullptr);
 }
 
-TfrmProgress::~TfrmProgress() = default;
+TfrmProgress::~TfrmProgress()
+{
+    if (m_state->PromptWindow() == this)
+        m_state->SetPromptWindow(nullptr);
+}
+
+void TfrmProgress::SetState(TProgressState* state)
+{
+    if (m_state) {
+        disconnect(m_state, nullptr, this, nullptr);
+        if (m_state->PromptWindow() == this)
+            m_state->SetPromptWindow(nullptr);
+    }
+    m_state = state ? state : &m_ownState;
+    // A failed request's box shows over this window, which holds the other windows.
+    m_state->SetPromptWindow(this);
+    connect(m_state, &TProgressState::OperationChanged, this, &TfrmProgress::showOperation);
+    connect(m_state, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
+    connect(m_state, &TProgressState::CancelEnabledChanged, ui->btnCancel,
+            &QPushButton::setEnabled);
+    connect(m_state, &TProgressState::PositionChanged, this, &TfrmProgress::showPosition);
+    connect(m_state, &TProgressState::Started, this, &TfrmProgress::runStarted);
+    if (m_state != &m_ownState)
+        // A state that goes first leaves the window its own.
+        connect(m_state, &QObject::destroyed, this, [this] {
+            m_state = nullptr;
+            SetState(nullptr);
+        });
+    connect(m_state, &TProgressState::Finished, this, &TfrmProgress::runFinished);
+    showOperation();
+    if (!m_state->Caption().isEmpty())
+        setWindowTitle(m_state->Caption());
+    ui->btnCancel->setEnabled(m_state->CancelEnabled());
+    showPosition();
+    if (m_state->Running())
+        runStarted();
+}
 
 QProgressBar* TfrmProgress::prbProgress() const
 {
@@ -131,114 +168,62 @@ QPushButton* TfrmProgress::btnCancel() const
 QLabel* TfrmProgress::OperationImage(quint8 operation) const
 {
     switch (operation) {
-    case opReadAll:
+    case DeviceProgress::opReadAll:
         return ui->imgReadAll;
-    case opWriteAll:
+    case DeviceProgress::opWriteAll:
         return ui->imgWriteAll;
-    case opReadSelected:
+    case DeviceProgress::opReadSelected:
         return ui->imgReadCur;
-    case opWriteSelected:
+    case DeviceProgress::opWriteSelected:
         return ui->imgWriteCur;
-    case opCompare:
+    case DeviceProgress::opCompare:
         return ui->imgCompare;
     default:
         return nullptr;
     }
 }
 
-TProcessCtrl* TfrmProgress::processCtrl() const
+void TfrmProgress::showOperation()
 {
-    return m_processCtrl ? m_processCtrl.data() : TProcessCtrl::Instance();
-}
-
-void TfrmProgress::SetOperation(quint8 operation)
-{
-    Operation = operation;
     for (QWidget* w : ui->pnlImage->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         w->hide();
-    if (QLabel* image = OperationImage(operation))
-        image->show();
+    const int operation = m_state->Operation();
+    if (operation >= 0 && operation <= 0xFF)
+        if (QLabel* image = OperationImage(quint8(operation)))
+            image->show();
 }
 
-void TfrmProgress::SetPhase(quint8 phase)
+void TfrmProgress::showPosition()
 {
-    Phase = phase;
-    switch (phase) {
-    case phPreparing:
-        setWindowTitle(QStringLiteral("  Подготовка данных"));
-        ui->btnCancel->setEnabled(false);
-        break;
-    case phExchanging:
-        switch (Operation) {
-        case opReadAll:
-        case opReadSelected:
-            setWindowTitle(QStringLiteral("  Чтение данных"));
-            break;
-        case opWriteAll:
-        case opWriteSelected:
-            setWindowTitle(QStringLiteral("  Запись данных"));
-            break;
-        case opCompare:
-            setWindowTitle(QStringLiteral("  Сравнение данных"));
-            break;
-        default:
-            break;
-        }
-        // Once pressed, Cancel stays pressed for the rest of the operation.
-        ui->btnCancel->setEnabled(!m_cancelled);
-        break;
-    case phDecoding:
-        setWindowTitle(QStringLiteral("  Декодирование данных"));
-        ui->btnCancel->setEnabled(false);
-        showPercent(QStringLiteral("100%"));
-        ui->prbProgress->setValue(ui->prbProgress->maximum());
-        break;
-    default:
-        break;
-    }
-}
-
-void TfrmProgress::showPercent(const QString& text)
-{
-    ui->lblPercent->setText(text);
+    QProgressBar* bar = ui->prbProgress;
+    bar->setMaximum(m_state->Maximum());
+    bar->setValue(std::max(m_state->Position(), bar->minimum()));
+    ui->lblPercent->setText(m_state->PercentText());
     // Painted now: the operation keeps control until its next wait.
     ui->lblPercent->repaint();
 }
 
-void TfrmProgress::StepProgress()
+void TfrmProgress::runStarted()
 {
-    QProgressBar* bar = ui->prbProgress;
-    const int position = std::min(bar->value() + 1, bar->maximum());
-    bar->setValue(std::max(position, bar->minimum()));
-    // A bar without steps (maximum 0) has nothing left to do.
-    const int percent = bar->maximum() > 0 ? bar->value() * 100 / bar->maximum() : 100;
-    showPercent(QString::number(percent) + QLatin1Char('%'));
+    show();
 }
 
-void TfrmProgress::ShowTransferError(const QString& text)
+void TfrmProgress::runFinished()
 {
-    TProcessCtrl* ctrl = processCtrl();
-    if (!ctrl || ctrl->RunMode == TProcessCtrl::rmInteractive) {
-        Prompts::instance().alert(m_mainWindow ? m_mainWindow.data() : this);
-        Prompts::instance().error(this, text);
-    }
-    if (ctrl)
-        ctrl->ExitCode = 4;
+    m_finishing = true;
+    close();
+    m_finishing = false;
 }
 
 void TfrmProgress::btnCancelClick()
 {
-    if (!IsRunning()) {
+    if (!m_state->Running()) {
         // Nothing runs: there is nothing to wait for.
         hide();
         return;
     }
-    if (CancelFlag)
-        *CancelFlag = true;
-    m_cancelled = true;
-    // The other windows stay blocked until the operation has seen the flag and finished; the
-    // link sees it at once, in its wait for the current answer.
-    ui->btnCancel->setEnabled(false);
+    // The other windows stay blocked until the operation has seen the flag and finished.
+    m_state->Cancel();
 }
 
 void TfrmProgress::reject()
@@ -247,70 +232,24 @@ void TfrmProgress::reject()
         ui->btnCancel->click();
 }
 
-void TfrmProgress::FinishOperation()
-{
-    m_finishing = true;
-    close();
-    m_finishing = false;
-    // A window that was never shown still ends the run.
-    if (IsRunning())
-        FormClose();
-}
-
 void TfrmProgress::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Restoring the minimised window shows it again, but the operation goes on.
-    if (IsRunning())
-        return;
     if (!m_placed) {
         m_placed = true;
         if (QScreen* s = screen())
             move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     }
-    FormShow();
-}
-
-void TfrmProgress::FormShow()
-{
-    if (CancelFlag)
-        *CancelFlag = false;
-    m_cancelled = false;
-    ui->prbProgress->setValue(ui->prbProgress->minimum());
-    ui->lblPercent->setText(QStringLiteral("0%"));
-    Tag = 1;
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event)
 {
-    if (IsRunning() && !m_finishing) {
+    if (m_state->Running() && !m_finishing) {
         // Only the operation ends its run.
         event->ignore();
         return;
     }
     event->accept();
-    FormClose();
 }
 
-void TfrmProgress::FormClose()
-{
-    if (Tag == 0)
-        return;
-    Tag = 0;
-    m_cancelled = false;
-    ui->prbProgress->setValue(ui->prbProgress->maximum());
-    ui->lblPercent->setText(QStringLiteral("100%"));
-}
-
-TProgressRun::TProgressRun(TfrmProgress& form, quint8 operation, bool* cancelFlag) : m_form(&form)
-{
-    form.CancelFlag = cancelFlag;
-    form.SetOperation(operation);
-    form.show();
-}
-
-TProgressRun::~TProgressRun()
-{
-    if (m_form)
-        m_form->FinishOperation();
-}
+} // namespace nodiconf

@@ -7,9 +7,10 @@
 #include "untAbout.h"
 #include "untAddNode.h"
 #include "untChangeAddress.h"
-#include "untComponentsBox.h"
 #include "untCompanions.h"
+#include "untComponentsBox.h"
 #include "untDragManager.h"
+#include "untEventMessageForm.h"
 #include "untEventMessages.h"
 #include "untGroup.h"
 #include "untGroupRename.h"
@@ -26,6 +27,7 @@
 #include "untProjectPassword.h"
 #include "untResLib.h"
 #include "untRunLock.h"
+#include "untSetMessagesForm.h"
 #include "untStructure.h"
 #include "untWorkFolder.h"
 
@@ -33,6 +35,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <exception>
+
+namespace nodiplan {
 
 TDesignerObjects::TDesignerObjects(IInnerProgress& progress, IProjectPassword& password)
 {
@@ -91,6 +95,11 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
 
     TDesignerObjects objects(frmInnerProgress, frmProjectPassword);
     frmMain.Attach(objects.Project.get(), objects.Network.get(), &frmNewPassword, &frmAbout);
+    // The alarm message windows edit the event classes, so they come after the objects (and go
+    // before them).
+    TfrmEventMessage frmEventMessage(&frmMain);
+    TfrmSetMessages frmSetMessages(objects.MessagesList.get(), &frmEventMessage, &frmMain);
+    frmMain.SetAlarmMessagesCommand([&frmSetMessages] { frmSetMessages.exec(); });
     // The add dialog shows the icon library's pictures, so it comes with the objects.
     TfrmAddNode frmAddNode(objects.ResLib.get(), &frmMain);
     TStructureContext context;
@@ -191,3 +200,5 @@ int Run(const std::function<void(TfrmMain&)>& started)
 }
 
 } // namespace DesignerEntry
+
+} // namespace nodiplan

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+namespace nodiplan {
+
 class IInnerProgress;
 class IProjectPassword;
 class TDragManager;
@@ -59,3 +61,5 @@ inline constexpr int StartFailed = 2;
 int Run(const std::function<void(TfrmMain&)>& started = {});
 
 } // namespace DesignerEntry
+
+} // namespace nodiplan

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace nodiplan {
+
 namespace DesignerImages {
 
 namespace {
@@ -426,6 +428,38 @@ void text(QPainter& p, const QRectF& r, const QString& t, const QColor& colour, 
     p.drawText(r, Qt::AlignCenter, t);
 }
 
+QPixmap playTriangle(const QColor& fill)
+{
+    Canvas c(25);
+    QPainterPath t;
+    t.moveTo(7, 4.5);
+    t.lineTo(20.5, 12.5);
+    t.lineTo(7, 20.5);
+    t.closeSubpath();
+    c.p().setPen(QPen(fill.darker(150), 1));
+    c.p().setBrush(fill);
+    c.p().drawPath(t);
+    return c.done();
+}
+
+void speaker(QPainter& p, double scale, const QColor& colour)
+{
+    p.save();
+    p.scale(scale, scale);
+    QPainterPath s;
+    s.moveTo(1.5, 5.5);
+    s.lineTo(4.5, 5.5);
+    s.lineTo(8.5, 2);
+    s.lineTo(8.5, 14);
+    s.lineTo(4.5, 10.5);
+    s.lineTo(1.5, 10.5);
+    s.closeSubpath();
+    p.setPen(QPen(colour.darker(160), 1));
+    p.setBrush(colour);
+    p.drawPath(s);
+    p.restore();
+}
+
 } // namespace
 
 QPixmap StructurePicture(int index)
@@ -586,4 +620,57 @@ QPixmap AddressStatePicture(bool free)
     return c.done();
 }
 
+QPixmap PlayGlyph()
+{
+    return playTriangle(kGreen);
+}
+
+QPixmap PlayDisabledGlyph()
+{
+    return playTriangle(QColor(175, 175, 175));
+}
+
+QPixmap StopGlyph()
+{
+    Canvas c(25);
+    c.p().setPen(QPen(kRed.darker(150), 1));
+    c.p().setBrush(kRed);
+    c.p().drawRect(QRectF(6.5, 6.5, 12, 12));
+    return c.done();
+}
+
+QPixmap SoundPresentMark()
+{
+    Canvas c(16);
+    speaker(c.p(), 1, kBlue);
+    c.p().setPen(QPen(kBlue, 1.2));
+    c.p().setBrush(Qt::NoBrush);
+    c.p().drawArc(QRectF(6, 4.5, 6, 7), -60 * 16, 120 * 16);
+    c.p().drawArc(QRectF(5, 2, 10, 12), -60 * 16, 120 * 16);
+    return c.done();
+}
+
+QPixmap NoSoundMark()
+{
+    Canvas c(16);
+    speaker(c.p(), 1, QColor(150, 150, 150));
+    c.p().setPen(QPen(kRed, 1.6, Qt::SolidLine, Qt::RoundCap));
+    c.p().drawLine(QPointF(10.5, 5.5), QPointF(15, 10.5));
+    c.p().drawLine(QPointF(15, 5.5), QPointF(10.5, 10.5));
+    return c.done();
+}
+
+QPixmap Loudspeaker()
+{
+    Canvas c(32);
+    speaker(c.p(), 2, kYellow);
+    c.p().setPen(QPen(kOutline, 2));
+    c.p().setBrush(Qt::NoBrush);
+    c.p().drawArc(QRectF(12, 9, 10, 14), -60 * 16, 120 * 16);
+    c.p().drawArc(QRectF(10, 4, 18, 24), -60 * 16, 120 * 16);
+    return c.done();
+}
+
 } // namespace DesignerImages
+
+} // namespace nodiplan

@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace nodiplan {
+
 namespace DesignerImages {
 
 // Indexes of the button pictures.
@@ -65,5 +67,15 @@ QPixmap InfoPicture(int index);
 // The address state of the editing dialogs (16x16): free or taken.
 QPixmap AddressStatePicture(bool free);
 QPixmap Emblem(int size);
+// The alarm message dialog's 25x25 glyphs of its play button (play, stop, play disabled), its
+// 16x16 marks of a sound present and absent and its 32x32 loudspeaker.
+QPixmap PlayGlyph();
+QPixmap StopGlyph();
+QPixmap PlayDisabledGlyph();
+QPixmap SoundPresentMark();
+QPixmap NoSoundMark();
+QPixmap Loudspeaker();
 
 } // namespace DesignerImages
+
+} // namespace nodiplan

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+namespace nodiplan {
+
 TDialogKeys::TDialogKeys(QWidget* form, QAbstractButton* ok, QAbstractButton* cancel)
     : QObject(form), m_ok(ok), m_cancel(cancel)
 {
@@ -32,3 +34,5 @@ bool TDialogKeys::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+} // namespace nodiplan

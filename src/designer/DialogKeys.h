@@ -10,6 +10,8 @@
 class QAbstractButton;
 class QWidget;
 
+namespace nodiplan {
+
 class TDialogKeys : public QObject
 {
 public:
@@ -23,3 +25,5 @@ private:
     QPointer<QAbstractButton> m_ok;
     QPointer<QAbstractButton> m_cancel;
 };
+
+} // namespace nodiplan

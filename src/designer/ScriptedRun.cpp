@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
+
+namespace nodiplan {
 
 namespace {
 
@@ -122,7 +125,7 @@ bool TScriptedRun::ready(const QString& line) const
     const QString verb = line.section(QLatin1Char(' '), 0, 0);
     const QString name = line.section(QLatin1Char(' '), 1, 1);
     if (verb == QLatin1String("set"))
-        return visibleWidget<QLineEdit>(name) != nullptr;
+        return visibleWidget<QLineEdit>(name) || visibleWidget<QPlainTextEdit>(name);
     if (verb == QLatin1String("click")) {
         auto* button = visibleWidget<QAbstractButton>(name);
         return button && button->isEnabled();
@@ -158,6 +161,11 @@ bool TScriptedRun::runCommand(const QString& line)
         return true;
     }
     if (verb == QLatin1String("set")) {
+        if (auto* memo = visibleWidget<QPlainTextEdit>(name)) {
+            memo->clear();
+            memo->insertPlainText(line.section(QLatin1Char(' '), 2));
+            return true;
+        }
         auto* edit = visibleWidget<QLineEdit>(name);
         if (!edit)
             return false;
@@ -174,3 +182,5 @@ bool TScriptedRun::runCommand(const QString& line)
     }
     return false;
 }
+
+} // namespace nodiplan

@@ -12,7 +12,8 @@
 //   answer save [FILE]                the next save dialog
 //   do NAME                           triggers the main window's action of that object name
 //   set NAME TEXT                     types the text into the visible edit of that name (the
-//                                     edit's validator decides what it takes)
+//                                     edit's validator decides what it takes), or puts it into
+//                                     the visible multi-line edit of that name
 //   click NAME                        clicks the visible, enabled button of that name
 // "set" and "click" wait up to ten seconds for their window to show, the other commands for
 // the modal window of the operation before them to go.
@@ -27,6 +28,8 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+
+namespace nodiplan {
 
 class TfrmMain;
 
@@ -56,3 +59,5 @@ private:
     TfrmMain* m_main = nullptr;
     int m_retries = 0;
 };
+
+} // namespace nodiplan

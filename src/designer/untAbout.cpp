@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+namespace nodiplan {
+
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmAbout>())
 {
     ui->setupUi(this);
@@ -83,3 +85,5 @@ void TfrmAbout::bitbtnCloseClick()
 {
     close();
 }
+
+} // namespace nodiplan

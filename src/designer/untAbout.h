@@ -7,11 +7,14 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+class QUrl;
+
+namespace nodiplan {
+
 namespace Ui {
 class TfrmAbout;
 }
-class QLabel;
-class QUrl;
 
 class TfrmAbout : public QDialog
 {
@@ -42,3 +45,5 @@ private:
 
     std::unique_ptr<Ui::TfrmAbout> ui;
 };
+
+} // namespace nodiplan

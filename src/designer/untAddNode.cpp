@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 TfrmAddNode::TfrmAddNode(const TResLib* icons, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmAddNode>()), m_icons(icons)
 {
@@ -114,3 +116,5 @@ std::vector<StructureLimits::TPlannedNode> TfrmAddNode::Additions() const
 {
     return StructureLimits::PlanAdditions(Count(), Addresses(), AddressIndex(), NameStem());
 }
+
+} // namespace nodiplan

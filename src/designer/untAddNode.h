@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace nodiplan {
+
 namespace Ui {
 class TfrmAddNode;
 }
@@ -56,3 +58,5 @@ private:
     TAddrNodeContainer* m_container = nullptr;
     int m_room = 0;
 };
+
+} // namespace nodiplan

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+namespace nodiplan {
+
 namespace AddressChoice {
 
 namespace {
@@ -62,3 +64,5 @@ void ShowState(const QComboBox* list, const TAddrNodeContainer* container, QLabe
 }
 
 } // namespace AddressChoice
+
+} // namespace nodiplan

@@ -5,6 +5,9 @@
 
 class QComboBox;
 class QLabel;
+
+namespace nodiplan {
+
 class TAddrNodeContainer;
 
 namespace AddressChoice {
@@ -20,3 +23,5 @@ void ShowState(const QComboBox* list, const TAddrNodeContainer* container, QLabe
 void SetUp(QLabel* state, QLabel* freePicture, QLabel* usedPicture);
 
 } // namespace AddressChoice
+
+} // namespace nodiplan

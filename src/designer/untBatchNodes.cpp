@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+namespace nodiplan {
 namespace BatchNodes {
 
 TCompanionCommand Command(const TCompanionNode& node, bool write, const QString& portName,
@@ -58,3 +59,5 @@ Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node)
 }
 
 } // namespace BatchNodes
+
+} // namespace nodiplan

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+namespace nodiplan {
 namespace BatchNodes {
 
 // The exit code a companion gets when it ends by a signal or a crash.
@@ -31,3 +32,5 @@ struct Outcome
 Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node);
 
 } // namespace BatchNodes
+
+} // namespace nodiplan

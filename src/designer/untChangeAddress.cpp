@@ -6,6 +6,8 @@
 #include "untAddrNode.h"
 #include "untAddressChoice.h"
 
+namespace nodiplan {
+
 TfrmChangeAddress::TfrmChangeAddress(QWidget* parent)
     : QDialog(parent, Qt::Tool), ui(std::make_unique<Ui::TfrmChangeAddress>())
 {
@@ -58,3 +60,5 @@ void TfrmChangeAddress::cbxAddressChange()
     AddressChoice::ShowState(ui->cbxAddress, m_container, ui->lblIsAddrFree, ui->imgAddrFree,
                              ui->imgAddrUsed);
 }
+
+} // namespace nodiplan

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace nodiplan {
+
 namespace Ui {
 class TfrmChangeAddress;
 }
@@ -37,3 +39,5 @@ private:
     TAddrNode* m_node = nullptr;
     TAddrNodeContainer* m_container = nullptr;
 };
+
+} // namespace nodiplan

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QProcess>
 
+namespace nodiplan {
+
 namespace Companions {
 
 bool RunAndWait(const TCompanionCommand& command, quint32* exitCode,
@@ -36,3 +38,5 @@ bool RunAndWait(const TCompanionCommand& command, quint32* exitCode,
 }
 
 } // namespace Companions
+
+} // namespace nodiplan

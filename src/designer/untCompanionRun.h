@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace nodiplan {
+
 namespace Companions {
 
 // Starts the command in the program folder (the companion's current folder) with the designer's
@@ -18,3 +20,5 @@ bool RunAndWait(const TCompanionCommand& command, quint32* exitCode,
                 const std::function<void()>& started = {}, QString* error = nullptr);
 
 } // namespace Companions
+
+} // namespace nodiplan

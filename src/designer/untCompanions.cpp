@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace nodiplan {
+
 namespace {
 
 QString workFolderStored()
@@ -182,3 +184,5 @@ bool Remove(const char* file)
 }
 
 } // namespace Companions
+
+} // namespace nodiplan

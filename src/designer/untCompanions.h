@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nodiplan {
+
 class TAddrNode;
 
 // One companion start.
@@ -92,3 +94,5 @@ bool WriteOut(const QString& resource, const char* file, bool* carried = nullptr
 bool Remove(const char* file);
 
 } // namespace Companions
+
+} // namespace nodiplan

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace nodiplan {
+
 TfrmComponentsBox::TfrmComponentsBox(TfrmMain* mainForm, const TNodesClasses* classes,
                                      const TResLib* icons)
     : TListedForm(mainForm, QStringLiteral("Компоненты"), WindowImage, 0), m_classes(classes),
@@ -255,3 +257,5 @@ void TfrmComponentsBox::startDrag(QToolButton* button)
     drag->setPixmap(button->icon().pixmap(m_iconSize));
     drag->exec(Qt::CopyAction);
 }
+
+} // namespace nodiplan

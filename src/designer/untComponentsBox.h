@@ -16,6 +16,9 @@ class QScrollArea;
 class QSplitter;
 class QToolButton;
 class QVBoxLayout;
+
+namespace nodiplan {
+
 class TNodeTypeData;
 class TNodesClasses;
 class TResLib;
@@ -77,3 +80,5 @@ private:
     std::vector<const TNodeTypeData*> m_types;
     int m_iconSize = 32;
 };
+
+} // namespace nodiplan

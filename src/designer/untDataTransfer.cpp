@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace nodiplan {
+
 namespace {
 
 QString hex(uint value)
@@ -46,3 +48,5 @@ bool TMsgHandler::ParseAnswer(const QString& answer, quint16& index, QString& da
     data = answer.mid(16, int(n) * 2);
     return true;
 }
+
+} // namespace nodiplan

@@ -11,6 +11,8 @@
 
 class SerialCapture;
 
+namespace nodiplan {
+
 class TDataTransfer : public TTransferCore
 {
 public:
@@ -40,3 +42,5 @@ public:
     quint8 Node = 0;
     quint8 Controller = 0;
 };
+
+} // namespace nodiplan

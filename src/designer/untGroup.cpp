@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 TfrmGroup::TfrmGroup(QWidget* parent)
     : QDialog(parent, Qt::Tool), ui(std::make_unique<Ui::TfrmGroup>())
 {
@@ -49,3 +51,5 @@ void TfrmGroup::showEvent(QShowEvent* event)
     ui->wseGroup->setFocus();
     ui->wseGroup->selectAll();
 }
+
+} // namespace nodiplan

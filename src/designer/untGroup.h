@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace nodiplan {
+
 namespace Ui {
 class TfrmGroup;
 }
@@ -34,3 +36,5 @@ private:
     std::unique_ptr<Ui::TfrmGroup> ui;
     int m_maxZone = 255;
 };
+
+} // namespace nodiplan

@@ -4,6 +4,8 @@
 #include "Winspinedit.h"
 #include "ui_untGroupRename.h"
 
+namespace nodiplan {
+
 TfrmGroupRename::TfrmGroupRename(QWidget* parent)
     : QDialog(parent, Qt::Tool), ui(std::make_unique<Ui::TfrmGroupRename>())
 {
@@ -58,3 +60,5 @@ void TfrmGroupRename::showEvent(QShowEvent* event)
     ui->edtTemplate->setFocus();
     ui->edtTemplate->selectAll();
 }
+
+} // namespace nodiplan

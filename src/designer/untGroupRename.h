@@ -8,10 +8,13 @@
 
 #include <memory>
 
+class QPushButton;
+
+namespace nodiplan {
+
 namespace Ui {
 class TfrmGroupRename;
 }
-class QPushButton;
 
 class TfrmGroupRename : public QDialog
 {
@@ -35,3 +38,5 @@ protected:
 private:
     std::unique_ptr<Ui::TfrmGroupRename> ui;
 };
+
+} // namespace nodiplan

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+namespace nodiplan {
+
 TfrmInnerProgress::TfrmInnerProgress(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmInnerProgress>())
 {
@@ -118,3 +120,5 @@ void ShowProgressState(const TProgressState& state, QProgressBar* bar, QLabel* p
     bar->setValue(state.Maximum() > 0 ? state.Position() : (state.Percent() == 100 ? 1 : 0));
     percent->setText(state.PercentText());
 }
+
+} // namespace nodiplan

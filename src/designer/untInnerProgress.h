@@ -15,11 +15,14 @@
 #include <QStringList>
 #include <memory>
 
+class QLabel;
+class QProgressBar;
+
+namespace nodiplan {
+
 namespace Ui {
 class TfrmInnerProgress;
 }
-class QLabel;
-class QProgressBar;
 
 // Shows a progress state on a bar and its percentage label.
 void ShowProgressState(const TProgressState& state, QProgressBar* bar, QLabel* percent);
@@ -64,3 +67,5 @@ private:
     int m_operation = 0;
     bool m_closing = false;
 };
+
+} // namespace nodiplan

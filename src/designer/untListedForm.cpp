@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QEvent>
 
+namespace nodiplan {
+
 TListedForm::TListedForm(TfrmMain* mainForm, const QString& caption, int imageIndex,
                          unsigned number)
     : QWidget(nullptr, Qt::Window), ImageIndex(imageIndex), m_main(mainForm), m_mainAlive(mainForm)
@@ -52,3 +54,5 @@ void TListedForm::FormClose()
         m_main->RemoveWindowMenuItem(this);
     m_listed = false;
 }
+
+} // namespace nodiplan

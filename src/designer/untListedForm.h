@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace nodiplan {
+
 class TAddrNode;
 class TfrmMain;
 
@@ -45,3 +47,5 @@ private:
     QPointer<QObject> m_mainAlive;
     bool m_listed = false;
 };
+
+} // namespace nodiplan

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace nodiplan {
+
 namespace {
 
 // Holds the user's input away from every window of the designer while a companion runs: the
@@ -741,3 +743,5 @@ void TfrmMain::OpenBusUnitJournal(TAddrNode* controller, TAddrNode* busUnit, boo
                     &code, true))
         companionFailed(QStringLiteral("Не удается открыть журнал событий"));
 }
+
+} // namespace nodiplan

@@ -24,6 +24,9 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class SerialPort;
+
+namespace nodiplan {
+
 class TAddrNode;
 class TfrmAbout;
 class TfrmNewPassword;
@@ -166,3 +169,5 @@ private:
     QAction* tlbNewPlanWnd = nullptr;
     QAction* tbsMessages = nullptr;
 };
+
+} // namespace nodiplan

@@ -5,6 +5,8 @@
 #include "Prompts.h"
 #include "ui_untNewPassword.h"
 
+namespace nodiplan {
+
 TfrmNewPassword::TfrmNewPassword(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmNewPassword>())
 {
@@ -57,3 +59,5 @@ void TfrmNewPassword::btnOkClick()
     Password = ui->edtNewPassword->text();
     accept();
 }
+
+} // namespace nodiplan

@@ -7,11 +7,14 @@
 #include <QDialog>
 #include <memory>
 
+class QLineEdit;
+class QPushButton;
+
+namespace nodiplan {
+
 namespace Ui {
 class TfrmNewPassword;
 }
-class QLineEdit;
-class QPushButton;
 
 class TfrmNewPassword : public QDialog
 {
@@ -38,3 +41,5 @@ public:
 private:
     std::unique_ptr<Ui::TfrmNewPassword> ui;
 };
+
+} // namespace nodiplan

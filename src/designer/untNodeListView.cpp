@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 namespace {
 
 constexpr QSize kTile(320, 80);
@@ -181,3 +183,5 @@ bool TNodeListView::Editing() const
     QWidget* focus = QApplication::focusWidget();
     return focus && focus != CurrentView() && CurrentView()->isAncestorOf(focus);
 }
+
+} // namespace nodiplan

@@ -10,6 +10,9 @@ class QAbstractItemView;
 class QItemSelectionModel;
 class QListView;
 class QTreeView;
+
+namespace nodiplan {
+
 class TNodeListModel;
 
 class TNodeListView : public QStackedWidget
@@ -51,3 +54,5 @@ private:
     TNodeListModel* m_model = nullptr;
     ViewStyle m_style = ViewStyle::Icons;
 };
+
+} // namespace nodiplan

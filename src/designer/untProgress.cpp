@@ -13,6 +13,8 @@
 #include <QStringEncoder>
 #include <QTime>
 
+namespace nodiplan {
+
 TfrmProgress::TfrmProgress(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmProgress>())
 {
@@ -237,3 +239,5 @@ void TfrmProgress::showState()
 {
     ShowProgressState(m_state, ui->prbProgress, ui->lblPercent);
 }
+
+} // namespace nodiplan

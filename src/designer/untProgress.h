@@ -12,13 +12,16 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui {
-class TfrmProgress;
-}
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+
+namespace nodiplan {
+
+namespace Ui {
+class TfrmProgress;
+}
 
 class TfrmProgress : public QDialog
 {
@@ -95,3 +98,5 @@ private:
     std::unique_ptr<Ui::TfrmProgress> ui;
     TProgressState m_state;
 };
+
+} // namespace nodiplan

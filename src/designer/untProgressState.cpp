@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 void TProgressState::SetMaximum(int maximum)
 {
     m_maximum = std::max(0, maximum);
@@ -43,3 +45,5 @@ QString TProgressState::PercentText() const
 {
     return QString::number(Percent()) + QLatin1Char('%');
 }
+
+} // namespace nodiplan

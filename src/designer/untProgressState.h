@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace nodiplan {
+
 class TProgressState
 {
 public:
@@ -32,3 +34,5 @@ private:
     int m_position = 0;
     bool m_emptyDone = false;
 };
+
+} // namespace nodiplan

@@ -4,6 +4,8 @@
 #include "DesignerImages.h"
 #include "ui_untProjectPassword.h"
 
+namespace nodiplan {
+
 TfrmProjectPassword::TfrmProjectPassword(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmProjectPassword>())
 {
@@ -54,3 +56,5 @@ void TfrmProjectPassword::edtPasswordChange()
 {
     ui->btnOK->setEnabled(!ui->edtPassword->text().isEmpty());
 }
+
+} // namespace nodiplan

@@ -9,11 +9,14 @@
 #include <QDialog>
 #include <memory>
 
+class QLineEdit;
+class QPushButton;
+
+namespace nodiplan {
+
 namespace Ui {
 class TfrmProjectPassword;
 }
-class QLineEdit;
-class QPushButton;
 
 class TfrmProjectPassword : public QDialog, public IProjectPassword
 {
@@ -36,3 +39,5 @@ public:
 private:
     std::unique_ptr<Ui::TfrmProjectPassword> ui;
 };
+
+} // namespace nodiplan

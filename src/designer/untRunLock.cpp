@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace nodiplan {
+
 namespace {
 
 // Opens and locks the file; -1 when another process holds it or it cannot be made. A file left by
@@ -88,3 +90,5 @@ void TRunLock::Release()
     }
     m_locks.clear();
 }
+
+} // namespace nodiplan

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <vector>
 
+namespace nodiplan {
+
 class TRunLock
 {
 public:
@@ -39,3 +41,5 @@ private:
     };
     std::vector<Lock> m_locks;
 };
+
+} // namespace nodiplan

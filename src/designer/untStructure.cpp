@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+namespace nodiplan {
+
 namespace {
 
 const char* const kRates[] = {"1200",  "2400",  "4800",  "9600",  "19200",
@@ -659,3 +661,5 @@ bool TfrmStructure::TestPort()
         return false;
     return m_comm->close();
 }
+
+} // namespace nodiplan

@@ -22,9 +22,6 @@
 #include <memory>
 #include <vector>
 
-namespace Ui {
-class TfrmStructure;
-}
 class QAction;
 class QActionGroup;
 class QItemSelection;
@@ -36,6 +33,12 @@ class QToolButton;
 class QTreeView;
 class SerialCapture;
 class SerialPort;
+
+namespace nodiplan {
+
+namespace Ui {
+class TfrmStructure;
+}
 class TAddrNodeContainer;
 class TfrmAddNode;
 class TfrmChangeAddress;
@@ -207,3 +210,5 @@ private:
     bool m_deviceRun = false;
     bool m_cancelled = false;
 };
+
+} // namespace nodiplan

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace nodiplan {
+
 namespace {
 
 // The controller, then each of its children in container order, each parent child followed at
@@ -451,3 +453,5 @@ bool TfrmStructure::ReadTopology(TAddrNode* controller)
     progress->raise();
     return true;
 }
+
+} // namespace nodiplan

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 TStructureTreeModel::TStructureTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 TStructureTreeModel::~TStructureTreeModel() = default;
@@ -291,3 +293,5 @@ bool TNodeListModel::setData(const QModelIndex& index, const QVariant& value, in
     emit captionEdited(node, value.toString());
     return true;
 }
+
+} // namespace nodiplan

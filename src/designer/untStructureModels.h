@@ -14,6 +14,9 @@
 #include <vector>
 
 class ImageList;
+
+namespace nodiplan {
+
 class TAddrNode;
 class TAddrNodeContainer;
 class TNetwork;
@@ -116,3 +119,5 @@ private:
     bool m_largeImages = true;
     bool m_tile = false;
 };
+
+} // namespace nodiplan

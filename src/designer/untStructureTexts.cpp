@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 namespace StructureTexts {
 
 QString ZonesWord(const TAddrNode& node)
@@ -109,3 +111,5 @@ std::vector<TPlannedNode> PlanAdditions(int count, const QStringList& addresses,
 }
 
 } // namespace StructureLimits
+
+} // namespace nodiplan

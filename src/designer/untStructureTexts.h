@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace nodiplan {
+
 class TAddrNode;
 class TAddrNodeContainer;
 class TNodeTypeData;
@@ -61,3 +63,5 @@ std::vector<TPlannedNode> PlanAdditions(int count, const QStringList& addresses,
                                         const QString& stem);
 
 } // namespace StructureLimits
+
+} // namespace nodiplan

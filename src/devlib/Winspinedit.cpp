@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr qint64 int32Min = std::numeric_limits<qint32>::min();
-constexpr qint64 int32Max = std::numeric_limits<qint32>::max();
-constexpr int upDownWidth = 16;
+constexpr qint64 kInt32Min = std::numeric_limits<qint32>::min();
+constexpr qint64 kInt32Max = std::numeric_limits<qint32>::max();
+constexpr int kUpDownWidth = 16;
 
 } // namespace
 
@@ -35,7 +35,7 @@ TUpDown::TUpDown(QWidget* parent) : QWidget(parent)
     };
     m_up = make("btnUp", Qt::UpArrow, TUDBtnType::btNext);
     m_down = make("btnDown", Qt::DownArrow, TUDBtnType::btPrev);
-    resize(upDownWidth, 20);
+    resize(kUpDownWidth, 20);
 }
 
 void TUpDown::resizeEvent(QResizeEvent*)
@@ -70,7 +70,7 @@ int TWinSpinEdit::checkValue(qint64 v, bool typed)
     if (noLimits || (v >= m_minValue && v <= m_maxValue)) {
         // Without limits the value saturates at the 32-bit range before it is put on a step;
         // the step moves it towards MinValue, so it stays inside.
-        v = std::clamp(v, int32Min, int32Max);
+        v = std::clamp(v, kInt32Min, kInt32Max);
         return int(v - (v - m_minValue) % m_increment);
     }
     if (v < m_minValue)

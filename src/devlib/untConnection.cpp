@@ -14,12 +14,12 @@
 
 namespace {
 
-const char frameStart = '\x01';
-const char frameEnd = '\x05';
-const QChar answerStart(0x02);
-const int echoLength = 14;
+const char kFrameStart = '\x01';
+const char kFrameEnd = '\x05';
+const QChar kAnswerStart(0x02);
+const int kEchoLength = 14;
 // How often a wait looks at the cancel flag besides each time the event loop goes idle.
-const int cancelPollMs = 10;
+const int kCancelPollMs = 10;
 
 bool isSet(const bool* flag)
 {
@@ -95,7 +95,7 @@ void TConnection::PortError()
 {
     TProcessCtrl* ctrl = nullptr;
     if (m_policy == PortErrorPolicy::ByRunMode)
-        ctrl = m_processCtrl ? m_processCtrl.data() : TProcessCtrl::Instance();
+        ctrl = TProcessCtrl::Of(m_processCtrl.data());
     if (!ctrl || !ctrl->IsBatch()) {
         const QString name = Port ? Port->deviceName() : QString();
         Prompts::instance().alert(nullptr);
@@ -153,10 +153,10 @@ bool TConnection::SendRequest(const QString& line, const bool* cancel)
     }
     const std::shared_ptr<bool> alive = m_alive;
     m_busy = true;
-    Echo = line.left(echoLength);
+    Echo = line.left(kEchoLength);
     ReplyOk = false;
     const QString framed = line + Checksum(line);
-    const QByteArray frame = frameStart + CodePage::encode(framed) + frameEnd;
+    const QByteArray frame = kFrameStart + CodePage::encode(framed) + kFrameEnd;
 
     // Whatever arrived before this request (a late answer to an earlier one with the same first
     // 14 characters) must not be taken as its answer.
@@ -225,7 +225,7 @@ void TConnection::WaitReply(int ms, const bool* cancel)
     const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     timeout.start(ms);
     if (cancel)
-        poll.start(cancelPollMs);
+        poll.start(kCancelPollMs);
     // A timer may fire a little early; the wait lasts its full time unless something ends it.
     while (Waiting && !isSet(cancel) && !deadline.hasExpired()) {
         // Once the application has been told to exit, every local loop returns at once: waiting
@@ -255,12 +255,12 @@ void TConnection::OnCaptureMessage(SerialCapture* /*capture*/, const QString& me
     }
     // Only what follows the last start marker counts.
     QString text = message;
-    const qsizetype start = text.lastIndexOf(answerStart);
+    const qsizetype start = text.lastIndexOf(kAnswerStart);
     if (start >= 0)
         text.remove(0, start + 1);
     if (!isUpperHex(text))
         return;
-    if (text.left(echoLength) != Echo)
+    if (text.left(kEchoLength) != Echo)
         return;
     text.chop(2);
     Reply = text;

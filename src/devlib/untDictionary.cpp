@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "Paths.h"
+#include "untNodeFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ const QString kFileInfo = QStringLiteral("FileInfo");
 const QString kDeviceInfo = QStringLiteral("DeviceInfo");
 const QString kDeviceComissioning = QStringLiteral("DeviceComissioning");
 const QString kComments = QStringLiteral("Comments");
-const QString kSupportedObjects = QStringLiteral("SupportedObjects");
+const QString kSupportedObjects = NodeFile::SupportedObjects;
 
 const QString kParameterName = QStringLiteral("ParameterName");
 const QString kUserText = QStringLiteral("UserText");
@@ -27,7 +28,7 @@ const QString kDefaultValue = QStringLiteral("DefaultValue");
 const QString kPDOMapping = QStringLiteral("PDOMapping");
 const QString kLowLimit = QStringLiteral("LowLimit");
 const QString kHighLimit = QStringLiteral("HighLimit");
-const QString kParameterValue = QStringLiteral("ParameterValue");
+const QString kParameterValue = NodeFile::ParameterValue;
 const QString kDenotation = QStringLiteral("Denotation");
 const QString kHidden = QStringLiteral("Hidden");
 const QString kSubNumber = QStringLiteral("SubNumber");
@@ -35,9 +36,8 @@ const QString kSubNumber = QStringLiteral("SubNumber");
 // The object lists, in the order they are read and written.
 const QString& objectListSection(int list)
 {
-    static const QString names[3] = {QStringLiteral("MandatoryObjects"),
-                                     QStringLiteral("OptionalObjects"),
-                                     QStringLiteral("ManufacturerObjects")};
+    static const QString names[3] = {NodeFile::MandatoryObjects, NodeFile::OptionalObjects,
+                                     NodeFile::ManufacturerObjects};
     return names[list];
 }
 constexpr int kObjectLists = 3;
@@ -83,20 +83,14 @@ const std::vector<HeaderKey>& headerKeys()
     return keys;
 }
 
-// Section names: the index in upper-case hexadecimal without leading zeros or prefix.
-QString hexName(uint value)
-{
-    return QString::number(value, 16).toUpper();
-}
-
 QString sectionOf(quint16 index)
 {
-    return hexName(index);
+    return NodeFile::ObjectSection(index);
 }
 
 QString subSectionOf(const QString& objectSection, uint subIndex)
 {
-    return objectSection + QLatin1String("sub") + hexName(subIndex);
+    return NodeFile::SubSection(objectSection, subIndex);
 }
 
 // "09:05AM", "12:30PM": a 12-hour dial without a blank before the half of the day.
@@ -124,19 +118,6 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-// An object's or a sub-entry's section: "2001", "2001sub1A", and "A0" and "F0" of the own types.
-bool isEntrySection(QStringView name)
-{
-    const qsizetype sub = name.indexOf(QLatin1String("sub"), 0, Qt::CaseInsensitive);
-    const QStringView object = sub < 0 ? name : name.left(sub);
-    if (object.isEmpty() || object.size() > 4 || !NumberText::isHexDigits(object))
-        return false;
-    if (sub < 0)
-        return true;
-    const QStringView subIndex = name.mid(sub + 3);
-    return !subIndex.isEmpty() && subIndex.size() <= 2 && NumberText::isHexDigits(subIndex);
-}
-
 // A file that holds none of the sections a node parameter file has (an empty file, random bytes,
 // some other text) is no node parameter file: read as one it would give an empty data sheet,
 // and a save would then put that in place of the file.
@@ -152,7 +133,7 @@ bool holdsDataSheetSection(const IniFile& ini)
                                       objectListSection(2)};
     const QStringList sections = ini.sections();
     return std::any_of(sections.cbegin(), sections.cend(), [](const QString& s) {
-        return named.contains(s, Qt::CaseInsensitive) || isEntrySection(s);
+        return named.contains(s, Qt::CaseInsensitive) || NodeFile::IsEntrySection(s);
     });
 }
 
@@ -412,7 +393,8 @@ void writeEntry(IniFile& ini, const TElement& e, const QString& section, const T
     writeNotEmpty(ini, section, kParameterName, e.ParameterName);
     if (object)
         writeNotEmpty(ini, section, kUserText, e.UserText);
-    ini.writeString(section, kObjectType, QLatin1String("0x") + hexName(e.ObjectType));
+    ini.writeString(section, kObjectType,
+                    QLatin1String("0x") + QString::number(e.ObjectType, 16).toUpper());
     if (e.DataType != 0)
         ini.writeString(section, kDataType, QLatin1String("0x") + NumberText::toHex(e.DataType, 4));
     writeNotEmpty(ini, section, kAccessType, TElement::AccessText(e.AccessType));

@@ -47,6 +47,9 @@ public:
                     int* replaced = nullptr) const;
     // Makes this data sheet a deep copy of another.
     void Assign(const TDictionary& source);
+    // Takes over another data sheet's contents without copying them (its argument table is
+    // copied); the other keeps this one's former objects, header texts and comments.
+    void TakeOver(TDictionary& other) { takeOver(other); }
 
     // The data sheet holds an object of data type 0xF0; makes the writer declare the own types.
     bool HasFormulas = false;

@@ -26,6 +26,17 @@ public:
     // The system's own data types.
     static constexpr quint8 DataTypeArgTable = 0xA0;
     static constexpr quint8 DataTypeFormula = 0xF0;
+    // Object types of the objects that hold sub-entries.
+    static constexpr quint8 ObjectTypeArray = 8;
+    static constexpr quint8 ObjectTypeRecord = 9;
+    // The access code of "ro".
+    static constexpr quint8 AccessReadOnly = 1;
+    // The highest sub-index a request line carries for an array or record entry or a formula
+    // piece (the count entry 0 is never read or written).
+    static constexpr int MaxSubPosition = 254;
+    // A formula is read and written in at most this many 4-byte pieces: a longer code would be
+    // written whole but read back without its end mark.
+    static constexpr int MaxFormulaPieces = MaxSubPosition;
 
     explicit TElement(quint8 kind);
     virtual ~TElement();
@@ -49,6 +60,12 @@ public:
     static QString ToDecimal(const QString& text);
     // The text in which a value is shown to the user.
     QString DisplayValue(const QString& valueText) const;
+
+    bool IsContainer() const
+    {
+        return ObjectType == ObjectTypeArray || ObjectType == ObjectTypeRecord;
+    }
+    bool IsReadOnly() const { return AccessType == AccessReadOnly; }
 
     // Makes this entry a copy of another; Kind and UserText stay this entry's own, and the
     // number fields are worked out again from the source's texts.

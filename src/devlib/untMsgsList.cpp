@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr int colTime = 0;
-constexpr int colKind = 1;
-constexpr int colMessage = 2;
-constexpr int colObject = 3;
+constexpr int kColTime = 0;
+constexpr int kColKind = 1;
+constexpr int kColMessage = 2;
+constexpr int kColObject = 3;
 
 // The journal's time texts: hours and minutes of a 24-hour clock.
-const QString journalTimeFormat = QStringLiteral("hh:mm");
+const QString kJournalTimeFormat = QStringLiteral("hh:mm");
 
 } // namespace
 
@@ -41,10 +41,10 @@ TMsgsList::TMsgsList(TMultiGrid* grid, Columns columns) : m_grid(grid), m_column
             cell->SetText(text);
     };
     // The time column's header stays empty: the panel's close and clear buttons sit over it.
-    header(colKind, QStringLiteral("Тип"));
-    header(colMessage, QStringLiteral("Сообщение"));
+    header(kColKind, QStringLiteral("Тип"));
+    header(kColMessage, QStringLiteral("Сообщение"));
     if (HasObjectColumn())
-        header(colObject, QStringLiteral("Объект"));
+        header(kColObject, QStringLiteral("Объект"));
     m_doubleClick = QObject::connect(grid, &QAbstractItemView::doubleClicked, grid,
                                      [this, grid](const QModelIndex& index) {
                                          if (index.isValid())
@@ -69,9 +69,9 @@ void TMsgsList::SetupGrid(TMultiGrid* grid, Columns columns)
     int kindWidth = 0;
     for (int kind : {mkInformation, mkWarning, mkError, 3, mkConfirmation})
         kindWidth = std::max(kindWidth, metrics.horizontalAdvance(KindText(kind)));
-    widths[colTime] =
-        std::max(widths[colTime], metrics.horizontalAdvance(QStringLiteral("00:00")) + padding);
-    widths[colKind] = std::max(widths[colKind], kindWidth + padding);
+    widths[kColTime] =
+        std::max(widths[kColTime], metrics.horizontalAdvance(QStringLiteral("00:00")) + padding);
+    widths[kColKind] = std::max(widths[kColKind], kindWidth + padding);
     grid->SetColCount(int(widths.size()));
     grid->SetRowCount(2);
     grid->SetFixedRows(1);
@@ -145,30 +145,30 @@ void TMsgsList::append(TEditorMsg* message)
 
     // The journal changes the program-wide long time format for good; every later time text
     // that uses it follows.
-    TimeFormat::setLongTimeFormat(journalTimeFormat);
+    TimeFormat::setLongTimeFormat(kJournalTimeFormat);
     if (!grid)
         return;
     const int r = grid->RowCount() - 1;
     const QString time = TimeFormat::timeToStr(Clock::instance().now().time());
 
-    const int lastCol = HasObjectColumn() ? colObject : colMessage;
+    const int lastCol = HasObjectColumn() ? kColObject : kColMessage;
     const TAlignmentH alignH = HasObjectColumn() ? mahCenter : mahLeft;
-    for (int c = colTime; c <= lastCol && c < grid->ColCount(); ++c) {
+    for (int c = kColTime; c <= lastCol && c < grid->ColCount(); ++c) {
         TMultiCell* cell = grid->GetCells(c, r);
         if (!cell)
             continue;
         switch (c) {
-        case colTime:
+        case kColTime:
             cell->SetText(time);
             break;
-        case colKind:
+        case kColKind:
             cell->SetFontColor(KindColor(message->Kind));
             cell->SetText(KindText(message->Kind));
             break;
-        case colMessage:
+        case kColMessage:
             cell->SetText(message->MessageText);
             break;
-        case colObject:
+        case kColObject:
             cell->SetText(message->ObjectText);
             break;
         }

@@ -14,10 +14,16 @@ public:
     virtual void SetItemEnabled(const QString& objectName, bool enabled) = 0;
 };
 
-// The run-mode object of a companion program: how it was started, the exit code it will report
-// and the command-line flags that change what the main window shows. The program entry creates
-// it first, makes it reachable through Instance(), and deletes it after the message loop.
-// Everything that must behave differently in a batch run (no boxes, the exit code) asks it.
+// The run context of a companion program: how it was started (the run mode, which decides whether
+// boxes may be shown), the exit code it will report, the command-line flags that change what the
+// main window shows, and the run's journal (messages for the journal panel and the wish to show
+// that panel).
+//
+// Every document, request runner and windowless part that behaves differently in a batch run or
+// writes into the journal is given one. The program entry creates the program-wide one first,
+// makes it reachable through Instance(), and deletes it after the message loop; a part given none
+// uses the program's, and a part that finds neither (a test that gives none) runs interactively
+// and keeps no exit code and no journal. Tests give their own.
 class TProcessCtrl : public QObject
 {
     Q_OBJECT
@@ -39,6 +45,16 @@ public:
 
     // True in batch read and batch write, where no box may be shown.
     bool IsBatch() const { return RunMode == rmBatchRead || RunMode == rmBatchWrite; }
+    bool IsInteractive() const { return RunMode == rmInteractive; }
+
+    // The journal: one message (kind 0 information, 1 warning, 2 error, 4 confirmation; its text
+    // and the text of the object it is about), and the wish that the journal panel be shown.
+    // The document that keeps the journal listens to the signals.
+    void AddMessage(quint8 kind, const QString& text, const QString& object)
+    {
+        emit MessageAdded(kind, text, object);
+    }
+    void ShowMessagesPanel() { emit MessagesPanelWanted(); }
 
     // Sets DialogMode; when on, the menu items mnuMain_Open and mnuMain_SaveAs become invisible
     // and disabled and the tool buttons tlbtnOpen and tlbtnSaveAs invisible; off shows and
@@ -52,9 +68,35 @@ public:
     void SetMainWindow(TMainWindowItems* window) { m_window = window; }
     TMainWindowItems* MainWindow() const { return m_window; }
 
-    // The program's run-mode object; none until the program entry sets it.
+    // The program's run context; none until the program entry sets it.
     static TProcessCtrl* Instance();
     static void SetInstance(TProcessCtrl* ctrl);
+    // The context a part was given, else the program's; none when neither exists.
+    static TProcessCtrl* Of(TProcessCtrl* given) { return given ? given : Instance(); }
+
+    // What a part that may have no context does: a batch run only with a context that says so;
+    // the exit code and the journal only where a context keeps them.
+    static bool IsBatchRun(const TProcessCtrl* ctrl) { return ctrl && ctrl->IsBatch(); }
+    static void SetExitCode(TProcessCtrl* ctrl, int code)
+    {
+        if (ctrl)
+            ctrl->ExitCode = code;
+    }
+    static void AddMessage(TProcessCtrl* ctrl, quint8 kind, const QString& text,
+                           const QString& object)
+    {
+        if (ctrl)
+            ctrl->AddMessage(kind, text, object);
+    }
+    static void ShowMessagesPanel(TProcessCtrl* ctrl)
+    {
+        if (ctrl)
+            ctrl->ShowMessagesPanel();
+    }
+
+signals:
+    void MessageAdded(quint8 kind, const QString& text, const QString& object);
+    void MessagesPanelWanted();
 
 private:
     TMainWindowItems* m_window = nullptr;

@@ -1,9 +1,10 @@
 #include "untTransferCore.h"
 
+#include "NumberText.h"
 #include "untConnection.h"
 
 TTransferCore::TTransferCore(std::unique_ptr<TConnection> connection, Policy policy)
-    : FConnection(std::move(connection)), FPolicy(policy)
+    : m_connection(std::move(connection)), m_policy(policy)
 {
 }
 
@@ -11,24 +12,24 @@ TTransferCore::~TTransferCore() = default;
 
 bool TTransferCore::OpenPort()
 {
-    return FConnection->GetIsOpen() || FConnection->Open();
+    return m_connection->GetIsOpen() || m_connection->Open();
 }
 
 void TTransferCore::ClosePort()
 {
-    if (FConnection->GetIsOpen())
-        FConnection->Close();
+    if (m_connection->GetIsOpen())
+        m_connection->Close();
 }
 
 TTransferCore::LineResult TTransferCore::RunLine(const QString& line, QStringList* answers,
                                                  const bool* cancel)
 {
-    const bool ok = FConnection->SendRequest(line, cancel);
+    const bool ok = m_connection->SendRequest(line, cancel);
     if (!ok && OnError) {
         // Copied first: the handler may show a box whose event loop runs other code.
         const auto onError = OnError;
-        onError(FConnection->GetErrorText());
-        if (FPolicy.closeAfterFailedLine)
+        onError(m_connection->GetErrorText());
+        if (m_policy.closeAfterFailedLine)
             ClosePort();
         return LineResult::Reported;
     }
@@ -37,7 +38,7 @@ TTransferCore::LineResult TTransferCore::RunLine(const QString& line, QStringLis
         onProgress();
     }
     if (ok && answers)
-        answers->append(FConnection->GetReply());
+        answers->append(m_connection->GetReply());
     return ok ? LineResult::Sent : LineResult::Failed;
 }
 
@@ -55,7 +56,13 @@ bool TTransferCore::Run(const QStringList& lines, QStringList* answers, const bo
             return false;
         ok = r == LineResult::Sent;
     }
-    if (FPolicy.closeAfterRun)
+    if (m_policy.closeAfterRun)
         ClosePort();
     return ok && !cancelled();
+}
+
+QString TTransferCore::RequestPrefix(quint8 command, quint16 index) const
+{
+    return NumberText::toHex(command, 2) + NumberText::toHex(Controller, 2) +
+           NumberText::toHex(Bus, 2) + NumberText::toHex(Node, 2) + NumberText::toHex(index, 4);
 }

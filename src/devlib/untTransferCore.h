@@ -21,6 +21,12 @@
 //     it themselves at the end of each header or journal read (ClosePort).
 // Runners whose lists hold lines that are not requests build their own loop on OpenPort and
 // RunLine.
+//
+// The request line, the same in every program: upper-case ASCII hex without separators: the
+// command ("01" read, "02" write), the device's controller, bus and node (2 digits each), the
+// object index (4), the sub-index (2), the length in bytes (2), and for a write the data. The
+// core holds the device's address and builds the line's start up to the index (RequestPrefix);
+// each runner adds the sub-index, length and data of its own requests.
 
 #include <QString>
 #include <QStringList>
@@ -66,13 +72,23 @@ public:
     // that went through to the answers when given.
     LineResult RunLine(const QString& line, QStringList* answers, const bool* cancel);
 
-    TConnection* Connection() const { return FConnection.get(); }
-    const Policy& GetPolicy() const { return FPolicy; }
+    static constexpr quint8 CommandRead = 0x01;
+    static constexpr quint8 CommandWrite = 0x02;
+    // The command, Controller, Bus, Node and the index in four digits.
+    QString RequestPrefix(quint8 command, quint16 index) const;
+
+    TConnection* Connection() const { return m_connection.get(); }
+    const Policy& GetPolicy() const { return m_policy; }
 
     std::function<void()> OnProgress;
     std::function<void(const QString&)> OnError;
 
+    // The address of the device the lines are for; 0, 0, 0 at creation.
+    quint8 Bus = 0;
+    quint8 Node = 0;
+    quint8 Controller = 0;
+
 private:
-    std::unique_ptr<TConnection> FConnection;
-    Policy FPolicy;
+    std::unique_ptr<TConnection> m_connection;
+    Policy m_policy;
 };

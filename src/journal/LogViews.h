@@ -12,11 +12,12 @@
 #include <memory>
 
 class QWidget;
-class TGridStyle;
 class TMultiGrid;
-class TLog;
 
 namespace nodilog {
+
+class TGridStyle;
+class TLog;
 
 class TLogViews
 {

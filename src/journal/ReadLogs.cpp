@@ -11,9 +11,9 @@ namespace nodilog {
 
 namespace {
 // The message journal's kinds.
-constexpr int mkWarning = 1;
-constexpr int mkError = 2;
-constexpr int mkConfirmation = 4;
+constexpr int kMkWarning = 1;
+constexpr int kMkError = 2;
+constexpr int kMkConfirmation = 4;
 } // namespace
 
 const QString& TReadLogs::FireHeaderError()
@@ -60,7 +60,7 @@ const QString& TReadLogs::NoReader()
 bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogsView& view)
 {
     if (!reader) {
-        view.AddMessage(mkError, NoReader());
+        view.AddMessage(kMkError, NoReader());
         return false;
     }
     transfer.Connection()->SetTraceLines(view.TraceLines());
@@ -73,7 +73,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     const auto cancelled = [&] {
         if (!cancel)
             return false;
-        view.AddMessage(mkWarning, Cancelled());
+        view.AddMessage(kMkWarning, Cancelled());
         view.CloseProgress();
         return true;
     };
@@ -91,7 +91,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     const bool fireHeaderOk = reader->ReadFireHeader(firePointer, fireNewest, &cancel);
     if (!fireHeaderOk) {
         failed = true;
-        view.AddMessage(mkError, FireHeaderError());
+        view.AddMessage(kMkError, FireHeaderError());
         if (firePointer == 0) {
             view.CloseProgress();
             return false;
@@ -103,7 +103,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     const bool mainHeaderOk = reader->ReadMainHeader(mainPointer, mainNewest, &cancel);
     if (!mainHeaderOk) {
         failed = true;
-        view.AddMessage(mkError, MainHeaderError());
+        view.AddMessage(kMkError, MainHeaderError());
         if (mainPointer == 0) {
             view.CloseProgress();
             return false;
@@ -118,7 +118,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
         view.AskCount(std::min(reader->FireCapacity(), reader->MainCapacity()), fireNewest,
                       FireLastRead, mainNewest, MainLastRead);
     if (!count) {
-        view.AddMessage(mkWarning, Cancelled());
+        view.AddMessage(kMkWarning, Cancelled());
         return true;
     }
 
@@ -129,14 +129,14 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     const bool fireLogOk = reader->ReadFireLog(&m_fire, firePointer, &cancel, *count);
     if (!fireLogOk) {
         failed = true;
-        view.AddMessage(mkError, FireLogError());
+        view.AddMessage(kMkError, FireLogError());
     }
     if (cancelled())
         return true;
     const bool mainLogOk = reader->ReadMainLog(&m_main, mainPointer, &cancel, *count);
     if (!mainLogOk) {
         failed = true;
-        view.AddMessage(mkError, MainLogError());
+        view.AddMessage(kMkError, MainLogError());
     }
     if (cancelled())
         return true;
@@ -161,7 +161,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     if (cancelled())
         return true;
 
-    view.AddMessage(failed ? mkWarning : mkConfirmation,
+    view.AddMessage(failed ? kMkWarning : kMkConfirmation,
                     failed ? SucceededWithErrors() : Succeeded());
     view.CloseProgress();
     return true;

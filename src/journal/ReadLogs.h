@@ -17,11 +17,12 @@
 #include <functional>
 #include <optional>
 
-class TCustomLogReader;
-class TDataTransfer;
 class TTraceLines;
 
 namespace nodilog {
+
+class TCustomLogReader;
+class TDataTransfer;
 
 // The journals as the read fills their grids.
 enum class TLogKind

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace nodilog {
+
 bool TReadWizardModel::IsKnown(const QDateTime& time)
 {
     // A date-time of day 0 (30 December 1899, the class library's zero) is no time at all.
@@ -51,3 +53,5 @@ int TReadWizardModel::CountFrom(int value) const
 {
     return std::clamp(value, MinCount, Maximum);
 }
+
+} // namespace nodilog

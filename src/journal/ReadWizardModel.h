@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace nodilog {
+
 class TReadWizardModel
 {
 public:
@@ -39,3 +41,5 @@ public:
     QString MainHtml;
     int Maximum = FormMaxCount;
 };
+
+} // namespace nodilog

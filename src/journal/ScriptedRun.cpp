@@ -81,6 +81,7 @@ void TScriptedRun::report(bool ok)
 {
     if (!m_main)
         return;
+    line({QStringLiteral("caption"), m_main->windowTitle()});
     line({QStringLiteral("result"), ok ? QStringLiteral("true") : QStringLiteral("false")});
     if (TMsgsList* messages = m_main->Messages())
         for (int i = 0; i < messages->Count(); ++i) {

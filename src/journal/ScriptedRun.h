@@ -10,6 +10,7 @@
 //   cancel-at=K the progress window's Cancel is pressed at step K of the journals' read
 //   close       the window closes after the first read
 // Every error box is reported ("box", its text) and closed with OK. After a read the report
+// gives the window's caption ("caption", its title) and the read's result ("result"), then
 // lists the message journal ("message", kind, text) and the rows of the three grids ("row", the
 // grid's name, its cells), each field after a tab, one line each, then "done".
 
@@ -19,9 +20,9 @@
 #include <QTimer>
 #include <cstdio>
 
-class TfrmProgress;
-
 namespace nodilog {
+
+class TfrmProgress;
 
 class TfrmMain;
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+namespace nodilog {
+
 namespace {
 
 QString hex2(quint64 v)
@@ -31,21 +33,20 @@ TDataTransfer::TDataTransfer(SerialCapture* capture, TProcessCtrl* processCtrl)
 {
 }
 
-QString TDataTransfer::Prefix(const char* command, quint16 index, quint8 sub) const
+QString TDataTransfer::Prefix(quint8 command, quint16 index, quint8 sub) const
 {
-    return QLatin1String(command) + hex2(Controller) + hex2(Bus) + hex2(Node) + hex2(index) +
-           hex2(sub);
+    return RequestPrefix(command, index) + hex2(sub);
 }
 
 void TDataTransfer::AddReadRequest(quint16 index, quint8 sub, QStringList& list, int count) const
 {
-    list.append(Prefix("01", index, sub) + hex2(quint64(qint64(count))));
+    list.append(Prefix(CommandRead, index, sub) + hex2(quint64(qint64(count))));
 }
 
 void TDataTransfer::AddWriteRequest(quint16 index, quint8 sub, QStringList& list,
                                     const QString& data, int length) const
 {
-    list.append(Prefix("02", index, sub) + hex2(quint64(qint64(length))) + data);
+    list.append(Prefix(CommandWrite, index, sub) + hex2(quint64(qint64(length))) + data);
 }
 
 bool TDataTransfer::Exchange(const QStringList& requests, QStringList& answers, const bool* cancel)
@@ -76,3 +77,5 @@ bool TDataTransfer::ParseAnswer(const QString& answer, quint16& index, QString& 
     data = answer.mid(16, 2 * int(length));
     return true;
 }
+
+} // namespace nodilog

@@ -16,6 +16,8 @@
 class SerialCapture;
 class TProcessCtrl;
 
+namespace nodilog {
+
 class TDataTransfer : public TTransferCore
 {
 public:
@@ -25,11 +27,12 @@ public:
     // the program's one is told of a port that cannot be opened.
     explicit TDataTransfer(SerialCapture* capture, TProcessCtrl* processCtrl = nullptr);
 
-    // Appends "01", Controller, Bus, Node, index, sub and count, each in upper-case hex with at
-    // least two digits.
+    // Appends the read line (TTransferCore's layout): "01", Controller, Bus, Node, the index in
+    // four digits, sub, and the count in upper-case hex with at least two digits.
     void AddReadRequest(quint16 index, quint8 sub, QStringList& list, int count) const;
-    // Appends "02", Controller, Bus, Node, index, sub and length, each in upper-case hex with at
-    // least two digits, then the data text unchanged. The length is the caller's.
+    // Appends the write line: "02", Controller, Bus, Node, the index in four digits, sub, the
+    // length in upper-case hex with at least two digits, then the data text unchanged. The length
+    // is the caller's.
     void AddWriteRequest(quint16 index, quint8 sub, QStringList& list, const QString& data,
                          int length) const;
 
@@ -45,10 +48,8 @@ public:
     static bool ParseAnswer(const QString& answer, quint16& index, QString& data, quint8& length,
                             quint8& sub);
 
-    quint8 Bus = 0;
-    quint8 Node = 0;
-    quint8 Controller = 0;
-
 private:
-    QString Prefix(const char* command, quint16 index, quint8 sub) const;
+    QString Prefix(quint8 command, quint16 index, quint8 sub) const;
 };
+
+} // namespace nodilog

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <memory>
 
+namespace nodilog {
+
 const TSystemColors& StandardSystemColors()
 {
     // As RGB (0xRRGGBB), by system colour index.
@@ -88,20 +90,20 @@ TGridStyle::TGridStyle(const QString& fileName)
         const QString section = QStringLiteral("Type_") + QString::number(n);
         if (!ini.sectionExists(section))
             break;
-        FItems.Add(ini.readString(section, QStringLiteral("Type")),
-                   std::make_unique<TGridStyleItem>(ini.readInteger(section, font, black),
-                                                    ini.readInteger(section, back, white)));
+        m_items.Add(ini.readString(section, QStringLiteral("Type")),
+                    std::make_unique<TGridStyleItem>(ini.readInteger(section, font, black),
+                                                     ini.readInteger(section, back, white)));
     }
     for (const QString* section : {&StyleOk(), &StyleError(), &StyleDefault()})
-        FItems.Add(*section,
-                   std::make_unique<TGridStyleItem>(ini.readInteger(*section, font, black),
-                                                    ini.readInteger(*section, back, white)));
+        m_items.Add(*section,
+                    std::make_unique<TGridStyleItem>(ini.readInteger(*section, font, black),
+                                                     ini.readInteger(*section, back, white)));
 }
 
 int TGridStyle::indexOf(const QString& name) const
 {
-    for (int i = 0; i < FItems.Count(); ++i)
-        if (FItems.Item(i)->Key.compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_items.Count(); ++i)
+        if (m_items.Item(i)->Key.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -111,10 +113,12 @@ const TGridStyleItem* TGridStyle::Find(const QString& name) const
     int at = indexOf(name);
     if (at < 0)
         at = indexOf(StyleDefault());
-    return FItems.Item(at)->Value;
+    return m_items.Item(at)->Value;
 }
 
 bool TGridStyle::Has(const QString& name) const
 {
     return indexOf(name) >= 0;
 }
+
+} // namespace nodilog

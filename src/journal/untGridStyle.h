@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 
+namespace nodilog {
+
 // A colour as the style files hold it: 0x00BBGGRR, or a system colour (a negative value whose
 // lowest byte is the system colour's index: the window colour, its text colour and their kin).
 using TColor = qint32;
@@ -63,9 +65,9 @@ public:
     // The first item of that name, else the "Default" item (which always exists).
     const TGridStyleItem* Find(const QString& name) const;
     bool Has(const QString& name) const;
-    int Count() const { return FItems.Count(); }
-    QString Name(int index) const { return FItems.Item(index)->Key; }
-    const TGridStyleItem* Item(int index) const { return FItems.Item(index)->Value; }
+    int Count() const { return m_items.Count(); }
+    QString Name(int index) const { return m_items.Item(index)->Key; }
+    const TGridStyleItem* Item(int index) const { return m_items.Item(index)->Value; }
 
     static const QString& StyleOk();
     static const QString& StyleError();
@@ -74,5 +76,7 @@ public:
 private:
     int indexOf(const QString& name) const;
 
-    TmplMapVectorContainer<QString, TGridStyleItem> FItems;
+    TmplMapVectorContainer<QString, TGridStyleItem> m_items;
 };
+
+} // namespace nodilog

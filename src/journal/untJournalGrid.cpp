@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <array>
 
+namespace nodilog {
+
 namespace {
 
 constexpr int kColumns = 5;
@@ -203,3 +205,5 @@ void FitEventColumn(TMultiGrid* grid)
     const int least = grid->property(kEventWidthProperty).toInt();
     grid->SetColWidths(kEventColumn, std::max(width, least));
 }
+
+} // namespace nodilog

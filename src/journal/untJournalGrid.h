@@ -9,8 +9,11 @@
 #include <functional>
 
 class QPalette;
-class TLogTexts;
 class TMultiGrid;
+
+namespace nodilog {
+
+class TLogTexts;
 
 enum class TJournalGridKind
 {
@@ -49,3 +52,5 @@ void FitEventColumn(TMultiGrid* grid);
 
 // The system colours as the program's palette shows them (where the palette has a role for one).
 TSystemColors SystemColorsOf(const QPalette& palette);
+
+} // namespace nodilog

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+namespace nodilog {
+
 TLogEvent::TLogEvent(const QString& timeHex, bool invalid, const QString& objectText,
                      const TEvent* event, const QDateTime& dateTime, const QString& addressHex,
                      const QString& codeHex)
@@ -46,3 +48,5 @@ void BuildCompositeLog(TLog& composite, const TLog& fire, const TLog& main, cons
             step();
     }
 }
+
+} // namespace nodilog

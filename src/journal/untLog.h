@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+namespace nodilog {
+
 // One decoded journal record.
 //
 // The record keeps its own copy of its event description. A reader's descriptions die with the
@@ -55,3 +57,5 @@ public:
 // record taken. A cancel flag that becomes set stops the merge, leaving the records taken so far.
 void BuildCompositeLog(TLog& composite, const TLog& fire, const TLog& main, const bool* cancel,
                        const std::function<void()>& step = {});
+
+} // namespace nodilog

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstring>
 
+namespace nodilog {
+
 namespace {
 
 // The maker's data on the page.
@@ -488,3 +490,5 @@ TExportResult ExportLog(const QString& fileName, const TLog& log, const TGridSty
     }
     return TExportResult::Done;
 }
+
+} // namespace nodilog

@@ -17,6 +17,8 @@
 #include <QString>
 #include <functional>
 
+namespace nodilog {
+
 // What the export needs of a progress display (the journal reader's progress window shows the
 // export's operation, with Cancel disabled).
 class TExportProgress
@@ -64,3 +66,5 @@ enum class TExportResult
 TExportResult ExportLog(const QString& fileName, const TLog& log, const TGridStyle& style,
                         const TLogPageInfo& info, TExportProgress* progress = nullptr,
                         QString* error = nullptr);
+
+} // namespace nodilog

@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QUrl>
 
+namespace nodilog {
+
 void TExportProgressWindow::Begin(int maximum, bool* cancel)
 {
     m_window->State().Begin(TJournalProgressState::opExport, maximum, cancel);
@@ -55,3 +57,5 @@ bool ExportLogCommand(QWidget* parent, const TLog& log, const TGridStyle& style,
         QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
     return true;
 }
+
+} // namespace nodilog

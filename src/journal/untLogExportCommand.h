@@ -8,6 +8,9 @@
 #include <functional>
 
 class QWidget;
+
+namespace nodilog {
+
 class TfrmProgress;
 
 // The journal reader's progress window showing an export: its operation "Экспорт журнала
@@ -34,3 +37,5 @@ using TOpenFile = std::function<void(const QString& fileName)>;
 bool ExportLogCommand(QWidget* parent, const TLog& log, const TGridStyle& style,
                       const QString& deviceName, TExportProgress* progress = nullptr,
                       const TOpenFile& open = {});
+
+} // namespace nodilog

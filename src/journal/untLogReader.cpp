@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <memory>
 
+namespace nodilog {
+
 TCustomLogReader::TCustomLogReader(int readerType, TDataTransfer* transfer,
                                    const QString& eventsFile)
-    : FReaderType(readerType), FTransfer(transfer)
+    : m_readerType(readerType), m_transfer(transfer)
 {
     LoadEvents(eventsFile);
 }
@@ -77,14 +79,14 @@ void TCustomLogReader::LoadEvents(const QString& fileName)
         const QString text = ini.readString(section, QStringLiteral("Text"), id);
         const QString type =
             ini.readString(section, QStringLiteral("Type"), QStringLiteral("Other"));
-        FEvents.Add(id, std::make_unique<TEvent>(type, text));
+        m_events.Add(id, std::make_unique<TEvent>(type, text));
     }
 }
 
 TEvent* TCustomLogReader::FindEvent(const QString& code) const
 {
-    const int at = FEvents.indexOfKey(code);
-    return at < 0 ? nullptr : FEvents.Item(at)->Value;
+    const int at = m_events.indexOfKey(code);
+    return at < 0 ? nullptr : m_events.Item(at)->Value;
 }
 
 int TCustomLogReader::HexToInt(const QString& hex)
@@ -109,3 +111,5 @@ QString TCustomLogReader::ObjectTextWithTail(const QString& text, const QString&
     constexpr int width = 55;
     return text.leftJustified(width, QLatin1Char(' ')) + QLatin1Char('(') + tail + QLatin1Char(')');
 }
+
+} // namespace nodilog

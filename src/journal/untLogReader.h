@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace nodilog {
+
 class TDataTransfer;
 class TLog;
 
@@ -70,9 +72,9 @@ public:
     // The first description whose ID equals the code exactly (case and length count), or null.
     TEvent* FindEvent(const QString& code) const;
 
-    int ReaderType() const { return FReaderType; }
-    const TEvents& Events() const { return FEvents; }
-    TDataTransfer* Transfer() const { return FTransfer; }
+    int ReaderType() const { return m_readerType; }
+    const TEvents& Events() const { return m_events; }
+    TDataTransfer* Transfer() const { return m_transfer; }
 
     // The date-time that a text decodes to when it cannot be decoded.
     static QDateTime FallbackDateTime();
@@ -84,7 +86,9 @@ public:
     static QString ObjectTextWithTail(const QString& text, const QString& tail);
 
 private:
-    int FReaderType;
-    TEvents FEvents;
-    TDataTransfer* FTransfer; // the main window's runner, not owned
+    int m_readerType;
+    TEvents m_events;
+    TDataTransfer* m_transfer; // the main window's runner, not owned
 };
+
+} // namespace nodilog

@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <algorithm>
 
+namespace nodilog {
+
 namespace {
 
-constexpr int HeaderWordBytes = 2;
-constexpr int HalfBytes = 4;
-constexpr int EventHalfDigits = 2 * HalfBytes;
+constexpr int kHeaderWordBytes = 2;
+constexpr int kHalfBytes = 4;
+constexpr int kEventHalfDigits = 2 * kHalfBytes;
 
 QString dec(int v)
 {
@@ -54,7 +56,7 @@ bool TLogReaderType1::ReadHeader(const Ring& ring, quint16& pointer, QDateTime& 
 
     QStringList requests, answers;
     for (int sub = ring.firstHeaderSub; sub <= ring.lastHeaderSub; ++sub)
-        transfer->AddReadRequest(HeaderIndex, quint8(sub), requests, HeaderWordBytes);
+        transfer->AddReadRequest(HeaderIndex, quint8(sub), requests, kHeaderWordBytes);
     if (!transfer->Exchange(requests, answers, cancel))
         return done(false);
 
@@ -66,7 +68,7 @@ bool TLogReaderType1::ReadHeader(const Ring& ring, quint16& pointer, QDateTime& 
         QString data;
         // A word cut short is no word: its missing digits are not read as zeros.
         if (!TDataTransfer::ParseAnswer(answer, index, data, length, sub) ||
-            data.size() < 2 * HeaderWordBytes)
+            data.size() < 2 * kHeaderWordBytes)
             return done(false);
         if (index != HeaderIndex)
             continue;
@@ -92,7 +94,7 @@ bool TLogReaderType1::ReadHeader(const Ring& ring, quint16& pointer, QDateTime& 
     // The newest record's date-time half stands at its position's own (even) sub.
     const Position at = RecordPosition(pointer, ring.baseIndex);
     requests.clear();
-    transfer->AddReadRequest(at.index, at.sub, requests, HalfBytes);
+    transfer->AddReadRequest(at.index, at.sub, requests, kHalfBytes);
     if (!transfer->Exchange(requests, answers, cancel) || answers.size() != 1)
         return done(false);
     quint16 index = 0;
@@ -124,7 +126,7 @@ bool TLogReaderType1::ReadRecords(TLog* log, quint16 pointer, const bool* cancel
     int index = start.index;
     int sub = start.sub;
     for (int i = 0; i < halves; ++i) {
-        transfer->AddReadRequest(quint16(index), quint8(sub), requests, HalfBytes);
+        transfer->AddReadRequest(quint16(index), quint8(sub), requests, kHalfBytes);
         if (sub <= 1) {
             sub = SubsPerIndex;
             index = index == ring.baseIndex ? ring.lastIndex : index - 1;
@@ -172,7 +174,7 @@ std::unique_ptr<TLogEvent> TLogReaderType1::DecodeRecord(const QString& eventHal
     const QString b3 = part(4);
     const QString code = part(6);
     const TEvent* const event = FindEvent(code);
-    const bool invalid = eventHalf.size() < EventHalfDigits || !event;
+    const bool invalid = eventHalf.size() < kEventHalfDigits || !event;
     return std::make_unique<TLogEvent>(timeHalf, invalid, ObjectText(b1, b2, b3), event, dateTime,
                                        b1 + b2 + b3, code);
 }
@@ -211,3 +213,5 @@ int TLogReaderType1::HalvesToRead(int count, const Ring& ring)
     const int records = std::clamp(count, 0, int(Capacity));
     return std::min(2 * records, ring.Halves());
 }
+
+} // namespace nodilog

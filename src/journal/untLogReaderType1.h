@@ -24,6 +24,8 @@
 
 #include <memory>
 
+namespace nodilog {
+
 class TLogEvent;
 
 class TLogReaderType1 : public TCustomLogReader
@@ -104,3 +106,5 @@ private:
     bool ReadHeader(const Ring& ring, quint16& pointer, QDateTime& newest, const bool* cancel);
     bool ReadRecords(TLog* log, quint16 pointer, const bool* cancel, int count, const Ring& ring);
 };
+
+} // namespace nodilog

@@ -9,17 +9,19 @@
 #include <array>
 #include <optional>
 
+namespace nodilog {
+
 namespace {
 
-constexpr quint16 HeaderIndex = 0x2501;
-constexpr quint16 RecordIndex = 0x2623;
-constexpr quint8 FireHeaderSub = 3;
-constexpr quint8 MainHeaderSub = 4;
-constexpr quint8 SelectorSub = 1;
-constexpr quint8 RecordSub = 3;
-constexpr int SelectorLength = 12;
-constexpr int RecordBytes = 16;
-constexpr int RecordDigits = 2 * RecordBytes;
+constexpr quint16 kHeaderIndex = 0x2501;
+constexpr quint16 kRecordIndex = 0x2623;
+constexpr quint8 kFireHeaderSub = 3;
+constexpr quint8 kMainHeaderSub = 4;
+constexpr quint8 kSelectorSub = 1;
+constexpr quint8 kRecordSub = 3;
+constexpr int kSelectorLength = 12;
+constexpr int kRecordBytes = 16;
+constexpr int kRecordDigits = 2 * kRecordBytes;
 
 // The data of the one answer of a run; false when the run gave other than one line or the line
 // does not split.
@@ -89,12 +91,12 @@ QString dec(int v)
 
 bool TLogReaderType2::ReadFireHeader(quint16& pointer, QDateTime& newest, const bool* cancel)
 {
-    return ReadHeader(FireHeaderSub, FireJournal, pointer, newest, cancel);
+    return ReadHeader(kFireHeaderSub, FireJournal, pointer, newest, cancel);
 }
 
 bool TLogReaderType2::ReadMainHeader(quint16& pointer, QDateTime& newest, const bool* cancel)
 {
-    return ReadHeader(MainHeaderSub, MainJournal, pointer, newest, cancel);
+    return ReadHeader(kMainHeaderSub, MainJournal, pointer, newest, cancel);
 }
 
 bool TLogReaderType2::ReadFireLog(TLog* log, quint16 pointer, const bool* cancel, int count)
@@ -121,13 +123,13 @@ bool TLogReaderType2::ReadHeader(quint8 headerSub, int journal, quint16& pointer
     };
 
     QStringList requests, answers;
-    transfer->AddReadRequest(HeaderIndex, headerSub, requests, RecordBytes);
+    transfer->AddReadRequest(kHeaderIndex, headerSub, requests, kRecordBytes);
     if (!transfer->Exchange(requests, answers, cancel))
         return done(false);
     QString data;
     int length = 0;
     // A header cut short has no pointer to give: its missing characters are not read as one.
-    if (!onlyAnswer(answers, data, length) || length < RecordBytes || data.size() < RecordDigits)
+    if (!onlyAnswer(answers, data, length) || length < kRecordBytes || data.size() < kRecordDigits)
         return done(false);
 
     pointer = quint16(HexToInt(data.mid(6, 2) + data.mid(4, 2)) - 1);
@@ -147,12 +149,12 @@ bool TLogReaderType2::ReadHeader(quint8 headerSub, int journal, quint16& pointer
     }
 
     requests.clear();
-    transfer->AddWriteRequest(RecordIndex, SelectorSub, requests,
-                              SelectRecordData(journal, pointer), SelectorLength);
+    transfer->AddWriteRequest(kRecordIndex, kSelectorSub, requests,
+                              SelectRecordData(journal, pointer), kSelectorLength);
     if (!transfer->Send(requests, cancel))
         return done(false);
     requests.clear();
-    transfer->AddReadRequest(RecordIndex, RecordSub, requests, RecordBytes);
+    transfer->AddReadRequest(kRecordIndex, kRecordSub, requests, kRecordBytes);
     if (!transfer->Exchange(requests, answers, cancel) || !onlyAnswer(answers, data, length))
         return done(false);
     newest = DecodeRecord(data)->DateTime;
@@ -174,13 +176,13 @@ bool TLogReaderType2::ReadRecords(TLog* log, int count, const bool* cancel, int 
     QStringList requests, answers;
     for (int i = 0; i < total && ok; ++i) {
         requests.clear();
-        transfer->AddWriteRequest(RecordIndex, SelectorSub, requests,
-                                  SelectRecordData(journal, number), SelectorLength);
+        transfer->AddWriteRequest(kRecordIndex, kSelectorSub, requests,
+                                  SelectRecordData(journal, number), kSelectorLength);
         ok = transfer->Send(requests, cancel);
         if (!ok)
             break;
         requests.clear();
-        transfer->AddReadRequest(RecordIndex, RecordSub, requests, RecordBytes);
+        transfer->AddReadRequest(kRecordIndex, kRecordSub, requests, kRecordBytes);
         QString data;
         int length = 0;
         ok = transfer->Exchange(requests, answers, cancel) && onlyAnswer(answers, data, length);
@@ -208,7 +210,7 @@ std::unique_ptr<TLogEvent> TLogReaderType2::DecodeRecord(const QString& data) co
     const QString objectText = ObjectText(a, b, details, code);
     const TEvent* const event = FindEvent(code);
     const auto stored = le16(sum);
-    const bool invalid = data.size() < RecordDigits || !event || objectText.isEmpty() || !stored ||
+    const bool invalid = data.size() < kRecordDigits || !event || objectText.isEmpty() || !stored ||
                          RecordSum(data.left(28)) != quint16(*stored);
     return std::make_unique<TLogEvent>(time, invalid, objectText, event, DecodeDateTime(time),
                                        a + b, code);
@@ -388,3 +390,5 @@ quint16 TLogReaderType2::RecordSum(const QString& hex)
         return NumberText::toInt32(QStringLiteral("0x") + pair);
     });
 }
+
+} // namespace nodilog

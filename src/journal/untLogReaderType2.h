@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace nodilog {
+
 class TLogEvent;
 
 class TLogReaderType2 : public TCustomLogReader
@@ -84,3 +86,5 @@ private:
     bool ReadRecords(TLog* log, int count, const bool* cancel, int capacity, int journal,
                      quint16 pointer);
 };
+
+} // namespace nodilog

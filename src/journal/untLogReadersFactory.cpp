@@ -3,6 +3,8 @@
 #include "untLogReaderType1.h"
 #include "untLogReaderType2.h"
 
+namespace nodilog {
+
 std::unique_ptr<TCustomLogReader> TLogReadersFactory::CreateReader(int readerType,
                                                                    TDataTransfer* transfer,
                                                                    const QString& dataFolder) const
@@ -18,3 +20,5 @@ std::unique_ptr<TCustomLogReader> TLogReadersFactory::CreateReader(int readerTyp
         return nullptr;
     }
 }
+
+} // namespace nodilog

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace nodilog {
+
 // Makes the journal reader of a reader type over the event description file of that type in
 // the data folder.
 class TLogReadersFactory
@@ -15,3 +17,5 @@ public:
     std::unique_ptr<TCustomLogReader> CreateReader(int readerType, TDataTransfer* transfer,
                                                    const QString& dataFolder) const;
 };
+
+} // namespace nodilog

@@ -3,6 +3,8 @@
 #include "DateTimeText.h"
 #include "untGridStyle.h"
 
+namespace nodilog {
+
 namespace {
 
 void appendTwoDigits(QString& out, int v)
@@ -74,3 +76,5 @@ const QString& TLogTexts::IndicatorName(const TLogEvent& record)
 {
     return record.Invalid ? TGridStyle::StyleError() : TGridStyle::StyleOk();
 }
+
+} // namespace nodilog

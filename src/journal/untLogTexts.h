@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 
+namespace nodilog {
+
 class TLogTexts
 {
 public:
@@ -34,3 +36,5 @@ public:
 private:
     std::array<QString, 12> FMonths;
 };
+
+} // namespace nodilog

@@ -39,7 +39,7 @@ namespace nodilog {
 
 namespace {
 
-const char* const noPorts = "COM-порты отсутствуют";
+const char* const kNoPorts = "COM-порты отсутствуют";
 
 QIcon picture(QStyle::StandardPixmap which)
 {
@@ -499,11 +499,11 @@ void TfrmMain::FillPortMenus()
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(picture(QStyle::SP_MessageBoxWarning), QString::fromUtf8(noPorts));
+            menu->addAction(picture(QStyle::SP_MessageBoxWarning), QString::fromUtf8(kNoPorts));
         tlbtnComPort->setText(QStringLiteral("---"));
         tlbtnComPort->setIcon(picture(QStyle::SP_MessageBoxWarning));
         m_port->setDeviceName(QString());
-        AddMessage(TMsgsList::mkError, QString::fromUtf8(noPorts));
+        AddMessage(TMsgsList::mkError, QString::fromUtf8(kNoPorts));
         return;
     }
     for (int k = 0; k < ports.size(); ++k) {

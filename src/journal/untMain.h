@@ -30,17 +30,18 @@ class QToolButton;
 class QWidget;
 class SerialCapture;
 class SerialPort;
-class TCustomLogReader;
-class TDataTransfer;
-class TfrmProgress;
-class TfrmReadWizard;
 class TfrmTerminal;
-class TLogReadersFactory;
 class TMsgsList;
 class TMultiGrid;
 class TWinSpinEdit;
 
 namespace nodilog {
+
+class TCustomLogReader;
+class TDataTransfer;
+class TfrmProgress;
+class TfrmReadWizard;
+class TLogReadersFactory;
 
 class TLogViews;
 

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QScreen>
 
+namespace nodilog {
+
 namespace {
 
 // The operation pictures, drawn rather than stored: an open journal, its lines read into the
@@ -179,3 +181,5 @@ void TfrmProgress::FormClose()
 {
     m_state.Finish();
 }
+
+} // namespace nodilog

@@ -15,13 +15,15 @@
 #include <QPointer>
 #include <memory>
 
-namespace Ui {
-class TfrmProgress;
-}
-
 class QLabel;
 class QProgressBar;
 class QPushButton;
+
+namespace nodilog {
+
+namespace Ui {
+class TfrmProgress;
+}
 
 class TfrmProgress : public QDialog
 {
@@ -68,3 +70,5 @@ private:
     QPointer<QWidget> m_mainWindow;
     bool m_placed = false;
 };
+
+} // namespace nodilog

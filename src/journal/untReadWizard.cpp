@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
+namespace nodilog {
+
 namespace {
 
 // The picture behind the two statuses, drawn rather than stored: a pale sheet of a journal with
@@ -114,3 +116,5 @@ QPushButton* TfrmReadWizard::btnCancel() const
 {
     return ui->btnCancel;
 }
+
+} // namespace nodilog

@@ -9,13 +9,15 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui {
-class TfrmReadWizard;
-}
-
 class QLabel;
 class QPushButton;
 class TWinSpinEdit;
+
+namespace nodilog {
+
+namespace Ui {
+class TfrmReadWizard;
+}
 
 class TfrmReadWizard : public QDialog
 {
@@ -51,3 +53,5 @@ private:
     std::unique_ptr<Ui::TfrmReadWizard> ui;
     TReadWizardModel m_model;
 };
+
+} // namespace nodilog

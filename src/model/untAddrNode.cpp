@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "IniFile.h"
 #include "Paths.h"
+#include "untNodeFile.h"
 #include "untWorkFolder.h"
 
 #include <QDir>
@@ -11,27 +12,29 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 namespace {
 
-const QString ManufacturerObjects = QStringLiteral("ManufacturerObjects");
-const QString SupportedObjects = QStringLiteral("SupportedObjects");
-const QString InfoSection = QStringLiteral("3000");
-const QString NameSection = QStringLiteral("3001");
-const QString ZoneSection = QStringLiteral("3003");
-const QString ParameterValue = QStringLiteral("ParameterValue");
+const QString kManufacturerObjects = NodeFile::ManufacturerObjects;
+const QString kSupportedObjects = NodeFile::SupportedObjects;
+const QString kInfoSection = NodeFile::ObjectSection(0x3000);
+const QString kNameSection = NodeFile::ObjectSection(0x3001);
+const QString kZoneSection = NodeFile::ObjectSection(0x3003);
+const QString kParameterValue = NodeFile::ParameterValue;
 
 // Sub-indexes are 8-bit: a zone object has at most the entries 1 to 255, whatever its
 // "SubNumber" claims.
-constexpr int MaxZoneEntry = 255;
+constexpr int kMaxZoneEntry = 255;
 
 QString infoSub(int sub)
 {
-    return InfoSection + QStringLiteral("sub") + QString::number(sub, 16).toUpper();
+    return NodeFile::SubSection(kInfoSection, sub);
 }
 
 QString zoneSub(int entry)
 {
-    return ZoneSection + QStringLiteral("sub") + QString::number(entry, 16).toUpper();
+    return NodeFile::SubSection(kZoneSection, entry);
 }
 
 // The node-information sub-entries as the designer writes them: sub-index, parameter name,
@@ -44,7 +47,7 @@ struct InfoRow
     const char* dataType;
     const char* access;
 };
-const InfoRow infoRows[] = {
+const InfoRow kInfoRows[] = {
     {0x0, "NrOfObjects", "0x0005", "ro"},
     {0x1, "Идентификатор типа узла", "0x0009", "rw"},
     {0x2, "Номер типа узла", "0x0005", "rw"},
@@ -117,7 +120,7 @@ void TAddrNode::NotifyContainerDestroyed(TAddrNodeContainer* container)
 
 const QStringList& TAddrNode::NodeValueSections()
 {
-    static const QStringList prefixes = {InfoSection, NameSection, ZoneSection};
+    static const QStringList prefixes = {kInfoSection, kNameSection, kZoneSection};
     return prefixes;
 }
 
@@ -337,24 +340,24 @@ bool TAddrNode::updateFile(const std::function<void(IniFile&)>& change, QString*
 
 bool TAddrNode::writeInfoInto(IniFile& ini) const
 {
-    if (!ini.sectionExists(ManufacturerObjects))
-        ini.writeInteger(ManufacturerObjects, SupportedObjects, 0);
-    int count = ini.readInteger(ManufacturerObjects, SupportedObjects, 0);
-    if (!ini.sectionExists(InfoSection)) {
+    if (!ini.sectionExists(kManufacturerObjects))
+        ini.writeInteger(kManufacturerObjects, kSupportedObjects, 0);
+    int count = ini.readInteger(kManufacturerObjects, kSupportedObjects, 0);
+    if (!ini.sectionExists(kInfoSection)) {
         ++count;
-        ini.writeString(ManufacturerObjects, QString::number(count), QStringLiteral("0x3000"));
+        ini.writeString(kManufacturerObjects, QString::number(count), QStringLiteral("0x3000"));
     }
-    if (!ini.sectionExists(NameSection)) {
+    if (!ini.sectionExists(kNameSection)) {
         ++count;
-        ini.writeString(ManufacturerObjects, QString::number(count), QStringLiteral("0x3001"));
+        ini.writeString(kManufacturerObjects, QString::number(count), QStringLiteral("0x3001"));
     }
-    ini.writeInteger(ManufacturerObjects, SupportedObjects, count);
+    ini.writeInteger(kManufacturerObjects, kSupportedObjects, count);
 
-    ini.writeString(InfoSection, QStringLiteral("ParameterName"),
+    ini.writeString(kInfoSection, QStringLiteral("ParameterName"),
                     QStringLiteral("Информация об узле"));
-    ini.writeString(InfoSection, QStringLiteral("ObjectType"), QStringLiteral("0x9"));
-    ini.writeInteger(InfoSection, QStringLiteral("SubNumber"), 11);
-    ini.writeString(InfoSection, QStringLiteral("Hidden"), QStringLiteral("1"));
+    ini.writeString(kInfoSection, QStringLiteral("ObjectType"), QStringLiteral("0x9"));
+    ini.writeInteger(kInfoSection, QStringLiteral("SubNumber"), 11);
+    ini.writeString(kInfoSection, QStringLiteral("Hidden"), QStringLiteral("1"));
 
     const QString values[] = {
         QStringLiteral("10"),
@@ -371,26 +374,26 @@ bool TAddrNode::writeInfoInto(IniFile& ini) const
         flag(m_autoAddr),
         flag(m_monitoring),
     };
-    for (const InfoRow& row : infoRows) {
+    for (const InfoRow& row : kInfoRows) {
         const QString sec = infoSub(row.sub);
         ini.writeString(sec, QStringLiteral("ParameterName"), QString::fromUtf8(row.name));
         ini.writeString(sec, QStringLiteral("ObjectType"), QStringLiteral("0x7"));
         ini.writeString(sec, QStringLiteral("DataType"), QString::fromLatin1(row.dataType));
         ini.writeString(sec, QStringLiteral("AccessType"), QString::fromLatin1(row.access));
-        ini.writeString(sec, row.sub == 0 ? QStringLiteral("DefaultValue") : ParameterValue,
+        ini.writeString(sec, row.sub == 0 ? QStringLiteral("DefaultValue") : kParameterValue,
                         values[row.sub]);
         ini.writeString(sec, QStringLiteral("PDOMapping"), QStringLiteral("0"));
         ini.writeString(sec, QStringLiteral("Hidden"), QStringLiteral("1"));
     }
 
     // The name object stays visible so the configurator shows and may change the name.
-    ini.writeString(NameSection, QStringLiteral("ParameterName"),
+    ini.writeString(kNameSection, QStringLiteral("ParameterName"),
                     QStringLiteral("Идентификатор узла"));
-    ini.writeString(NameSection, QStringLiteral("ObjectType"), QStringLiteral("0x7"));
-    ini.writeString(NameSection, QStringLiteral("DataType"), QStringLiteral("0x0009"));
-    ini.writeString(NameSection, QStringLiteral("AccessType"), QStringLiteral("rw"));
-    ini.writeString(NameSection, ParameterValue, m_name);
-    ini.writeString(NameSection, QStringLiteral("PDOMapping"), QStringLiteral("0"));
+    ini.writeString(kNameSection, QStringLiteral("ObjectType"), QStringLiteral("0x7"));
+    ini.writeString(kNameSection, QStringLiteral("DataType"), QStringLiteral("0x0009"));
+    ini.writeString(kNameSection, QStringLiteral("AccessType"), QStringLiteral("rw"));
+    ini.writeString(kNameSection, kParameterValue, m_name);
+    ini.writeString(kNameSection, QStringLiteral("PDOMapping"), QStringLiteral("0"));
 
     writeZonesInto(ini, m_zones);
     return true;
@@ -398,12 +401,12 @@ bool TAddrNode::writeInfoInto(IniFile& ini) const
 
 void TAddrNode::writeZonesInto(IniFile& ini, const std::vector<TZoneEntry>& zones) const
 {
-    if (!ini.sectionExists(ZoneSection))
+    if (!ini.sectionExists(kZoneSection))
         return;
     for (const TZoneEntry& z : zones) {
         const QString sec = zoneSub(z.Entry);
         if (ini.sectionExists(sec))
-            ini.writeInteger(sec, ParameterValue, z.Zone);
+            ini.writeInteger(sec, kParameterValue, z.Zone);
     }
 }
 
@@ -411,14 +414,14 @@ void TAddrNode::readZones(const IniFile& ini, quint8& limit, std::vector<TZoneEn
 {
     limit = quint8(ini.readInteger(zoneSub(1), QStringLiteral("HighLimit"), 1));
     zones.clear();
-    if (!ini.sectionExists(ZoneSection))
+    if (!ini.sectionExists(kZoneSection))
         return;
-    const int subNumber = ini.readInteger(ZoneSection, QStringLiteral("SubNumber"), 0);
-    const int last = std::min(subNumber - 1, MaxZoneEntry);
+    const int subNumber = ini.readInteger(kZoneSection, QStringLiteral("SubNumber"), 0);
+    const int last = std::min(subNumber - 1, kMaxZoneEntry);
     for (int entry = 1; entry <= last; ++entry) {
         const QString sec = zoneSub(entry);
         if (ini.sectionExists(sec))
-            zones.push_back({entry, quint8(ini.readInteger(sec, ParameterValue, 0))});
+            zones.push_back({entry, quint8(ini.readInteger(sec, kParameterValue, 0))});
     }
 }
 
@@ -431,10 +434,10 @@ bool TAddrNode::WriteNodeValues(QString* error)
 {
     return updateFile(
         [this](IniFile& ini) {
-            ini.writeString(NameSection, ParameterValue, m_name);
-            ini.writeString(infoSub(1), ParameterValue, m_typeIdentifier);
-            ini.writeInteger(infoSub(2), ParameterValue, m_typeNumber);
-            ini.writeInteger(infoSub(8), ParameterValue, m_address);
+            ini.writeString(kNameSection, kParameterValue, m_name);
+            ini.writeString(infoSub(1), kParameterValue, m_typeIdentifier);
+            ini.writeInteger(infoSub(2), kParameterValue, m_typeNumber);
+            ini.writeInteger(infoSub(8), kParameterValue, m_address);
             writeZonesInto(ini, m_zones);
         },
         error);
@@ -478,17 +481,17 @@ bool TAddrNode::LoadFromNodeFile(QString* error)
 TNodeFileValues TAddrNode::ReadNodeValues(const IniFile& ini)
 {
     TNodeFileValues v;
-    const int nameLimit = ini.readInteger(NameSection, QStringLiteral("HighLimit"), 32);
-    v.Name = ini.readString(NameSection, ParameterValue).left(std::max(0, nameLimit));
-    v.TypeNumber = quint8(ini.readInteger(infoSub(2), ParameterValue, 0));
-    v.TypeIdentifier = ini.readString(infoSub(1), ParameterValue);
-    v.IconIndex = quint8(ini.readInteger(infoSub(5), ParameterValue, 0));
-    v.MinAddr = quint8(ini.readInteger(infoSub(6), ParameterValue, 1));
-    v.MaxAddr = quint8(ini.readInteger(infoSub(7), ParameterValue, 255));
-    v.Address = quint8(ini.readInteger(infoSub(8), ParameterValue, 1));
-    v.AutoAddr = ini.readBool(infoSub(9), ParameterValue, false);
-    v.Monitoring = ini.readBool(infoSub(0xA), ParameterValue, true);
-    v.ArgsBase = ini.readString(infoSub(3), ParameterValue);
+    const int nameLimit = ini.readInteger(kNameSection, QStringLiteral("HighLimit"), 32);
+    v.Name = ini.readString(kNameSection, kParameterValue).left(std::max(0, nameLimit));
+    v.TypeNumber = quint8(ini.readInteger(infoSub(2), kParameterValue, 0));
+    v.TypeIdentifier = ini.readString(infoSub(1), kParameterValue);
+    v.IconIndex = quint8(ini.readInteger(infoSub(5), kParameterValue, 0));
+    v.MinAddr = quint8(ini.readInteger(infoSub(6), kParameterValue, 1));
+    v.MaxAddr = quint8(ini.readInteger(infoSub(7), kParameterValue, 255));
+    v.Address = quint8(ini.readInteger(infoSub(8), kParameterValue, 1));
+    v.AutoAddr = ini.readBool(infoSub(9), kParameterValue, false);
+    v.Monitoring = ini.readBool(infoSub(0xA), kParameterValue, true);
+    v.ArgsBase = ini.readString(infoSub(3), kParameterValue);
     readZones(ini, v.ZoneLimit, v.Zones);
     return v;
 }
@@ -521,7 +524,7 @@ bool TAddrNode::SetName(const QString& name, QString* error)
     if (!checkName(name, error))
         return false;
     if (!m_updateLock &&
-        !updateFile([&](IniFile& ini) { ini.writeString(NameSection, ParameterValue, name); },
+        !updateFile([&](IniFile& ini) { ini.writeString(kNameSection, kParameterValue, name); },
                     error))
         return false;
     m_name = name;
@@ -533,7 +536,7 @@ bool TAddrNode::SetAddress(quint8 address, QString* error)
     if (address == m_address)
         return true;
     if (!m_updateLock &&
-        !updateFile([&](IniFile& ini) { ini.writeInteger(infoSub(8), ParameterValue, address); },
+        !updateFile([&](IniFile& ini) { ini.writeInteger(infoSub(8), kParameterValue, address); },
                     error))
         return false;
     m_address = address;
@@ -604,3 +607,5 @@ QString TAddrNode::ArgsBasePath() const
 {
     return Paths::resolveNoCase(TemplatesFolder(), m_argsBase);
 }
+
+} // namespace nodiplan

@@ -24,6 +24,9 @@ class IniFile;
 class QImage;
 class QPainter;
 class QRect;
+
+namespace nodiplan {
+
 class TAddrNode;
 class TAddrNodeContainer;
 
@@ -255,3 +258,5 @@ private:
     std::vector<TZoneEntry> m_zones;
     QString m_createError;
 };
+
+} // namespace nodiplan

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace nodiplan {
+
 namespace {
 
 using AddressTable = std::array<bool, 256>;
@@ -22,12 +24,12 @@ std::unique_ptr<TAddrNode> TAddrNodeContainer::Extract(TAddrNode* node)
 
 int TAddrNodeContainer::OwnerLevel() const
 {
-    return FOwner ? FOwner->Level() : 0;
+    return m_owner ? m_owner->Level() : 0;
 }
 
 bool TAddrNodeContainer::IsAddressFree(quint8 address) const
 {
-    for (const TAddrNode* child : FItems)
+    for (const TAddrNode* child : m_items)
         if (child && child->Address() == address)
             return false;
     return true;
@@ -36,7 +38,7 @@ bool TAddrNodeContainer::IsAddressFree(quint8 address) const
 int TAddrNodeContainer::CountOfType(quint8 typeNumber, const QString& className) const
 {
     int count = 0;
-    for (const TAddrNode* child : FItems)
+    for (const TAddrNode* child : m_items)
         if (child && child->TypeNumber() == typeNumber &&
             child->ClassName().compare(className, Qt::CaseInsensitive) == 0)
             ++count;
@@ -46,7 +48,7 @@ int TAddrNodeContainer::CountOfType(quint8 typeNumber, const QString& className)
 int TAddrNodeContainer::CountOfClass(const QString& className) const
 {
     int count = 0;
-    for (const TAddrNode* child : FItems)
+    for (const TAddrNode* child : m_items)
         if (child && child->ClassName().compare(className, Qt::CaseInsensitive) == 0)
             ++count;
     return count;
@@ -55,7 +57,7 @@ int TAddrNodeContainer::CountOfClass(const QString& className) const
 int TAddrNodeContainer::CountFreeAddresses(quint8 lowest, quint8 highest) const
 {
     AddressTable used{};
-    for (const TAddrNode* child : FItems)
+    for (const TAddrNode* child : m_items)
         if (child)
             used[child->Address()] = true;
     int count = 0;
@@ -68,12 +70,12 @@ int TAddrNodeContainer::CountFreeAddresses(quint8 lowest, quint8 highest) const
 bool TAddrNodeContainer::AutoAddressChildren(QString* error)
 {
     AddressTable used{};
-    for (const TAddrNode* child : FItems)
+    for (const TAddrNode* child : m_items)
         if (child && !child->AutoAddr())
             used[child->Address()] = true;
 
     bool ok = true;
-    for (TAddrNode* child : FItems) {
+    for (TAddrNode* child : m_items) {
         if (!child || !child->AutoAddr())
             continue;
         for (int address = child->MinAddr(); address <= child->MaxAddr(); ++address) {
@@ -96,7 +98,7 @@ bool TAddrNodeContainer::AutoAddressChildren(QString* error)
 TAddrNode* TAddrNodeContainer::FindDuplicateAddress() const
 {
     AddressTable seen{};
-    for (TAddrNode* child : FItems) {
+    for (TAddrNode* child : m_items) {
         if (!child)
             continue;
         if (seen[child->Address()])
@@ -105,3 +107,5 @@ TAddrNode* TAddrNodeContainer::FindDuplicateAddress() const
     }
     return nullptr;
 }
+
+} // namespace nodiplan

@@ -16,12 +16,14 @@
 
 #include <memory>
 
+namespace nodiplan {
+
 class TAddrNodeContainer : public TmplVectorContainer<TAddrNode>
 {
 public:
     // `owner` is the node whose children the container holds (a TParentAddrNode), not owned;
     // none for the network and the node clipboard.
-    explicit TAddrNodeContainer(TAddrNode* owner = nullptr) : FOwner(owner) {}
+    explicit TAddrNodeContainer(TAddrNode* owner = nullptr) : m_owner(owner) {}
     // Tells the deletion listeners before the children go.
     ~TAddrNodeContainer() override;
 
@@ -33,7 +35,7 @@ public:
     TmplVectorContainer<TAddrNode>& Items() { return *this; }
     const TmplVectorContainer<TAddrNode>& Items() const { return *this; }
 
-    TAddrNode* Owner() const { return FOwner; }
+    TAddrNode* Owner() const { return m_owner; }
     // The owner's level, 0 without owner; a child belongs to the level below.
     int OwnerLevel() const;
 
@@ -58,5 +60,7 @@ public:
     TAddrNode* FindDuplicateAddress() const;
 
 private:
-    TAddrNode* FOwner = nullptr;
+    TAddrNode* m_owner = nullptr;
 };
+
+} // namespace nodiplan

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+namespace nodiplan {
+
 TCanvasInstrStorage::TCanvasInstrStorage(Canvas& canvas, bool reset)
 {
     Save(canvas);
@@ -45,3 +47,5 @@ void TCanvasInstrStorage::Restore(Canvas& canvas) const
     canvas.setFontColor(m_fontColor);
     canvas.setPenPos(m_penPos);
 }
+
+} // namespace nodiplan

@@ -7,6 +7,8 @@
 
 class Canvas;
 
+namespace nodiplan {
+
 // Keeps a canvas's pen, brush, font (with its colour) and pen position across the drawing of one
 // node, so that drawing leaves the canvas as it found it.
 class TCanvasInstrStorage
@@ -29,3 +31,5 @@ private:
     QPoint m_penPos;
     int m_compositionMode = 0;
 };
+
+} // namespace nodiplan

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace nodiplan {
+
 class TDragManager
 {
 public:
@@ -30,3 +32,5 @@ public:
 private:
     std::unique_ptr<TNodesBuffer> m_buffer;
 };
+
+} // namespace nodiplan

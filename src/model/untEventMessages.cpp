@@ -7,10 +7,12 @@
 
 #include <QFileInfo>
 
+namespace nodiplan {
+
 namespace {
 
-const QString MessagesSection = QStringLiteral("Messages");
-const QString SoundsSection = QStringLiteral("Sounds");
+const QString kMessagesSection = QStringLiteral("Messages");
+const QString kSoundsSection = QStringLiteral("Sounds");
 
 } // namespace
 
@@ -22,7 +24,7 @@ TEventMessage::TEventMessage(const QString& key, const QString& caption, quint32
 
 QString TEventMessage::SoundsFolder()
 {
-    return Paths::resolveNoCase(TAddrNode::WorkFolder(), SoundsSection) + QLatin1Char('/');
+    return Paths::resolveNoCase(TAddrNode::WorkFolder(), kSoundsSection) + QLatin1Char('/');
 }
 
 QString TEventMessage::SoundPath() const
@@ -85,21 +87,21 @@ bool TEventMessage::linkSound(const QString& name, bool shared, QString* error)
 
 void TEventMessage::WriteProjectValues(IniFile& ini) const
 {
-    ini.writeString(MessagesSection, m_key, EncodeText(Text));
-    ini.writeString(SoundsSection, m_key, m_soundFile);
+    ini.writeString(kMessagesSection, m_key, EncodeText(Text));
+    ini.writeString(kSoundsSection, m_key, m_soundFile);
 }
 
 bool TEventMessage::ReadProjectValues(const IniFile& ini, QString* error)
 {
-    Text = DecodeText(ini.readString(MessagesSection, m_key));
+    Text = DecodeText(ini.readString(kMessagesSection, m_key));
     // A sound name of an earlier project never stands for a copy of this one.
     m_soundFile.clear();
-    const QString name = ini.readString(SoundsSection, m_key);
+    const QString name = ini.readString(kSoundsSection, m_key);
     // The first class in list order that names a copy keeps it; the names the other classes
     // hold now may be an earlier project's, so the file decides, not they.
     bool shared = false;
     for (int i = 0; m_list && i < m_list->Count() && m_list->Item(i) != this; ++i)
-        shared = shared || ini.readString(SoundsSection, m_list->Item(i)->m_key) == name;
+        shared = shared || ini.readString(kSoundsSection, m_list->Item(i)->m_key) == name;
     return linkSound(name, shared, error);
 }
 
@@ -186,3 +188,5 @@ void TMessagesList::ProjectClosed()
     for (int i = 0; i < Count(); ++i)
         Item(i)->ForgetSound();
 }
+
+} // namespace nodiplan

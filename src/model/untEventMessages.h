@@ -12,6 +12,9 @@
 #include <QString>
 
 class IniFile;
+
+namespace nodiplan {
+
 class TMessagesList;
 
 // A colour in the class library's form: red in the lowest byte, then green, then blue.
@@ -111,3 +114,5 @@ public:
     // class keeps a sound name. The texts stay: a new project starts with them.
     void ProjectClosed();
 };
+
+} // namespace nodiplan

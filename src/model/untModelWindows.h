@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace nodiplan {
+
 // The operations the inner progress window can show, by their index in its caption list.
 enum class TInnerOperation : int
 {
@@ -50,3 +52,5 @@ public:
     // the user confirmed, false when the question was cancelled.
     virtual bool Execute(QString& password) = 0;
 };
+
+} // namespace nodiplan

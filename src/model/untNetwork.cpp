@@ -20,12 +20,14 @@
 #include <thread>
 #include <vector>
 
+namespace nodiplan {
+
 namespace {
 
-const QString StructureFile = QStringLiteral("structure.ini");
-const QString ControllerSection = QStringLiteral("Controller");
-const QString ControllerKey = QStringLiteral("Controller");
-const QString BusPrefix = QStringLiteral("Bus_");
+const QString kStructureFile = QStringLiteral("structure.ini");
+const QString kControllerSection = QStringLiteral("Controller");
+const QString kControllerKey = QStringLiteral("Controller");
+const QString kBusPrefix = QStringLiteral("Bus_");
 
 bool fail(QString* error, const QString& text)
 {
@@ -468,14 +470,14 @@ bool TNetwork::SaveStructure(int index, QString* error)
     };
 
     IniFile ini;
-    ini.rename(folder + QLatin1Char('/') + StructureFile, false);
-    ini.writeString(ControllerSection, ControllerKey, fileName(controller));
+    ini.rename(folder + QLatin1Char('/') + kStructureFile, false);
+    ini.writeString(kControllerSection, kControllerKey, fileName(controller));
     int i = 0;
     if (TAddrNodeContainer* buses = childrenOf(controller)) {
         for (; i < buses->Count(); ++i) {
             TAddrNode* bus = buses->Item(i);
-            const QString busKey = BusPrefix + QString::number(i + 1);
-            ini.writeString(ControllerSection, busKey, fileName(bus));
+            const QString busKey = kBusPrefix + QString::number(i + 1);
+            ini.writeString(kControllerSection, busKey, fileName(bus));
             int j = 0;
             if (TAddrNodeContainer* units = childrenOf(bus))
                 for (; j < units->Count(); ++j)
@@ -494,8 +496,8 @@ bool TNetwork::SaveStructure(int index, QString* error)
         for (const TSkippedEntries::Child& child : skipped->Children) {
             if (!fileExists(child.File))
                 continue;
-            const QString busKey = BusPrefix + QString::number(++i);
-            ini.writeString(ControllerSection, busKey, child.File);
+            const QString busKey = kBusPrefix + QString::number(++i);
+            ini.writeString(kControllerSection, busKey, child.File);
             int j = 0;
             for (const QString& line : child.Children)
                 if (fileExists(line))
@@ -520,7 +522,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
         if (!Item(i)->NodeFilePath().isEmpty() &&
             folderOf(Item(i)) == QFileInfo(dir).absoluteFilePath())
             return fail(error, QStringLiteral("Ветвь \"%1\" уже загружена").arg(folder));
-    const QString structure = Paths::resolveNoCase(dir, StructureFile);
+    const QString structure = Paths::resolveNoCase(dir, kStructureFile);
     if (!QFileInfo(structure).isFile())
         return fail(error, QStringLiteral("Файл \"%1\" не найден").arg(structure));
     IniFile ini;
@@ -528,12 +530,12 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
         return false;
 
     // Every node file the branch names, read ahead in parallel.
-    QStringList names{ini.readString(ControllerSection, ControllerKey)};
+    QStringList names{ini.readString(kControllerSection, kControllerKey)};
     for (int i = 1;; ++i) {
-        const QString busKey = BusPrefix + QString::number(i);
-        if (!ini.valueExists(ControllerSection, busKey))
+        const QString busKey = kBusPrefix + QString::number(i);
+        if (!ini.valueExists(kControllerSection, busKey))
             break;
-        names << ini.readString(ControllerSection, busKey);
+        names << ini.readString(kControllerSection, busKey);
         for (int j = 1;; ++j) {
             const QString unitKey = QString::number(j);
             if (!ini.valueExists(busKey, unitKey))
@@ -548,7 +550,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     bool keep = false;
     std::unique_ptr<TAddrNode> root =
         loader.make(QStringLiteral("[Controller] Controller"),
-                    ini.readString(ControllerSection, ControllerKey), nullptr, this, &keep);
+                    ini.readString(kControllerSection, kControllerKey), nullptr, this, &keep);
     if (!root)
         return fail(error, loader.problems().join(QLatin1Char('\n')));
     TAddrNode* controller = root.get();
@@ -560,11 +562,11 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     // back, and its entry written again would be reported by every load after.
     TSkippedEntries skipped;
     for (int i = 1;; ++i) {
-        const QString busKey = BusPrefix + QString::number(i);
-        if (!ini.valueExists(ControllerSection, busKey))
+        const QString busKey = kBusPrefix + QString::number(i);
+        if (!ini.valueExists(kControllerSection, busKey))
             break;
         const QString busEntry = QStringLiteral("[Controller] %1").arg(busKey);
-        const QString busFile = ini.readString(ControllerSection, busKey);
+        const QString busFile = ini.readString(kControllerSection, busKey);
         std::unique_ptr<TAddrNode> made = loader.make(busEntry, busFile, controller, buses, &keep);
         TAddrNode* bus = made.get();
         const bool keepBus = !bus && keep;
@@ -610,7 +612,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
                                    "Сохраняемые записи остаются в \"%3\" ветви, пока "
                                    "их файлы не исправлены; остальные удаляются из него "
                                    "при сохранении проекта.")
-                        .arg(folder, loader.problems().join(QLatin1Char('\n')), StructureFile));
+                        .arg(folder, loader.problems().join(QLatin1Char('\n')), kStructureFile));
     }
     return true;
 }
@@ -673,3 +675,5 @@ TAddrNode* RootController(TAddrNode* node)
         node = node->Parent();
     return node;
 }
+
+} // namespace nodiplan

@@ -35,6 +35,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace nodiplan {
+
 class TNetwork : public TAddrNodeContainer, private INodeDeletionListener
 {
 public:
@@ -109,3 +111,5 @@ bool MoveNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before,
 
 // The topmost ancestor of the node, the node itself when it has no parent; none for none.
 TAddrNode* RootController(TAddrNode* node);
+
+} // namespace nodiplan

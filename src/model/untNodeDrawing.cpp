@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+namespace nodiplan {
+
 using namespace NodeColors;
 
 namespace {
@@ -341,3 +343,5 @@ QString CompositeStateText(const TStateView& u, std::span<const TStateView* cons
 }
 
 } // namespace NodeDrawing
+
+} // namespace nodiplan

@@ -14,6 +14,8 @@
 
 class Canvas;
 
+namespace nodiplan {
+
 // What drawing and state texts read of one state table.
 class TStateView
 {
@@ -78,3 +80,5 @@ QString DetectorStateText(const TStateView& d);
 QString CompositeStateText(const TStateView& u, std::span<const TStateView* const> channels);
 
 } // namespace NodeDrawing
+
+} // namespace nodiplan

@@ -2,6 +2,8 @@
 
 #include "Canvas.h"
 
+namespace nodiplan {
+
 namespace {
 
 // A state table as node drawing and state texts read it.
@@ -310,3 +312,5 @@ QString TIOUnit::StateText() const
     const Views<4> keys(m_keys);
     return NodeDrawing::CompositeStateText(TableView(m_unit.get()), keys.pointers);
 }
+
+} // namespace nodiplan

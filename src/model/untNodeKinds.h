@@ -14,6 +14,8 @@
 #include <array>
 #include <memory>
 
+namespace nodiplan {
+
 // A node that has children: it owns the container of them, and frees them (and with them their
 // files) before its own file goes.
 class TParentAddrNode : public TAddrNode
@@ -132,3 +134,5 @@ private:
     std::unique_ptr<TIOUnitState> m_unit;
     std::array<std::unique_ptr<TIOChannelState>, 4> m_keys;
 };
+
+} // namespace nodiplan

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 TNodesBuffer::TNodesBuffer()
 {
     TAddrNode::AddDeletionListener(this);
@@ -15,17 +17,17 @@ TNodesBuffer::~TNodesBuffer()
 bool TNodesBuffer::Clear()
 {
     Mode = ModeNone;
-    FItems.clear();
+    m_items.clear();
     return true;
 }
 
 void TNodesBuffer::NodeDestroyed(TAddrNode* node)
 {
-    const auto end = std::remove(FItems.begin(), FItems.end(), node);
-    if (end == FItems.end())
+    const auto end = std::remove(m_items.begin(), m_items.end(), node);
+    if (end == m_items.end())
         return;
-    FItems.erase(end, FItems.end());
-    if (FItems.empty())
+    m_items.erase(end, m_items.end());
+    if (m_items.empty())
         Mode = ModeNone;
 }
 
@@ -36,3 +38,5 @@ void TNodesBuffer::ContainerDestroyed(TAddrNodeContainer* container)
     Source = nullptr;
     TNodesBuffer::Clear();
 }
+
+} // namespace nodiplan

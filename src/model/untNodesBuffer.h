@@ -17,6 +17,8 @@
 
 #include <QtGlobal>
 
+namespace nodiplan {
+
 class TAddrNodeContainer;
 
 class TNodesBuffer : public TmplVector<TAddrNode>, private INodeDeletionListener
@@ -46,3 +48,5 @@ private:
     void NodeDestroyed(TAddrNode* node) override;
     void ContainerDestroyed(TAddrNodeContainer* container) override;
 };
+
+} // namespace nodiplan

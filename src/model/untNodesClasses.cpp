@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+namespace nodiplan {
+
 const std::array<const char*, TNodesClasses::ClassCount> TNodesClasses::ClassNames = {
     "TController", "TBusUnit", "TDetector", "TIOUnit"};
 const std::array<const char*, TNodesClasses::ClassCount> TNodesClasses::Sections = {
@@ -99,3 +101,5 @@ TNodeTypeData* TNodesClasses::FindType(quint8 typeNumber, quint8 level, quint8 a
         }
     return nullptr;
 }
+
+} // namespace nodiplan

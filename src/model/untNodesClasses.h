@@ -9,6 +9,9 @@
 #include <memory>
 
 class IniFile;
+
+namespace nodiplan {
+
 struct TNodeFileValues;
 class TAddrNode;
 class TAddrNodeContainer;
@@ -105,3 +108,5 @@ private:
     std::array<std::unique_ptr<TNodeClassTypes>, ClassCount> m_types;
     QStringList m_problems;
 };
+
+} // namespace nodiplan

@@ -1,9 +1,12 @@
 // The node factory of the catalogue: the node kind for a node file or a node type.
 #include "IniFile.h"
+#include "untNodeFile.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
 
 #include <QFileInfo>
+
+namespace nodiplan {
 
 std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path, TAddrNode* parent,
                                                              TAddrNodeContainer* siblings)
@@ -19,7 +22,7 @@ std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path
 
 QString TNodesClasses::NodeKind(const IniFile& content)
 {
-    return content.readString(QStringLiteral("3000sub4"), QStringLiteral("ParameterValue"));
+    return content.readString(NodeFile::SubSection(0x3000, 4), NodeFile::ParameterValue);
 }
 
 std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromValues(const QString& path,
@@ -78,3 +81,5 @@ std::unique_ptr<TAddrNode> TNodeTypeData::CreateNode(quint8 address, TAddrNode* 
         return nullptr;
     return node;
 }
+
+} // namespace nodiplan

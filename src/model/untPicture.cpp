@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+namespace nodiplan {
+
 namespace {
 
 bool loadRaster(const QString& file, const char* format, QImage& image, QString* why)
@@ -66,3 +68,5 @@ bool LoadPictureByExtension(const QString& file, QImage& bitmap, QString* error)
     }
     return ok;
 }
+
+} // namespace nodiplan

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+namespace nodiplan {
+
 namespace {
 
 QString nodeFileName(const TAddrNode* node)
@@ -85,7 +87,9 @@ void TPlanObject::Draw(QPainter& canvas, int PH, quint8 flash, int PW, const QRe
 void TPlan::Draw(QPainter& canvas, int PH, quint8 flash, int PW, const QRect& R,
                  const TResLib& lib) const
 {
-    for (const TPlanObject* object : FItems)
+    for (const TPlanObject* object : m_items)
         if (object)
             object->Draw(canvas, PH, flash, PW, R, lib);
 }
+
+} // namespace nodiplan

@@ -6,6 +6,8 @@
 
 #include "untPlans.h"
 
+namespace nodiplan {
+
 class TAddrNodeContainer;
 class TResLib;
 
@@ -32,3 +34,5 @@ TAddrNode* FindPlanNode(const TAddrNodeContainer& network, const QString& nodeDi
 // FindPlanNode over the network, as TPlan::CreateFromFile takes it. The network must outlive the
 // lookup.
 TPlanNodeLookup PlanNodeLookup(const TAddrNodeContainer& network);
+
+} // namespace nodiplan

@@ -9,9 +9,11 @@
 
 #include <limits>
 
+namespace nodiplan {
+
 namespace {
 
-const QString PlanSection = QStringLiteral("Plan");
+const QString kPlanSection = QStringLiteral("Plan");
 
 QString objectSection(int number)
 {
@@ -148,11 +150,11 @@ std::unique_ptr<TPlan> TPlan::CreateFromFile(const QString& fileName,
     if (!ini.load(PlansFolder() + fileName, error))
         return nullptr; // the plan has no file name yet: nothing is deleted
     plan->m_fileName = fileName;
-    plan->Name = ini.readString(PlanSection, QStringLiteral("Name"));
-    const QString image = ini.readString(PlanSection, QStringLiteral("Image"));
+    plan->Name = ini.readString(kPlanSection, QStringLiteral("Name"));
+    const QString image = ini.readString(kPlanSection, QStringLiteral("Image"));
     if (Paths::isPlainName(image))
         plan->m_image = image;
-    plan->Description = ini.readString(PlanSection, QStringLiteral("Description"));
+    plan->Description = ini.readString(kPlanSection, QStringLiteral("Description"));
     for (int n = 1; ini.sectionExists(objectSection(n)); ++n) {
         const QString section = objectSection(n);
         const QString dir = ini.readString(section, QStringLiteral("NodeDir"));
@@ -188,11 +190,11 @@ bool TPlan::Save(QString* error) const
         return fail(error, QStringLiteral("У плана нет файла плана"));
     IniFile ini;
     ini.rename(FilePath(), false);
-    ini.writeString(PlanSection, QStringLiteral("Name"), oneLine(Name));
-    ini.writeString(PlanSection, QStringLiteral("Image"), m_image);
-    ini.writeString(PlanSection, QStringLiteral("Description"), oneLine(Description));
+    ini.writeString(kPlanSection, QStringLiteral("Name"), oneLine(Name));
+    ini.writeString(kPlanSection, QStringLiteral("Image"), m_image);
+    ini.writeString(kPlanSection, QStringLiteral("Description"), oneLine(Description));
     int number = 0;
-    for (const TPlanObject* object : FItems) {
+    for (const TPlanObject* object : m_items) {
         if (!object || !object->Node)
             continue;
         const QString section = objectSection(++number);
@@ -208,7 +210,7 @@ bool TPlan::Save(QString* error) const
 TPlanObject* TPlan::ObjectAt(const QPoint& point, int PH, int PW, const QRect& R,
                              const IPlanPictureSizes& pictures) const
 {
-    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
         if (*it && (*it)->ScreenRect(PH, PW, R, pictures).contains(point))
             return *it;
     return nullptr;
@@ -218,14 +220,14 @@ void TPlan::BringToFront(TPlanObject* object)
 {
     if (!object || !takeFirst(object))
         return;
-    FItems.push_back(object);
+    m_items.push_back(object);
 }
 
 void TPlan::SendToBack(TPlanObject* object)
 {
     if (!object || !takeFirst(object))
         return;
-    FItems.insert(FItems.begin(), object);
+    m_items.insert(m_items.begin(), object);
 }
 
 bool TPlan::SetImage(const QString& picturePath, int height, int width, QString* error)
@@ -236,7 +238,7 @@ bool TPlan::SetImage(const QString& picturePath, int height, int width, QString*
     if (name == m_image)
         return true; // the present copy: nothing changes
     m_image = name;
-    for (TPlanObject* object : FItems) {
+    for (TPlanObject* object : m_items) {
         if (!object)
             continue;
         if (object->X > width)
@@ -297,7 +299,7 @@ void TPlan::NodeDestroyed(TAddrNode* node)
 
 void TPlansList::RemoveNodeObjects(const TAddrNode* node)
 {
-    for (TPlan* plan : FItems)
+    for (TPlan* plan : m_items)
         if (plan)
             plan->RemoveNodeObjects(node);
 }
@@ -306,7 +308,7 @@ bool TPlansList::NameTaken(const QString& name, const TPlan* except) const
 {
     if (name.isEmpty())
         return false;
-    for (const TPlan* plan : FItems)
+    for (const TPlan* plan : m_items)
         if (plan && plan != except && (plan->FileName() == name || plan->Image() == name))
             return true;
     return false;
@@ -341,3 +343,5 @@ void TPlansList::Insert(TPlan* plan, TPlan* before)
 {
     Add(std::unique_ptr<TPlan>(plan), before);
 }
+
+} // namespace nodiplan

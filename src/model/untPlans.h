@@ -36,6 +36,9 @@
 #include <optional>
 
 class QPainter;
+
+namespace nodiplan {
+
 class TResLib;
 
 // What the plans need of the icon library to measure placed nodes: the size of the plan picture
@@ -200,3 +203,5 @@ public:
     // destroyed, so a deletion without this call leaves no plan with a node that is gone.
     void RemoveNodeObjects(const TAddrNode* node);
 };
+
+} // namespace nodiplan

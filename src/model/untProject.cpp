@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace nodiplan {
+
 namespace {
 
 const QString kNetwork = QStringLiteral("Network");
@@ -423,3 +425,5 @@ bool TProject::Save(const QString& target, QString* error)
     m_openedWithProblems = false;
     return true;
 }
+
+} // namespace nodiplan

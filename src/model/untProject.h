@@ -32,9 +32,12 @@
 #include <QString>
 #include <QStringList>
 
+class IniFile;
+
+namespace nodiplan {
+
 class IInnerProgress;
 class IProjectPassword;
-class IniFile;
 
 // What the project reads and writes of the other program-wide model objects: the node catalogue
 // and the icon library (reloaded from the working folder's "Templates"), the network with its
@@ -169,3 +172,5 @@ private:
     bool m_openedWithProblems = false;
     bool m_aborted = false;
 };
+
+} // namespace nodiplan

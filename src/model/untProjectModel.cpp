@@ -7,6 +7,8 @@
 #include "untPlans.h"
 #include "untResLib.h"
 
+namespace nodiplan {
+
 TProjectModel::TProjectModel(TNodesClasses& classes, TResLib& resLib, TNetwork& network,
                              TPlansList& plans, TMessagesList& messages)
     : m_classes(classes), m_resLib(resLib), m_network(network), m_plans(plans), m_messages(messages)
@@ -102,3 +104,5 @@ void TProjectModel::WorkFolderDeleted()
 {
     m_messages.ProjectClosed();
 }
+
+} // namespace nodiplan

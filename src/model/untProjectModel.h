@@ -5,6 +5,8 @@
 
 #include "untProject.h"
 
+namespace nodiplan {
+
 class TMessagesList;
 class TNetwork;
 class TNodesClasses;
@@ -49,3 +51,5 @@ private:
     TPlansList& m_plans;
     TMessagesList& m_messages;
 };
+
+} // namespace nodiplan

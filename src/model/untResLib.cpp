@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace nodiplan {
+
 namespace {
 const char* const kStateIconsFile = "AddStIcons.icl";
 }
@@ -120,3 +122,5 @@ QImage MakeTransparentBitmap(const QImage& bitmap)
     }
     return out;
 }
+
+} // namespace nodiplan

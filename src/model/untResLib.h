@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace nodiplan {
+
 // The icon library: the 32x32 and 16x16 icon lists of the tree, list and palette views, the
 // optional 10x10 state icons that node drawing puts beside a node, and the plan pictures. A node
 // picks icon i of each list and picture i by its type's icon index.
@@ -66,3 +68,5 @@ private:
 // A bitmap marked transparent the way the class library does it: every pixel of the colour of
 // the bottom-left pixel becomes transparent.
 QImage MakeTransparentBitmap(const QImage& bitmap);
+
+} // namespace nodiplan

@@ -7,10 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
+namespace nodiplan {
+
 namespace {
 
 // A detector's table and an input/output unit's own table have the same rows.
-const TStateRow unitRows[] = {
+const TStateRow kUnitRows[] = {
     {"Attention", "Attention", "Внимание", ""},
     {"Fire", "Fire", "Пожар", nullptr},
     {"Failure", "Failure", "Неисправность", nullptr},
@@ -31,7 +33,9 @@ TStateItem::TStateItem(TAddrNode* node, const QString& stateClass, const QString
 {
 }
 
-TStateContainer::TStateContainer(TAddrNode* node, const QString& name) : FNode(node), FName(name) {}
+TStateContainer::TStateContainer(TAddrNode* node, const QString& name) : m_node(node), m_name(name)
+{
+}
 
 TStateItem* TStateContainer::Find(const QString& key) const
 {
@@ -98,15 +102,15 @@ const std::vector<TDecodedRow>& decodedRows(const TStateRow* rows, size_t count)
 void TStateContainer::addRows(const TStateRow* rows, size_t count, const QString& sourceName)
 {
     for (const TDecodedRow& row : decodedRows(rows, count))
-        Add(row.key, std::make_unique<TStateItem>(FNode, row.stateClass, row.key, row.setText,
+        Add(row.key, std::make_unique<TStateItem>(m_node, row.stateClass, row.key, row.setText,
                                                   row.restoreText, sourceName));
 }
 
 QString TStateContainer::channelSourceName() const
 {
-    QString source = FNode ? FNode->Name() : QString();
-    if (!FName.isEmpty())
-        source += QStringLiteral(" - ") + FName;
+    QString source = m_node ? m_node->Name() : QString();
+    if (!m_name.isEmpty())
+        source += QStringLiteral(" - ") + m_name;
     return source;
 }
 
@@ -162,12 +166,12 @@ TBusUnitBusState::TBusUnitBusState(TAddrNode* node, const QString& name)
 
 TDetectorState::TDetectorState(TAddrNode* node, const QString& name) : TStateContainer(node, name)
 {
-    addRows(unitRows, QString());
+    addRows(kUnitRows, QString());
 }
 
 TIOUnitState::TIOUnitState(TAddrNode* node, const QString& name) : TStateContainer(node, name)
 {
-    addRows(unitRows, QString());
+    addRows(kUnitRows, QString());
 }
 
 TIOChannelState::TIOChannelState(TAddrNode* node, const QString& name) : TStateContainer(node, name)
@@ -180,3 +184,5 @@ TIOChannelState::TIOChannelState(TAddrNode* node, const QString& name) : TStateC
     };
     addRows(rows, channelSourceName());
 }
+
+} // namespace nodiplan

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+namespace nodiplan {
+
 class TAddrNode;
 
 // One row of a table class: key (also the state name), state class, set text and restore text
@@ -63,10 +65,10 @@ public:
     // True when any item of this state class is active.
     bool AnyActiveOfClass(const QString& stateClass) const;
 
-    TAddrNode* Node() const { return FNode; }
-    QString Name() const { return FName; }
-    bool Valid() const { return FValid; }
-    void SetValid(bool valid) { FValid = valid; }
+    TAddrNode* Node() const { return m_node; }
+    QString Name() const { return m_name; }
+    bool Valid() const { return m_valid; }
+    void SetValid(bool valid) { m_valid = valid; }
 
 protected:
     // Appends an item per row, in order, each under its key.
@@ -80,9 +82,9 @@ protected:
     QString channelSourceName() const;
 
 private:
-    TAddrNode* FNode = nullptr; // not owned
-    QString FName;
-    bool FValid = false;
+    TAddrNode* m_node = nullptr; // not owned
+    QString m_name;
+    bool m_valid = false;
 };
 
 // A controller's own table.
@@ -127,3 +129,5 @@ class TIOChannelState : public TStateContainer
 public:
     TIOChannelState(TAddrNode* node, const QString& name);
 };
+
+} // namespace nodiplan

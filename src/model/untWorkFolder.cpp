@@ -11,6 +11,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace nodiplan {
+
 namespace {
 
 // A full path in native form without a trailing separator (lstat of "link/" would follow the
@@ -234,3 +236,5 @@ bool deleteFolderCopy(const QString& folder, const QString& name)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return QFile::remove(path);
 }
+
+} // namespace nodiplan

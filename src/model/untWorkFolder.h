@@ -10,6 +10,8 @@
 
 #include <QString>
 
+namespace nodiplan {
+
 // The working folder's name inside the program folder.
 inline constexpr const char* WorkFolderName = "tmpprjct";
 
@@ -64,3 +66,5 @@ QString replaceStampCopy(const QString& source, const QString& folder, const QSt
 // Deletes a copy kept in the folder under a plain file name; a name that is empty or not plain
 // deletes nothing. True when the file is gone.
 bool deleteFolderCopy(const QString& folder, const QString& name);
+
+} // namespace nodiplan

@@ -16,8 +16,9 @@ struct sqlite3_stmt;
 // Text compares without regard to letter case, Cyrillic included, with the collation FOLD
 // (QChar's case folding, one character at a time); statements ask for it where they need it
 // ("Name = ?1 COLLATE FOLD"). Lists shown to the user are ordered with the collation RUSSIAN,
-// which also ignores case and puts "Ё" with "Е" ("ORDER BY Name COLLATE RUSSIAN"). Every column of the copy has an index in the collation its values
-// compare in, so such lookups do not scan the table.
+// which also ignores case and puts "Ё" with "Е" ("ORDER BY Name COLLATE RUSSIAN"). Every column of
+// the copy has an index in the collation its values compare in, so such lookups do not scan the
+// table.
 class CatalogDb
 {
 public:

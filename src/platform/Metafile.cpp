@@ -22,35 +22,35 @@ namespace Metafile {
 
 namespace {
 
-constexpr quint32 EmrHeader = 1;
-constexpr quint32 EmrEof = 14;
-constexpr quint32 EmfSignature = 0x464D4520; // " EMF"
-constexpr int EmfHeaderMinSize = 88;
+constexpr quint32 kEmrHeader = 1;
+constexpr quint32 kEmrEof = 14;
+constexpr quint32 kEmfSignature = 0x464D4520; // " EMF"
+constexpr int kEmfHeaderMinSize = 88;
 
-constexpr quint32 PlaceableKey = 0x9AC6CDD7;
-constexpr int PlaceableSize = 22;
-constexpr int WmfHeaderSize = 18;
-constexpr quint16 MetaEof = 0x0000;
-constexpr quint16 MetaSetWindowOrg = 0x020B;
-constexpr quint16 MetaSetWindowExt = 0x020C;
+constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
+constexpr int kPlaceableSize = 22;
+constexpr int kWmfHeaderSize = 18;
+constexpr quint16 kMetaEof = 0x0000;
+constexpr quint16 kMetaSetWindowOrg = 0x020B;
+constexpr quint16 kMetaSetWindowExt = 0x020C;
 
-constexpr quint16 MetaBitBlt = 0x0922;
-constexpr quint16 MetaStretchBlt = 0x0B23;
-constexpr quint16 MetaDibBitBlt = 0x0940;
-constexpr quint16 MetaDibStretchBlt = 0x0B41;
-constexpr quint16 MetaStretchDib = 0x0F43;
-constexpr quint16 MetaSetDibToDev = 0x0D33;
-constexpr quint16 MetaDibCreatePatternBrush = 0x0142;
-constexpr quint16 MetaCreatePatternBrush = 0x01F9;
+constexpr quint16 kMetaBitBlt = 0x0922;
+constexpr quint16 kMetaStretchBlt = 0x0B23;
+constexpr quint16 kMetaDibBitBlt = 0x0940;
+constexpr quint16 kMetaDibStretchBlt = 0x0B41;
+constexpr quint16 kMetaStretchDib = 0x0F43;
+constexpr quint16 kMetaSetDibToDev = 0x0D33;
+constexpr quint16 kMetaDibCreatePatternBrush = 0x0142;
+constexpr quint16 kMetaCreatePatternBrush = 0x01F9;
 
-constexpr double PixelsPerInch = 96.0;
+constexpr double kPixelsPerInch = 96.0;
 // Larger pictures than these are refused rather than allocated: the limit of images that Qt's own
 // image readers allocate (256 MB), and QImage's own limit of a side.
-constexpr qint64 MaxPixels = 256 * 1024 * 1024 / 4;
-constexpr int MaxSide = 32767;
+constexpr qint64 kMaxPixels = 256 * 1024 * 1024 / 4;
+constexpr int kMaxSide = 32767;
 // The SVG made of a metafile is taken up to this size: some dozens of bytes for each record.
-constexpr qint64 SvgBaseBytes = 16 * 1024 * 1024;
-constexpr qint64 SvgBytesPerByte = 32;
+constexpr qint64 kSvgBaseBytes = 16 * 1024 * 1024;
+constexpr qint64 kSvgBytesPerByte = 32;
 
 quint16 u16(const QByteArray& b, qsizetype at)
 {
@@ -71,24 +71,24 @@ qint32 i32(const QByteArray& b, qsizetype at)
 
 int toPixels(double units, double unitsPerInch)
 {
-    return int(std::lround(std::fabs(units) * PixelsPerInch / unitsPerInch));
+    return int(std::lround(std::fabs(units) * kPixelsPerInch / unitsPerInch));
 }
 
 bool isEnhanced(const QByteArray& b)
 {
-    return b.size() >= EmfHeaderMinSize && u32(b, 0) == EmrHeader && u32(b, 40) == EmfSignature;
+    return b.size() >= kEmfHeaderMinSize && u32(b, 0) == kEmrHeader && u32(b, 40) == kEmfSignature;
 }
 
 bool isPlaceable(const QByteArray& b)
 {
-    return b.size() >= PlaceableSize && u32(b, 0) == PlaceableKey;
+    return b.size() >= kPlaceableSize && u32(b, 0) == kPlaceableKey;
 }
 
 // Offset of the standard WMF header, -1 when the bytes do not start with one.
 qsizetype wmfHeaderAt(const QByteArray& b)
 {
-    const qsizetype at = isPlaceable(b) ? PlaceableSize : 0;
-    if (b.size() < at + WmfHeaderSize)
+    const qsizetype at = isPlaceable(b) ? kPlaceableSize : 0;
+    if (b.size() < at + kWmfHeaderSize)
         return -1;
     const quint16 type = u16(b, at);
     const quint16 headerWords = u16(b, at + 2);
@@ -107,7 +107,7 @@ struct Area
     qsizetype size = 0;
 };
 
-constexpr quint32 BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiJpeg = 4, BiPng = 5;
+constexpr quint32 kBiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiJpeg = 4, BiPng = 5;
 
 // `info`: the header and colour table; `bits`: the pixels, or nothing when they follow the colour
 // table inside `info` (a packed bitmap). `paletteIndices`: the colour table holds 16-bit palette
@@ -124,7 +124,7 @@ bool checkDib(const QByteArray& b, Area info, std::optional<Area> bits, bool pal
     const quint32 headerSize = u32(b, info.at);
     qint64 width, height;
     quint16 bitCount;
-    quint32 compression = BiRgb, sizeImage = 0, coloursUsed = 0;
+    quint32 compression = kBiRgb, sizeImage = 0, coloursUsed = 0;
     qint64 entrySize = 4;
     if (headerSize == 12) { // the old core header
         width = u16(b, info.at + 4);
@@ -146,13 +146,13 @@ bool checkDib(const QByteArray& b, Area info, std::optional<Area> bits, bool pal
     height = std::abs(height);
     if (width <= 0 || height <= 0)
         return fail(QStringLiteral("у рисунка нет размера"));
-    if (width > MaxSide || height > MaxSide || width * height > MaxPixels)
+    if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
         return fail(
             QStringLiteral("рисунок в записи слишком велик (%1 x %2)").arg(width).arg(height));
-    const bool packedPixels = compression == BiRgb || compression == BiBitfields;
+    const bool packedPixels = compression == kBiRgb || compression == BiBitfields;
     const bool validDepth =
-        (compression == BiRgb && (bitCount == 1 || bitCount == 4 || bitCount == 8 ||
-                                  bitCount == 16 || bitCount == 24 || bitCount == 32)) ||
+        (compression == kBiRgb && (bitCount == 1 || bitCount == 4 || bitCount == 8 ||
+                                   bitCount == 16 || bitCount == 24 || bitCount == 32)) ||
         (compression == BiRle8 && bitCount == 8) || (compression == BiRle4 && bitCount == 4) ||
         (compression == BiBitfields && (bitCount == 16 || bitCount == 32)) ||
         ((compression == BiJpeg || compression == BiPng) && headerSize >= 40);
@@ -207,7 +207,7 @@ bool checkEnhancedHeader(const QByteArray& b, quint32 headerSize, QString* why)
     const quint32 chars = u32(b, 60), off = u32(b, 64);
     if (off == 0 && chars == 0)
         return true;
-    const bool ok = off >= quint32(EmfHeaderMinSize) && off % 2 == 0 && chars > 0 &&
+    const bool ok = off >= quint32(kEmfHeaderMinSize) && off % 2 == 0 && chars > 0 &&
                     off <= headerSize && chars <= (headerSize - off) / 2;
     if (!ok)
         *why = QStringLiteral("описание рисунка выходит за заголовок");
@@ -224,7 +224,7 @@ struct EnhancedBitmapRecord
     qsizetype maskFields; // 0: no mask bitmap
     qsizetype maskUsage;
 };
-constexpr EnhancedBitmapRecord EnhancedBitmapRecords[] = {
+constexpr EnhancedBitmapRecord kEnhancedBitmapRecords[] = {
     {76, 84, 80, 0, 0},     // EMR_BITBLT
     {77, 84, 80, 0, 0},     // EMR_STRETCHBLT
     {78, 84, 80, 112, 108}, // EMR_MASKBLT
@@ -245,7 +245,7 @@ struct RecordSize
     quint32 type;
     quint32 size;
 };
-constexpr RecordSize EnhancedFixedSizes[] = {
+constexpr RecordSize kEnhancedFixedSizes[] = {
     {2, 28},   {3, 28},    {4, 28},   {5, 28},    {6, 28},   {7, 32},    {8, 32},   {9, 16},
     {10, 16},  {11, 16},   {12, 16},  {13, 16},   {14, 20},  {15, 20},   {16, 12},  {17, 12},
     {18, 12},  {19, 12},   {20, 12},  {21, 12},   {22, 12},  {23, 32},   {24, 12},  {25, 12},
@@ -262,9 +262,9 @@ constexpr RecordSize EnhancedFixedSizes[] = {
 
 // Records that make a graphics object in the handle table (index at offset 8), and records that
 // name one.
-constexpr quint32 EnhancedCreatingRecords[] = {38, 39, 49, 82, 93, 94, 95, 99, 122};
-constexpr quint32 EnhancedNamingRecords[] = {37, 40, 48, 50, 51};
-constexpr quint32 StockObject = 0x80000000;
+constexpr quint32 kEnhancedCreatingRecords[] = {38, 39, 49, 82, 93, 94, 95, 99, 122};
+constexpr quint32 kEnhancedNamingRecords[] = {37, 40, 48, 50, 51};
+constexpr quint32 kStockObject = 0x80000000;
 
 // Text of EMR_EXTTEXTOUTA/W from its EMRTEXT at offset 36: the characters and their spacing
 // must lie in the record.
@@ -318,7 +318,7 @@ bool checkEnhancedRecord(const QByteArray& b, qsizetype at, quint32 type, quint3
         *why = text;
         return false;
     };
-    for (const RecordSize& r : EnhancedFixedSizes)
+    for (const RecordSize& r : kEnhancedFixedSizes)
         if (r.type == type && size < r.size)
             return fail(QStringLiteral("запись короче своих полей"));
     auto fits = [&](quint64 bytes) { return bytes <= size; };
@@ -424,25 +424,25 @@ bool checkEnhancedRecord(const QByteArray& b, qsizetype at, quint32 type, quint3
         break;
     }
     const quint32* created =
-        std::find(std::begin(EnhancedCreatingRecords), std::end(EnhancedCreatingRecords), type);
-    if (created != std::end(EnhancedCreatingRecords)) {
+        std::find(std::begin(kEnhancedCreatingRecords), std::end(kEnhancedCreatingRecords), type);
+    if (created != std::end(kEnhancedCreatingRecords)) {
         const quint32 handle = u32(b, at + 8);
         if (handle == 0 || handle > handles)
             return fail(QStringLiteral("объект %1 вне таблицы из %2").arg(handle).arg(handles));
     }
     const quint32* named =
-        std::find(std::begin(EnhancedNamingRecords), std::end(EnhancedNamingRecords), type);
+        std::find(std::begin(kEnhancedNamingRecords), std::end(kEnhancedNamingRecords), type);
     // FILLRGN and FRAMERGN name their brush after the bounds and the region's size.
-    const qsizetype nameAt = named != std::end(EnhancedNamingRecords) ? 8
-                             : type == 71 || type == 72               ? 28
-                                                                      : 0;
+    const qsizetype nameAt = named != std::end(kEnhancedNamingRecords) ? 8
+                             : type == 71 || type == 72                ? 28
+                                                                       : 0;
     if (nameAt) {
         const quint32 handle = u32(b, at + nameAt);
-        if (!(handle & StockObject) && handle > handles)
+        if (!(handle & kStockObject) && handle > handles)
             return fail(QStringLiteral("объект %1 вне таблицы из %2").arg(handle).arg(handles));
     }
 
-    for (const EnhancedBitmapRecord& r : EnhancedBitmapRecords) {
+    for (const EnhancedBitmapRecord& r : kEnhancedBitmapRecords) {
         if (r.type != type)
             continue;
         auto usage = [&](qsizetype field) {
@@ -471,13 +471,13 @@ bool checkEnhancedRecords(const QByteArray& b, QString* why)
             *why = QStringLiteral("повреждена запись по смещению %1").arg(at);
             return false;
         }
-        if (first && (type != EmrHeader || size < quint32(EmfHeaderMinSize))) {
+        if (first && (type != kEmrHeader || size < quint32(kEmfHeaderMinSize))) {
             *why = QStringLiteral("повреждён заголовок");
             return false;
         }
         if (first && !checkEnhancedHeader(b, size, why))
             return false;
-        if (!first && type == EmrHeader) {
+        if (!first && type == kEmrHeader) {
             *why = QStringLiteral("второй заголовок по смещению %1").arg(at);
             return false;
         }
@@ -487,7 +487,7 @@ bool checkEnhancedRecords(const QByteArray& b, QString* why)
             return false;
         }
         first = false;
-        if (type == EmrEof)
+        if (type == kEmrEof)
             return true;
         at += size;
     }
@@ -536,25 +536,25 @@ bool checkWindowsRecord(const QByteArray& b, qsizetype at, quint32 words, quint1
     };
     const quint32 withoutBitmap = quint32(function >> 8) + 3;
     switch (function) {
-    case MetaDibCreatePatternBrush:
+    case kMetaDibCreatePatternBrush:
         if (words <= 5) {
             *why = QStringLiteral("кисть без рисунка");
             return false;
         }
         return dib(10, usage(8));
-    case MetaCreatePatternBrush:
+    case kMetaCreatePatternBrush:
         return checkOldBitmap(b, at + 6, end, 4 + 18, why);
-    case MetaDibBitBlt:
+    case kMetaDibBitBlt:
         return words == withoutBitmap || dib(22, false);
-    case MetaDibStretchBlt:
+    case kMetaDibStretchBlt:
         return words == withoutBitmap || dib(26, false);
-    case MetaStretchDib:
+    case kMetaStretchDib:
         return dib(28, usage(10));
-    case MetaSetDibToDev:
+    case kMetaSetDibToDev:
         return dib(24, usage(6));
-    case MetaBitBlt:
+    case kMetaBitBlt:
         return words == withoutBitmap || checkOldBitmap(b, at + 22, end, 4, why);
-    case MetaStretchBlt:
+    case kMetaStretchBlt:
         return words == withoutBitmap || checkOldBitmap(b, at + 26, end, 4, why);
     default:
         return true;
@@ -677,7 +677,7 @@ bool checkWindowsRecords(const QByteArray& b, qsizetype headerAt, QString* why)
     const quint32 maxRecord = u32(b, headerAt + 12);
     WindowsObjects objects(u16(b, headerAt + 10));
     quint32 largest = 0;
-    qsizetype at = headerAt + WmfHeaderSize;
+    qsizetype at = headerAt + kWmfHeaderSize;
     while (at + 6 <= b.size()) {
         const quint32 words = u32(b, at);
         const quint16 function = u16(b, at + 4);
@@ -695,7 +695,7 @@ bool checkWindowsRecords(const QByteArray& b, qsizetype headerAt, QString* why)
             return false;
         }
         largest = std::max(largest, words);
-        if (function == MetaEof) {
+        if (function == kMetaEof) {
             if (maxRecord < largest || maxRecord > quint32((b.size() - headerAt) / 2)) {
                 *why = QStringLiteral("в заголовке наибольшая запись %1 слов, а в файле %2")
                            .arg(maxRecord)
@@ -732,17 +732,17 @@ WindowsFrame windowsFrame(const QByteArray& b)
     // The window as the records first set it.
     double orgX = 0, orgY = 0, extX = 0, extY = 0;
     bool haveOrg = false, haveExt = false;
-    qsizetype at = headerAt + WmfHeaderSize;
+    qsizetype at = headerAt + kWmfHeaderSize;
     while (at + 6 <= b.size() && !(haveOrg && haveExt)) {
         const quint32 words = u32(b, at);
         const quint16 function = u16(b, at + 4);
-        if (words < 3 || words > quint32((b.size() - at) / 2) || function == MetaEof)
+        if (words < 3 || words > quint32((b.size() - at) / 2) || function == kMetaEof)
             break;
-        if (words >= 5 && function == MetaSetWindowOrg && !haveOrg) {
+        if (words >= 5 && function == kMetaSetWindowOrg && !haveOrg) {
             orgY = i16(b, at + 6);
             orgX = i16(b, at + 8);
             haveOrg = true;
-        } else if (words >= 5 && function == MetaSetWindowExt && !haveExt) {
+        } else if (words >= 5 && function == kMetaSetWindowExt && !haveExt) {
             extY = i16(b, at + 6);
             extX = i16(b, at + 8);
             haveExt = true;
@@ -890,15 +890,15 @@ bool render(const QByteArray& bytes, QImage& image, QString* error)
     const QSize size = pictureSize(bytes);
     if (size.isEmpty())
         return fail(QStringLiteral("в заголовке нет размера рисунка"));
-    if (size.width() > MaxSide || size.height() > MaxSide ||
-        qint64(size.width()) * size.height() > MaxPixels)
+    if (size.width() > kMaxSide || size.height() > kMaxSide ||
+        qint64(size.width()) * size.height() > kMaxPixels)
         return fail(
             QStringLiteral("рисунок слишком велик (%1 x %2)").arg(size.width()).arg(size.height()));
 
     // The libraries run in a child process under limits: a fault left in them costs this
     // picture, never the program.
     IsolatedCall::Limits limits;
-    limits.maxOutputBytes = SvgBaseBytes + SvgBytesPerByte * bytes.size();
+    limits.maxOutputBytes = kSvgBaseBytes + kSvgBytesPerByte * bytes.size();
     const IsolatedCall::Result converted = IsolatedCall::run(
         [&](QByteArray& svg) {
             svg = kind == Kind::Enhanced ? enhancedToSvg(bytes, size) : windowsToSvg(bytes, size);

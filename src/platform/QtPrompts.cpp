@@ -8,22 +8,39 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+namespace {
+
+// A modal box of the kind, found by its object name ("boxInformation", "boxConfirm", "boxAsk",
+// "boxError"); the button it was closed with.
+QMessageBox::StandardButton runBox(QWidget* parent, const char* name, QMessageBox::Icon icon,
+                                   const QString& caption, const QString& text,
+                                   QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, caption, text, buttons, parent);
+    box.setObjectName(QLatin1String(name));
+    box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+} // namespace
+
 void QtPrompts::information(QWidget* parent, const QString& caption, const QString& text)
 {
-    QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+    runBox(parent, "boxInformation", QMessageBox::Information, caption, text, QMessageBox::Ok,
+           QMessageBox::Ok);
 }
 
 bool QtPrompts::confirm(QWidget* parent, const QString& caption, const QString& text)
 {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return runBox(parent, "boxConfirm", QMessageBox::Question, caption, text,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 Prompts::Answer QtPrompts::ask(QWidget* parent, const QString& caption, const QString& text)
 {
-    switch (QMessageBox::question(parent, caption, text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                  QMessageBox::Cancel)) {
+    switch (runBox(parent, "boxAsk", QMessageBox::Question, caption, text,
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -37,7 +54,8 @@ void QtPrompts::error(QWidget* parent, const QString& text)
 {
     const QString caption =
         applicationTitle().isEmpty() ? QApplication::applicationDisplayName() : applicationTitle();
-    QMessageBox::critical(parent, caption, errorText(text), QMessageBox::Ok);
+    runBox(parent, "boxError", QMessageBox::Critical, caption, errorText(text), QMessageBox::Ok,
+           QMessageBox::Ok);
 }
 
 bool QtPrompts::password(QWidget* parent, const QString& caption, const QString& prompt,

@@ -8,8 +8,8 @@
 
 namespace {
 // Slave sides of Unix 98 pseudo-terminals use these major device numbers.
-constexpr unsigned ptySlaveMajorFirst = 136;
-constexpr unsigned ptySlaveMajorLast = 143;
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
 } // namespace
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent)
@@ -103,7 +103,11 @@ QStringList SerialPort::availablePorts()
 {
     QStringList names;
     QSet<QString> seen;
-    const auto infos = QSerialPortInfo::availablePorts();
+    // For tests only: the ports of NODI_PORTS alone, so that a machine without ports can be
+    // played on one that has them.
+    const auto infos = qEnvironmentVariableIsSet("NODI_TEST_NO_SYSTEM_PORTS")
+                           ? QList<QSerialPortInfo>()
+                           : QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : infos)
         if (!seen.contains(info.portName())) {
             seen.insert(info.portName());
@@ -125,5 +129,5 @@ bool SerialPort::isPseudoTerminal(int fd)
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
         return false;
     const unsigned m = major(st.st_rdev);
-    return m >= ptySlaveMajorFirst && m <= ptySlaveMajorLast;
+    return m >= kPtySlaveMajorFirst && m <= kPtySlaveMajorLast;
 }

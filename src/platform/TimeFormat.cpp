@@ -1,10 +1,10 @@
 #include "TimeFormat.h"
 
 namespace {
-const QString startFormat = QStringLiteral("hh:mm:ss");
+const QString kStartFormat = QStringLiteral("hh:mm:ss");
 QString& current()
 {
-    static QString f = startFormat;
+    static QString f = kStartFormat;
     return f;
 }
 } // namespace
@@ -23,7 +23,7 @@ void setLongTimeFormat(const QString& qtFormat)
 
 void resetLongTimeFormat()
 {
-    current() = startFormat;
+    current() = kStartFormat;
 }
 
 QString timeToStr(const QTime& time)

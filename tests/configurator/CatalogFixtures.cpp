@@ -5,6 +5,8 @@
 #include <QFile>
 #include <sqlite3.h>
 
+using namespace nodiconf;
+
 namespace catalogfixtures {
 
 QString jet(const QString& name)
@@ -110,20 +112,13 @@ bool writeSqlite(const QString& path, const QString& sql)
     return ok;
 }
 
-OpenCatalogue::OpenCatalogue(const QString& path, quint8 mode) : runMode(mode)
+OpenCatalogue::OpenCatalogue(const QString& path, quint8 mode)
 {
-    access = std::make_unique<TDataBase>(&db, hooks());
+    ctrl.RunMode = mode;
+    access = std::make_unique<TDataBase>(&db, &ctrl);
     connected = access->Connect(path);
     EXPECT_TRUE(connected) << path.toStdString() << ": " << access->LastError.toStdString();
     lookups = std::make_unique<FormulaCatalogue>(access.get());
-}
-
-RunHooks OpenCatalogue::hooks()
-{
-    RunHooks h;
-    h.runMode = [this] { return runMode; };
-    h.setExitCode = [this](int code) { exitCode = code; };
-    return h;
 }
 
 } // namespace catalogfixtures

@@ -5,11 +5,13 @@
 
 #include "CatalogDb.h"
 #include "FormulaCatalogue.h"
-#include "RunHooks.h"
 #include "untDatabase.h"
+#include "untProcessCtrl.h"
 
 #include <QString>
 #include <memory>
+
+using namespace nodiconf;
 
 namespace catalogfixtures {
 
@@ -26,11 +28,10 @@ bool writeSqlite(const QString& path, const QString& sql);
 // A catalogue opened for lookups, with the run mode it runs in and the exit code it sets.
 struct OpenCatalogue
 {
-    explicit OpenCatalogue(const QString& path, quint8 runMode = RunHooks::Interactive);
-    RunHooks hooks();
+    explicit OpenCatalogue(const QString& path, quint8 runMode = TProcessCtrl::rmInteractive);
 
-    quint8 runMode;
-    int exitCode = 0;
+    TProcessCtrl ctrl;
+    int& exitCode = ctrl.ExitCode;
     CatalogDb db;
     std::unique_ptr<TDataBase> access;
     std::unique_ptr<FormulaCatalogue> lookups;

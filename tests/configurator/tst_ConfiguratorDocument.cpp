@@ -15,34 +15,36 @@
 #include "untProcessCtrl.h"
 
 #include <QFile>
+#include <QPointer>
 #include <gtest/gtest.h>
+
+using namespace nodiconf;
 
 namespace {
 
-// The progress window as the operations drive it: the phases it went through, and a Cancel
-// press after a number of lines.
-class RecordingProgress : public TDeviceProgress
+// The progress state as the operations drive it, watched as a window would: the phases it went
+// through, and a Cancel press after a number of lines.
+class RecordingProgress
 {
 public:
-    void SetPhase(int phase) override
+    void Watch(TProgressState& state)
     {
-        phases << phase;
-        TDeviceProgress::SetPhase(phase);
+        m_state = &state;
+        QObject::connect(&state, &TProgressState::OperationChanged, [this] { phases.clear(); });
+        QObject::connect(&state, &TProgressState::PhaseChanged,
+                         [this](int phase) { phases << phase; });
+        QObject::connect(&state, &TProgressState::PositionChanged, [this] {
+            if (cancelAfter > 0 && m_state->Running() && m_state->Position() >= cancelAfter)
+                m_state->Cancel();
+        });
     }
-    void SetOperation(int operation) override
-    {
-        phases.clear();
-        TDeviceProgress::SetOperation(operation);
-    }
-    void StepProgress() override
-    {
-        TDeviceProgress::StepProgress();
-        if (cancelAfter > 0 && Position >= cancelAfter)
-            Cancel();
-    }
+    bool Shown() const { return m_state && m_state->Running(); }
 
     QList<int> phases;
     int cancelAfter = 0;
+
+private:
+    QPointer<TProgressState> m_state;
 };
 
 class RecordingTrace : public TTraceLines
@@ -90,19 +92,17 @@ protected:
     TConfiguratorDocument& open(const QString& file, bool catalogue = false)
     {
         auto doc = std::make_unique<TConfiguratorDocument>(&ctrl);
-        doc->Port.setDeviceName(sim.path());
+        doc->Port().setDeviceName(sim.path());
         doc->Transfer().Controller = 1;
         doc->Transfer().Bus = 2;
         doc->Transfer().Node = 3;
         doc->Transfer().Connection()->SetAttempts(2);
         doc->Transfer().Connection()->SetAnswerTime(300);
-        doc->TraceLines = &trace;
-        progress.SetHooks(doc->Hooks());
-        doc->SetProgress(&progress);
+        doc->SetTraceLines(&trace);
+        progress.Watch(doc->Progress());
         if (catalogue) {
-            doc->Formulas.ArgumentsBasePath =
-                catalogfixtures::jet(QStringLiteral("argdef-basic.mdb"));
-            EXPECT_TRUE(doc->Formulas.InitData());
+            EXPECT_TRUE(
+                doc->OpenCatalogue(catalogfixtures::jet(QStringLiteral("argdef-basic.mdb"))));
         }
         doc->LoadFile(file);
         documents.push_back(std::move(doc));
@@ -128,7 +128,7 @@ protected:
 
     static TElement* entry(TConfiguratorDocument& doc, quint16 index, int sub = -1)
     {
-        TIndex* o = doc.Dictionary.FindIndex(index);
+        TIndex* o = doc.Dictionary().FindIndex(index);
         if (!o || sub < 0)
             return o;
         return TDataTransfer::FindSub(*o, quint8(sub));
@@ -143,19 +143,20 @@ protected:
     static QStringList messages(const TConfiguratorDocument& doc, int from = 0)
     {
         QStringList r;
-        for (int i = from; i < doc.Messages.size(); ++i)
+        for (int i = from; i < doc.Messages().size(); ++i)
             r << QStringLiteral("%1 %2 | %3")
-                     .arg(doc.Messages[i].Kind)
-                     .arg(doc.Messages[i].MessageText, doc.Messages[i].ObjectText);
+                     .arg(doc.Messages()[i].Kind)
+                     .arg(doc.Messages()[i].MessageText, doc.Messages()[i].ObjectText);
         return r;
     }
     // Every value the user sees, by entry.
     static QMap<QString, QString> values(const TConfiguratorDocument& doc)
     {
         QMap<QString, QString> r;
-        for (const QModelIndex& node : doc.Tree.AllNodes())
-            r.insert(doc.Tree.ObjectText(node),
-                     doc.Tree.data(node.siblingAtColumn(TDictionaryTree::ColumnValue)).toString());
+        for (const QModelIndex& node : doc.Tree().AllNodes())
+            r.insert(
+                doc.Tree().ObjectText(node),
+                doc.Tree().data(node.siblingAtColumn(TDictionaryTree::ColumnValue)).toString());
         return r;
     }
 
@@ -176,22 +177,22 @@ const QString WithFormulas = QStringLiteral("datasheet-document-formulas.ini");
 TEST_F(DocumentTest, TreeShowsTheObjectsTheUserWorksWith)
 {
     TConfiguratorDocument& doc = open(startDevice(Plain));
-    EXPECT_EQ(doc.Tree.Text(doc.Tree.Root()), QStringLiteral("Узел 3"));
+    EXPECT_EQ(doc.Tree().Text(doc.Tree().Root()), QStringLiteral("Узел 3"));
     QStringList texts;
-    for (const QModelIndex& node : doc.Tree.AllNodes())
-        texts << QString(doc.Tree.Level(node) == 2 ? "  " : "") + doc.Tree.Text(node);
+    for (const QModelIndex& node : doc.Tree().AllNodes())
+        texts << QString(doc.Tree().Level(node) == 2 ? "  " : "") + doc.Tree().Text(node);
     // Neither 0x1018 nor 0x6000, nor the count entries and the hidden sub-entry.
     EXPECT_EQ(texts, (QStringList{"Порог:", "Название:", "Версия:", "Тип:", "Задержки:",
                                   "  Задержка 1", "  Задержка 2", "Вход:", "  Время", "  Имя"}));
     const TElement* sub2 = entry(doc, 0x2010, 2);
     const QModelIndex node = doc.FindElementNode(sub2);
-    EXPECT_EQ(doc.Tree.Element(node), sub2);
-    EXPECT_EQ(doc.Tree.ObjectText(node), QStringLiteral("Задержки: \\ Задержка 2"));
+    EXPECT_EQ(doc.Tree().Element(node), sub2);
+    EXPECT_EQ(doc.Tree().ObjectText(node), QStringLiteral("Задержки: \\ Задержка 2"));
     EXPECT_FALSE(doc.FindElementNode(entry(doc, 0x2010, 3)).isValid());
-    EXPECT_FALSE(doc.FindElementNode(doc.Dictionary.FindIndex(0x6000)).isValid());
-    EXPECT_EQ(doc.FocusedNode(), doc.Tree.Root());
+    EXPECT_FALSE(doc.FindElementNode(doc.Dictionary().FindIndex(0x6000)).isValid());
+    EXPECT_EQ(doc.FocusedNode(), doc.Tree().Root());
     EXPECT_EQ(messages(doc), QStringList{"0 Открытие файла | " + path(Plain)});
-    EXPECT_EQ(doc.Tree.Icon(doc.FindElementNode(entry(doc, 0x2000))), 1);
+    EXPECT_EQ(doc.Tree().Icon(doc.FindElementNode(entry(doc, 0x2000))), 1);
 }
 
 TEST_F(DocumentTest, ValueCheckAppliesTheLimitsOfIntegers)
@@ -214,18 +215,18 @@ TEST_F(DocumentTest, ValueCheckAppliesTheLimitsOfIntegers)
         TElement* e = entry(doc, c.index, c.sub);
         const QString before = e->ParameterValue;
         e->ParameterValue = QString::fromUtf8(c.value);
-        const int count = int(doc.Messages.size());
+        const int count = int(doc.Messages().size());
         const QModelIndex node = doc.FindElementNode(e);
         EXPECT_EQ(doc.CheckAllValues(), c.valid);
-        EXPECT_EQ(doc.Tree.Icon(node), c.valid ? 1 : 0);
-        EXPECT_FALSE(doc.ValueChanged);
+        EXPECT_EQ(doc.Tree().Icon(node), c.valid ? 1 : 0);
+        EXPECT_FALSE(doc.ValueChanged());
         if (!c.valid) {
-            ASSERT_EQ(doc.Messages.size(), count + 1);
-            EXPECT_EQ(doc.Messages.last().Kind, 2);
-            EXPECT_EQ(doc.Messages.last().MessageText,
+            ASSERT_EQ(doc.Messages().size(), count + 1);
+            EXPECT_EQ(doc.Messages().last().Kind, 2);
+            EXPECT_EQ(doc.Messages().last().MessageText,
                       QStringLiteral("Некорректное значение параметра"));
-            EXPECT_EQ(doc.Messages.last().Node, node);
-            EXPECT_EQ(doc.Messages.last().ObjectText, doc.Tree.ObjectText(node));
+            EXPECT_EQ(doc.Messages().last().Node, node);
+            EXPECT_EQ(doc.Messages().last().ObjectText, doc.Tree().ObjectText(node));
         }
         e->ParameterValue = before;
     }
@@ -241,13 +242,13 @@ TEST_F(DocumentTest, WrittenValuesReadBackAndCompareEqual)
     entry(writer, 0x2003)->ParameterValue = QStringLiteral("9");
     entry(writer, 0x2010, 2)->ParameterValue = QStringLiteral("42");
     entry(writer, 0x2020, 4)->ParameterValue = QStringLiteral("Выход");
-    const int before = int(writer.Messages.size());
+    const int before = int(writer.Messages().size());
     ctrl.ExitCode = 3;
     ASSERT_TRUE(writer.WriteAll());
     EXPECT_EQ(ctrl.ExitCode, 0);
     EXPECT_EQ(messages(writer, before), QStringList{"4 Все параметры записаны успешно | -"});
     EXPECT_EQ(progress.phases, (QList<int>{0, 1}));
-    EXPECT_FALSE(progress.Shown);
+    EXPECT_FALSE(progress.Shown());
     EXPECT_FALSE(trace.lines.isEmpty());
     // Read-only values are not written; const ones are.
     EXPECT_EQ(stored(0x2002, 0), QByteArray::fromHex("07"));
@@ -258,12 +259,12 @@ TEST_F(DocumentTest, WrittenValuesReadBackAndCompareEqual)
     ctrl.ExitCode = 3;
     ASSERT_TRUE(writer.CompareWithDevice());
     EXPECT_EQ(ctrl.ExitCode, 0);
-    EXPECT_EQ(writer.Messages.last().MessageText,
+    EXPECT_EQ(writer.Messages().last().MessageText,
               QStringLiteral("Все параметры в файле и в приборе совпадают"));
     EXPECT_EQ(progress.phases, (QList<int>{1, 1}));
 
     TConfiguratorDocument& reader = open(file);
-    const int readerBefore = int(reader.Messages.size());
+    const int readerBefore = int(reader.Messages().size());
     ctrl.ExitCode = 3;
     ASSERT_TRUE(reader.ReadAll());
     EXPECT_EQ(ctrl.ExitCode, 0);
@@ -273,7 +274,7 @@ TEST_F(DocumentTest, WrittenValuesReadBackAndCompareEqual)
     EXPECT_EQ(values(reader), values(writer));
     EXPECT_EQ(entry(reader, 0x2000)->ParameterValue, QStringLiteral("0x004D"));
     ASSERT_TRUE(reader.CompareWithDevice());
-    EXPECT_EQ(reader.Messages.last().Kind, 4);
+    EXPECT_EQ(reader.Messages().last().Kind, 4);
     EXPECT_EQ(ctrl.ExitCode, 0);
 }
 
@@ -282,12 +283,12 @@ TEST_F(DocumentTest, CompareNamesTheValueThatDiffers)
     TConfiguratorDocument& doc = open(startDevice(Plain));
     ASSERT_TRUE(doc.WriteAll());
     store(0x2010, 2, "63");
-    const int before = int(doc.Messages.size());
+    const int before = int(doc.Messages().size());
     ctrl.ExitCode = 3;
     ASSERT_TRUE(doc.CompareWithDevice());
     // Only the value differs: one warning on that entry, the exit code as it was.
     EXPECT_EQ(messages(doc, before), QStringList{"1 Значение в приборе: 99 | Задержка 2"});
-    EXPECT_EQ(doc.Messages.last().Node, doc.FindElementNode(entry(doc, 0x2010, 2)));
+    EXPECT_EQ(doc.Messages().last().Node, doc.FindElementNode(entry(doc, 0x2010, 2)));
     EXPECT_EQ(ctrl.ExitCode, 3);
     // The file is untouched by the compare.
     EXPECT_EQ(entry(doc, 0x2010, 2)->ParameterValue, QStringLiteral("20"));
@@ -325,7 +326,7 @@ TEST_F(DocumentTest, WritesWithErrorsSendNothing)
         prompts.clear();
         ctrl.ExitCode = 0;
         const int sent = frames();
-        const int before = int(doc.Messages.size());
+        const int before = int(doc.Messages().size());
         EXPECT_FALSE(c.selected ? doc.WriteSelected() : doc.WriteAll());
         EXPECT_EQ(frames(), sent);
         EXPECT_EQ(ctrl.ExitCode, 2);
@@ -333,14 +334,14 @@ TEST_F(DocumentTest, WritesWithErrorsSendNothing)
                   c.mode == TProcessCtrl::rmInteractive
                       ? QStringList{Prompts::errorText(QStringLiteral("Данные содержат ошибки"))}
                       : QStringList());
-        ASSERT_GT(doc.Messages.size(), before);
-        EXPECT_EQ(doc.Messages.last().Kind, 2);
+        ASSERT_GT(doc.Messages().size(), before);
+        EXPECT_EQ(doc.Messages().last().Kind, 2);
         if (*c.message)
-            EXPECT_EQ(doc.Messages.last().ObjectText, QString::fromUtf8(c.message));
+            EXPECT_EQ(doc.Messages().last().ObjectText, QString::fromUtf8(c.message));
         else
-            EXPECT_EQ(doc.Messages.last().MessageText,
+            EXPECT_EQ(doc.Messages().last().MessageText,
                       QStringLiteral("Некорректное значение параметра"));
-        EXPECT_FALSE(progress.Shown);
+        EXPECT_FALSE(progress.Shown());
     }
 }
 
@@ -353,9 +354,9 @@ TEST_F(DocumentTest, WriteSelectedSendsOnlyThatParameter)
     ASSERT_TRUE(doc.WriteSelected());
     EXPECT_EQ(stored(0x2010, 1), QByteArray::fromHex("37"));
     EXPECT_EQ(stored(0x2000, 0), QByteArray::fromHex("0032"));
-    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Параметр записан успешно"));
-    EXPECT_EQ(doc.Messages.last().ObjectText, QStringLiteral("Задержка 1"));
-    EXPECT_EQ(doc.Messages.last().Node, doc.FocusedNode());
+    EXPECT_EQ(doc.Messages().last().MessageText, QStringLiteral("Параметр записан успешно"));
+    EXPECT_EQ(doc.Messages().last().ObjectText, QStringLiteral("Задержка 1"));
+    EXPECT_EQ(doc.Messages().last().Node, doc.FocusedNode());
 
     // A read-only parameter: the box, nothing sent, the exit code left alone.
     focus(doc, 0x2002);
@@ -379,16 +380,16 @@ TEST_F(DocumentTest, ReadSelectedTakesTheAnswerOfThatEntry)
     // The record's entries are found by their sub-index (2 and 4 at positions 1 and 2).
     EXPECT_EQ(entry(doc, 0x2020, 4)->ParameterValue, QStringLiteral("Dver"));
     EXPECT_EQ(entry(doc, 0x2020, 2)->ParameterValue, QStringLiteral("0x00000E10"));
-    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Параметр прочитан успешно"));
-    EXPECT_EQ(doc.Messages.last().ObjectText, QStringLiteral("Вход"));
+    EXPECT_EQ(doc.Messages().last().MessageText, QStringLiteral("Параметр прочитан успешно"));
+    EXPECT_EQ(doc.Messages().last().ObjectText, QStringLiteral("Вход"));
 
     store(0x2000, 0, "0123");
     focus(doc, 0x2000);
     doc.ReadCurrentClick();
     EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("0x0123"));
-    EXPECT_TRUE(doc.Modified);
+    EXPECT_TRUE(doc.Modified());
     // 291 lies within 0 to 1000.
-    EXPECT_EQ(doc.Tree.Icon(doc.FocusedNode()), 1);
+    EXPECT_EQ(doc.Tree().Icon(doc.FocusedNode()), 1);
 }
 
 // A run that does not go through: the operation's line, its exit code, and the file unchanged.
@@ -430,7 +431,7 @@ TEST_F(DocumentTest, FailedAndCancelledRuns)
         progress.cancelAfter = c.silent ? 0 : 2;
         prompts.clear();
         ctrl.ExitCode = 0;
-        const int before = int(doc.Messages.size());
+        const int before = int(doc.Messages().size());
         const bool ok = c.op == Read    ? doc.ReadAll()
                         : c.op == Write ? doc.WriteAll()
                                         : doc.CompareWithDevice();
@@ -442,18 +443,18 @@ TEST_F(DocumentTest, FailedAndCancelledRuns)
                   c.silent ? QStringList{Prompts::errorText(QStringLiteral("Прибор не отвечает"))}
                            : QStringList());
         EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("50"));
-        EXPECT_FALSE(progress.Shown);
+        EXPECT_FALSE(progress.Shown());
     }
 }
 
 TEST_F(DocumentTest, PortThatCannotBeOpenedFailsTheOperation)
 {
     TConfiguratorDocument& doc = open(startDevice(Plain));
-    doc.Port.setDeviceName(path(QStringLiteral("нет такого порта")));
+    doc.Port().setDeviceName(path(QStringLiteral("нет такого порта")));
     ctrl.RunMode = TProcessCtrl::rmBatchRead;
     EXPECT_FALSE(doc.ReadAll());
     EXPECT_EQ(ctrl.ExitCode, 4);
-    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Ошибка чтения параметров"));
+    EXPECT_EQ(doc.Messages().last().MessageText, QStringLiteral("Ошибка чтения параметров"));
     EXPECT_TRUE(prompts.records.isEmpty());
 }
 
@@ -485,8 +486,8 @@ TEST_F(DocumentTest, DecodingAnswers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        const int before = int(doc.Messages.size());
-        EXPECT_EQ(doc.DecodeReply(doc.Dictionary, prefix + c.answer), c.ok);
+        const int before = int(doc.Messages().size());
+        EXPECT_EQ(doc.DecodeReply(doc.Dictionary(), prefix + c.answer), c.ok);
         EXPECT_EQ(messages(doc, before),
                   *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
     }
@@ -494,11 +495,11 @@ TEST_F(DocumentTest, DecodingAnswers)
     EXPECT_EQ(entry(doc, 0x2020, 2)->ParameterValue, QStringLiteral("0x00000E10"));
     EXPECT_EQ(entry(doc, 0x2020, 4)->ParameterValue, QStringLiteral("Door"));
     EXPECT_EQ(entry(doc, 0x2010, 1)->ParameterValue, QStringLiteral("0xFF"));
-    EXPECT_EQ(doc.Messages.last().Node, doc.FindElementNode(entry(doc, 0x2010, 2)));
+    EXPECT_EQ(doc.Messages().last().Node, doc.FindElementNode(entry(doc, 0x2010, 2)));
 
     // Every answer is decoded, also after one failed.
     EXPECT_FALSE(
-        doc.DecodeReplies(doc.Dictionary, {prefix + "2020030105", prefix + "2000000200FF"}));
+        doc.DecodeReplies(doc.Dictionary(), {prefix + "2020030105", prefix + "2000000200FF"}));
     EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("0x00FF"));
 }
 
@@ -511,7 +512,7 @@ protected:
     static QStringList table(const TConfiguratorDocument& doc)
     {
         QStringList r;
-        const TArgTable& t = *doc.Dictionary.ArgTable;
+        const TArgTable& t = *doc.Dictionary().ArgTable;
         for (int s = 0; s < t.SlotCount; ++s)
             r << QStringLiteral("%1:%2").arg(t.GetArgument(s).Text).arg(t.GetArgument(s).RefCount);
         return r;
@@ -541,7 +542,7 @@ TEST_F(FormulaDocumentTest, DataSheetWrittenAndReadBackAgrees)
     EXPECT_EQ(entry(reader, 0x2201)->FormulaCode, entry(writer, 0x2201)->FormulaCode);
     EXPECT_EQ(table(reader), table(writer));
     ASSERT_TRUE(reader.CompareWithDevice());
-    EXPECT_EQ(reader.Messages.last().MessageText,
+    EXPECT_EQ(reader.Messages().last().MessageText,
               QStringLiteral("Все параметры в файле и в приборе совпадают"));
     EXPECT_EQ(ctrl.ExitCode, 0);
 
@@ -552,7 +553,7 @@ TEST_F(FormulaDocumentTest, DataSheetWrittenAndReadBackAgrees)
     EXPECT_EQ(table(reader), before);
     // Reading the table alone gives it counts from the formulas' codes.
     focus(reader, 0x2100);
-    reader.Dictionary.ArgTable->Reset();
+    reader.Dictionary().ArgTable->Reset();
     ASSERT_TRUE(reader.ReadSelected());
     EXPECT_EQ(table(reader), before);
     // Reading one formula reads the table and every formula.
@@ -569,16 +570,16 @@ TEST_F(FormulaDocumentTest, CompareFindsADifferentTable)
     TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
     ASSERT_TRUE(doc.WriteAll());
     // The emulator's trial values are no part of the table on the device.
-    doc.Dictionary.ArgTable->SetValue(0, 1);
+    doc.Dictionary().ArgTable->SetValue(0, 1);
     ASSERT_TRUE(doc.CompareWithDevice());
-    EXPECT_EQ(doc.Messages.last().Kind, 4);
+    EXPECT_EQ(doc.Messages().last().Kind, 4);
 
     store(0x2100, 4, "00000006");
-    const int before = int(doc.Messages.size());
+    const int before = int(doc.Messages().size());
     ctrl.ExitCode = 0;
     ASSERT_TRUE(doc.CompareWithDevice());
     EXPECT_EQ(ctrl.ExitCode, 7);
-    ASSERT_GT(doc.Messages.size(), before);
+    ASSERT_GT(doc.Messages().size(), before);
     EXPECT_EQ(messages(doc, before).first(),
               QStringLiteral("1 Таблицы аргументов в файле и приборе различаются | -"));
     // The formula that reads the slot now decodes to another text.
@@ -596,13 +597,13 @@ TEST_F(FormulaDocumentTest, FormulaThatCannotBeDecodedIsADecodingError)
     store(0x2000, 0, "0100");
 
     TConfiguratorDocument& reader = open(file, true);
-    const int before = int(reader.Messages.size());
+    const int before = int(reader.Messages().size());
     ctrl.ExitCode = 0;
     EXPECT_FALSE(reader.ReadAll());
     EXPECT_EQ(ctrl.ExitCode, 5);
     EXPECT_EQ(messages(reader, before),
               QStringList{QStringLiteral("2 Ошибка декодирования формулы | Формула 1")});
-    EXPECT_EQ(reader.Messages.last().Node, reader.FindElementNode(entry(reader, 0x2200)));
+    EXPECT_EQ(reader.Messages().last().Node, reader.FindElementNode(entry(reader, 0x2200)));
     // The other answers were taken.
     EXPECT_EQ(entry(reader, 0x2000)->ParameterValue, QStringLiteral("0x0100"));
     EXPECT_EQ(entry(reader, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
@@ -625,29 +626,29 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     };
 
     // Both pieces, the end mark in the last word of the last.
-    for (int s = 0; s < doc.Dictionary.ArgTable->SlotCount; ++s)
-        doc.Dictionary.ArgTable->SetRefCount(s, 0);
+    for (int s = 0; s < doc.Dictionary().ArgTable->SlotCount; ++s)
+        doc.Dictionary().ArgTable->SetRefCount(s, 0);
     entry(doc, 0x2200)->FormulaCode.clear();
     entry(doc, 0x2201)->ParameterValue.clear();
-    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, piece(1, 0, 1)));
-    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, piece(2, 2, 3)));
+    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary(), piece(1, 0, 1)));
+    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary(), piece(2, 2, 3)));
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode, compiled);
     EXPECT_EQ(entry(doc, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
     EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
-    EXPECT_EQ(doc.Dictionary.ArgTable->GetArgument(compiled[0] & 0xFF).RefCount, 1);
-    EXPECT_EQ(doc.Dictionary.ArgTable->GetArgument(compiled[1] & 0xFF).RefCount, 1);
+    EXPECT_EQ(doc.Dictionary().ArgTable->GetArgument(compiled[0] & 0xFF).RefCount, 1);
+    EXPECT_EQ(doc.Dictionary().ArgTable->GetArgument(compiled[1] & 0xFF).RefCount, 1);
 
     // A last piece without the end mark: its operand is counted, collecting stops, and the code
     // does not decode.
-    const int before = int(doc.Messages.size());
-    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, piece(1, 0, 1)));
-    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary, piece(2, 2, 0)));
+    const int before = int(doc.Messages().size());
+    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary(), piece(1, 0, 1)));
+    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary(), piece(2, 2, 0)));
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
-    EXPECT_EQ(doc.Dictionary.ArgTable->GetArgument(compiled[0] & 0xFF).RefCount, 3);
+    EXPECT_EQ(doc.Dictionary().ArgTable->GetArgument(compiled[0] & 0xFF).RefCount, 3);
     EXPECT_EQ(messages(doc, before),
               QStringList{QStringLiteral("2 Ошибка декодирования формулы | Формула 2")});
     // A piece behind the end is ignored.
-    EXPECT_TRUE(doc.DecodeReply(doc.Dictionary, piece(3, 0, 1)));
+    EXPECT_TRUE(doc.DecodeReply(doc.Dictionary(), piece(3, 0, 1)));
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
 
     // Every piece answered with data but no end mark: the code is what the device holds, and
@@ -659,17 +660,17 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
                NumberText::toHex(quint64(second), 4);
     };
     entry(doc, 0x2201)->ParameterValue = QStringLiteral("старый текст");
-    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, pieceOf(1, noEnd[0], noEnd[1])));
-    EXPECT_TRUE(doc.DecodeReply(doc.Dictionary, pieceOf(2, noEnd[2], noEnd[3])));
+    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary(), pieceOf(1, noEnd[0], noEnd[1])));
+    EXPECT_TRUE(doc.DecodeReply(doc.Dictionary(), pieceOf(2, noEnd[2], noEnd[3])));
     EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode, noEnd);
     EXPECT_EQ(entry(doc, 0x2201)->ParameterValue, QStringLiteral("не ( X.a > 5 )"));
 
     // Pieces answered without data never finish the formula: the read as a whole fails, and
     // the old text is not passed off as the device's.
-    const int beforeEmpty = int(doc.Messages.size());
-    EXPECT_FALSE(doc.DecodeReplies(doc.Dictionary, {QStringLiteral("01010203220101") + "00",
-                                                    QStringLiteral("01010203220102") + "00"}));
+    const int beforeEmpty = int(doc.Messages().size());
+    EXPECT_FALSE(doc.DecodeReplies(doc.Dictionary(), {QStringLiteral("01010203220101") + "00",
+                                                      QStringLiteral("01010203220102") + "00"}));
     EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
     EXPECT_EQ(messages(doc, beforeEmpty),
               QStringList{QStringLiteral("2 Ошибка декодирования формулы | Формула 2")});
@@ -677,9 +678,9 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     // A formula larger than the pieces a read asks for ends with the last piece asked.
     entry(doc, 0x2201)->Size = 300;
     for (int p = 1; p < 254; ++p)
-        ASSERT_TRUE(doc.DecodeReply(doc.Dictionary, piece(p, 0, 1)));
+        ASSERT_TRUE(doc.DecodeReply(doc.Dictionary(), piece(p, 0, 1)));
     EXPECT_TRUE(entry(doc, 0x2201)->Loaded);
-    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary, piece(254, 0, 1)));
+    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary(), piece(254, 0, 1)));
     EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 508);
 }
@@ -712,7 +713,7 @@ TEST_F(FormulaDocumentTest, FormulaFilledToItsLastPieceWithoutEndMarkIsReadFromI
         store(0x2201, 2, c.piece2);
         TConfiguratorDocument& reader = open(file, true);
         entry(reader, 0x2201)->ParameterValue = QStringLiteral("старый текст");
-        const int before = int(reader.Messages.size());
+        const int before = int(reader.Messages().size());
         ctrl.ExitCode = 0;
         EXPECT_EQ(reader.ReadAll(), c.text != nullptr);
         if (c.text) {
@@ -742,13 +743,13 @@ TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile
     EXPECT_EQ(ctrl.ExitCode, 2);
     EXPECT_EQ(prompts.texts("error"),
               QStringList{Prompts::errorText(QStringLiteral("Данные содержат ошибки"))});
-    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Синтаксическая ошибка в формуле"));
-    EXPECT_EQ(doc.Messages.last().Node, doc.FindElementNode(other));
+    EXPECT_EQ(doc.Messages().last().MessageText, QStringLiteral("Синтаксическая ошибка в формуле"));
+    EXPECT_EQ(doc.Messages().last().Node, doc.FindElementNode(other));
 
     // The formula that failed keeps no code naming slots of the rebuilt table: once it
     // compiles, it takes no slot from the formula that compiled without it.
     const QList<int> code = entry(doc, 0x2201)->FormulaCode;
-    const TArgTable& t = *doc.Dictionary.ArgTable;
+    const TArgTable& t = *doc.Dictionary().ArgTable;
     const QString first = t.GetArgument(code[0] & 0xFF).Text;
     other->ParameterValue = QStringLiteral("Z.c");
     other->Loaded = true;
@@ -758,7 +759,7 @@ TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile
     EXPECT_EQ(entry(doc, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
     ASSERT_TRUE(doc.WriteSelected());
     ASSERT_TRUE(doc.CompareWithDevice());
-    EXPECT_EQ(doc.Messages.last().Kind, 4);
+    EXPECT_EQ(doc.Messages().last().Kind, 4);
 }
 
 TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
@@ -774,7 +775,7 @@ TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
     // A value in error: nothing is written.
     entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("200");
     EXPECT_FALSE(doc.SaveFile());
-    EXPECT_FALSE(doc.LastSaveOk);
+    EXPECT_FALSE(doc.LastSaveOk());
     EXPECT_EQ(ctrl.ExitCode, 2);
     EXPECT_EQ(prompts.texts("error"),
               QStringList{Prompts::errorText(QStringLiteral("Данные содержат ошибки"))});
@@ -783,8 +784,8 @@ TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
     entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("99");
     doc.SetModified(true);
     ASSERT_TRUE(doc.SaveFile());
-    EXPECT_TRUE(doc.LastSaveOk);
-    EXPECT_FALSE(doc.Modified);
+    EXPECT_TRUE(doc.LastSaveOk());
+    EXPECT_FALSE(doc.Modified());
     EXPECT_EQ(messages(doc).last(), "0 Сохранение файла | " + file);
     TConfiguratorDocument& again = open(file);
     EXPECT_EQ(entry(again, 0x2010, 1)->ParameterValue, QStringLiteral("99"));
@@ -797,8 +798,8 @@ TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
 
     // A file that is missing leaves an empty data sheet, whatever was open before.
     again.LoadFile(path(QStringLiteral("нет такого файла.ini")));
-    EXPECT_EQ(again.Dictionary.Count(), 0);
-    EXPECT_EQ(again.Tree.rowCount(again.Tree.Root()), 0);
+    EXPECT_EQ(again.Dictionary().Count(), 0);
+    EXPECT_EQ(again.Tree().rowCount(again.Tree().Root()), 0);
     EXPECT_EQ(messages(again).last(),
               "0 Открытие файла | " + path(QStringLiteral("нет такого файла.ini")));
 
@@ -808,14 +809,14 @@ TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
         QFile::copy(testsupport::dataFile(QStringLiteral("datasheet-bad-datatype.ini")), broken));
     const QByteArray brokenBytes = bytes(broken);
     again.LoadFile(broken);
-    EXPECT_EQ(again.Dictionary.Count(), 0);
-    EXPECT_EQ(again.Messages.last().Kind, 2);
-    EXPECT_EQ(again.Messages.last().ObjectText, broken);
+    EXPECT_EQ(again.Dictionary().Count(), 0);
+    EXPECT_EQ(again.Messages().last().Kind, 2);
+    EXPECT_EQ(again.Messages().last().ObjectText, broken);
     EXPECT_FALSE(again.SaveFile());
     EXPECT_EQ(bytes(broken), brokenBytes);
     // Saved under another name, it is the user's choice.
     ASSERT_TRUE(again.SaveFileAs(path(QStringLiteral("новый.ini"))));
-    EXPECT_EQ(again.FileName, path(QStringLiteral("новый.ini")));
+    EXPECT_EQ(again.FileName(), path(QStringLiteral("новый.ini")));
 }
 
 // The formulas' codes name the table's slots: writing the table writes the formulas with it, so
@@ -832,9 +833,9 @@ TEST_F(FormulaDocumentTest, WritingTheTableWritesTheFormulasWithIt)
     ASSERT_TRUE(doc.CheckAllValues());
     focus(doc, 0x2100);
     ASSERT_TRUE(doc.WriteSelected());
-    EXPECT_EQ(doc.Messages.last().MessageText, QStringLiteral("Параметр записан успешно"));
+    EXPECT_EQ(doc.Messages().last().MessageText, QStringLiteral("Параметр записан успешно"));
     ASSERT_TRUE(doc.CompareWithDevice());
-    EXPECT_EQ(doc.Messages.last().MessageText,
+    EXPECT_EQ(doc.Messages().last().MessageText,
               QStringLiteral("Все параметры в файле и в приборе совпадают"));
 }
 
@@ -842,17 +843,17 @@ TEST_F(DocumentTest, ReadingAllMarksDeviceValuesOutsideTheirLimits)
 {
     TConfiguratorDocument& doc = open(startDevice(Plain));
     int refreshed = 0;
-    doc.OnRefreshFrames = [&refreshed] { ++refreshed; };
+    QObject::connect(&doc, &TConfiguratorDocument::FramesOutdated, [&refreshed] { ++refreshed; });
     store(0x2010, 1, "C8");
     doc.ReadVisibleClick();
     EXPECT_EQ(ctrl.ExitCode, 0);
     EXPECT_EQ(refreshed, 1);
-    EXPECT_TRUE(doc.Modified);
+    EXPECT_TRUE(doc.Modified());
     const QModelIndex node = doc.FindElementNode(entry(doc, 0x2010, 1));
-    EXPECT_EQ(doc.Tree.Icon(node), 0);
+    EXPECT_EQ(doc.Tree().Icon(node), 0);
     EXPECT_EQ(messages(doc).last(),
               QStringLiteral("2 Некорректное значение параметра | Задержки: \\ Задержка 1"));
-    EXPECT_EQ(doc.Messages.last().Node, node);
+    EXPECT_EQ(doc.Messages().last().Node, node);
 }
 
 // A line that fails after others went through: the device holds part of the data, and the
@@ -860,7 +861,7 @@ TEST_F(DocumentTest, ReadingAllMarksDeviceValuesOutsideTheirLimits)
 TEST_F(DocumentTest, WriteThatFailsPartWayIsAFailure)
 {
     TConfiguratorDocument& doc = open(startDevice(Plain));
-    TIndex* unknown = doc.Dictionary.AddIndex(0x2030, TIndex::ManufacturerObjects);
+    TIndex* unknown = doc.Dictionary().AddIndex(0x2030, TIndex::ManufacturerObjects);
     unknown->ObjectType = 7;
     unknown->SetDataType(0x05);
     unknown->SetLowLimit(QString());

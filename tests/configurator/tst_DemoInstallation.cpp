@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+using namespace nodiconf;
+
 TEST(DemoInstallation, TemplatesLoadAndTheirFormulasCompile)
 {
     const QString zip = QStringLiteral(NODI_PROGRAM_DIR) + QStringLiteral("/templates.zip");

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace nodiconf;
+
 namespace {
 
 class DocumentWindowsTest : public testsupport::TempDirTest
@@ -45,13 +47,13 @@ protected:
         TMsgsList::SetupGrid(&grid, TMsgsList::Columns::WithObject);
         journal = std::make_unique<TMsgsList>(&grid);
         doc = std::make_unique<TConfiguratorDocument>(&ctrl);
-        doc->Port.setDeviceName(sim.path());
+        doc->Port().setDeviceName(sim.path());
         doc->Transfer().Controller = 1;
         doc->Transfer().Bus = 2;
         doc->Transfer().Node = 3;
         doc->Transfer().Connection()->SetAttempts(1);
         doc->Transfer().Connection()->SetAnswerTime(200);
-        AttachWindows(*doc, &link, journal.get(), &terminal);
+        AttachWindows(*doc, &frm, journal.get(), &terminal);
         doc->LoadFile(file);
     }
     void TearDown() override
@@ -77,7 +79,6 @@ protected:
     std::unique_ptr<TMsgsList> journal;
     TfrmTerminal terminal;
     TfrmProgress frm{nullptr, &ctrl};
-    TProgressWindowLink link{frm};
     std::unique_ptr<TConfiguratorDocument> doc;
 };
 
@@ -86,19 +87,19 @@ protected:
 TEST_F(DocumentWindowsTest, OperationsShowTheirProgressTraceAndJournal)
 {
     EXPECT_EQ(lastMessage(), QStringLiteral("Открытие файла"));
-    doc->Dictionary.FindIndex(0x2000)->ParameterValue = QStringLiteral("500");
+    doc->Dictionary().FindIndex(0x2000)->ParameterValue = QStringLiteral("500");
     ASSERT_TRUE(doc->WriteAll());
     EXPECT_EQ(lastMessage(), QStringLiteral("Все параметры записаны успешно"));
-    EXPECT_FALSE(frm.IsRunning());
+    EXPECT_FALSE(frm.State().Running());
     EXPECT_EQ(frm.lblPercent()->text(), QStringLiteral("100%"));
     EXPECT_FALSE(terminal.Lines().isEmpty());
 
-    doc->Dictionary.FindIndex(0x2000)->ParameterValue = QStringLiteral("1");
+    doc->Dictionary().FindIndex(0x2000)->ParameterValue = QStringLiteral("1");
     ASSERT_TRUE(doc->ReadAll());
     EXPECT_EQ(lastMessage(), QStringLiteral("Все параметры прочитанны успешно"));
-    EXPECT_EQ(doc->Dictionary.FindIndex(0x2000)->ParameterValue, QStringLiteral("0x01F4"));
+    EXPECT_EQ(doc->Dictionary().FindIndex(0x2000)->ParameterValue, QStringLiteral("0x01F4"));
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("  Декодирование данных"));
-    EXPECT_FALSE(frm.IsRunning());
+    EXPECT_FALSE(frm.State().Running());
 
     ASSERT_TRUE(doc->CompareWithDevice());
     EXPECT_EQ(lastMessage(), QStringLiteral("Все параметры в файле и в приборе совпадают"));
@@ -109,14 +110,14 @@ TEST_F(DocumentWindowsTest, OperationsShowTheirProgressTraceAndJournal)
 TEST_F(DocumentWindowsTest, CancelOfTheProgressWindowEndsTheOperation)
 {
     QObject::connect(frm.prbProgress(), &QProgressBar::valueChanged, &frm, [this](int value) {
-        if (value == 2 && frm.IsRunning())
+        if (value == 2 && frm.State().Running())
             frm.btnCancel()->click();
     });
     EXPECT_FALSE(doc->ReadAll());
     EXPECT_EQ(lastMessage(), QStringLiteral("Операция чтения отменена пользователем"));
     EXPECT_EQ(ctrl.ExitCode, 1);
-    EXPECT_FALSE(frm.IsRunning());
-    EXPECT_EQ(doc->Dictionary.FindIndex(0x2000)->ParameterValue, QStringLiteral("50"));
+    EXPECT_FALSE(frm.State().Running());
+    EXPECT_EQ(doc->Dictionary().FindIndex(0x2000)->ParameterValue, QStringLiteral("50"));
 }
 
 TEST_F(DocumentWindowsTest, SilentDeviceShowsTheLinkErrorOnce)
@@ -127,26 +128,26 @@ TEST_F(DocumentWindowsTest, SilentDeviceShowsTheLinkErrorOnce)
               QStringList{Prompts::errorText(QStringLiteral("Прибор не отвечает"))});
     EXPECT_EQ(lastMessage(), QStringLiteral("Ошибка сравнения параметров"));
     EXPECT_EQ(ctrl.ExitCode, 4);
-    EXPECT_FALSE(frm.IsRunning());
+    EXPECT_FALSE(frm.State().Running());
 }
 
 // The tree is a consistent item model for the view that shows it, through rebuilds and changes.
 TEST_F(DocumentWindowsTest, TreeIsAConsistentItemModel)
 {
-    QAbstractItemModelTester tester(&doc->Tree,
+    QAbstractItemModelTester tester(&doc->Tree(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_EQ(doc->Tree.rowCount(), 1);
-    const QModelIndex root = doc->Tree.index(0, 0);
-    EXPECT_EQ(doc->Tree.rowCount(root), 6);
-    const QModelIndex array = doc->Tree.index(4, 0, root);
-    EXPECT_EQ(doc->Tree.data(array).toString(), QStringLiteral("Задержки:"));
-    EXPECT_EQ(doc->Tree.data(array.siblingAtColumn(1)).toString(), QString());
-    const QModelIndex first = doc->Tree.index(0, 0, array);
-    EXPECT_EQ(doc->Tree.data(first.siblingAtColumn(1)).toString(), QStringLiteral("10"));
-    EXPECT_EQ(doc->Tree.parent(first), array);
-    doc->Tree.SetIcon(first, 0);
-    EXPECT_EQ(doc->Tree.data(first, TDictionaryTree::IconRole).toInt(), 0);
+    ASSERT_EQ(doc->Tree().rowCount(), 1);
+    const QModelIndex root = doc->Tree().index(0, 0);
+    EXPECT_EQ(doc->Tree().rowCount(root), 6);
+    const QModelIndex array = doc->Tree().index(4, 0, root);
+    EXPECT_EQ(doc->Tree().data(array).toString(), QStringLiteral("Задержки:"));
+    EXPECT_EQ(doc->Tree().data(array.siblingAtColumn(1)).toString(), QString());
+    const QModelIndex first = doc->Tree().index(0, 0, array);
+    EXPECT_EQ(doc->Tree().data(first.siblingAtColumn(1)).toString(), QStringLiteral("10"));
+    EXPECT_EQ(doc->Tree().parent(first), array);
+    doc->Tree().SetIcon(first, 0);
+    EXPECT_EQ(doc->Tree().data(first, TDictionaryTree::IconRole).toInt(), 0);
     ASSERT_TRUE(doc->ReadAll());
-    doc->LoadFile(doc->FileName);
-    EXPECT_EQ(doc->Tree.rowCount(doc->Tree.index(0, 0)), 6);
+    doc->LoadFile(doc->FileName());
+    EXPECT_EQ(doc->Tree().rowCount(doc->Tree().index(0, 0)), 6);
 }

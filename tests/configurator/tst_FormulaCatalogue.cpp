@@ -4,6 +4,8 @@
 #include "Prompts.h"
 #include "TestSupport.h"
 
+using namespace nodiconf;
+
 using catalogfixtures::jet;
 using catalogfixtures::OpenCatalogue;
 
@@ -170,9 +172,9 @@ TEST_F(FormulaCatalogueTest, FailedReadsShowTheBoxOnlyInteractivelyAndSetExitCod
         quint8 mode;
         int boxes;
     } cases[] = {
-        {RunHooks::Interactive, 1},
-        {RunHooks::BatchRead, 0},
-        {RunHooks::BatchWrite, 0},
+        {TProcessCtrl::rmInteractive, 1},
+        {TProcessCtrl::rmBatchRead, 0},
+        {TProcessCtrl::rmBatchWrite, 0},
     };
     for (const auto& c : cases) {
         ScriptedPrompts prompts;

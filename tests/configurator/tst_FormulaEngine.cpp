@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+using namespace nodiconf;
+
 using catalogfixtures::jet;
 
 namespace {
@@ -61,22 +63,24 @@ protected:
     }
     void TearDown() override { Paths::setProgramFolder({}); }
 
-    RunHooks hooks()
+    // The run context the engines run in, with its journal recorded.
+    TProcessCtrl* context()
     {
-        RunHooks h;
-        h.runMode = [this] { return runMode; };
-        h.setExitCode = [this](int code) { exitCode = code; };
-        h.message = [this](quint8 kind, const QString& text, const QString& object) {
-            messages.append(Message{kind, text, object});
-        };
-        h.showMessagesPanel = [this] { ++panelShown; };
-        return h;
+        if (!m_journal) {
+            m_journal =
+                QObject::connect(&ctrl, &TProcessCtrl::MessageAdded,
+                                 [this](quint8 kind, const QString& text, const QString& object) {
+                                     messages.append(Message{kind, text, object});
+                                 });
+            QObject::connect(&ctrl, &TProcessCtrl::MessagesPanelWanted, [this] { ++panelShown; });
+        }
+        return &ctrl;
     }
 
     // An engine on the catalogue, with the data sheet's argument table.
     std::unique_ptr<FormulaEngine> engine(const QString& catalogue)
     {
-        auto e = std::make_unique<FormulaEngine>(hooks());
+        auto e = std::make_unique<FormulaEngine>(context());
         e->ArgumentsBasePath = catalogue;
         e->Dictionary = &dictionary;
         EXPECT_TRUE(e->InitData()) << catalogue.toStdString();
@@ -135,14 +139,16 @@ protected:
 
     TDictionary dictionary;
     ScriptedPrompts prompts;
-    quint8 runMode = RunHooks::Interactive;
-    int exitCode = 0;
+    TProcessCtrl ctrl;
+    quint8& runMode = ctrl.RunMode;
+    int& exitCode = ctrl.ExitCode;
     QList<Message> messages;
     int panelShown = 0;
     int lastIcon = -1;
 
 private:
     std::unique_ptr<ScopedPrompts> m_scoped;
+    QMetaObject::Connection m_journal;
 };
 
 } // namespace
@@ -308,7 +314,9 @@ TEST_F(FormulaEngineTest, AFullTableSetsExitCode7)
     {
         quint8 mode;
         int boxes;
-    } cases[] = {{RunHooks::Interactive, 1}, {RunHooks::BatchRead, 0}, {RunHooks::BatchWrite, 0}};
+    } cases[] = {{TProcessCtrl::rmInteractive, 1},
+                 {TProcessCtrl::rmBatchRead, 0},
+                 {TProcessCtrl::rmBatchWrite, 0}};
     for (const auto& c : cases) {
         dictionary.Clear();
         dictionary.ArgTable->Reset();
@@ -469,17 +477,19 @@ TEST_F(FormulaEngineTest, OpeningTheCatalogue)
         int boxes;
         int exitCode;
     } cases[] = {
-        {"ArgDef.mdb", RunHooks::Interactive, true, 0, 0},
-        {"нет такого.mdb", RunHooks::Interactive, false, 0, 0},
-        {"broken.mdb", RunHooks::Interactive, false, 1, 6},
-        {"broken.mdb", RunHooks::BatchRead, false, 0, 6},
-        {"broken.mdb", RunHooks::BatchWrite, false, 0, 6},
+        {"ArgDef.mdb", TProcessCtrl::rmInteractive, true, 0, 0},
+        // A missing catalogue is said as an unreadable one is, rather than ending in silence.
+        {"нет такого.mdb", TProcessCtrl::rmInteractive, false, 1, 6},
+        {"нет такого.mdb", TProcessCtrl::rmBatchWrite, false, 0, 6},
+        {"broken.mdb", TProcessCtrl::rmInteractive, false, 1, 6},
+        {"broken.mdb", TProcessCtrl::rmBatchRead, false, 0, 6},
+        {"broken.mdb", TProcessCtrl::rmBatchWrite, false, 0, 6},
     };
     for (const auto& c : cases) {
         prompts.clear();
         exitCode = 0;
         runMode = c.mode;
-        FormulaEngine e(hooks());
+        FormulaEngine e(context());
         e.ArgumentsBasePath = QString::fromUtf8(c.name);
         e.Dictionary = &dictionary;
         EXPECT_EQ(e.InitData(), c.ok) << c.name;

@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+using namespace nodiconf;
+
 using namespace Formula;
 
 namespace {

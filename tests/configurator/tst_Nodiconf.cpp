@@ -9,7 +9,9 @@
 #include "SerialPort.h"
 #include "TestSupport.h"
 #include "untDataTransfer.h"
+#include "untIndex.h"
 #include "untMain.h"
+#include "untMsgsList.h"
 #include "untProcessCtrl.h"
 #include "untProgress.h"
 
@@ -30,6 +32,8 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+
+using namespace nodiconf;
 
 namespace {
 
@@ -485,6 +489,8 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         AddressNoNumber, // "-bus 5x"
         OpenMissing,     // "-open" names a file that is not there
         OpenFolder,      // "-open" names a folder
+        NoCatalogue,     // "-argsbase" names a file that is not there
+        BadCatalogue,    // "-argsbase" names a file that is no catalogue
     };
     struct Case
     {
@@ -506,6 +512,12 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         {"-write", Fault::OpenFolder, 2, 0, 0},
         {"-dialog", Fault::OpenMissing, 0, 0, 1},
         {"-dialog", Fault::OpenFolder, 0, 0, 1},
+        // Without its catalogue the configurator cannot go on; an interactive start says so.
+        {"-read", Fault::NoCatalogue, 6, 0, 0},
+        {"-write", Fault::NoCatalogue, 6, 0, 0},
+        {"-dialog", Fault::NoCatalogue, 6, 1, 0},
+        {"-read", Fault::BadCatalogue, 6, 0, 0},
+        {"-dialog", Fault::BadCatalogue, 6, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode.toStdString() + " fault " + std::to_string(int(c.fault)));
@@ -528,8 +540,19 @@ TEST_F(MainWindowTest, AStartThatCannotGoOnEndsBeforeTheMessageLoop)
         case Fault::OpenFolder:
             words[words.indexOf(nodeFile)] = path("elsewhere");
             break;
+        case Fault::NoCatalogue:
+            words[words.indexOf("-argsbase") + 1] = prog + "tmpprjct/Templates/Нет.mdb";
+            break;
+        case Fault::BadCatalogue:
+            words[words.indexOf("-argsbase") + 1] = nodeFile;
+            break;
         }
         EXPECT_FALSE(frmMain->FormCreate(words));
+        if (c.errorBoxes && c.code == 6) {
+            EXPECT_EQ(prompts.texts("error").value(0),
+                      Prompts::errorText(QStringLiteral("Не удается подключиться к базе данных. "
+                                                        "Работа приложения будет завершена")));
+        }
         EXPECT_EQ(ctrl->ExitCode, c.code);
         EXPECT_EQ(prompts.texts("error").size(), c.errorBoxes);
         EXPECT_EQ(prompts.texts("open").size(), c.openDialogs);
@@ -613,6 +636,49 @@ TEST_F(MainWindowTest, TheCommandLineReachesTheWindow)
     }
 }
 
+// The menu items and tool buttons with a document operation behind them run it.
+TEST_F(MainWindowTest, CommandsRunTheirDocumentOperations)
+{
+    ScopedPrompts installed(&prompts);
+    setValue2000(path("dev.ini"), "77");
+    startSim();
+    frmMain = std::make_unique<TfrmMain>(ctrl.get());
+    ASSERT_TRUE(frmMain->FormCreate(absoluteLine("-debug")));
+    TConfiguratorDocument& doc = *frmMain->Document();
+    const struct
+    {
+        const char* command;
+        const char* lastMessage; // nullptr: the journal is empty
+        const char* value2000;   // in the document after the command
+    } steps[] = {
+        {"mnuMain_Check", "Проверка завершена. Ошибок нет", "50"},
+        {"tlbtnReadVisible", "Все параметры прочитанны успешно", "0x004D"},
+        {"tlbtnCompareVisible", "Все параметры в файле и в приборе совпадают", "0x004D"},
+        {"mnuMain_ClearMsgs", nullptr, "0x004D"},
+        {"mnuMain_WriteVisible", "Все параметры записаны успешно", "0x004D"},
+        {"tlbtnCheck", "Проверка завершена. Ошибок нет", "0x004D"},
+        {"tlbtnClearMsgs", nullptr, "0x004D"},
+        {"mnuMain_ReadVisible", "Все параметры прочитанны успешно", "0x004D"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        auto* command = testsupport::findChild<QAction>(frmMain.get(), step.command);
+        ASSERT_TRUE(command);
+        command->trigger();
+        if (step.lastMessage) {
+            ASSERT_FALSE(doc.Messages().isEmpty());
+            EXPECT_EQ(doc.Messages().last().MessageText, QString::fromUtf8(step.lastMessage));
+        } else {
+            EXPECT_TRUE(doc.Messages().isEmpty());
+            EXPECT_EQ(frmMain->Messages()->Count(), 0);
+        }
+        EXPECT_EQ(doc.Dictionary().FindIndex(0x2000)->ParameterValue,
+                  QString::fromUtf8(step.value2000));
+    }
+    EXPECT_EQ(ctrl->ExitCode, 0);
+    EXPECT_TRUE(prompts.texts(QStringLiteral("error")).isEmpty());
+}
+
 TEST_F(MainWindowTest, At1024PixelsWideEveryButtonShowsWithItsPicture)
 {
     // Also with the debug tool bar's three address edits.
@@ -683,7 +749,7 @@ TEST_F(MainWindowTest, CancelInTheProgressWindowEndsABatchReadWithOne)
     QTimer press;
     press.setInterval(20);
     QObject::connect(&press, &QTimer::timeout, [&] {
-        if (progress.IsRunning() && progress.btnCancel()->isEnabled()) {
+        if (progress.State().Running() && progress.btnCancel()->isEnabled()) {
             press.stop();
             progress.btnCancel()->click();
         }
@@ -704,7 +770,6 @@ TEST_F(MainWindowTest, OpeningAFileThatIsNoNodeFileSaysSoAndNeverSavesOverIt)
                                      prog + "tmpprjct/Templates/Args.mdb"}));
     QAction* open = testsupport::findChild<QAction>(frmMain.get(), "tlbtnOpen");
     QAction* save = testsupport::findChild<QAction>(frmMain.get(), "mnuMain_Save");
-    const QByteArray nodeBytes = testsupport::readFile(nodeFile);
 
     // With changes, Cancel keeps the node open and asks for no file.
     frmMain->Document()->SetModified(true);
@@ -722,16 +787,17 @@ TEST_F(MainWindowTest, OpeningAFileThatIsNoNodeFileSaysSoAndNeverSavesOverIt)
         prompts.openAnswers = {file};
         open->trigger();
         ASSERT_EQ(prompts.texts("open").size(), 1);
-        const TJournalEntry& last = frmMain->Document()->Messages.last();
+        const TJournalEntry& last = frmMain->Document()->Messages().last();
         EXPECT_EQ(last.Kind, 2);
         EXPECT_TRUE(last.MessageText.contains(file)) << last.MessageText.toStdString();
-        // Saving must not put an empty data sheet in place of the file.
+        // The node stays open; saving writes it, never an empty data sheet over the file.
+        EXPECT_EQ(frmMain->FileName(), QFileInfo(nodeFile).absoluteFilePath());
         save->setEnabled(true);
         save->trigger();
-        EXPECT_FALSE(frmMain->Document()->LastSaveOk);
+        EXPECT_TRUE(frmMain->Document()->LastSaveOk());
         EXPECT_EQ(testsupport::readFile(file), f.bytes);
+        EXPECT_EQ(value2000(nodeFile), "50");
     }
-    EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
 }
 
 TEST_F(MainWindowTest, ClosingAnInteractiveRunWithChangesAsksToSave)
@@ -764,7 +830,7 @@ TEST_F(MainWindowTest, ClosingAnInteractiveRunWithChangesAsksToSave)
 
         if (c.modified) {
             TConfiguratorDocument& doc = *frmMain->Document();
-            doc.Dictionary.FindIndex(0x2000)->ParameterValue = QStringLiteral("60");
+            doc.Dictionary().FindIndex(0x2000)->ParameterValue = QStringLiteral("60");
             doc.SetModified(true);
         }
         frmMain->close();

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <optional>
 
+using namespace nodiconf;
+
 namespace {
 
 const QString title = QStringLiteral("Ломей-Ziruv - Нодиконф");
@@ -269,17 +271,17 @@ TEST(StartPlatform, ABatchRunNeedsNoDisplayAnInteractiveStartDoes)
         bool noDisplay;
     } cases[] = {
         // No display at all.
-        {TCommandLine::rmBatchRead, "", "", "", "offscreen", false},
-        {TCommandLine::rmBatchWrite, "", "", "", "offscreen", false},
-        {TCommandLine::rmInteractive, "", "", "", "", true},
+        {TProcessCtrl::rmBatchRead, "", "", "", "offscreen", false},
+        {TProcessCtrl::rmBatchWrite, "", "", "", "offscreen", false},
+        {TProcessCtrl::rmInteractive, "", "", "", "", true},
         // A display that may not open: a batch run falls back to offscreen.
-        {TCommandLine::rmBatchRead, "", ":0", "", "xcb;offscreen", false},
-        {TCommandLine::rmBatchRead, "", "", "wayland-0", "wayland;offscreen", false},
-        {TCommandLine::rmInteractive, "", ":0", "", "", false},
-        {TCommandLine::rmInteractive, "", "", "wayland-0", "", false},
+        {TProcessCtrl::rmBatchRead, "", ":0", "", "xcb;offscreen", false},
+        {TProcessCtrl::rmBatchRead, "", "", "wayland-0", "wayland;offscreen", false},
+        {TProcessCtrl::rmInteractive, "", ":0", "", "", false},
+        {TProcessCtrl::rmInteractive, "", "", "wayland-0", "", false},
         // A platform named by the user is taken as it is.
-        {TCommandLine::rmInteractive, "offscreen", "", "", "", false},
-        {TCommandLine::rmBatchRead, "xcb", "", "", "", false},
+        {TProcessCtrl::rmInteractive, "offscreen", "", "", "", false},
+        {TProcessCtrl::rmBatchRead, "xcb", "", "", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.runMode) + " [" + c.qpa + "] [" + c.display + "] [" +

@@ -1,6 +1,7 @@
 #include "untDataTransfer.h"
 
 #include "DevSim.h"
+#include "EmulatorTest.h"
 #include "ParameterMemory.h"
 #include "Prompts.h"
 #include "SerialCapture.h"
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+
+using namespace nodiconf;
 
 namespace {
 
@@ -460,7 +463,7 @@ TEST(DataTransferGroups, AnswersThatEndTheirGroup)
 // The runs against the emulator on a pseudo-terminal, playing the device 1.2.3 whose memory is
 // loaded from a data sheet with variables, an array, a record with gaps, two formulas and an
 // argument table.
-class DataTransferRuns : public ::testing::Test
+class DataTransferRuns : public testsupport::EmulatorTest
 {
 protected:
     static QString sheetFile() { return testsupport::dataFile("datasheet-transfer.ini"); }
@@ -469,14 +472,10 @@ protected:
     {
         QString error;
         ASSERT_TRUE(sheet.LoadFromFile(sheetFile(), &error)) << error.toStdString();
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        const bool loaded = sim.with([&](devsim::Simulator& s) {
+        ASSERT_TRUE(StartEmulator([](devsim::Simulator& s, QString& error) {
             return devsim::loadParameters(s.addDevice(devsim::Address{1, 2, 3}), sheetFile(),
                                           &error);
-        });
-        ASSERT_TRUE(loaded) << error.toStdString();
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
+        }));
         transfer = std::make_unique<TDataTransfer>(&capture, &sheet);
         transfer->Controller = 1;
         transfer->Bus = 2;
@@ -489,7 +488,7 @@ protected:
     void TearDown() override
     {
         transfer.reset();
-        sim.stop();
+        EmulatorTest::TearDown();
     }
 
     int framesReceived()
@@ -557,11 +556,8 @@ protected:
         }
     }
 
-    devsim::DevSim sim;
     ScriptedPrompts prompts;
     ScopedPrompts promptsGuard{&prompts};
-    SerialPort port;
-    SerialCapture capture{&port};
     TDictionary sheet;
     std::unique_ptr<TDataTransfer> transfer;
     int progress = 0;

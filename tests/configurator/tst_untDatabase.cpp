@@ -4,6 +4,8 @@
 #include "Prompts.h"
 #include "TestSupport.h"
 
+using namespace nodiconf;
+
 using catalogfixtures::jet;
 using catalogfixtures::OpenCatalogue;
 
@@ -116,7 +118,7 @@ TEST(TDataBaseTest, ConnectFailsQuietlyOnFilesThatAreNoCatalogue)
     ScopedPrompts scoped(&prompts);
     for (const QString& p : {text, truncated, empty, tmp.filePath(QStringLiteral("нет.mdb"))}) {
         CatalogDb db;
-        TDataBase access(&db, RunHooks{});
+        TDataBase access(&db, nullptr);
         EXPECT_FALSE(access.Connect(p)) << p.toStdString();
         EXPECT_FALSE(access.LastError.isEmpty());
         EXPECT_FALSE(access.Connected());

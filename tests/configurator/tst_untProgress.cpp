@@ -1,4 +1,6 @@
 #include "DevSim.h"
+#include "DeviceProgress.h"
+#include "EmulatorTest.h"
 #include "Prompts.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
@@ -16,6 +18,8 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+using namespace nodiconf;
 
 using devsim::Address;
 using devsim::DevSim;
@@ -40,7 +44,7 @@ struct Runner
     std::function<void(const QString&)> OnError;
     int sent = 0;
 
-    bool Run(const QStringList& lines, bool* cancel)
+    bool Run(const QStringList& lines, const bool* cancel)
     {
         if (!link.GetIsOpen() && !link.Open())
             return false;
@@ -61,21 +65,17 @@ struct Runner
 };
 
 // A main window, the progress window on it, and a link to the emulator on a pseudo-terminal.
-class ProgressTest : public ::testing::Test
+class ProgressTest : public testsupport::EmulatorTest
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([](Simulator& s) {
+        ASSERT_TRUE(StartEmulator([](devsim::Simulator& s) {
             devsim::Device& d = s.addDevice(Address{1, 0, 0});
             d.store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
             d.store().set(0x2002, 0, QByteArray::fromHex("0A0B"));
             d.store().set(0x2003, 0, QByteArray::fromHex("01"));
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
+        }));
         link = std::make_unique<TConnection>(&capture, 2, TConnection::PortErrorPolicy::ByRunMode,
                                              &ctrl);
         link->SetAnswerTime(200);
@@ -87,23 +87,30 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
         frm = std::make_unique<TfrmProgress>(&mainWindow, &ctrl);
         runner = std::make_unique<Runner>(
-            Runner{*link, [this] { frm->StepProgress(); },
-                   [this](const QString& t) { frm->ShowTransferError(t); }});
+            Runner{*link, [this] { frm->State().Step(); },
+                   [this](const QString& t) { frm->State().ShowTransferError(t); }});
     }
     void TearDown() override
     {
         frm.reset();
         link.reset();
-        sim.stop();
+        EmulatorTest::TearDown();
     }
 
-    // One device operation as the configurator's commands run it.
+    // One device operation as the configurator's commands run it; afterwards `cancelled` tells
+    // whether its flag was raised.
     bool operation(quint8 op, const QStringList& lines)
     {
-        TProgressRun run(*frm, op, &cancelled);
-        frm->SetPhase(TfrmProgress::phExchanging);
-        frm->prbProgress()->setMaximum(int(lines.size()));
-        return runner->Run(lines, &cancelled);
+        TProgressState& state = frm->State();
+        bool ok = false;
+        {
+            TProgressRun run(state, op);
+            DeviceProgress::SetPhase(state, DeviceProgress::phExchanging);
+            state.SetMaximum(int(lines.size()));
+            ok = runner->Run(lines, state.CancelFlag());
+        }
+        cancelled = state.Cancelled();
+        return ok;
     }
 
     void setFaults(const Faults& f)
@@ -124,10 +131,7 @@ protected:
         return clicked.count() == 1;
     }
 
-    DevSim sim;
     TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
     std::unique_ptr<TConnection> link;
     ScriptedPrompts prompts;
     ScopedPrompts promptsGuard{&prompts};
@@ -137,6 +141,15 @@ protected:
     std::unique_ptr<Runner> runner;
     bool cancelled = false;
 };
+
+// A run whose Cancel was pressed, so that the next one starts with the flag of the last left
+// raised.
+void leaveCancelled(TProgressState& state)
+{
+    state.Start();
+    state.Cancel();
+    state.Finish();
+}
 
 } // namespace
 
@@ -159,9 +172,10 @@ TEST(Progress, FormPicturesPhasesAndCaptions)
     // One picture per operation, all at the same place; another value shows none.
     const QStringList images{"imgReadAll", "imgWriteAll", "imgReadCur", "imgWriteCur",
                              "imgCompare"};
+    TProgressState& state = frm.State();
     for (int op = 0; op <= 5; ++op) {
-        frm.SetOperation(quint8(op));
-        EXPECT_EQ(frm.Operation, op);
+        state.SetOperation(op);
+        EXPECT_EQ(state.Operation(), op);
         for (int i = 0; i < images.size(); ++i) {
             auto* image = findChild<QLabel>(&frm, images[i]);
             ASSERT_TRUE(image);
@@ -189,27 +203,34 @@ TEST(Progress, FormPicturesPhasesAndCaptions)
     };
     for (const auto& p : phases) {
         frm.setWindowTitle(QStringLiteral("before"));
-        frm.SetOperation(quint8(p.operation));
-        frm.SetPhase(quint8(p.phase));
-        EXPECT_EQ(frm.Phase, p.phase);
+        state.SetOperation(p.operation);
+        DeviceProgress::SetPhase(state, quint8(p.phase));
+        EXPECT_EQ(state.Phase(), p.phase);
         EXPECT_EQ(frm.windowTitle(), p.caption ? QString::fromUtf8(p.caption) : "before")
             << p.operation << "/" << p.phase;
         EXPECT_EQ(cancel->isEnabled(), p.cancelEnabled) << p.operation << "/" << p.phase;
     }
 
     // Decoding fills the bar; an unknown phase changes nothing but the field.
-    bar->setMaximum(7);
-    bar->setValue(2);
-    percent->setText(QStringLiteral("28%"));
-    frm.SetPhase(2);
+    state.SetMaximum(7);
+    state.Start();
+    state.Step();
+    state.Step();
+    EXPECT_EQ(percent->text(), QStringLiteral("28%"));
+    DeviceProgress::SetPhase(state, 2);
     EXPECT_EQ(bar->value(), 7);
     EXPECT_EQ(percent->text(), QStringLiteral("100%"));
+    state.Finish();
+    state.Start();
+    state.Step();
+    state.Step();
+    state.Step();
     frm.setWindowTitle(QStringLiteral("before"));
-    bar->setValue(3);
-    frm.SetPhase(9);
-    EXPECT_EQ(frm.Phase, 9);
+    DeviceProgress::SetPhase(state, 9);
+    EXPECT_EQ(state.Phase(), 9);
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("before"));
     EXPECT_EQ(bar->value(), 3);
+    state.Finish();
     EXPECT_FALSE(cancel->isEnabled());
 }
 
@@ -219,15 +240,15 @@ TEST_F(ProgressTest, ARunShowsItsPercentagesAndBlocksTheMainWindowUntilItEnds)
     QList<QWidget*> modal;
     QList<bool> mainTakesClicks;
     runner->OnProgress = [&] {
-        frm->StepProgress();
+        frm->State().Step();
         seen << frm->lblPercent()->text();
         modal << QApplication::activeModalWidget();
         mainTakesClicks << mainCommandTakesClicks();
     };
-    cancelled = true; // left over from an earlier operation
-    frm->lblPercent()->setText(QStringLiteral("55%"));
+    leaveCancelled(frm->State()); // left over from an earlier operation
+    ASSERT_TRUE(frm->State().Cancelled());
 
-    ASSERT_TRUE(operation(TfrmProgress::opReadAll, threeLines));
+    ASSERT_TRUE(operation(DeviceProgress::opReadAll, threeLines));
     EXPECT_EQ(seen, (QStringList{"33%", "66%", "100%"}));
     EXPECT_FALSE(cancelled) << "each operation starts with the flag clear";
     EXPECT_EQ(modal, (QList<QWidget*>(3, frm.get())));
@@ -235,7 +256,7 @@ TEST_F(ProgressTest, ARunShowsItsPercentagesAndBlocksTheMainWindowUntilItEnds)
 
     // The operation's end closes the window and frees the main window.
     EXPECT_FALSE(frm->isVisible());
-    EXPECT_FALSE(frm->IsRunning());
+    EXPECT_FALSE(frm->State().Running());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(mainCommandTakesClicks());
     EXPECT_EQ(frm->lblPercent()->text(), QStringLiteral("100%"));
@@ -250,9 +271,9 @@ TEST_F(ProgressTest, ARunShowsItsPercentagesAndBlocksTheMainWindowUntilItEnds)
             atStart = frm->lblPercent()->text();
             barAtStart = frm->prbProgress()->value();
         }
-        frm->StepProgress();
+        frm->State().Step();
     };
-    ASSERT_TRUE(operation(TfrmProgress::opWriteAll, threeLines.mid(0, 2)));
+    ASSERT_TRUE(operation(DeviceProgress::opWriteAll, threeLines.mid(0, 2)));
     EXPECT_EQ(atStart, QStringLiteral("0%"));
     EXPECT_EQ(barAtStart, 0);
 }
@@ -276,7 +297,7 @@ TEST_F(ProgressTest, CancelStopsTheRunButKeepsTheMainWindowBlockedUntilItHasUnwo
     // Cancel is pressed while the first answer is awaited.
     QTimer::singleShot(50, frm.get(), [&] {
         QTest::mouseClick(frm->btnCancel(), Qt::LeftButton);
-        afterCancel.flag = cancelled;
+        afterCancel.flag = frm->State().Cancelled();
         afterCancel.visible = frm->isVisible();
         afterCancel.cancelEnabled = frm->btnCancel()->isEnabled();
         afterCancel.modal = QApplication::activeModalWidget();
@@ -287,11 +308,11 @@ TEST_F(ProgressTest, CancelStopsTheRunButKeepsTheMainWindowBlockedUntilItHasUnwo
         // flag stays raised.
         frm->showMinimized();
         frm->showNormal();
-        afterCancel.flag = afterCancel.flag && cancelled;
-        frm->SetPhase(TfrmProgress::phExchanging);
+        afterCancel.flag = afterCancel.flag && frm->State().Cancelled();
+        DeviceProgress::SetPhase(frm->State(), DeviceProgress::phExchanging);
         afterCancel.cancelEnabled = afterCancel.cancelEnabled || frm->btnCancel()->isEnabled();
     });
-    ASSERT_TRUE(operation(TfrmProgress::opWriteAll, threeLines));
+    ASSERT_TRUE(operation(DeviceProgress::opWriteAll, threeLines));
 
     EXPECT_TRUE(afterCancel.flag);
     EXPECT_TRUE(afterCancel.visible);
@@ -308,14 +329,14 @@ TEST_F(ProgressTest, CancelStopsTheRunButKeepsTheMainWindowBlockedUntilItHasUnwo
     // Esc presses Cancel as well; the next operation has Cancel again.
     QTimer::singleShot(50, frm.get(), [&] { QTest::keyClick(frm.get(), Qt::Key_Escape); });
     runner->sent = 0;
-    ASSERT_TRUE(operation(TfrmProgress::opReadSelected, threeLines));
+    ASSERT_TRUE(operation(DeviceProgress::opReadSelected, threeLines));
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(runner->sent, 1);
 
     bool cancelEnabled = false;
     runner->OnProgress = [&] { cancelEnabled = frm->btnCancel()->isEnabled(); };
     setFaults(Faults());
-    ASSERT_TRUE(operation(TfrmProgress::opReadAll, threeLines.mid(0, 1)));
+    ASSERT_TRUE(operation(DeviceProgress::opReadAll, threeLines.mid(0, 1)));
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(cancelEnabled);
 }
@@ -344,7 +365,7 @@ TEST_F(ProgressTest, FailedRequestShowsTheLinkTextOnlyInteractivelyAndSetsExitCo
                 modalAtBox = QApplication::activeModalWidget() == frm.get();
         };
         runner->sent = 0;
-        EXPECT_FALSE(operation(TfrmProgress::opReadAll, threeLines));
+        EXPECT_FALSE(operation(DeviceProgress::opReadAll, threeLines));
         EXPECT_EQ(runner->sent, 1) << "the run stops at the failed line";
         EXPECT_EQ(ctrl.ExitCode, 4) << int(m.runMode);
         if (m.box) {
@@ -365,7 +386,7 @@ TEST(Progress, ErrorCallbackWithoutRunModeObjectShowsTheBox)
     ScriptedPrompts prompts;
     ScopedPrompts guard(&prompts);
     TfrmProgress frm;
-    frm.ShowTransferError(QStringLiteral("Ошибка передачи данных"));
+    frm.State().ShowTransferError(QStringLiteral("Ошибка передачи данных"));
     EXPECT_EQ(prompts.texts(QStringLiteral("error")),
               QStringList{QStringLiteral("Ошибка передачи данных.")});
 }
@@ -384,12 +405,14 @@ TEST(Progress, StepsStopAtTheMaximumAndAnEmptyBarShowsAllDone)
         {3, 5, "100%", 3}, // steps past the end stay at the end
         {7, 1, "14%", 1},  {200, 3, "1%", 3}, {0, 1, "100%", 0},
     };
+    TProgressState& state = frm.State();
     for (const auto& c : cases) {
-        frm.prbProgress()->setMaximum(c.maximum);
-        frm.prbProgress()->setValue(0);
+        state.SetMaximum(c.maximum);
+        state.Start();
         for (int i = 0; i < c.steps; ++i)
-            frm.StepProgress();
+            state.Step();
         EXPECT_EQ(frm.lblPercent()->text(), QLatin1String(c.shown)) << c.maximum << "/" << c.steps;
         EXPECT_EQ(frm.prbProgress()->value(), c.position);
+        state.Finish();
     }
 }

@@ -35,6 +35,8 @@
 
 #include <memory>
 
+using namespace nodiplan;
+
 class StructureTest : public testsupport::TempDirTest
 {
 protected:

@@ -2,7 +2,9 @@
 // own with the demo installation's "templates.zip" beside it, under the offscreen platform, its
 // boxes and dialogs answered and its commands given by a test script (NODI_TEST_SCRIPT).
 
+#include "IniFile.h"
 #include "TestSupport.h"
+#include "ZipArchive.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -248,3 +250,27 @@ TEST_F(NodiplanTest, ACompanionThatCannotBeWrittenEndsTheStartWithAnErrorCode)
 }
 
 } // namespace
+
+// The alarm messages command opens the dialog; a text typed there and a sound chosen there are
+// in the project saved after it, whichever way the dialog was left.
+TEST_F(NodiplanTest, AlarmTextsAndSoundsGoIntoTheSavedProject)
+{
+    const QString sound = path("сирена.wav");
+    ASSERT_TRUE(testsupport::writeFile(sound, "RIFF....WAVEfmt  a tone"));
+    const QString file = path("Тревоги.ndp");
+    ASSERT_EQ(run("alarm.txt", {"answer open " + sound, "do mnuMain_AlarmMessages",
+                                "set memText Покиньте здание", "click btnBrowse", "click btnOk",
+                                "answer save " + file, "do mnuMain_Save", "close"}),
+              0);
+    EXPECT_TRUE(logOf("alarm.txt", "script").isEmpty())
+        << log("alarm.txt").join('\n').toStdString();
+    const QString unpacked = path("unpacked/");
+    ZipArchive zip;
+    zip.setBaseFolder(unpacked);
+    ASSERT_TRUE(zip.open(file) && zip.extractAll()) << zip.errorString().toStdString();
+    const IniFile project(unpacked + "project.ini");
+    EXPECT_EQ(project.readString("Messages", "Fire"), "Покиньте здание");
+    const QString copy = project.readString("Sounds", "Fire");
+    EXPECT_TRUE(copy.endsWith(".wav")) << copy.toStdString();
+    EXPECT_EQ(testsupport::readFile(unpacked + "Sounds/" + copy), testsupport::readFile(sound));
+}

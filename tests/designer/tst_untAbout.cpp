@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QUrl>
 
+using namespace nodiplan;
+
 namespace {
 
 TEST(TfrmAbout, ShowsTheNameAndTheBuildsVersion)

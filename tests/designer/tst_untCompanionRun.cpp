@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTimer>
 
+using namespace nodiplan;
+
 namespace {
 
 // A companion that writes its current folder and each argument on a line of its own, then ends

@@ -1,28 +1,19 @@
+#include "CompanionTestNode.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "untCommandLine.h"
 #include "untCompanions.h"
+#include "untProcessCtrl.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+using namespace nodiplan;
+
 namespace {
 
-TCompanionNode node(const QString& name, quint8 address, quint8 level, quint8 parent = 0,
-                    quint8 grandparent = 0)
-{
-    TCompanionNode n;
-    n.Name = name;
-    n.Address = address;
-    n.Level = level;
-    n.ParentAddress = parent;
-    n.GrandparentAddress = grandparent;
-    n.FolderName = "System_20261212\\";
-    n.FileName = "2026121214000001.ini";
-    n.ArgsBaseFile = "ArgsBus.mdb";
-    return n;
-}
+using companiontest::node;
 
 class CompanionsTest : public testsupport::TempDirTest
 {
@@ -124,11 +115,12 @@ TEST_F(CompanionsTest, TheConfiguratorReadsEveryNameWholeAndNeverAsAnOption)
     for (const QString& name : names) {
         const TCompanionNode n = node(name, 7, 3, 4, 2);
         const TCompanionCommand cmd = Companions::EditorCommand(n, "/dev/pts/3", 57600);
-        const TCommandLine cl = TCommandLine::Parse(cmd.Arguments, {"/dev/pts/3"});
+        const nodiconf::TCommandLine cl =
+            nodiconf::TCommandLine::Parse(cmd.Arguments, {"/dev/pts/3"});
         EXPECT_TRUE(cl.Ok()) << name.toStdString();
         EXPECT_TRUE(cl.Dialog);
-        EXPECT_EQ(cl.RunMode, TCommandLine::rmInteractive) << name.toStdString();
-        EXPECT_EQ(cl.Caption, TCommandLine::Title() + " : " + n.Caption());
+        EXPECT_EQ(cl.RunMode, TProcessCtrl::rmInteractive) << name.toStdString();
+        EXPECT_EQ(cl.Caption, nodiconf::TCommandLine::Title() + " : " + n.Caption());
         EXPECT_EQ(cl.RootName, n.Caption());
         EXPECT_EQ(cl.Node, 7);
         EXPECT_EQ(cl.Bus, 4);

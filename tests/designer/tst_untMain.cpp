@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+using namespace nodiplan;
+
 namespace {
 
 // A document window that records the broadcasts it receives and can refuse to close.

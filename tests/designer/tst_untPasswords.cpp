@@ -1,5 +1,6 @@
 #include "Prompts.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "untNewPassword.h"
 #include "untProjectPassword.h"
 
@@ -12,29 +13,11 @@
 
 #include <functional>
 
+using namespace nodiplan;
+using windowtest::type;
+using windowtest::whenShown;
+
 namespace {
-
-// Types the text one character at a time, as a keyboard does (any letter, not only ASCII).
-void type(QWidget* edit, const QString& text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &release);
-    }
-}
-
-// Runs the steps once the modal window is up.
-void whenShown(QWidget* window, std::function<void()> steps)
-{
-    QTimer::singleShot(0, window, [window, steps] {
-        if (window->isVisible())
-            steps();
-        else
-            whenShown(window, steps);
-    });
-}
 
 TEST(TfrmNewPassword, BothEditsMustHoldTheSameText)
 {

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "untProgressState.h"
 
+using namespace nodiplan;
+
 namespace {
 
 struct StepCase

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+using namespace nodiplan;
+
 namespace {
 
 TEST(TfrmInnerProgress, OperationsShowTheirCaptionAndPicture)

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace nodiplan;
+
 namespace {
 
 class TRunLockTest : public testsupport::TempDirTest

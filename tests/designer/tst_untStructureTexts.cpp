@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace nodiplan;
+
 using StructureLimits::PlanAdditions;
 using P = StructureLimits::TPlannedNode;
 

@@ -120,9 +120,9 @@ TEST(SpinEdit, SetValueKeepsLimitsStepsAndWrap)
             ASSERT_EQ(e.Value(), c.start);
         }
         e.SetValue(c.value);
-        EXPECT_EQ(e.Value(), c.expected) << c.limits.min << ".." << c.limits.max << " step "
-                                         << c.limits.increment << " value " << c.value
-                                         << " from " << c.start;
+        EXPECT_EQ(e.Value(), c.expected)
+            << c.limits.min << ".." << c.limits.max << " step " << c.limits.increment << " value "
+            << c.value << " from " << c.start;
         EXPECT_EQ(e.text(), QString::number(c.expected));
     }
 }

@@ -1,4 +1,5 @@
 #include "DevSim.h"
+#include "EmulatorTest.h"
 #include "Prompts.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
@@ -36,7 +37,7 @@ public:
 };
 
 // The link over a real serial port to the emulator on a pseudo-terminal.
-class ConnectionTest : public ::testing::Test
+class ConnectionTest : public testsupport::EmulatorTest
 {
 protected:
     static constexpr int attempts = 3;
@@ -44,15 +45,11 @@ protected:
 
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([](Simulator& s) {
+        ASSERT_TRUE(StartEmulator([](devsim::Simulator& s) {
             devsim::Device& d = s.addDevice(Address{1, 0, 0});
             d.store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
             d.store().set(0x2000, 0, QByteArray::fromHex("01"));
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
+        }));
         link = std::make_unique<TConnection>(&capture, attempts,
                                              TConnection::PortErrorPolicy::ByRunMode, &ctrl);
         link->SetAnswerTime(answerTime);
@@ -60,7 +57,7 @@ protected:
     void TearDown() override
     {
         link.reset();
-        sim.stop();
+        EmulatorTest::TearDown();
     }
 
     void setFaults(const Faults& f)
@@ -75,10 +72,7 @@ protected:
         return sim.with([](Simulator& s) { return s.stats().frames; });
     }
 
-    DevSim sim;
     TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
     std::unique_ptr<TConnection> link;
     ScriptedPrompts prompts;
     ScopedPrompts promptsGuard{&prompts};

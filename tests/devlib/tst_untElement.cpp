@@ -334,6 +334,11 @@ TEST(ElementSameAs, ComparesWhatTheDeviceAndFileCarry)
         {"ParameterName case", [](TElement& e) { e.ParameterName = QStringLiteral("порог"); },
          false},
         {"HighLimit", [](TElement& e) { e.HighLimit = QStringLiteral("0x7F"); }, false},
+        // Limits written another way agree once their setters have normalised them.
+        {"HighLimit through its setter", [](TElement& e) { e.SetHighLimit(QStringLiteral("$7F")); },
+         true},
+        {"LowLimit through its setter", [](TElement& e) { e.SetLowLimit(QStringLiteral(" -5")); },
+         true},
         {"LowLimit", [](TElement& e) { e.LowLimit = QStringLiteral("-4"); }, false},
         {"DefaultValue", [](TElement& e) { e.DefaultValue = QString(); }, false},
         {"ParameterValue", [](TElement& e) { e.ParameterValue = QStringLiteral("16"); }, false},
@@ -355,16 +360,6 @@ TEST(ElementSameAs, ComparesWhatTheDeviceAndFileCarry)
     fill(o);
     fill(s);
     EXPECT_FALSE(o.SameAs(s));
-}
-
-TEST(ElementSameAs, LimitsNormalisedByTheSettersAgree)
-{
-    TElement a(TElement::KindSub), b(TElement::KindSub);
-    a.SetDataType(0x06);
-    b.SetDataType(0x06);
-    a.SetLowLimit(QStringLiteral("0x10"));
-    b.SetLowLimit(QStringLiteral("16"));
-    EXPECT_TRUE(a.SameAs(b));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "DevSim.h"
+#include "EmulatorTest.h"
 #include "Prompts.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
@@ -22,20 +23,15 @@ const QString goodReply = "01010000200000"
 const QString nobody = "0109000020000001"; // no device at controller 9
 
 // The shared run over a real serial port to the emulator, under each program's port policy.
-class TransferCoreTest : public ::testing::Test
+class TransferCoreTest : public testsupport::EmulatorTest
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([](Simulator& s) {
+        ASSERT_TRUE(StartEmulator([](devsim::Simulator& s) {
             s.addDevice(Address{1, 0, 0}).store().set(0x2000, 0, QByteArray::fromHex("01"));
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
+        }));
     }
-    void TearDown() override { sim.stop(); }
 
     std::unique_ptr<TTransferCore> core(TTransferCore::Policy policy)
     {
@@ -45,10 +41,7 @@ protected:
         return std::make_unique<TTransferCore>(std::move(link), policy);
     }
 
-    DevSim sim;
     TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
     ScriptedPrompts prompts;
     ScopedPrompts promptsGuard{&prompts};
 };

@@ -5,6 +5,7 @@
 // are seen by a request log before the journals answer them.
 
 #include "DevSim.h"
+#include "EmulatorTest.h"
 #include "IniFile.h"
 #include "Prompts.h"
 #include "SerialCapture.h"
@@ -17,6 +18,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+
+using namespace nodilog;
 
 // Keeps the request lines that reach the objects it is put on; a test's own log may answer some
 // of them itself (answerFirst), before the device's journals do.
@@ -38,7 +41,7 @@ protected:
 };
 
 // Journals: the device's journal handler (install(Device&) -> shared_ptr, store().load(...)).
-template <typename Log, typename Journals> class JournalLineTest : public ::testing::Test
+template <typename Log, typename Journals> class JournalLineTest : public testsupport::EmulatorTest
 {
 protected:
     // Starts the emulator with the device at the address, the log on the given objects, then the
@@ -46,16 +49,12 @@ protected:
     // (onProgress sees each count) and its error texts kept.
     void startLine(devsim::Address address, std::initializer_list<quint16> logged)
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([&](devsim::Simulator& s) {
+        ASSERT_TRUE(StartEmulator([&](devsim::Simulator& s) {
             devsim::Device& d = s.addDevice(address);
             for (const quint16 index : logged)
                 d.addHandler(index, requests);
             journals = Journals::install(d);
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
+        }));
         transfer = std::make_unique<TDataTransfer>(&capture, &ctrl);
         transfer->Connection()->SetAnswerTime(300);
         transfer->Controller = address.controller;
@@ -71,7 +70,7 @@ protected:
     void TearDown() override
     {
         transfer.reset();
-        sim.stop();
+        EmulatorTest::TearDown();
     }
 
     // The requests that reached the logged objects since the last call.
@@ -95,12 +94,9 @@ protected:
         });
     }
 
-    devsim::DevSim sim;
     std::shared_ptr<Log> requests = std::make_shared<Log>();
     std::shared_ptr<Journals> journals;
     TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
     std::unique_ptr<TDataTransfer> transfer;
     ScriptedPrompts prompts;
     ScopedPrompts promptsGuard{&prompts};

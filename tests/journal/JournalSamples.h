@@ -6,6 +6,8 @@
 
 #include <memory>
 
+using namespace nodilog;
+
 namespace journalsamples {
 
 struct Sample

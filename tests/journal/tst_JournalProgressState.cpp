@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+using namespace nodilog;
+
 using State = TJournalProgressState;
 
 TEST(JournalProgressState, EachOperationHasItsCaptionPictureAndCancel)

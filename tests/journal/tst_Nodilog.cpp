@@ -1,6 +1,7 @@
 // The journal reader's program end to end: started with the designer's command lines against the
 // device emulator on a pseudo-terminal, its windows answered by the scripted run.
 
+#include "InstalledLog.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ protected:
             .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         for (const char* f :
              {"EventsType1.ini", "EventsType2.ini", "MainGridStyle.ini", "ExportGridStyle.ini"})
-            ASSERT_TRUE(QFile::copy(testsupport::dataFile(QStringLiteral("journal/") + f),
+            ASSERT_TRUE(QFile::copy(installedLogFile(QString::fromLatin1(f)),
                                     prog + "tmpprjct/Templates/Log/" + f));
         ASSERT_TRUE(testsupport::writeFile(path("sim.ini"), journals));
         line = path("line");

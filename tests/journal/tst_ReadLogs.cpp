@@ -1,6 +1,7 @@
 // The journal read from the headers through the wizard to the merged and shown journals, with a
 // controller's reader over a real serial port to the emulator.
 
+#include "InstalledLog.h"
 #include "JournalLineTest.h"
 #include "JournalProgressState.h"
 #include "JournalStore.h"
@@ -9,6 +10,8 @@
 
 #include <optional>
 #include <vector>
+
+using namespace nodilog;
 
 using devsim::Address;
 using devsim::JournalStore;
@@ -101,7 +104,7 @@ protected:
     {
         startLine(Address{1, 0, 0}, {});
         reader =
-            std::make_unique<TLogReaderType2>(transfer.get(), dataFile("journal/EventsType2.ini"));
+            std::make_unique<TLogReaderType2>(transfer.get(), installedLogFile("EventsType2.ini"));
     }
     bool run() { return read.Run(reader.get(), *transfer, view); }
 

@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+using namespace nodilog;
+
 namespace {
 
 QDateTime at(int y, int mo, int d, int h, int mi, int s)

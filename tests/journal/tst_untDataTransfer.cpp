@@ -1,4 +1,5 @@
 #include "DevSim.h"
+#include "EmulatorTest.h"
 #include "IniFile.h"
 #include "JournalStore.h"
 #include "Prompts.h"
@@ -12,6 +13,8 @@
 
 #include <QTimer>
 #include <memory>
+
+using namespace nodilog;
 
 using devsim::Address;
 using devsim::DevSim;
@@ -53,9 +56,11 @@ TEST(JournalRequestLines, ReadAndWriteLinesCarryTheAddressAndTheCallersFigures)
         // A bus unit: its controller, its own address, node 128.
         {1, 5, 128, false, 0x4004, 0, 2, {}, "0101058040040002"},
         {0xFE, 0xAB, 0xCD, false, 0x400A, 0xFF, 255, {}, "01FEABCD400AFFFF"},
-        // The index as wide as its value needs, at least two digits.
-        {1, 0, 0, false, 0x25, 3, 4, {}, "01010000250304"},
-        {1, 0, 0, false, 0x125, 3, 4, {}, "010100001250304"},
+        // The index always in four digits, as every program's lines carry it: an index below
+        // 0x1000 written shorter would shift the sub-index and count into the index field.
+        {1, 0, 0, false, 0x25, 3, 4, {}, "0101000000250304"},
+        {1, 0, 0, false, 0x125, 3, 4, {}, "0101000001250304"},
+        {1, 0, 0, true, 0x0FFF, 1, 1, "07", "020100000FFF010107"},
         // The count and length as the caller gives them, whatever the data holds.
         {1, 0, 0, false, 0x2623, 3, 256, {}, "01010000262303100"},
         {1, 0, 0, true, 0x2623, 1, 2, "00101002012C", "020100002623010200101002012C"},
@@ -124,14 +129,12 @@ namespace {
 
 // The journal reader's runner over a real serial port to the emulator on a pseudo-terminal:
 // controller 1 answers, nobody answers at controller 9, controller 2 answers late.
-class JournalTransferTest : public ::testing::Test
+class JournalTransferTest : public testsupport::EmulatorTest
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
-        sim.with([this](Simulator& s) {
+        ASSERT_TRUE(StartEmulator([this](devsim::Simulator& s) {
             devsim::Device& d = s.addDevice(Address{1, 0, 0});
             d.store().set(0x2000, 0, QByteArray::fromHex("01"));
             d.store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
@@ -139,9 +142,7 @@ protected:
             devsim::Device& late = s.addDevice(Address{2, 0, 0});
             late.store().set(0x2000, 0, QByteArray::fromHex("02"));
             late.faults().delayMs = 1500;
-        });
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        port.setDeviceName(sim.path());
+        }));
         transfer = std::make_unique<TDataTransfer>(&capture, &ctrl);
         transfer->Connection()->SetAnswerTime(300);
         transfer->Controller = 1;
@@ -151,7 +152,7 @@ protected:
     void TearDown() override
     {
         transfer.reset();
-        sim.stop();
+        EmulatorTest::TearDown();
     }
     int framesReceived()
     {
@@ -159,11 +160,8 @@ protected:
     }
     bool portOpen() const { return transfer->Connection()->GetIsOpen(); }
 
-    DevSim sim;
     std::shared_ptr<devsim::JournalHandler> journals;
     TProcessCtrl ctrl;
-    SerialPort port;
-    SerialCapture capture{&port};
     std::unique_ptr<TDataTransfer> transfer;
     ScriptedPrompts prompts;
     ScopedPrompts promptsGuard{&prompts};

@@ -1,5 +1,8 @@
+#include "InstalledLog.h"
 #include "TestSupport.h"
 #include "untGridStyle.h"
+
+using namespace nodilog;
 
 using testsupport::dataFile;
 
@@ -64,8 +67,8 @@ TEST(GridStyle, AMissingFileGivesBlackOnWhite)
 TEST(GridStyle, InstallationStylesNameEveryEventType)
 {
     // Every event type of the installation's descriptions has its colours in both styles.
-    for (const char* file : {"journal/MainGridStyle.ini", "journal/ExportGridStyle.ini"}) {
-        const TGridStyle style(dataFile(QString::fromLatin1(file)));
+    for (const char* file : {"MainGridStyle.ini", "ExportGridStyle.ini"}) {
+        const TGridStyle style(installedLogFile(QString::fromLatin1(file)));
         for (const char* type :
              {"Fire", "Attention", "Fault", "Disable", "Restore", "System", "Other"})
             EXPECT_TRUE(style.Has(QString::fromLatin1(type))) << file << " " << type;

@@ -1,3 +1,4 @@
+#include "InstalledLog.h"
 #include "JournalSamples.h"
 #include "TMultiGrid.h"
 #include "TestSupport.h"
@@ -12,6 +13,8 @@
 #include <QPalette>
 #include <QTemporaryDir>
 
+using namespace nodilog;
+
 using namespace journalsamples;
 using testsupport::dataFile;
 
@@ -19,7 +22,7 @@ namespace {
 
 TGridStyle mainStyle()
 {
-    return TGridStyle(dataFile(QStringLiteral("journal/MainGridStyle.ini")));
+    return TGridStyle(installedLogFile("MainGridStyle.ini"));
 }
 
 struct Colours

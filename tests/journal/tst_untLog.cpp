@@ -1,9 +1,12 @@
+#include "InstalledLog.h"
 #include "TestSupport.h"
 #include "untLog.h"
 #include "untLogReaderType2.h"
 
 #include <QStringList>
 #include <memory>
+
+using namespace nodilog;
 
 using testsupport::dataFile;
 
@@ -133,7 +136,7 @@ TEST(CompositeLog, ACancelKeepsTheRecordsTakenSoFar)
 
 TEST(LogEvent, RecordsKeepTheirEventDescriptionsWhenTheReaderIsReplaced)
 {
-    auto reader = std::make_unique<TLogReaderType2>(nullptr, dataFile("journal/EventsType2.ini"));
+    auto reader = std::make_unique<TLogReaderType2>(nullptr, installedLogFile("EventsType2.ini"));
     const QString data = "00030101050200000000"
                          "4931EE61"
                          "D501";
@@ -144,7 +147,7 @@ TEST(LogEvent, RecordsKeepTheirEventDescriptionsWhenTheReaderIsReplaced)
 
     // The reader goes, and with it its descriptions; another takes its place.
     reader.reset();
-    reader = std::make_unique<TLogReaderType2>(nullptr, dataFile("journal/EventsType1.ini"));
+    reader = std::make_unique<TLogReaderType2>(nullptr, installedLogFile("EventsType1.ini"));
 
     const std::initializer_list<const TLogEvent*> records = {log.Item(0), composite.Item(0),
                                                              &copied};

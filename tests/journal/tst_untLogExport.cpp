@@ -1,3 +1,4 @@
+#include "InstalledLog.h"
 #include "JournalSamples.h"
 #include "TestSupport.h"
 #include "untLogExport.h"
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+using namespace nodilog;
+
 using namespace journalsamples;
 using testsupport::dataFile;
 using testsupport::readFile;
@@ -19,7 +22,7 @@ namespace {
 
 TGridStyle exportStyle()
 {
-    return TGridStyle(dataFile(QStringLiteral("journal/ExportGridStyle.ini")));
+    return TGridStyle(installedLogFile("ExportGridStyle.ini"));
 }
 
 TLogPageInfo pageInfo(const QString& device)

@@ -1,3 +1,4 @@
+#include "InstalledLog.h"
 #include "JournalSamples.h"
 #include "Prompts.h"
 #include "TestSupport.h"
@@ -8,6 +9,8 @@
 #include <QPushButton>
 
 #include <QDir>
+
+using namespace nodilog;
 
 using namespace journalsamples;
 using testsupport::dataFile;
@@ -32,7 +35,7 @@ protected:
     }
 
     TLog log{QStringLiteral("Составной журнал")};
-    TGridStyle style{dataFile(QStringLiteral("journal/ExportGridStyle.ini"))};
+    TGridStyle style{installedLogFile("ExportGridStyle.ini")};
     ScriptedPrompts prompts;
     ScopedPrompts scoped{&prompts};
     QStringList opened;

@@ -1,3 +1,4 @@
+#include "InstalledLog.h"
 #include "TestSupport.h"
 #include "untLogReader.h"
 #include "untLogReaderType1.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+using namespace nodilog;
 
 using testsupport::dataFile;
 
@@ -129,14 +132,14 @@ TEST(EventDescriptions, InstalledFilesHaveUpperCaseTwoDigitIdsAndStyledTypes)
 {
     // Every ID of the files supplied with the installation must be able to match a record's
     // code, and every type must name a style of both grid style files.
-    for (const char* styleFile : {"journal/MainGridStyle.ini", "journal/ExportGridStyle.ini"}) {
-        const IniFile styles(dataFile(styleFile));
+    for (const char* styleFile : {"MainGridStyle.ini", "ExportGridStyle.ini"}) {
+        const IniFile styles(installedLogFile(styleFile));
         QStringList names;
         for (int n = 1; styles.sectionExists("Type_" + QString::number(n)); ++n)
             names << styles.readString("Type_" + QString::number(n), "Type");
         ASSERT_GT(names.size(), 3) << styleFile;
-        for (const char* name : {"journal/EventsType1.ini", "journal/EventsType2.ini"}) {
-            const auto reader = readerOver(dataFile(name));
+        for (const char* name : {"EventsType1.ini", "EventsType2.ini"}) {
+            const auto reader = readerOver(installedLogFile(name));
             ASSERT_GT(reader->Events().Count(), 5) << name;
             for (int i = 0; i < reader->Events().Count(); ++i) {
                 const auto* pair = reader->Events().Item(i);
@@ -148,23 +151,21 @@ TEST(EventDescriptions, InstalledFilesHaveUpperCaseTwoDigitIdsAndStyledTypes)
             }
         }
     }
-    EXPECT_EQ(readerOver(dataFile("journal/EventsType2.ini"))->FindEvent("01")->Text,
+    EXPECT_EQ(readerOver(installedLogFile("EventsType2.ini"))->FindEvent("01")->Text,
               QStringLiteral("ПОЖАР"));
 }
 
-TEST(EventDescriptions, TestCopiesAreTheInstallationFilesInCodePage1251WithCrLf)
+TEST(EventDescriptions, InstalledFilesAreTheSourcesInCodePage1251WithCrLf)
 {
     // The installation keeps its text files in UTF-8 and the build writes them in code page
-    // 1251 with CRLF; the copies here must not drift from them.
-    const QString installed = testsupport::dataDir() + "/../../install/templates/Log/";
+    // 1251 with CRLF, as the journal reader reads them.
     for (const char* name :
          {"EventsType1.ini", "EventsType2.ini", "MainGridStyle.ini", "ExportGridStyle.ini"}) {
-        QString text = QString::fromUtf8(testsupport::readFile(installed + name));
+        QString text = QString::fromUtf8(
+            testsupport::readFile(QStringLiteral(NODI_LOG_SOURCE_DIR "/") + name));
         ASSERT_FALSE(text.isEmpty()) << name;
         text.replace("\r\n", "\n").replace("\n", "\r\n");
-        EXPECT_EQ(testsupport::readFile(dataFile(QStringLiteral("journal/") + name)),
-                  CodePage::encode(text))
-            << name;
+        EXPECT_EQ(testsupport::readFile(installedLogFile(name)), CodePage::encode(text)) << name;
     }
 }
 
@@ -175,8 +176,8 @@ class Factory : public testsupport::TempDirTest
 TEST_F(Factory, MakesTheKindOfEachTypeOverItsFileFoundWithoutRegardToCase)
 {
     // The files as an installation made on a case-blind file system may have named them.
-    ASSERT_TRUE(QFile::copy(dataFile("journal/EventsType1.ini"), path("eventstype1.INI")));
-    ASSERT_TRUE(QFile::copy(dataFile("journal/EventsType2.ini"), path("EVENTSTYPE2.ini")));
+    ASSERT_TRUE(QFile::copy(installedLogFile("EventsType1.ini"), path("eventstype1.INI")));
+    ASSERT_TRUE(QFile::copy(installedLogFile("EventsType2.ini"), path("EVENTSTYPE2.ini")));
     TLogReadersFactory factory;
     struct Case
     {
@@ -213,7 +214,7 @@ TEST_F(Factory, AStoredFormDataFolderIsFound)
     // The designer passes the folder in Windows form with a trailing backslash.
     ASSERT_TRUE(QDir().mkpath(path("Templates/Log")));
     ASSERT_TRUE(
-        QFile::copy(dataFile("journal/EventsType2.ini"), path("Templates/Log/EventsType2.ini")));
+        QFile::copy(installedLogFile("EventsType2.ini"), path("Templates/Log/EventsType2.ini")));
     TLogReadersFactory factory;
     const auto reader =
         factory.CreateReader(2, nullptr, Paths::toStored(path("Templates/Log")) + "\\");

@@ -1,5 +1,6 @@
 #include "BusJournalStore.h"
 #include "IniFile.h"
+#include "InstalledLog.h"
 #include "JournalLineTest.h"
 #include "untLog.h"
 #include "untLogReaderType1.h"
@@ -9,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <set>
+
+using namespace nodilog;
 
 using devsim::Address;
 using devsim::BusJournalStore;
@@ -38,7 +41,7 @@ QDateTime at(int y, int mo, int d, int h, int mi, int s)
 
 std::unique_ptr<TLogReaderType1> busUnitReader(TDataTransfer* transfer = nullptr)
 {
-    return std::make_unique<TLogReaderType1>(transfer, dataFile("journal/EventsType1.ini"));
+    return std::make_unique<TLogReaderType1>(transfer, installedLogFile("EventsType1.ini"));
 }
 
 // An object text as the bus unit's reader shows it: the body padded to 55 characters, then the

@@ -1,4 +1,5 @@
 #include "IniFile.h"
+#include "InstalledLog.h"
 #include "JournalLineTest.h"
 #include "JournalStore.h"
 #include "untLog.h"
@@ -8,6 +9,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+
+using namespace nodilog;
 
 using devsim::Address;
 using devsim::DevSim;
@@ -52,7 +55,7 @@ QString shown(const QString& prefix, const QString& body, const QString& spreadD
 
 std::unique_ptr<TLogReaderType2> controllerReader(TDataTransfer* transfer = nullptr)
 {
-    return std::make_unique<TLogReaderType2>(transfer, dataFile("journal/EventsType2.ini"));
+    return std::make_unique<TLogReaderType2>(transfer, installedLogFile("EventsType2.ini"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The journal reader's main window, offscreen, found by its components' names.
 
 #include "CodePage.h"
+#include "InstalledLog.h"
 #include "Prompts.h"
 #include "TMultiGrid.h"
 #include "TestSupport.h"
@@ -15,6 +16,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+using namespace nodilog;
+
 using nodilog::TfrmMain;
 using testsupport::findChild;
 
@@ -28,8 +31,7 @@ protected:
         TempDirTest::SetUp();
         // The event descriptions of both reader types in the data folder.
         for (const char* f : {"EventsType1.ini", "EventsType2.ini"})
-            ASSERT_TRUE(
-                QFile::copy(testsupport::dataFile(QStringLiteral("journal/") + f), path(f)));
+            ASSERT_TRUE(QFile::copy(installedLogFile(QString::fromLatin1(f)), path(f)));
     }
 
     std::unique_ptr<TfrmMain> start(QStringList words = {})

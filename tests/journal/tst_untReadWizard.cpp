@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <functional>
 
+using namespace nodilog;
+
 using testsupport::findChild;
 
 namespace {

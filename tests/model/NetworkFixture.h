@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace nodiplan;
+
 // A new node of the catalogue type at the end of the parent's children (the network's
 // controllers without parent); none, with a test failure, when it cannot be made.
 inline TAddrNode* addCatalogueNode(const TNodesClasses& catalogue, TAddrNodeContainer* network,

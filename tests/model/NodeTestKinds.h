@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace nodiplan;
+
 // A leaf kind that records the class name it is given ("TDetector" unless told otherwise).
 class TTestNode : public TAddrNode
 {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace nodiplan;
+
 namespace nodecheck {
 
 // The demo installation that the build packs into the program folder.

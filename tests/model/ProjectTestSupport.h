@@ -16,6 +16,8 @@
 
 #include <deque>
 
+using namespace nodiplan;
+
 namespace projecttest {
 
 // Records what the model asked of the inner progress window; knows whether it is shown.

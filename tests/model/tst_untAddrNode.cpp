@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+using namespace nodiplan;
+
 using testsupport::readFile;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+using namespace nodiplan;
+
 namespace {
 
 // One child on a bus.

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+using namespace nodiplan;
+
 TEST(CanvasInstrStorage, ResetThenRestoreGivesTheCanvasBack)
 {
     QImage img(20, 20, QImage::Format_ARGB32);

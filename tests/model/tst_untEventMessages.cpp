@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+using namespace nodiplan;
+
 using testsupport::TempDirTest;
 
 namespace {

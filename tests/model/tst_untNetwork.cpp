@@ -4,6 +4,8 @@
 
 #include <functional>
 
+using namespace nodiplan;
+
 using testsupport::readFile;
 using testsupport::ScopedFileSizeLimit;
 using testsupport::writeCp1251;

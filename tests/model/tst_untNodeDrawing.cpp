@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+using namespace nodiplan;
+
 using namespace NodeColors;
 using namespace nodecheck;
 using namespace NodeDrawing;

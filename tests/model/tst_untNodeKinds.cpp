@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QPainter>
 
+using namespace nodiplan;
+
 using namespace NodeColors;
 using namespace nodecheck;
 using testsupport::TempDirTest;

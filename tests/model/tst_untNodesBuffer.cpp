@@ -2,6 +2,8 @@
 #include "untDragManager.h"
 #include "untNodesBuffer.h"
 
+using namespace nodiplan;
+
 namespace {
 
 QStringList names(const TNodesBuffer& buffer)

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+using namespace nodiplan;
+
 using testsupport::TempDirTest;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <limits>
 #include <map>
 
+using namespace nodiplan;
+
 namespace {
 
 // Plan picture sizes by icon index, as a test chooses them.
@@ -158,8 +160,9 @@ TEST(PlanCoordinates, ConversionsAtSeveralSizesNeverDivideByZero)
         {ltrb(100, 50, 400, 200), 300, 600, {-3, -5}, QPoint(99, 48), QPoint(-2, -4)},
         // Enlarged: a 10 x 10 picture in 1000 x 1000.
         {ltrb(0, 0, 1000, 1000), 10, 10, {5, 7}, QPoint(500, 700), QPoint(5, 7)},
-        // Products beyond 32 bits are held at the limit, never wrapped.
-        {ltrb(0, 0, 3000, 3000), 1, 1, {big, 1}, QPoint(big, 3000), QPoint(1, 1)},
+        // Products beyond 32 bits are held at the limit, never wrapped; back, the limit is
+        // divided by the scale, so the point does not come back whole.
+        {ltrb(0, 0, 3000, 3000), 1, 1, {big, 1}, QPoint(big, 3000), QPoint(big / 3000, 1)},
         // No area: a window of no width or height, a picture of no width or height.
         {ltrb(10, 20, 10, 320), 600, 800, {1, 1}, std::nullopt, std::nullopt},
         {ltrb(10, 20, 410, 20), 600, 800, {1, 1}, std::nullopt, std::nullopt},
@@ -176,8 +179,6 @@ TEST(PlanCoordinates, ConversionsAtSeveralSizesNeverDivideByZero)
             EXPECT_EQ(ScreenToImagePoint(c.image, c.PH, c.PW, c.R), std::nullopt);
             continue;
         }
-        if (c.image.x() == big)
-            continue;
         EXPECT_EQ(ScreenToImagePoint(*c.screen, c.PH, c.PW, c.R), c.back)
             << c.R.width() << "x" << c.R.height();
     }

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+using namespace nodiplan;
+
 using namespace projecttest;
 using testsupport::readFile;
 using testsupport::writeFile;

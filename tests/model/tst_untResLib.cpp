@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImageWriter>
 
+using namespace nodiplan;
+
 using testsupport::TempDirTest;
 
 namespace {

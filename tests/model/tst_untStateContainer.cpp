@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+using namespace nodiplan;
+
 namespace {
 
 const QString Restore = QStringLiteral("Восстановление из состояния \"%1\"");

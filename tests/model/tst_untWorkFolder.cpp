@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace nodiplan;
+
 using testsupport::TempDirTest;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <string>
 
 TEST(Prompts, ErrorTextGetsAFullStopWhenItsLastCharacterSortsAfterIt)
 {
@@ -55,39 +57,101 @@ TEST(Prompts, SilentServiceIsTheDefault)
     EXPECT_EQ(Prompts::instance().ask(nullptr, QString(), QString()), Prompts::Answer::Cancel);
 }
 
-TEST(Prompts, QtErrorBoxShowsTheApplicationTitleAndStopIcon)
+// Each box the Qt service shows, found by its object name: its title, text, icon and buttons,
+// and what the button pressed answers.
+TEST(Prompts, QtBoxesShowTheirTextsAndAnswerByTheButtonPressed)
 {
     QApplication::setApplicationDisplayName(QStringLiteral("Проба"));
     QtPrompts prompts;
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                title = box->windowTitle();
-                text = box->text();
-                icon = box->icon();
-                box->accept();
+    struct Shown
+    {
+        bool found = false;
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    };
+    // Presses the button in the box of that name once it shows, and keeps what it showed.
+    auto press = [](const char* name, QMessageBox::StandardButton button, Shown& shown) {
+        QTimer::singleShot(0, [name, button, &shown] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || box->objectName() != QLatin1String(name))
+                    continue;
+                shown.found = true;
+                shown.title = box->windowTitle();
+                shown.text = box->text();
+                shown.icon = box->icon();
+                shown.buttons = box->standardButtons();
+                shown.defaultButton = box->standardButton(box->defaultButton());
+                box->button(button)->click();
             }
-    });
-    prompts.error(nullptr, QStringLiteral("Ошибка чтения базы данных"));
-    EXPECT_EQ(title, QStringLiteral("Проба"));
-    EXPECT_EQ(text, QStringLiteral("Ошибка чтения базы данных."));
-    EXPECT_EQ(icon, QMessageBox::Critical);
-
-    // A program's own title, which is not appended to its windows' captions as the display
-    // name is, takes its place.
-    Prompts::setApplicationTitle(QStringLiteral("Программа : узел 5"));
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                title = box->windowTitle();
-                box->accept();
-            }
-    });
-    prompts.error(nullptr, QStringLiteral("Порт недоступен"));
-    Prompts::setApplicationTitle(QString());
-    EXPECT_EQ(title, QStringLiteral("Программа : узел 5"));
+        });
+    };
+    const QString title = QStringLiteral("Заголовок");
+    const QString text = QStringLiteral("Сохранить изменения?");
+    using B = QMessageBox;
+    const struct
+    {
+        const char* name;
+        B::StandardButton pressed;
+        std::function<int()> show;
+        int answer;
+        QString title, text;
+        B::Icon icon;
+        B::StandardButtons buttons;
+        B::StandardButton defaultButton;
+    } cases[] = {
+        {"boxInformation", B::Ok,
+         [&] {
+             prompts.information(nullptr, title, text);
+             return 0;
+         },
+         0, title, text, B::Information, B::Ok, B::Ok},
+        {"boxConfirm", B::Yes, [&] { return int(prompts.confirm(nullptr, title, text)); }, 1, title,
+         text, B::Question, B::Yes | B::No, B::No},
+        {"boxConfirm", B::No, [&] { return int(prompts.confirm(nullptr, title, text)); }, 0, title,
+         text, B::Question, B::Yes | B::No, B::No},
+        {"boxAsk", B::Yes, [&] { return int(prompts.ask(nullptr, title, text)); },
+         int(Prompts::Answer::Yes), title, text, B::Question, B::Yes | B::No | B::Cancel,
+         B::Cancel},
+        {"boxAsk", B::No, [&] { return int(prompts.ask(nullptr, title, text)); },
+         int(Prompts::Answer::No), title, text, B::Question, B::Yes | B::No | B::Cancel, B::Cancel},
+        {"boxAsk", B::Cancel, [&] { return int(prompts.ask(nullptr, title, text)); },
+         int(Prompts::Answer::Cancel), title, text, B::Question, B::Yes | B::No | B::Cancel,
+         B::Cancel},
+        // The error box: the application's title, the stop icon, the text with its full stop.
+        {"boxError", B::Ok,
+         [&] {
+             prompts.error(nullptr, QStringLiteral("Ошибка чтения базы данных"));
+             return 0;
+         },
+         0, QStringLiteral("Проба"), QStringLiteral("Ошибка чтения базы данных."), B::Critical,
+         B::Ok, B::Ok},
+        // A program's own title, which is not appended to its windows' captions as the display
+        // name is, takes its place.
+        {"boxError", B::Ok,
+         [&] {
+             Prompts::setApplicationTitle(QStringLiteral("Программа : узел 5"));
+             prompts.error(nullptr, QStringLiteral("Порт недоступен"));
+             Prompts::setApplicationTitle(QString());
+             return 0;
+         },
+         0, QStringLiteral("Программа : узел 5"), QStringLiteral("Порт недоступен."), B::Critical,
+         B::Ok, B::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(c.pressed)));
+        Shown shown;
+        press(c.name, c.pressed, shown);
+        EXPECT_EQ(c.show(), c.answer);
+        ASSERT_TRUE(shown.found);
+        EXPECT_EQ(shown.title, c.title);
+        EXPECT_EQ(shown.text, c.text);
+        EXPECT_EQ(shown.icon, c.icon);
+        EXPECT_EQ(shown.buttons, c.buttons);
+        EXPECT_EQ(shown.defaultButton, c.defaultButton);
+    }
 }
 
 TEST(Prompts, AlertIsRecordedAndIsSafeWithOrWithoutAWindow)

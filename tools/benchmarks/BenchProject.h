@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+using namespace nodiplan;
+
 namespace benchproject {
 
 inline constexpr int kControllers = 13;

@@ -32,6 +32,8 @@
 
 #include <cstdio>
 
+using namespace nodiplan;
+
 using namespace benchproject;
 
 namespace {

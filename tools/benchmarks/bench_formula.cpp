@@ -16,6 +16,8 @@
 #include <sqlite3.h>
 #include <vector>
 
+using namespace nodiconf;
+
 namespace {
 
 constexpr int kRows = 500;

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+using namespace nodilog;
+
 namespace {
 
 int fail(const char* what)

@@ -26,6 +26,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+using namespace nodilog;
+
 namespace {
 
 void fillJournal(TLog& log, const TCustomLogReader& reader, int records, int secondsApart, int salt)

@@ -4,6 +4,8 @@
 //                                          Templates folder must hold the installation
 //   bench_network load PROGRAMDIR RUNS    prints the median time of loading every branch (s)
 //   bench_network save PROGRAMDIR RUNS    prints the median time of saving every branch (s)
+//   bench_network report PROGRAMDIR RUNS  prints the median time of writing the HTML report of
+//                                          every branch, one file each (s), and the bytes written
 // Loading and saving leave the files as they are, so runs can follow one another.
 
 #include "Clock.h"
@@ -12,6 +14,7 @@
 #include "untNetwork.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
+#include "untStructureReport.h"
 #include "untWorkFolder.h"
 
 #include <QCoreApplication>
@@ -24,6 +27,8 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+using namespace nodiplan;
 
 namespace {
 
@@ -224,6 +229,45 @@ int save(int runs)
     return 0;
 }
 
+int report(int runs)
+{
+    auto network = std::make_unique<TNetwork>();
+    if (!loadAll(*network, branchFolders()))
+        return 1;
+    // The report's head, as a new project unpacks it.
+    if (!QFileInfo::exists(TStructureReport::HeadFile())) {
+        std::fprintf(stderr, "no report head in the working folder\n");
+        discard(network);
+        return 1;
+    }
+    const QString folder = Paths::programFolder() + QStringLiteral("reports/");
+    QDir().mkpath(folder);
+    // The browser is not part of the measure.
+    const TStructureReport::Opener opener = [](const QString&) { return true; };
+    std::vector<double> times;
+    qint64 bytes = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        for (int c = 0; c < network->Count(); ++c) {
+            QString error;
+            if (!TStructureReport::WriteReport(network->Item(c),
+                                               folder + QStringLiteral("report_%1.html").arg(c),
+                                               TStructureReport::Installation, opener, &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                discard(network);
+                return 1;
+            }
+        }
+        times.push_back(t.nsecsElapsed() / 1e9);
+    }
+    for (int c = 0; c < network->Count(); ++c)
+        bytes += QFileInfo(folder + QStringLiteral("report_%1.html").arg(c)).size();
+    discard(network);
+    std::printf("%.3f %lld\n", median(times), static_cast<long long>(bytes));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -231,7 +275,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: bench_network generate|load|save PROGRAMDIR [RUNS]\n");
+        std::fprintf(stderr, "usage: bench_network generate|load|save|report PROGRAMDIR [RUNS]\n");
         return 2;
     }
     QString program = QFileInfo(args[2]).absoluteFilePath();
@@ -245,6 +289,8 @@ int main(int argc, char** argv)
         return load(runs);
     if (args[1] == QLatin1String("save"))
         return save(runs);
+    if (args[1] == QLatin1String("report"))
+        return report(runs);
     std::fprintf(stderr, "unknown mode %s\n", qPrintable(args[1]));
     return 2;
 }

@@ -41,6 +41,8 @@
 #include <memory>
 #include <vector>
 
+using namespace nodiplan;
+
 namespace {
 
 using namespace benchproject;

@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace nodilog;
+
 namespace {
 
 int fail(const char* what)

@@ -31,9 +31,9 @@ public:
     {
         const int at = before ? indexOf(before) : -1;
         if (at < 0)
-            FItems.push_back(item);
+            m_items.push_back(item);
         else
-            FItems.insert(FItems.begin() + at, item);
+            m_items.insert(m_items.begin() + at, item);
     }
 
     // Takes the first occurrence of the item out of the list. False, with the list unchanged,
@@ -43,12 +43,12 @@ public:
     // Empties the list.
     virtual bool Clear()
     {
-        FItems.clear();
+        m_items.clear();
         return true;
     }
 
-    virtual T* First() const { return FItems.empty() ? nullptr : FItems.front(); }
-    virtual T* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
+    virtual T* First() const { return m_items.empty() ? nullptr : m_items.front(); }
+    virtual T* Last() const { return m_items.empty() ? nullptr : m_items.back(); }
 
     // The item after the first occurrence of `item`; null when it is not in the list or is the
     // last item.
@@ -57,7 +57,7 @@ public:
         const int at = indexOf(item);
         if (at < 0 || item == Last())
             return nullptr;
-        return FItems[size_t(at) + 1];
+        return m_items[size_t(at) + 1];
     }
 
     // The item before the first occurrence of `item`; null when it is not in the list or is the
@@ -67,41 +67,41 @@ public:
         const int at = indexOf(item);
         if (at < 0 || item == First())
             return nullptr;
-        return FItems[size_t(at) - 1];
+        return m_items[size_t(at) - 1];
     }
 
     // As Next, but null (or the last item) goes round to First. Null on an empty list and for
     // an item the list does not hold.
     virtual T* NextCyclic(T* item) const
     {
-        if (FItems.empty())
+        if (m_items.empty())
             return nullptr;
         if (!item || item == Last())
             return First();
         const int at = indexOf(item);
-        return at < 0 ? nullptr : FItems[size_t(at) + 1];
+        return at < 0 ? nullptr : m_items[size_t(at) + 1];
     }
 
     // Mirror image of NextCyclic.
     virtual T* PrevCyclic(T* item) const
     {
-        if (FItems.empty())
+        if (m_items.empty())
             return nullptr;
         if (!item || item == First())
             return Last();
         const int at = indexOf(item);
-        return at < 0 ? nullptr : FItems[size_t(at) - 1];
+        return at < 0 ? nullptr : m_items[size_t(at) - 1];
     }
 
-    int Count() const { return int(FItems.size()); }
+    int Count() const { return int(m_items.size()); }
     // The item at the index; the caller keeps 0 <= index < Count().
-    T* Item(int index) const { return FItems[size_t(index)]; }
+    T* Item(int index) const { return m_items[size_t(index)]; }
 
     // Position of the first occurrence of the item, -1 when the list does not hold it.
     int indexOf(const T* item) const
     {
-        for (size_t i = 0; i < FItems.size(); ++i)
-            if (FItems[i] == item)
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i] == item)
                 return int(i);
         return -1;
     }
@@ -114,11 +114,11 @@ protected:
         const int at = indexOf(item);
         if (at < 0)
             return false;
-        FItems.erase(FItems.begin() + at);
+        m_items.erase(m_items.begin() + at);
         return true;
     }
 
-    std::vector<T*> FItems;
+    std::vector<T*> m_items;
 };
 
 // The owning form: every item that leaves the list through Remove or Clear is deleted, and so is
@@ -153,7 +153,7 @@ public:
     bool Clear() override
     {
         std::vector<T*> items;
-        items.swap(this->FItems);
+        items.swap(this->m_items);
         std::unordered_set<T*> deleted;
         bool ok = true;
         for (T* item : items)
@@ -204,7 +204,7 @@ public:
     // Appends a new pair; an existing pair with the same key stays.
     virtual void Add(const K& key, V* value)
     {
-        FItems.push_back(std::make_unique<Pair>(key, value));
+        m_items.push_back(std::make_unique<Pair>(key, value));
     }
 
     // Places a new pair directly in front of the first pair whose key is `beforeKey`; appends it
@@ -214,9 +214,9 @@ public:
         const int at = indexOfKey(beforeKey);
         auto pair = std::make_unique<Pair>(key, value);
         if (at < 0)
-            FItems.push_back(std::move(pair));
+            m_items.push_back(std::move(pair));
         else
-            FItems.insert(FItems.begin() + at, std::move(pair));
+            m_items.insert(m_items.begin() + at, std::move(pair));
     }
 
     // The first pair with the key leaves the list and is deleted. False, with the list unchanged,
@@ -229,8 +229,8 @@ public:
     {
         if (index < 0 || index >= Count())
             return false;
-        std::unique_ptr<Pair> pair = std::move(FItems[size_t(index)]);
-        FItems.erase(FItems.begin() + index);
+        std::unique_ptr<Pair> pair = std::move(m_items[size_t(index)]);
+        m_items.erase(m_items.begin() + index);
         return releasePair(std::move(pair));
     }
 
@@ -238,22 +238,22 @@ public:
     virtual bool Clear()
     {
         std::vector<std::unique_ptr<Pair>> items;
-        items.swap(FItems);
+        items.swap(m_items);
         bool ok = true;
         for (auto& pair : items)
             ok = releasePair(std::move(pair)) && ok;
         return ok;
     }
 
-    int Count() const { return int(FItems.size()); }
+    int Count() const { return int(m_items.size()); }
     // The pair at the index; the caller keeps 0 <= index < Count().
-    Pair* Item(int index) const { return FItems[size_t(index)].get(); }
+    Pair* Item(int index) const { return m_items[size_t(index)].get(); }
 
     // Position of the first pair with the key, -1 when none has it.
     int indexOfKey(const K& key) const
     {
-        for (size_t i = 0; i < FItems.size(); ++i)
-            if (FItems[i]->Key == key)
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i]->Key == key)
                 return int(i);
         return -1;
     }
@@ -270,7 +270,7 @@ protected:
         return true;
     }
 
-    std::vector<std::unique_ptr<Pair>> FItems;
+    std::vector<std::unique_ptr<Pair>> m_items;
 };
 
 // The owning form: each pair that leaves the list has its value deleted first, then the pair;
@@ -297,7 +297,7 @@ public:
     bool Clear() override
     {
         std::vector<std::unique_ptr<Pair>> items;
-        items.swap(this->FItems);
+        items.swap(this->m_items);
         std::unordered_set<V*> deleted;
         bool ok = true;
         for (auto& pair : items) {
@@ -319,7 +319,7 @@ protected:
 private:
     bool holdsValue(const V* value) const
     {
-        for (const auto& pair : this->FItems)
+        for (const auto& pair : this->m_items)
             if (pair->Value == value)
                 return true;
         return false;

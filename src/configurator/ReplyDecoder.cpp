@@ -1,0 +1,203 @@
+#include "ReplyDecoder.h"
+
+#include "FormulaLanguage.h"
+#include "NumberText.h"
+#include "untArgTable.h"
+#include "untDataTransfer.h"
+#include "untDictionary.h"
+#include "untIndex.h"
+#include "untSub.h"
+
+#include <algorithm>
+
+namespace nodiconf {
+
+namespace {
+
+// Every slot's reference count becomes the number of operands that the formulas' codes hold
+// for it, up to each code's end mark.
+void countReferences(TDictionary& dictionary)
+{
+    TArgTable& table = *dictionary.ArgTable;
+    QList<int> counts(TArgTable::MaxSlots, 0);
+    for (int i = 0; i < dictionary.Count(); ++i) {
+        const TIndex* o = dictionary.GetIndex(i);
+        if (o->DataType != TElement::DataTypeFormula)
+            continue;
+        for (int w : o->FormulaCode) {
+            if (w == Formula::EndOfCode)
+                break;
+            if (w >= Formula::OperandBase)
+                ++counts[w & 0xFF];
+        }
+    }
+    for (int s = 0; s < table.SlotCount; ++s)
+        table.SetRefCount(s, counts[s]);
+}
+
+} // namespace
+
+TReplyDecoder::TReplyDecoder(TDictionary& dictionary, ArgumentDecoder decodeArgument,
+                             ErrorSink onError)
+    : m_dictionary(dictionary), m_decodeArgument(std::move(decodeArgument)),
+      m_onError(std::move(onError))
+{
+}
+
+void TReplyDecoder::error(const QString& text, const TElement* element)
+{
+    if (m_onError)
+        m_onError(text, element);
+}
+
+bool TReplyDecoder::DecodeReplies(const QStringList& answers)
+{
+    // The table is emptied only when it is read; its counts then come from the formulas read
+    // with it, or, when none was, from the formulas' present codes.
+    bool tableRead = false;
+    bool formulasRead = false;
+    for (const QString& answer : answers) {
+        quint16 index;
+        quint8 sub;
+        QString data;
+        if (!TDataTransfer::SplitAnswer(answer, index, sub, data))
+            continue;
+        const TIndex* object = m_dictionary.FindIndex(index);
+        if (!object)
+            continue;
+        if (object->DataType == TElement::DataTypeArgTable)
+            tableRead = true;
+        else if (object->DataType == TElement::DataTypeFormula)
+            formulasRead = true;
+    }
+    if (tableRead)
+        m_dictionary.ArgTable->Reset();
+
+    bool ok = true;
+    QList<TIndex*> formulasBegun;
+    for (const QString& answer : answers) {
+        if (!DecodeReply(answer))
+            ok = false;
+        quint16 index;
+        quint8 sub;
+        QString data;
+        if (TDataTransfer::SplitAnswer(answer, index, sub, data) && sub == 1)
+            if (TIndex* object = m_dictionary.FindIndex(index);
+                object && object->DataType == TElement::DataTypeFormula &&
+                !formulasBegun.contains(object))
+                formulasBegun << object;
+    }
+    // A formula whose reading began but never reached its end (pieces answered without data)
+    // would keep its old text with the code emptied: a decoding error, so nothing is saved.
+    for (TIndex* object : std::as_const(formulasBegun)) {
+        if (!object->Loaded)
+            continue;
+        object->Loaded = false;
+        error(QStringLiteral("Ошибка декодирования формулы"), object);
+        ok = false;
+    }
+
+    if (tableRead && !formulasRead)
+        countReferences(m_dictionary);
+    return ok;
+}
+
+bool TReplyDecoder::decodeFormulaPiece(TIndex& object, quint8 subIndex, const QString& data)
+{
+    if (subIndex == 1) {
+        object.FormulaCode.clear();
+        object.Loaded = true;
+    }
+    // A piece behind the formula's end mark.
+    if (!object.Loaded)
+        return true;
+    TArgTable& table = *m_dictionary.ArgTable;
+    // No more pieces are asked for than a sub-index can count.
+    const int lastPiece = std::min<int>(object.Size, TElement::MaxFormulaPieces);
+    const qsizetype words = data.size() / 4;
+    for (qsizetype k = 0; k < words; ++k) {
+        const QString digits = data.mid(4 * k, 4);
+        if (!NumberText::isHexDigits(digits)) {
+            object.Loaded = false;
+            error(QStringLiteral("Нарушение целостности формулы при передаче"), &object);
+            return false;
+        }
+        const int word = digits.toInt(nullptr, 16);
+        object.FormulaCode.append(word);
+        const bool last = word == Formula::EndOfCode || (subIndex >= lastPiece && k == words - 1);
+        if (!last) {
+            if (word >= Formula::OperandBase) {
+                const int slot = word & 0xFF;
+                table.SetRefCount(slot, table.GetArgument(slot).RefCount + 1);
+            }
+            continue;
+        }
+        if (word >= Formula::OperandBase && word != Formula::EndOfCode) {
+            const int slot = word & 0xFF;
+            table.SetRefCount(slot, table.GetArgument(slot).RefCount + 1);
+        }
+        object.Loaded = false;
+        // At the last piece without an end mark every word was answered: nothing is cut short,
+        // so the words read are the code the device holds and are decoded as they are.
+        QString decoded;
+        const bool ok =
+            Formula::DecodeFormula(object.FormulaCode, table, m_decodeArgument, decoded);
+        if (!ok) {
+            error(QStringLiteral("Ошибка декодирования формулы"), &object);
+            return false;
+        }
+        object.ParameterValue = decoded.trimmed();
+        return true;
+    }
+    return true;
+}
+
+bool TReplyDecoder::DecodeReply(const QString& answer)
+{
+    quint16 index;
+    quint8 sub;
+    QString data;
+    if (!TDataTransfer::SplitAnswer(answer, index, sub, data))
+        return false;
+    TIndex* object = m_dictionary.FindIndex(index);
+    if (!object)
+        return false;
+    const QString decodingError = QStringLiteral("Ошибка декодирования параметра");
+    // The length field announces more data than the answer holds.
+    const int announced = answer.mid(14, 2).toInt(nullptr, 16);
+    if (data.size() != 2 * announced) {
+        error(decodingError, object);
+        return false;
+    }
+
+    if (object->DataType == TElement::DataTypeArgTable) {
+        TArgTable& table = *m_dictionary.ArgTable;
+        const QString slotText = data.isEmpty() ? TArgTable::FreeText() : data.toUpper();
+        if (sub < 1 || sub > table.SlotCount || slotText.size() != 8 ||
+            !NumberText::isHexDigits(slotText)) {
+            error(decodingError, object);
+            return false;
+        }
+        table.SetText(sub - 1, slotText);
+        return true;
+    }
+    if (object->DataType == TElement::DataTypeFormula)
+        return decodeFormulaPiece(*object, sub, data);
+
+    // Sub-entries are found by their sub-index; one that the data sheet lacks is no value.
+    TElement* element = object;
+    if (sub != 0) {
+        element = TDataTransfer::FindSub(*object, sub);
+        if (!element) {
+            error(decodingError, object);
+            return false;
+        }
+    }
+    if (!TDataTransfer::DecodeValue(*element, data)) {
+        error(decodingError, element);
+        return false;
+    }
+    return true;
+}
+
+} // namespace nodiconf

@@ -1,0 +1,120 @@
+#pragma once
+
+// The state that a progress window shows, kept without any window: which operation runs and in
+// which phase, the caption, whether Cancel may be pressed, the bar's position and maximum, the
+// running operation's cancel flag, and what a failed request does (the request runner's error
+// callback). The operation drives it; the window listens to its signals and shows it, and its
+// Cancel button calls Cancel. Batch runs and tests use it without a window.
+//
+// The numbers of operations and phases, and the captions that go with them, are each program's
+// own: the program sets them (SetOperation, SetPhase, SetCaption, SetCancelEnabled); the state
+// only keeps them and tells.
+//
+// A run: Start (the cancel flag clear, the bar at 0, running), Step once per request line,
+// Finish at the end, whichever way it ends (the bar full, not running). Cancel raises the flag
+// of the running operation and disables Cancel for the rest of that run; the operation sees the
+// flag (CancelFlag, read by the request runner and the link) and finishes. TProgressRun ties a
+// run to a scope.
+//
+// The percentage is position × 100 / maximum (integer division); a bar without steps (maximum
+// 0) shows 100.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class TProcessCtrl;
+class QWidget;
+
+class TProgressState : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The run context (not owned; none: the program's) decides the error box and keeps the exit
+    // code.
+    explicit TProgressState(TProcessCtrl* processCtrl = nullptr, QObject* parent = nullptr);
+
+    void SetRunContext(TProcessCtrl* processCtrl) { m_processCtrl = processCtrl; }
+    // The window whose task-bar button a failed request flashes and over which its box shows
+    // (not owned; none: no parent). The window takes itself away again before it is destroyed.
+    void SetPromptWindow(QWidget* window) { m_promptWindow = window; }
+    QWidget* PromptWindow() const { return m_promptWindow; }
+
+    int Operation() const { return m_operation; }
+    int Phase() const { return m_phase; }
+    QString Caption() const { return m_caption; }
+    bool CancelEnabled() const { return m_cancelEnabled; }
+    void SetOperation(int operation);
+    void SetPhase(int phase);
+    void SetCaption(const QString& caption);
+    // Cancel stays disabled for the rest of a run once it has been pressed.
+    void SetCancelEnabled(bool enabled);
+
+    int Position() const { return m_position; }
+    int Maximum() const { return m_maximum; }
+    int Percent() const;
+    // "0%" ... "100%".
+    QString PercentText() const;
+    // A position beyond the new maximum comes back to it.
+    void SetMaximum(int maximum);
+    // The request runner's progress callback: one line done; never past the maximum.
+    void Step();
+    // The bar at its maximum (a decoding phase, the end of a run).
+    void Fill();
+    // The bar back at 0, or at a position (held within 0 and the maximum).
+    void Reset();
+    void SetPosition(int position);
+
+    bool Running() const { return m_running; }
+    void Start();
+    // Does nothing when no run is going.
+    void Finish();
+
+    // The running operation's flag, for the request runner and the link, which only read it.
+    const bool* CancelFlag() const { return &m_cancelled; }
+    bool Cancelled() const { return m_cancelled; }
+    // The Cancel button: raises the flag of the running operation; nothing between runs.
+    void Cancel();
+
+    // The request runner's error callback: unless in a batch run the task-bar button flashes and
+    // the error box shows the link's text; in every run the exit code becomes 4.
+    void ShowTransferError(const QString& text);
+
+signals:
+    void OperationChanged(int operation);
+    void PhaseChanged(int phase);
+    void CaptionChanged(const QString& caption);
+    void CancelEnabledChanged(bool enabled);
+    // The position or the maximum changed; painted at once by the window, since the operation
+    // keeps control until its next wait.
+    void PositionChanged();
+    void Started();
+    void Finished();
+
+private:
+    TProcessCtrl* m_processCtrl;
+    QWidget* m_promptWindow = nullptr;
+    int m_operation = 0;
+    int m_phase = 0;
+    QString m_caption;
+    bool m_cancelEnabled = true;
+    int m_position = 0;
+    int m_maximum = 100;
+    bool m_running = false;
+    bool m_cancelled = false;
+};
+
+// One operation's hold on the progress state: sets the operation and starts the run, and
+// finishes it when the scope ends, on every path out of it.
+class TProgressRun
+{
+public:
+    TProgressRun(TProgressState& state, int operation);
+    ~TProgressRun();
+    TProgressRun(const TProgressRun&) = delete;
+    TProgressRun& operator=(const TProgressRun&) = delete;
+
+private:
+    QPointer<TProgressState> m_state;
+};
