@@ -107,12 +107,14 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     context.Classes = objects.NodesClasses.get();
     context.ResLib = objects.ResLib.get();
     context.Clipboard = objects.CopyPasteBuffer.get();
+    context.DragManager = objects.DragManager.get();
+    context.Plans = objects.PlansList.get();
+    context.Progress = &frmInnerProgress;
     context.AddNode = &frmAddNode;
     context.GroupRename = &frmGroupRename;
     context.Group = &frmGroup;
     context.ChangeAddress = &frmChangeAddress;
-    context.Progress = &frmProgress;
-    context.InnerProgress = &frmInnerProgress;
+    context.DeviceProgress = &frmProgress;
     frmMain.SetStructureWindowFactory([context](TfrmMain* main, unsigned number) {
         return new TfrmStructure(main, number, context);
     });

@@ -79,7 +79,7 @@ void TfrmInnerProgress::Show()
 
 void TfrmInnerProgress::StepIt()
 {
-    m_state.StepIt();
+    m_state.Step();
     showState();
 }
 

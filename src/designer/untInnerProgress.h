@@ -8,8 +8,8 @@
 // While it is shown it is application-modal: the other windows repaint but take no input, so
 // nothing the operation uses can be deleted under it.
 
+#include "DesignerProgressState.h"
 #include "untModelWindows.h"
-#include "untProgressState.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -63,7 +63,7 @@ private:
     void showState() { ShowProgressState(m_state, prbProgress(), lblPercent()); }
 
     std::unique_ptr<Ui::TfrmInnerProgress> ui;
-    TProgressState m_state;
+    TDesignerProgressState m_state;
     int m_operation = 0;
     bool m_closing = false;
 };

@@ -72,14 +72,34 @@ public:
     }
 };
 
+// The views tell the list when a drag of their items begins.
+template <typename View> class DragView : public View
+{
+public:
+    DragView(TNodeListView* owner) : View(owner), m_owner(owner) {}
+
+protected:
+    void startDrag(Qt::DropActions actions) override
+    {
+        if (m_owner->OnStartDrag)
+            m_owner->OnStartDrag();
+        View::startDrag(actions);
+        if (m_owner->OnEndDrag)
+            m_owner->OnEndDrag();
+    }
+
+private:
+    TNodeListView* m_owner;
+};
+
 } // namespace
 
 TNodeListView::TNodeListView(QWidget* parent) : QStackedWidget(parent)
 {
-    m_list = new QListView(this);
+    m_list = new DragView<QListView>(this);
     m_list->setObjectName(QStringLiteral("elvDataList"));
     m_list->setItemDelegate(new TileDelegate(m_list));
-    m_table = new QTreeView(this);
+    m_table = new DragView<QTreeView>(this);
     m_table->setObjectName(QStringLiteral("elvDataTable"));
     m_table->setRootIsDecorated(false);
     m_table->setUniformRowHeights(true);
@@ -92,6 +112,7 @@ TNodeListView::TNodeListView(QWidget* parent) : QStackedWidget(parent)
         v->setEditTriggers(QAbstractItemView::EditKeyPressed);
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         v->setDragEnabled(true);
+        v->viewport()->setAcceptDrops(true);
         addWidget(v);
     }
     SetView(ViewStyle::Icons);
@@ -156,6 +177,9 @@ void TNodeListView::SetView(ViewStyle style)
         break;
     }
     m_list->setMovement(QListView::Static);
+    // A static list turns dragging and drops off; the window's drag and drop wants both.
+    m_list->setDragEnabled(true);
+    m_list->viewport()->setAcceptDrops(true);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setSelectionRectVisible(true);
     setCurrentWidget(CurrentView());

@@ -6,6 +6,8 @@
 
 #include <QStackedWidget>
 
+#include <functional>
+
 class QAbstractItemView;
 class QItemSelectionModel;
 class QListView;
@@ -47,6 +49,11 @@ public:
     void SelectAll();
     // A name is being edited in place.
     bool Editing() const;
+
+    // Called as a drag of the selected items begins, before Qt's drag runs.
+    std::function<void()> OnStartDrag;
+    // Called once that drag has ended, dropped or not.
+    std::function<void()> OnEndDrag;
 
 private:
     QListView* m_list = nullptr;

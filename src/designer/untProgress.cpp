@@ -27,6 +27,10 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     connect(ui->btnSaveLog, &QPushButton::clicked, this, &TfrmProgress::btnSaveLogClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &TfrmProgress::btnCloseClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
+    m_state.SetPromptWindow(this);
+    m_state.SetAlertWindow(parent ? parent->window() : nullptr);
+    connect(&m_state, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
+    connect(&m_state, &TProgressState::PositionChanged, this, &TfrmProgress::showState);
     SetOperation(opReadSystem);
 }
 
@@ -63,7 +67,7 @@ QPushButton* TfrmProgress::btnCancel() const
 
 void TfrmProgress::SetOperation(quint8 operation)
 {
-    Operation = operation;
+    m_state.SetOperation(operation);
     ui->imgImage->setPixmap(operation <= opWriteSelected
                                 ? DesignerImages::DeviceOperationPicture(operation)
                                 : QPixmap());
@@ -71,38 +75,19 @@ void TfrmProgress::SetOperation(quint8 operation)
 
 void TfrmProgress::SetPhase(quint8 phase)
 {
-    Phase = phase;
-    switch (phase) {
-    case 0:
-        setWindowTitle(QStringLiteral("Подготовка данных"));
-        break;
-    case 1:
-        if (Operation == opWriteSystem || Operation == opWriteSelected)
-            setWindowTitle(QStringLiteral("Запись данных"));
-        else if (Operation == opReadSystem || Operation == opReadSelected)
-            setWindowTitle(QStringLiteral("Чтение данных"));
-        break;
-    case 2:
-        m_state.Fill();
-        showState();
+    m_state.SetPhase(phase);
+    if (phase == 2)
         ui->lblPercent->repaint();
-        setWindowTitle(QStringLiteral("Декодирование данных"));
-        break;
-    default:
-        break;
-    }
 }
 
 void TfrmProgress::SetMaximum(int steps)
 {
     m_state.SetMaximum(steps);
-    showState();
 }
 
 void TfrmProgress::StepIt()
 {
-    m_state.StepIt();
-    showState();
+    m_state.Step();
     ui->lblPercent->repaint();
 }
 
@@ -121,8 +106,7 @@ void TfrmProgress::ResetBar()
 
 void TfrmProgress::ShowTransferError(const QString& text)
 {
-    Prompts::instance().alert(parentWidget() ? parentWidget()->window() : this);
-    Prompts::instance().error(this, text);
+    m_state.ShowTransferError(text);
 }
 
 void TfrmProgress::AddLogLine(const QString& text)
@@ -132,7 +116,7 @@ void TfrmProgress::AddLogLine(const QString& text)
 
 void TfrmProgress::BeginRun(bool* cancelFlag)
 {
-    CancelFlag = cancelFlag;
+    m_state.SetOperationCancelFlag(cancelFlag);
     ui->btnClose->setVisible(false);
     ui->btnCancel->setVisible(true);
     ui->btnCancel->setEnabled(true);
@@ -147,7 +131,7 @@ void TfrmProgress::BeginRun(bool* cancelFlag)
 void TfrmProgress::EndRun()
 {
     // The flag belongs to the operation that has just ended; no later Cancel may reach it.
-    CancelFlag = nullptr;
+    m_state.SetOperationCancelFlag(nullptr);
     ui->btnCancel->setVisible(false);
     ui->btnClose->setVisible(true);
     ui->btnClose->setEnabled(true);
@@ -183,8 +167,7 @@ void TfrmProgress::btnCloseClick()
 
 void TfrmProgress::btnCancelClick()
 {
-    if (CancelFlag)
-        *CancelFlag = true;
+    m_state.Cancel();
 }
 
 void TfrmProgress::showEvent(QShowEvent* event)
@@ -198,14 +181,13 @@ void TfrmProgress::FormShow()
 {
     ui->memLog->clear();
     m_state.Reset();
-    showState();
     Tag = 1;
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event)
 {
     // A run still going keeps its window: it is ended by the run, not by the user.
-    if (CancelFlag) {
+    if (CancelFlag()) {
         event->ignore();
         return;
     }
@@ -226,12 +208,11 @@ void TfrmProgress::FormClose()
         return;
     Tag = 0;
     m_state.Fill();
-    showState();
 }
 
 void TfrmProgress::reject()
 {
-    if (!CancelFlag)
+    if (!CancelFlag())
         QDialog::reject();
 }
 

@@ -7,7 +7,7 @@
 //
 // While it is shown it is application-modal: the other windows repaint but take no input.
 
-#include "untProgressState.h"
+#include "DesignerProgressState.h"
 
 #include <QDialog>
 #include <memory>
@@ -29,18 +29,18 @@ class TfrmProgress : public QDialog
 
 public:
     // Operations.
-    static constexpr quint8 opReadSystem = 0;
-    static constexpr quint8 opWriteSystem = 1;
-    static constexpr quint8 opReadSelected = 2;
-    static constexpr quint8 opWriteSelected = 3;
+    static constexpr quint8 opReadSystem = TDesignerProgressState::opReadSystem;
+    static constexpr quint8 opWriteSystem = TDesignerProgressState::opWriteSystem;
+    static constexpr quint8 opReadSelected = TDesignerProgressState::opReadSelected;
+    static constexpr quint8 opWriteSelected = TDesignerProgressState::opWriteSelected;
 
     explicit TfrmProgress(QWidget* parent = nullptr);
     ~TfrmProgress() override;
 
     // Keeps the operation and shows its picture.
     void SetOperation(quint8 operation);
-    // 0 "Подготовка данных"; 1 "Запись данных" or "Чтение данных" by the operation (caption
-    // unchanged for another operation); 2 "Декодирование данных" with the bar full and "100%".
+    // The caption of the phase (TDesignerProgressState::SetPhase); the decoding phase paints the
+    // full bar and "100%" at once.
     void SetPhase(quint8 phase);
     // The number of steps of the bar.
     void SetMaximum(int steps);
@@ -68,10 +68,12 @@ public:
     void btnCloseClick();
     void btnCancelClick();
 
-    quint8 Operation = opReadSystem;
-    quint8 Phase = 0;
+    quint8 Operation() const { return quint8(m_state.Operation()); }
+    quint8 Phase() const { return quint8(m_state.Phase()); }
     // The running operation's cancel flag, or none.
-    bool* CancelFlag = nullptr;
+    bool* CancelFlag() const { return m_state.OperationCancelFlag(); }
+    // What the window shows.
+    TDesignerProgressState& State() { return m_state; }
     // 1 while the program shows the window.
     int Tag = 0;
 
@@ -96,7 +98,7 @@ private:
     void showState();
 
     std::unique_ptr<Ui::TfrmProgress> ui;
-    TProgressState m_state;
+    TDesignerProgressState m_state;
 };
 
 } // namespace nodiplan

@@ -111,6 +111,7 @@ TfrmStructure::TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructu
             pumDataContext->popup(v->viewport()->mapToGlobal(at));
         });
 
+    connectCommands();
     TAddrNode::AddDeletionListener(this);
     FormCreate();
 }
@@ -538,6 +539,7 @@ void TfrmStructure::UpdateNodeCaption(TAddrNode* node)
 
 void TfrmStructure::NodeDestroyed(TAddrNode* node)
 {
+    m_dropPlace.Forget(node);
     if (m_list->RowOf(node) < 0)
         return;
     m_list->ForgetNode(node);

@@ -14,7 +14,9 @@
 #include "untAddrNode.h"
 #include "untListedForm.h"
 #include "untNodeListView.h"
+#include "untStructureTexts.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 
@@ -22,7 +24,9 @@
 #include <memory>
 #include <vector>
 
+class QAbstractItemView;
 class QAction;
+class QMimeData;
 class QActionGroup;
 class QItemSelection;
 class QLabel;
@@ -33,8 +37,11 @@ class QToolButton;
 class QTreeView;
 class SerialCapture;
 class SerialPort;
+class QTimer;
 
 namespace nodiplan {
+
+using StructureLimits::TDropPlace;
 
 namespace Ui {
 class TfrmStructure;
@@ -52,6 +59,10 @@ class TNodesBuffer;
 class TNodesClasses;
 class TResLib;
 class TStructureTreeModel;
+class IInnerProgress;
+class TDragManager;
+class TNodeTypeData;
+class TPlansList;
 
 // The model objects a structure window and the component palette show (not owned; they outlive
 // the windows).
@@ -62,6 +73,12 @@ struct TStructureContext
     TResLib* ResLib = nullptr;
     // The node clipboard; none: always empty.
     TNodesBuffer* Clipboard = nullptr;
+    // The drag manager; none: drags of nodes carry nothing.
+    TDragManager* DragManager = nullptr;
+    // The plans, whose objects go with deleted nodes; none: no plans.
+    TPlansList* Plans = nullptr;
+    // The inner progress window of work on many nodes; none: no progress shown.
+    IInnerProgress* Progress = nullptr;
     // The editing dialogs, made once for the whole run.
     TfrmAddNode* AddNode = nullptr;
     TfrmGroupRename* GroupRename = nullptr;
@@ -69,9 +86,7 @@ struct TStructureContext
     TfrmChangeAddress* ChangeAddress = nullptr;
     // The device progress window of the batch runs and the topology read; none: no device
     // command runs.
-    TfrmProgress* Progress = nullptr;
-    // The progress window of the model's long operations; none: the addressing shows none.
-    IInnerProgress* InnerProgress = nullptr;
+    TfrmProgress* DeviceProgress = nullptr;
 };
 
 class TfrmStructure : public TListedForm, private INodeDeletionListener
@@ -155,6 +170,57 @@ public:
     // pair of the text is no hex number (the nodes before it stay).
     bool CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
                                  quint8& recognised, TAddrNode* parent);
+    // --- editing commands ---
+    // Adds nodes of the type into the target through the add dialog, before the given node
+    // (none: at the end).
+    void AddNodesOfType(const TNodeTypeData& type, TAddrNodeContainer* target, TAddrNode* before);
+    void mnuStructure_RemoveNodeClick();
+    void mnuStructure_RenameNodeClick();
+    void elvDataItemSetCaption(TAddrNode* node, const QString& text);
+    void mnuStructure_GroupClick();
+    void SetZoneOfSelected(quint8 zone);
+    void mnuStructure_ChangeAddressClick();
+    void RenameByPattern(TAddrNode* node, const QString& pattern, int number);
+    // The configurator on a node with this window's port and rate; the node is reloaded after.
+    void mnuStructure_OpenEditorClick();
+    void elvDataItemDblClick(TAddrNode* node);
+    void elvDataKeyAction(int key);
+    void OpenEditorOn(TAddrNode* node);
+    void mnuStructure_LogClick();
+    // The node the journal command reads: the first selected, else the focused container's
+    // owner; none at the network's level.
+    TAddrNode* LogNode() const;
+
+    // --- clipboard and drag and drop ---
+    void mnuStructure_CutClick();
+    void mnuStructure_CopyClick();
+    void mnuStructure_PasteClick();
+    bool PasteInto(TAddrNode* target, TAddrNode* before, TNodesBuffer* buffer);
+    void PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, TAddrNode* before);
+    bool CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* target) const;
+    void elvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
+    // A drag of the selected nodes begins from the item of this node.
+    void elvDataStartDrag(TAddrNode* dragNode);
+    // A drop on the list at the place: a palette type (none for nodes of a list) or the nodes of
+    // the drag manager's set; `at` (global) is where the drop menu opens.
+    void elvDataDragDrop(const TDropPlace& place, const TNodeTypeData* paletteType,
+                         bool fromNodeList, const QPoint& at);
+    void pumDragDrop_CopyClick();
+    void pumDragDrop_MoveClick();
+    void DropOnList(const TDropPlace& place);
+    const TDropPlace& DropPlace() const { return m_dropPlace; }
+    // The tree side: a drag over the tree node at the index (invalid: none); true when the drop
+    // would be taken (palette types only).
+    bool vtvStructureDragOver(const QModelIndex& index, bool palette);
+    void tmrHoverTimer();
+    void vtvStructureDragDrop(const QModelIndex& index, const TNodeTypeData* paletteType);
+    QTimer* HoverTimer() const { return tmrHover; }
+    QMenu* DragDropMenu() const { return pumDragDrop; }
+    // A drag is in progress (a real one, or set by tests of the drag logic).
+    bool Dragging = false;
+
+    // The drop place of a point in a list view's viewport.
+    TDropPlace DropPlaceAt(QAbstractItemView* view, const QPoint& point) const;
 
 signals:
     // In-place editing of a name ended with this text; the rename command applies it.
@@ -179,6 +245,14 @@ private:
     bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write);
     bool readTopologyLevel(class TDataTransfer& transfer, class TMsgHandler& handler, quint16 index,
                            int count, int length, bool bus, QString& text);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void connectCommands();
+    void message(const QString& text);
+    const TNodeTypeData* paletteType(const QMimeData* data) const;
+    void releasePalette();
+    void stepProgress();
+    void beginProgress(int operation, int steps);
+    void endProgress();
 
 protected:
     // Not while a device command of this window runs.
@@ -209,6 +283,11 @@ private:
     // A device command is running in this window.
     bool m_deviceRun = false;
     bool m_cancelled = false;
+    QMenu* pumDragDrop = nullptr;
+    QTimer* tmrHover = nullptr;
+    TDropPlace m_dropPlace;
+    // The tree node last found under a drag over the tree.
+    QPersistentModelIndex m_hoverIndex;
 };
 
 } // namespace nodiplan

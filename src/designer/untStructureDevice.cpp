@@ -89,7 +89,7 @@ bool TfrmStructure::WriteSelected()
 
 bool TfrmStructure::runBatch(quint8 operation, const std::vector<TAddrNode*>& nodes)
 {
-    TfrmProgress* progress = m_context.Progress;
+    TfrmProgress* progress = m_context.DeviceProgress;
     if (!progress || m_deviceRun)
         return false;
     // The progress window is application-modal: from here until the user closes it no other
@@ -130,7 +130,7 @@ bool TfrmStructure::WriteNodesToDevices(const std::vector<TAddrNode*>& nodes)
 
 bool TfrmStructure::nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write)
 {
-    TfrmProgress* progress = m_context.Progress;
+    TfrmProgress* progress = m_context.DeviceProgress;
     bool success = true;
     const QString port = PortName();
     const auto pump = [] { QCoreApplication::processEvents(); };
@@ -263,7 +263,7 @@ void TfrmStructure::mnuStructure_AddressingClick()
     }
     if (!Prompts::instance().confirm(this, windowTitle(), question))
         return;
-    IInnerProgress* progress = m_context.InnerProgress;
+    IInnerProgress* progress = m_context.Progress;
     if (progress) {
         progress->SetOperation(TInnerOperation::AddressNodes);
         progress->SetMaximum(int(loops.size()));
@@ -383,7 +383,7 @@ bool TfrmStructure::CreateNodesFromTopology(const QString& text, int level, quin
 
 bool TfrmStructure::ReadTopology(TAddrNode* controller)
 {
-    TfrmProgress* progress = m_context.Progress;
+    TfrmProgress* progress = m_context.DeviceProgress;
     if (!progress || m_deviceRun)
         return false;
     bool ok = true;

@@ -8,6 +8,7 @@
 #include "untStructureTexts.h"
 
 #include <QImage>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -283,6 +284,15 @@ Qt::ItemFlags TNodeListModel::flags(const QModelIndex& index) const
             f |= Qt::ItemIsEditable;
     }
     return f;
+}
+
+QMimeData* TNodeListModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (indexes.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(MimeType(), QByteArray::number(int(indexes.size())));
+    return data;
 }
 
 bool TNodeListModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -105,6 +105,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A drag of list items carries this format only: the nodes themselves travel in the drag
+    // manager's set.
+    static QString MimeType() { return QStringLiteral("application/x-nodiplan-nodes"); }
+    QStringList mimeTypes() const override { return {MimeType()}; }
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
     // In-place editing hands the typed text on; the name itself is changed by the window's
     // rename command.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;

@@ -59,6 +59,52 @@ QString InfoText(int selected, const TAddrNode* node)
     return text + QStringLiteral("</b>");
 }
 
+QString PatternName(const TAddrNode& node, const QString& pattern, int number)
+{
+    QString name;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= pattern.size()) {
+            name += c;
+            continue;
+        }
+        switch (pattern.at(++i).unicode()) {
+        case '\\':
+            name += QLatin1Char('\\');
+            break;
+        case 'a':
+            name += QString::number(node.Address());
+            break;
+        case 'b': {
+            const QString kind = node.ClassName();
+            if ((kind == QLatin1String("TDetector") || kind == QLatin1String("TIOUnit")) &&
+                node.Parent())
+                name += QString::number(node.Parent()->Address());
+            else if (kind == QLatin1String("TBusUnit"))
+                name += QString::number(node.Address());
+            else
+                name += QLatin1Char('0');
+            break;
+        }
+        case 'c':
+            name += QString::number(number);
+            break;
+        case 'i':
+            name += node.Name();
+            break;
+        case 't':
+            name += node.TypeIdentifier();
+            break;
+        case 'z':
+            name += node.ZonesText();
+            break;
+        default:
+            break;
+        }
+    }
+    return name.left(MaxNameLength);
+}
+
 } // namespace StructureTexts
 
 namespace StructureLimits {
@@ -108,6 +154,60 @@ std::vector<TPlannedNode> PlanAdditions(int count, const QStringList& addresses,
              (stem + QLatin1Char(' ') + address).left(StructureTexts::MaxNameLength)});
     }
     return planned;
+}
+
+bool QuantitiesAllow(const TNodesClasses& classes, const std::vector<TAddrNode*>& nodes,
+                     const TAddrNodeContainer& target)
+{
+    for (int c = 0; c < classes.Count(); ++c) {
+        const TNodeClassTypes* types = classes.ClassTypes(c);
+        if (!types)
+            continue;
+        for (int t = 0; t < types->Count(); ++t) {
+            const TNodeTypeData* type = types->Item(t);
+            int ofClass = 0;
+            int ofType = 0;
+            for (const TAddrNode* node : nodes) {
+                if (!node || node->ClassName().compare(type->NodeClass, Qt::CaseInsensitive) != 0)
+                    continue;
+                ++ofClass;
+                if (node->TypeNumber() == type->Number)
+                    ++ofType;
+            }
+            const int typeRoom =
+                int(type->MaxObjects) - target.CountOfType(type->Number, type->NodeClass) - ofType;
+            const int classRoom =
+                int(type->ClassMaxObjects) - target.CountOfClass(type->NodeClass) - ofClass;
+            if (std::min(typeRoom, classRoom) < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TDropPlace::Forget(const TAddrNode* node)
+{
+    if (Target == node)
+        Target = nullptr;
+    if (InsertMark == node) {
+        InsertMark = nullptr;
+        Position = 0;
+    }
+    Items.erase(std::remove(Items.begin(), Items.end(), node), Items.end());
+}
+
+TAddrNode* DropInsertBefore(const TDropPlace& place)
+{
+    if (!place.InsertMark)
+        return nullptr;
+    if (place.Position == TDropPlace::Before)
+        return place.InsertMark;
+    if (place.Position != TDropPlace::After)
+        return nullptr;
+    const auto it = std::find(place.Items.begin(), place.Items.end(), place.InsertMark);
+    if (it == place.Items.end() || it + 1 == place.Items.end())
+        return nullptr;
+    return *(it + 1);
 }
 
 } // namespace StructureLimits

@@ -16,6 +16,7 @@ namespace nodiplan {
 class TAddrNode;
 class TAddrNodeContainer;
 class TNodeTypeData;
+class TNodesClasses;
 
 namespace StructureTexts {
 
@@ -32,6 +33,12 @@ QString HintText(const TAddrNode& node);
 // The information panel's rich text for n selected nodes, `node` being the one selected when n
 // is 1. Every text of the model is escaped, so a name or type identifier is shown as it is.
 QString InfoText(int selected, const TAddrNode* node);
+// The name the group-rename pattern gives the node with the running number: "\\" a backslash,
+// "\a" the address, "\b" the bus unit's address (a detector's or input/output unit's parent's,
+// a bus unit's own, "0" for others; the node's own class decides), "\c" the number, "\i" the
+// present name, "\t" the type identifier, "\z" the zones text; any other escape vanishes with
+// its letter, a backslash at the end stays. Cut to the longest name a node keeps.
+QString PatternName(const TAddrNode& node, const QString& pattern, int number);
 
 } // namespace StructureTexts
 
@@ -61,6 +68,29 @@ struct TPlannedNode
 // cut to the longest name a node keeps.
 std::vector<TPlannedNode> PlanAdditions(int count, const QStringList& addresses, int chosen,
                                         const QString& stem);
+// True when the catalogue's limits allow the nodes in the target besides its children: for every
+// type of every class, neither the type's MaxObjects nor its class's is exceeded by the
+// target's children and the nodes of that class (and type number) together.
+bool QuantitiesAllow(const TNodesClasses& classes, const std::vector<TAddrNode*>& nodes,
+                     const TAddrNodeContainer& target);
+
+// Where a drop on the node list lands: the node dropped onto (none between items), the node
+// next to the insert mark with the mark's side (1 before it, 2 after it), and the nodes of the
+// list in order. Nodes, not view items: a list refilled meanwhile cannot leave it dangling, and
+// a node destroyed meanwhile is taken out (Forget).
+struct TDropPlace
+{
+    static constexpr int Before = 1;
+    static constexpr int After = 2;
+    TAddrNode* Target = nullptr;
+    TAddrNode* InsertMark = nullptr;
+    int Position = 0;
+    std::vector<TAddrNode*> Items;
+    void Forget(const TAddrNode* node);
+};
+// The node a drop between items inserts before: the mark's node (before it), the node after the
+// mark's (after it; none after the last), none without a mark or for another position.
+TAddrNode* DropInsertBefore(const TDropPlace& place);
 
 } // namespace StructureLimits
 

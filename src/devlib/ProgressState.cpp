@@ -36,7 +36,8 @@ void TProgressState::SetCancelEnabled(bool enabled)
 
 int TProgressState::Percent() const
 {
-    return m_maximum > 0 ? m_position * 100 / m_maximum : 100;
+    // Wide enough for any count of steps.
+    return m_maximum > 0 ? int(qint64(m_position) * 100 / m_maximum) : EmptyPercent();
 }
 
 QString TProgressState::PercentText() const
@@ -53,24 +54,28 @@ void TProgressState::SetMaximum(int maximum)
 
 void TProgressState::Step()
 {
+    m_barMoved = true;
     m_position = std::min(m_position + 1, m_maximum);
     emit PositionChanged();
 }
 
 void TProgressState::Fill()
 {
+    m_barMoved = true;
     m_position = m_maximum;
     emit PositionChanged();
 }
 
 void TProgressState::Reset()
 {
+    m_barMoved = false;
     m_position = 0;
     emit PositionChanged();
 }
 
 void TProgressState::SetPosition(int position)
 {
+    m_barMoved = true;
     m_position = std::clamp(position, 0, m_maximum);
     emit PositionChanged();
 }
@@ -80,6 +85,7 @@ void TProgressState::Start()
     m_cancelled = false;
     m_running = true;
     m_position = 0;
+    m_barMoved = false;
     emit PositionChanged();
     emit Started();
 }
@@ -90,6 +96,7 @@ void TProgressState::Finish()
         return;
     m_running = false;
     m_position = m_maximum;
+    m_barMoved = true;
     emit PositionChanged();
     emit Finished();
 }
@@ -108,7 +115,7 @@ void TProgressState::ShowTransferError(const QString& text)
 {
     TProcessCtrl* ctrl = TProcessCtrl::Of(m_processCtrl);
     if (!TProcessCtrl::IsBatchRun(ctrl)) {
-        Prompts::instance().alert(m_promptWindow);
+        Prompts::instance().alert(m_alertWindow ? m_alertWindow : m_promptWindow);
         Prompts::instance().error(m_promptWindow, text);
     }
     TProcessCtrl::SetExitCode(ctrl, 4);

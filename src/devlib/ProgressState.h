@@ -16,8 +16,12 @@
 // flag (CancelFlag, read by the request runner and the link) and finishes. TProgressRun ties a
 // run to a scope.
 //
-// The percentage is position × 100 / maximum (integer division); a bar without steps (maximum
-// 0) shows 100.
+// The percentage is position × 100 / maximum (integer division). What a bar without steps
+// (maximum 0) shows is the program's rule (EmptyPercent): 100 unless the program's state says
+// otherwise.
+//
+// An operation may bring a cancel flag of its own (SetOperationCancelFlag, not owned); what Start
+// and Cancel do with it is the program's rule, the state only keeps it.
 
 #include <QObject>
 #include <QPointer>
@@ -40,6 +44,8 @@ public:
     // (not owned; none: no parent). The window takes itself away again before it is destroyed.
     void SetPromptWindow(QWidget* window) { m_promptWindow = window; }
     QWidget* PromptWindow() const { return m_promptWindow; }
+    // The window whose task-bar button flashes instead (not owned; none: the prompt window).
+    void SetAlertWindow(QWidget* window) { m_alertWindow = window; }
 
     int Operation() const { return m_operation; }
     int Phase() const { return m_phase; }
@@ -77,6 +83,10 @@ public:
     // The Cancel button: raises the flag of the running operation; nothing between runs.
     void Cancel();
 
+    // The flag the running operation brought (none: it brought none).
+    bool* OperationCancelFlag() const { return m_operationCancelFlag; }
+    void SetOperationCancelFlag(bool* flag) { m_operationCancelFlag = flag; }
+
     // The request runner's error callback: unless in a batch run the task-bar button flashes and
     // the error box shows the link's text; in every run the exit code becomes 4.
     void ShowTransferError(const QString& text);
@@ -92,9 +102,16 @@ signals:
     void Started();
     void Finished();
 
+protected:
+    // The percentage of a bar without steps; BarMoved says whether it has been stepped, set or
+    // filled since it was last emptied (Reset, Start).
+    virtual int EmptyPercent() const { return 100; }
+    bool BarMoved() const { return m_barMoved; }
+
 private:
     TProcessCtrl* m_processCtrl;
     QWidget* m_promptWindow = nullptr;
+    QWidget* m_alertWindow = nullptr;
     int m_operation = 0;
     int m_phase = 0;
     QString m_caption;
@@ -103,6 +120,8 @@ private:
     int m_maximum = 100;
     bool m_running = false;
     bool m_cancelled = false;
+    bool m_barMoved = false;
+    bool* m_operationCancelFlag = nullptr;
 };
 
 // One operation's hold on the progress state: sets the operation and starts the run, and

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "MessageKinds.h"
 #include "TMultiGrid.h"
 #include <QAbstractItemView>
 
@@ -34,7 +35,7 @@ public:
 //
 // The configurator's journal has four columns (time, kind, message, object) and centres its
 // cells; the journal reader's has no object column and left-aligns them.
-class TMsgsList
+class TMsgsList : public TMessageKinds
 {
 public:
     enum class Columns
@@ -42,12 +43,6 @@ public:
         WithObject,    // time, kind, message, object
         WithoutObject, // time, kind, message
     };
-
-    // Message kinds as the callers use them.
-    static constexpr int mkInformation = 0;
-    static constexpr int mkWarning = 1;
-    static constexpr int mkError = 2;
-    static constexpr int mkConfirmation = 4;
 
     // Writes the header texts of the grid (not owned; it must outlive the journal).
     explicit TMsgsList(TMultiGrid* grid, Columns columns = Columns::WithObject);

@@ -46,8 +46,8 @@ void TJournalProgressState::Start()
 {
     if (Running())
         return;
-    if (m_cancelFlag)
-        *m_cancelFlag = false;
+    if (bool* flag = CancelFlag())
+        *flag = false;
     TProgressState::Start();
 }
 
@@ -56,15 +56,16 @@ void TJournalProgressState::Finish()
     if (!Running())
         return;
     // The flag belongs to the operation that ends here; the next one brings its own.
-    m_cancelFlag = nullptr;
+    SetCancelFlag(nullptr);
     TProgressState::Finish();
 }
 
 void TJournalProgressState::Cancel()
 {
-    if (!m_cancelFlag || !CancelEnabled() || !Running())
+    bool* flag = CancelFlag();
+    if (!flag || !CancelEnabled() || !Running())
         return;
-    *m_cancelFlag = true;
+    *flag = true;
     Finish();
 }
 

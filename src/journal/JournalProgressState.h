@@ -49,8 +49,8 @@ public:
     void SetOperation(int operation);
 
     // The running operation's flag (none between operations).
-    bool* CancelFlag() const { return m_cancelFlag; }
-    void SetCancelFlag(bool* flag) { m_cancelFlag = flag; }
+    bool* CancelFlag() const { return OperationCancelFlag(); }
+    void SetCancelFlag(bool* flag) { SetOperationCancelFlag(flag); }
     // What a caller does before showing the window: the operation, the bar's maximum and the
     // operation's own cancel flag, then Start.
     void Begin(int operation, int maximum, bool* cancelFlag);
@@ -68,7 +68,6 @@ public:
 
 private:
     Picture m_picture = Picture::None;
-    bool* m_cancelFlag = nullptr;
 };
 
 } // namespace nodilog

@@ -1,6 +1,7 @@
 #include "ReadLogs.h"
 
 #include "JournalProgressState.h"
+#include "MessageKinds.h"
 #include "untConnection.h"
 #include "untDataTransfer.h"
 #include "untLogReader.h"
@@ -8,13 +9,6 @@
 #include <algorithm>
 
 namespace nodilog {
-
-namespace {
-// The message journal's kinds.
-constexpr int kMkWarning = 1;
-constexpr int kMkError = 2;
-constexpr int kMkConfirmation = 4;
-} // namespace
 
 const QString& TReadLogs::FireHeaderError()
 {
@@ -60,7 +54,7 @@ const QString& TReadLogs::NoReader()
 bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogsView& view)
 {
     if (!reader) {
-        view.AddMessage(kMkError, NoReader());
+        view.AddMessage(TMessageKinds::mkError, NoReader());
         return false;
     }
     transfer.Connection()->SetTraceLines(view.TraceLines());
@@ -73,7 +67,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     const auto cancelled = [&] {
         if (!cancel)
             return false;
-        view.AddMessage(kMkWarning, Cancelled());
+        view.AddMessage(TMessageKinds::mkWarning, Cancelled());
         view.CloseProgress();
         return true;
     };
@@ -91,7 +85,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     const bool fireHeaderOk = reader->ReadFireHeader(firePointer, fireNewest, &cancel);
     if (!fireHeaderOk) {
         failed = true;
-        view.AddMessage(kMkError, FireHeaderError());
+        view.AddMessage(TMessageKinds::mkError, FireHeaderError());
         if (firePointer == 0) {
             view.CloseProgress();
             return false;
@@ -103,7 +97,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     const bool mainHeaderOk = reader->ReadMainHeader(mainPointer, mainNewest, &cancel);
     if (!mainHeaderOk) {
         failed = true;
-        view.AddMessage(kMkError, MainHeaderError());
+        view.AddMessage(TMessageKinds::mkError, MainHeaderError());
         if (mainPointer == 0) {
             view.CloseProgress();
             return false;
@@ -118,7 +112,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
         view.AskCount(std::min(reader->FireCapacity(), reader->MainCapacity()), fireNewest,
                       FireLastRead, mainNewest, MainLastRead);
     if (!count) {
-        view.AddMessage(kMkWarning, Cancelled());
+        view.AddMessage(TMessageKinds::mkWarning, Cancelled());
         return true;
     }
 
@@ -129,14 +123,14 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     const bool fireLogOk = reader->ReadFireLog(&m_fire, firePointer, &cancel, *count);
     if (!fireLogOk) {
         failed = true;
-        view.AddMessage(kMkError, FireLogError());
+        view.AddMessage(TMessageKinds::mkError, FireLogError());
     }
     if (cancelled())
         return true;
     const bool mainLogOk = reader->ReadMainLog(&m_main, mainPointer, &cancel, *count);
     if (!mainLogOk) {
         failed = true;
-        view.AddMessage(kMkError, MainLogError());
+        view.AddMessage(TMessageKinds::mkError, MainLogError());
     }
     if (cancelled())
         return true;
@@ -161,7 +155,7 @@ bool TReadLogs::Run(TCustomLogReader* reader, TDataTransfer& transfer, TReadLogs
     if (cancelled())
         return true;
 
-    view.AddMessage(failed ? kMkWarning : kMkConfirmation,
+    view.AddMessage(failed ? TMessageKinds::mkWarning : TMessageKinds::mkConfirmation,
                     failed ? SucceededWithErrors() : Succeeded());
     view.CloseProgress();
     return true;

@@ -2,8 +2,20 @@
 
 namespace nodiplan {
 
-TDragManager::TDragManager() : m_buffer(std::make_unique<TNodesBuffer>()) {}
+TDragManager::TDragManager() : m_buffer(std::make_unique<TNodesBuffer>())
+{
+    TAddrNode::AddDeletionListener(this);
+}
 
-TDragManager::~TDragManager() = default;
+TDragManager::~TDragManager()
+{
+    TAddrNode::RemoveDeletionListener(this);
+}
+
+void TDragManager::NodeDestroyed(TAddrNode* node)
+{
+    if (DragNode == node)
+        DragNode = nullptr;
+}
 
 } // namespace nodiplan

@@ -12,7 +12,7 @@
 
 namespace nodiplan {
 
-class TDragManager
+class TDragManager : private INodeDeletionListener
 {
 public:
     // No keys held, the left button, an empty set.
@@ -28,8 +28,13 @@ public:
     Qt::KeyboardModifiers Shift = Qt::NoModifier;
     // The button of the last mouse press.
     Qt::MouseButton Button = Qt::LeftButton;
+    // The node of the list item the drag was started from; none once it was destroyed.
+    TAddrNode* DragNode = nullptr;
 
 private:
+    void NodeDestroyed(TAddrNode* node) override;
+    void ContainerDestroyed(TAddrNodeContainer*) override {}
+
     std::unique_ptr<TNodesBuffer> m_buffer;
 };
 

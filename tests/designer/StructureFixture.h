@@ -66,13 +66,15 @@ protected:
         context.Classes = objects->NodesClasses.get();
         context.ResLib = objects->ResLib.get();
         context.Clipboard = objects->CopyPasteBuffer.get();
+        context.DragManager = objects->DragManager.get();
+        context.Plans = objects->PlansList.get();
+        context.Progress = progress.get();
         context.AddNode = addNode.get();
         context.GroupRename = groupRename.get();
         context.Group = group.get();
         context.ChangeAddress = changeAddress.get();
         deviceProgress = std::make_unique<TfrmProgress>(main.get());
-        context.Progress = deviceProgress.get();
-        context.InnerProgress = progress.get();
+        context.DeviceProgress = deviceProgress.get();
         main->SetStructureWindowFactory(
             [this](TfrmMain* m, unsigned n) { return new TfrmStructure(m, n, context); });
         main->SetComponentsBoxFactory([this](TfrmMain* m, unsigned) {

@@ -131,7 +131,7 @@ TEST(TfrmProgress, CancelReachesOnlyTheRunningOperation)
 
     cancelled = false;
     w.EndRun();
-    EXPECT_EQ(w.CancelFlag, nullptr);
+    EXPECT_EQ(w.CancelFlag(), nullptr);
     w.btnCancelClick();
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(w.btnClose()->isVisible());

@@ -21,3 +21,40 @@ TEST(PlanAdditions, AddressesGoRoundTheListAndNamesAreCutTo32)
     const QString stem(30, QLatin1Char('x'));
     EXPECT_EQ(PlanAdditions(1, {"255"}, 0, stem).front().Name, stem + " 2");
 }
+
+TEST(DropInsertBefore, TheMarksSideDecides)
+{
+    using StructureLimits::DropInsertBefore;
+    using StructureLimits::TDropPlace;
+    // Stand-ins for three listed nodes: only their identity matters here.
+    auto* a = reinterpret_cast<TAddrNode*>(0x10);
+    auto* b = reinterpret_cast<TAddrNode*>(0x20);
+    auto* c = reinterpret_cast<TAddrNode*>(0x30);
+    struct Case
+    {
+        TAddrNode* mark;
+        int position;
+        TAddrNode* before;
+    };
+    const Case cases[] = {
+        {nullptr, 1, nullptr}, {a, 1, a},       {a, 2, b},
+        {c, 2, nullptr},       {b, 0, nullptr}, {b, 3, nullptr},
+    };
+    for (const Case& k : cases) {
+        TDropPlace place;
+        place.Items = {a, b, c};
+        place.InsertMark = k.mark;
+        place.Position = k.position;
+        EXPECT_EQ(DropInsertBefore(place), k.before) << k.position;
+    }
+    // The place lets go of a node that is gone.
+    TDropPlace place;
+    place.Items = {a, b, c};
+    place.Target = b;
+    place.InsertMark = b;
+    place.Position = 2;
+    place.Forget(b);
+    EXPECT_EQ(place.Target, nullptr);
+    EXPECT_EQ(DropInsertBefore(place), nullptr);
+    EXPECT_EQ(place.Items, (std::vector<TAddrNode*>{a, c}));
+}

@@ -68,3 +68,14 @@ TEST(TProgressState, CancelRaisesTheFlagOfTheRunningOperationOnly)
     }
     EXPECT_FALSE(state.Running()) << "the run ends with its scope";
 }
+
+TEST(TProgressState, AnEmptyBarIsFullEvenWhenResetAndLargeCountsDoNotOverflow)
+{
+    TProgressState state;
+    state.SetMaximum(0);
+    state.Reset();
+    EXPECT_EQ(state.PercentText(), QStringLiteral("100%"));
+    state.SetMaximum(100000000);
+    state.SetPosition(99999999);
+    EXPECT_EQ(state.PercentText(), QStringLiteral("99%"));
+}

@@ -1,5 +1,5 @@
+#include "DesignerProgressState.h"
 #include "TestSupport.h"
-#include "untProgressState.h"
 
 using namespace nodiplan;
 
@@ -12,7 +12,7 @@ struct StepCase
     QStringList percents; // after each step
 };
 
-TEST(TProgressState, StepsShowTruncatedPercentages)
+TEST(TDesignerProgressState, StepsShowTruncatedPercentages)
 {
     const StepCase cases[] = {
         {3, 3, {"33%", "66%", "100%"}},
@@ -24,22 +24,22 @@ TEST(TProgressState, StepsShowTruncatedPercentages)
         {-5, 1, {"100%"}},
     };
     for (const StepCase& c : cases) {
-        TProgressState s;
+        TDesignerProgressState s;
         s.SetMaximum(c.maximum);
         s.Reset();
         EXPECT_EQ(s.PercentText(), "0%") << c.maximum;
         QStringList shown;
         for (int i = 0; i < c.steps; ++i) {
-            s.StepIt();
+            s.Step();
             shown << s.PercentText();
         }
         EXPECT_EQ(shown, c.percents) << c.maximum;
     }
 }
 
-TEST(TProgressState, PositionIsKeptInRangeAndResetEmptiesTheBar)
+TEST(TDesignerProgressState, PositionIsKeptInRangeAndResetEmptiesTheBar)
 {
-    TProgressState s;
+    TDesignerProgressState s;
     s.SetMaximum(8);
     s.SetPosition(3);
     EXPECT_EQ(s.PercentText(), "37%");
@@ -59,6 +59,24 @@ TEST(TProgressState, PositionIsKeptInRangeAndResetEmptiesTheBar)
     s.SetMaximum(100000000);
     s.SetPosition(99999999);
     EXPECT_EQ(s.PercentText(), "99%");
+}
+
+} // namespace
+
+namespace {
+
+TEST(TDesignerProgressState, CancelRaisesOnlyTheFlagTheRunningOperationBrought)
+{
+    TDesignerProgressState s;
+    s.Cancel(); // none brought: nothing to raise
+    bool cancelled = false;
+    s.SetOperationCancelFlag(&cancelled);
+    s.Cancel();
+    EXPECT_TRUE(cancelled);
+    cancelled = false;
+    s.SetOperationCancelFlag(nullptr);
+    s.Cancel();
+    EXPECT_FALSE(cancelled);
 }
 
 } // namespace
