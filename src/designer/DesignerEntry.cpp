@@ -117,6 +117,7 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     context.GroupRename = &frmGroupRename;
     context.Group = &frmGroup;
     context.ChangeAddress = &frmChangeAddress;
+    context.DeviceProgress = &frmProgress;
     frmMain.SetStructureWindowFactory([context](TfrmMain* main, unsigned number) {
         return new TfrmStructure(main, number, context);
     });

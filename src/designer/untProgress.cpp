@@ -91,6 +91,19 @@ void TfrmProgress::StepIt()
     ui->lblPercent->repaint();
 }
 
+void TfrmProgress::FillBar()
+{
+    m_state.Fill();
+    showState();
+    ui->lblPercent->repaint();
+}
+
+void TfrmProgress::ResetBar()
+{
+    m_state.Reset();
+    showState();
+}
+
 void TfrmProgress::ShowTransferError(const QString& text)
 {
     m_state.ShowTransferError(text);

@@ -46,6 +46,10 @@ public:
     void SetMaximum(int steps);
     // One step of the bar, the percentage painted at once; the progress callback of a run.
     void StepIt();
+    // The bar at its maximum and "100%", the caption unchanged.
+    void FillBar();
+    // The bar at its minimum and "0%".
+    void ResetBar();
     // The error callback of a run: flashes the task-bar button and shows the text in the error
     // box.
     void ShowTransferError(const QString& text);

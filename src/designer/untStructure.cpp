@@ -93,6 +93,7 @@ TfrmStructure::TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructu
 
     buildCommands();
     buildPortBar();
+    connectDeviceCommands();
 
     connect(ui->vtvStructure->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { vtvStructureFocusChanged(); });
@@ -224,8 +225,8 @@ void TfrmStructure::buildCommands()
                QStringLiteral("Эмуляция адресации"), false);
     addCommand(service, "mnuStructure_ReadSimpleTopology",
                QStringLiteral("Чтение упрощенной &топологии"), QKeySequence(Qt::Key_F8),
-               ReadTopology, "tlbReadSimpleTopology", QStringLiteral("Чтение упрощенной топологии"),
-               false);
+               DesignerImages::ReadTopology, "tlbReadSimpleTopology",
+               QStringLiteral("Чтение упрощенной топологии"), false);
     service->addSeparator();
     addCommand(service, "mnuStructure_Report", QStringLiteral("Создание &отчета АСПС..."),
                key("Ctrl+R"), Report, "tlbReport", QStringLiteral("Создание отчета АСПС..."),
@@ -237,16 +238,16 @@ void TfrmStructure::buildCommands()
     QMenu* link = mnuStructure->addMenu(QStringLiteral("Свя&зь"));
     link->setObjectName(QStringLiteral("mnuStructure_Link"));
     addCommand(link, "mnuStructure_ReadSelected", QStringLiteral("Пр&очитать выделенное"),
-               key("Shift+F5"), ReadSelected, "tlbReadSelected",
+               key("Shift+F5"), DesignerImages::ReadSelected, "tlbReadSelected",
                QStringLiteral("Прочитать выделенное"), false);
     addCommand(link, "mnuStructure_ReadSystem", QStringLiteral("Про&читать АСПС"),
-               QKeySequence(Qt::Key_F5), ReadSystem, "tlbReadSystem",
+               QKeySequence(Qt::Key_F5), DesignerImages::ReadSystem, "tlbReadSystem",
                QStringLiteral("Прочитать АСПС"), false);
     addCommand(link, "mnuStructure_WriteSelected", QStringLiteral("З&аписать выделенное"),
-               key("Shift+F9"), WriteSelected, "tlbWriteSelected",
+               key("Shift+F9"), DesignerImages::WriteSelected, "tlbWriteSelected",
                QStringLiteral("Записать выделенное"), false);
     addCommand(link, "mnuStructure_WriteSystem", QStringLiteral("&Записать АСПС"),
-               QKeySequence(Qt::Key_F9), WriteSystem, "tlbWriteSystem",
+               QKeySequence(Qt::Key_F9), DesignerImages::WriteSystem, "tlbWriteSystem",
                QStringLiteral("Записать АСПС"), false);
     link->addSeparator();
     mnuStructure_SelectPort = link->addMenu(QStringLiteral("&Порт"));

@@ -51,6 +51,8 @@ class TfrmAddNode;
 class TfrmChangeAddress;
 class TfrmGroup;
 class TfrmGroupRename;
+class TfrmProgress;
+class IInnerProgress;
 class TNetwork;
 class TNodeListModel;
 class TNodesBuffer;
@@ -82,6 +84,9 @@ struct TStructureContext
     TfrmGroupRename* GroupRename = nullptr;
     TfrmGroup* Group = nullptr;
     TfrmChangeAddress* ChangeAddress = nullptr;
+    // The device progress window of the batch runs and the topology read; none: no device
+    // command runs.
+    TfrmProgress* DeviceProgress = nullptr;
 };
 
 class TfrmStructure : public TListedForm, private INodeDeletionListener
@@ -140,6 +145,31 @@ public:
     void BaudrateItemClick(QAction* item);
     void pumBaudratePopup();
 
+    // The device commands: read or write the current controller's branch or the selected nodes
+    // through the configurator's batch mode, one node after the other.
+    void mnuStructure_ReadSystemClick() { ReadSystem(); }
+    void mnuStructure_WriteSystemClick() { WriteSystem(); }
+    void mnuStructure_ReadSelectedClick() { ReadSelected(); }
+    void mnuStructure_WriteSelectedClick() { WriteSelected(); }
+    bool ReadSystem();
+    bool WriteSystem();
+    bool ReadSelected();
+    bool WriteSelected();
+    // One run over the nodes; true when every node went through without a reported error.
+    bool ReadNodesFromDevices(const std::vector<TAddrNode*>& nodes);
+    bool WriteNodesToDevices(const std::vector<TAddrNode*>& nodes);
+    // Gives the devices of the loops chosen by the focus and the selection their addresses,
+    // after the user's yes.
+    void mnuStructure_AddressingClick();
+    // Reads which bus units a controller without children has, and which devices each of them
+    // carries, and builds the nodes found.
+    void mnuStructure_ReadSimpleTopologyClick();
+    bool ReadTopology(TAddrNode* controller);
+    // Makes the nodes of one topology text (level 2 or 3) under the parent; a code that no
+    // catalogue type of the level can make at its address counts as unrecognised. False when a
+    // pair of the text is no hex number (the nodes before it stay).
+    bool CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
+                                 quint8& recognised, TAddrNode* parent);
     // --- editing commands ---
     // Adds nodes of the type into the target through the add dialog, before the given node
     // (none: at the end).
@@ -210,6 +240,11 @@ private:
     void setContextEnabled(const char* name, bool on);
     void fillPortMenus();
     void queueSelectionRefresh();
+    void connectDeviceCommands();
+    bool runBatch(quint8 operation, const std::vector<TAddrNode*>& nodes);
+    bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write);
+    bool readTopologyLevel(class TDataTransfer& transfer, class TMsgHandler& handler, quint16 index,
+                           int count, int length, bool bus, QString& text);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void connectCommands();
     void message(const QString& text);
@@ -219,6 +254,11 @@ private:
     void beginProgress(int operation, int steps);
     void endProgress();
 
+protected:
+    // Not while a device command of this window runs.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     std::unique_ptr<Ui::TfrmStructure> ui;
     TStructureContext m_context;
     TStructureTreeModel* m_tree = nullptr;
@@ -240,6 +280,9 @@ private:
     QToolButton* tlbtnBaudrate = nullptr;
     QToolButton* tlbView = nullptr;
     bool m_refreshQueued = false;
+    // A device command is running in this window.
+    bool m_deviceRun = false;
+    bool m_cancelled = false;
     QMenu* pumDragDrop = nullptr;
     QTimer* tmrHover = nullptr;
     TDropPlace m_dropPlace;

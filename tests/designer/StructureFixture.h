@@ -21,6 +21,7 @@
 #include "untNodeKinds.h"
 #include "untNodesBuffer.h"
 #include "untNodesClasses.h"
+#include "untProgress.h"
 #include "untProject.h"
 #include "untProjectPassword.h"
 #include "untResLib.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QPlainTextEdit>
 
 #include <memory>
 
@@ -71,6 +73,8 @@ protected:
         context.GroupRename = groupRename.get();
         context.Group = group.get();
         context.ChangeAddress = changeAddress.get();
+        deviceProgress = std::make_unique<TfrmProgress>(main.get());
+        context.DeviceProgress = deviceProgress.get();
         main->SetStructureWindowFactory(
             [this](TfrmMain* m, unsigned n) { return new TfrmStructure(m, n, context); });
         main->SetComponentsBoxFactory([this](TfrmMain* m, unsigned) {
@@ -86,6 +90,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         objects.reset();
         changeAddress.reset();
+        deviceProgress.reset();
         group.reset();
         groupRename.reset();
         addNode.reset();
@@ -151,6 +156,16 @@ protected:
         ASSERT_TRUE(node->LoadFromNodeFile(&error)) << error.toStdString();
     }
 
+    // The device progress window's log without the times of day.
+    QStringList log() const
+    {
+        QStringList lines;
+        for (const QString& l :
+             deviceProgress->memLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << l.mid(l.indexOf(QStringLiteral(" - ")));
+        return lines;
+    }
+
     ScriptedPrompts prompts;
     std::unique_ptr<ScopedPrompts> installed;
     std::unique_ptr<TfrmMain> main;
@@ -162,5 +177,6 @@ protected:
     std::unique_ptr<TfrmGroupRename> groupRename;
     std::unique_ptr<TfrmGroup> group;
     std::unique_ptr<TfrmChangeAddress> changeAddress;
+    std::unique_ptr<TfrmProgress> deviceProgress;
     TStructureContext context;
 };

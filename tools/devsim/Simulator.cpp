@@ -374,6 +374,7 @@ bool Simulator::load(const IniFile& ini, QString* error)
         !loadFaults(ini, QStringLiteral("Faults"), &m_faults, error))
         return false;
     const QStringList sections = ini.sections();
+    std::map<Address, quint8> topology;
     for (const QString& section : sections) {
         if (section.startsWith(QLatin1String("Journal "), Qt::CaseInsensitive)) {
             const auto address = Address::parse(section.mid(8));
@@ -427,6 +428,18 @@ bool Simulator::load(const IniFile& ini, QString* error)
             if (isFaultKey(key) ||
                 key.compare(QLatin1String("Parameters"), Qt::CaseInsensitive) == 0)
                 continue;
+            if (key.compare(QLatin1String("Type"), Qt::CaseInsensitive) == 0) {
+                bool ok = false;
+                const uint code = ini.readString(section, key).trimmed().toUInt(&ok, 16);
+                if (!ok || code == 0 || code > 0xFF) {
+                    if (error)
+                        *error =
+                            QStringLiteral("[%1] Type: expected a type code 01 to FF").arg(section);
+                    return false;
+                }
+                topology[*address] = quint8(code);
+                continue;
+            }
             quint16 index = 0;
             std::optional<quint8> sub;
             QByteArray digits = ini.readString(section, key).toLatin1();
@@ -442,7 +455,77 @@ bool Simulator::load(const IniFile& ini, QString* error)
             dev.store().set(index, sub.value_or(0), data);
         }
     }
+    installTopology(topology);
     return true;
+}
+
+namespace {
+
+// A controller's view of its installation: which type of bus unit stands at each bus address
+// (0x2420, sub-index n: the first byte the type at address n, 18 bytes) and which type of device
+// at each address of a bus unit's loop (0x2440 + the bus unit's address, sub-index n: the types
+// at addresses 32 (n - 1) to 32 n - 1).
+class TopologyHandler : public AnswerHandler
+{
+public:
+    std::map<quint8, quint8> busUnits;
+    std::map<quint8, std::map<quint8, quint8>> devices;
+    // The controller's own objects: an object line for a topology object answers in its place,
+    // so a description can play a wrong answer.
+    const ObjectStore* store = nullptr;
+
+    std::optional<Reply> answer(const Request& request) override
+    {
+        if (request.command != 0x01 || (store && store->contains(request.index, request.subIndex)))
+            return std::nullopt;
+        QByteArray data;
+        if (request.index == 0x2420) {
+            if (request.subIndex < 1 || request.subIndex > 10)
+                return Reply::refused();
+            data = QByteArray(18, '\0');
+            const auto it = busUnits.find(request.subIndex);
+            if (it != busUnits.end())
+                data[0] = char(it->second);
+        } else if (request.index > 0x2440 && request.index <= 0x2440 + 0xFF) {
+            if (request.subIndex < 1 || request.subIndex > 8)
+                return Reply::refused();
+            const auto unit = devices.find(quint8(request.index - 0x2440));
+            data = QByteArray(32, '\0');
+            if (unit != devices.end())
+                for (const auto& [address, type] : unit->second)
+                    if (address / 32 == request.subIndex - 1)
+                        data[address % 32] = char(type);
+        } else {
+            return std::nullopt;
+        }
+        return Reply::withData(data);
+    }
+};
+
+} // namespace
+
+void Simulator::installTopology(const std::map<Address, quint8>& types)
+{
+    std::map<quint8, std::shared_ptr<TopologyHandler>> handlers;
+    const auto handler = [&](quint8 controller) {
+        auto& h = handlers[controller];
+        if (!h) {
+            h = std::make_shared<TopologyHandler>();
+            Device& dev = addDevice(Address{controller, 0, 0});
+            h->store = &dev.store();
+            dev.addHandler(0x2420, h);
+            dev.addHandler(h);
+        }
+        return h;
+    };
+    for (const auto& [address, type] : types) {
+        if (address.bus == 0)
+            continue; // a controller is not part of its own topology
+        if (address.node == 0x80)
+            handler(address.controller)->busUnits[address.bus] = type;
+        else
+            handler(address.controller)->devices[address.bus][address.node] = type;
+    }
 }
 
 } // namespace devsim

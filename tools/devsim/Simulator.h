@@ -160,6 +160,9 @@ public:
     };
 
     Device& addDevice(Address address);
+    // Makes each controller of `types` answer the topology requests for its bus units and their
+    // devices: the type code of each device by its address.
+    void installTopology(const std::map<Address, quint8>& types);
     Device* device(Address address);
     const std::map<Address, Device>& devices() const { return m_devices; }
 

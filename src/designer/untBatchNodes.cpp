@@ -1,0 +1,63 @@
+#include "untBatchNodes.h"
+
+#include "untWorkFolder.h"
+
+#include <QStringList>
+
+namespace nodiplan {
+namespace BatchNodes {
+
+TCompanionCommand Command(const TCompanionNode& node, bool write, const QString& portName,
+                          int baudRate)
+{
+    const QString work = QLatin1String(WorkFolderName) + QLatin1Char('\\');
+    const TCompanionNode::Triple t = node.AddressTriple();
+    TCompanionCommand c;
+    c.Program = Companions::ProgramPath(Companions::ConfiguratorFile);
+    c.Arguments << (write ? QStringLiteral("-write") : QStringLiteral("-read"))
+                << QStringLiteral("-usereturncode") << QStringLiteral("-argsbase")
+                << work + QStringLiteral("Templates\\") + node.ArgsBaseFile
+                << QStringLiteral("-open") << work + node.FolderName + node.FileName
+                << QStringLiteral("-node") << QString::number(t.Node) << QStringLiteral("-bus")
+                << QString::number(t.Bus) << QStringLiteral("-ctrlr") << QString::number(t.Ctrlr)
+                << QStringLiteral("-port") << portName << QStringLiteral("-baudrate")
+                << QString::number(baudRate);
+    return c;
+}
+
+Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node)
+{
+    Outcome o;
+    QString text;
+    switch (code) {
+    case 1:
+        o.Line = write ? QStringLiteral(" - Операция записи отменена пользователем")
+                       : QStringLiteral(" - Операция чтения отменена пользователем");
+        o.Cancels = true;
+        return o;
+    case 2:
+        text = QStringLiteral(" - Данные содержат ошибки. Узел: ");
+        break;
+    case 4:
+        text = QStringLiteral(" - Ошибка передачи данных. Узел: ");
+        break;
+    case 5:
+        text = QStringLiteral(" - Ошибка декодирования данных. Узел: ");
+        break;
+    case 6:
+        text = QStringLiteral(" - Не удается подключиться к базе данных аргументов. Узел: ");
+        break;
+    case CrashCode:
+        text = QStringLiteral(" - Программа конфигурации завершилась аварийно. Узел: ");
+        break;
+    default:
+        return o;
+    }
+    o.Line = text + node.Caption();
+    o.ClearsSuccess = true;
+    return o;
+}
+
+} // namespace BatchNodes
+
+} // namespace nodiplan

@@ -1,0 +1,36 @@
+#pragma once
+
+// The batch read and write of nodes: the configurator's batch command line for one node, and
+// what each of its exit codes leaves in the run's log and flags. The run itself belongs to the
+// structure window, which shows it.
+
+#include "untCompanions.h"
+
+#include <QString>
+
+namespace nodiplan {
+namespace BatchNodes {
+
+// The exit code a companion gets when it ends by a signal or a crash.
+inline constexpr quint32 CrashCode = 0xFFFFFFFFu;
+
+// The configurator in batch mode ("-read" or "-write" with "-usereturncode") on the node's file;
+// the port and the rate are always written.
+TCompanionCommand Command(const TCompanionNode& node, bool write, const QString& portName,
+                          int baudRate);
+
+// What one exit code does to the run.
+struct Outcome
+{
+    // The log text after the time (" - ..."); empty: no line.
+    QString Line;
+    bool ClearsSuccess = false;
+    bool Cancels = false;
+};
+// 1 cancels; 2, 4, 5, 6 and an end by a crash are logged with the node and clear the success
+// flag; every other code (0, 7, 8, ...) is silent.
+Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node);
+
+} // namespace BatchNodes
+
+} // namespace nodiplan

@@ -1,0 +1,225 @@
+// The structure window's batch read and write of nodes end to end: the real configurator started
+// for each node against the device emulator on a pseudo-terminal.
+
+#include "SerialPort.h"
+#include "StructureFixture.h"
+#include "untBatchNodes.h"
+#include "untStructureModels.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+#include <iostream>
+
+namespace {
+
+// A controller (1) with a bus unit (1) carrying two detectors (5, 6), in the working folder of a
+// new project, with the configurator beside the designer and the emulator playing the four
+// devices from copies of their node files.
+class BatchNodesTest : public StructureTest
+{
+protected:
+    void SetUp() override
+    {
+        StructureTest::SetUp();
+        const QString program = path("Программа/");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/Nodiconf"), program + "NK.exe"));
+        QFile(program + "NK.exe")
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        controller = add(Controllers, 1, nullptr, QStringLiteral("К1"));
+        unit = add(BusUnits, 1, controller, QStringLiteral("БУ1"));
+        d5 = add(Detectors, 5, unit, QStringLiteral("Д5"));
+        d6 = add(Detectors, 6, unit, QStringLiteral("Д6"));
+        if (!window())
+            main->mnuMain_NewStructWndClick();
+        ASSERT_NE(window(), nullptr);
+        main->RefreshStructureWindows(true);
+        line = path("line");
+    }
+    void TearDown() override
+    {
+        stopSim();
+        StructureTest::TearDown();
+    }
+
+    // The emulator's description: each device loads its memory from a copy of its node file;
+    // `extra` lines go into the device's section.
+    void startSim(const std::map<TAddrNode*, QString>& extra = {})
+    {
+        QString ini;
+        const std::pair<TAddrNode*, const char*> devices[] = {
+            {controller, "01.00.00"}, {unit, "01.01.80"}, {d5, "01.01.05"}, {d6, "01.01.06"}};
+        for (const auto& [node, address] : devices) {
+            const QString copy =
+                path(QStringLiteral("dev-%1.ini").arg(node->Address() + node->Level() * 100));
+            QFile::remove(copy);
+            EXPECT_TRUE(QFile::copy(node->NodeFilePath(), copy));
+            ini += QStringLiteral("[Device %1]\r\nParameters=%2\r\n")
+                       .arg(QLatin1String(address), QFileInfo(copy).fileName());
+            const auto it = extra.find(node);
+            if (it != extra.end())
+                ini += it->second + QStringLiteral("\r\n");
+        }
+        ASSERT_TRUE(testsupport::writeFile(path("sim.ini"), ini.toUtf8()));
+        sim = std::make_unique<QProcess>();
+        sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
+                   {QStringLiteral("--verbose"), QStringLiteral("--link"), line, path("sim.ini")});
+        ASSERT_TRUE(sim->waitForStarted());
+        ASSERT_TRUE(sim->waitForReadyRead(5000));
+        setPort(line);
+        // The configurator offers only the ports present; the emulator's line is one of them.
+        qputenv("NODI_PORTS", line.toLocal8Bit());
+        // A silent device fails its request quickly.
+        qputenv("NODI_TEST_ANSWER_TIME", "200");
+    }
+    void stopSim()
+    {
+        qunsetenv("NODI_PORTS");
+        qunsetenv("NODI_TEST_ANSWER_TIME");
+        if (!sim)
+            return;
+        sim->terminate();
+        sim->waitForFinished(5000);
+        if (::testing::Test::HasFailure())
+            std::cerr << sim->readAllStandardError().left(3000).toStdString()
+                      << sim->readAllStandardOutput().left(3000).toStdString();
+        sim.reset();
+    }
+    void setPort(const QString& name) { window()->Port()->setDeviceName(name); }
+
+    // Focuses the tree node with the caption.
+    void focusTree(const QString& caption)
+    {
+        TStructureTreeModel* tree = window()->TreeModel();
+        for (int i = 0; i < tree->RecordCount(); ++i)
+            if (tree->Record(tree->IndexAt(i))->Caption == caption) {
+                window()->vtvStructure()->setCurrentIndex(tree->IndexAt(i));
+                return;
+            }
+        ADD_FAILURE() << "no tree node " << caption.toStdString();
+    }
+    void selectRows(std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            window()->elvData()->SelectionModel()->select(window()->ListModel()->index(row, 0),
+                                                          QItemSelectionModel::Select |
+                                                              QItemSelectionModel::Rows);
+    }
+
+    QString fileValue(TAddrNode* node, const QString& section)
+    {
+        IniFile ini(node->NodeFilePath());
+        return ini.readString(section, QStringLiteral("ParameterValue"), QString());
+    }
+
+    TAddrNode* controller = nullptr;
+    TAddrNode* unit = nullptr;
+    TAddrNode* d5 = nullptr;
+    TAddrNode* d6 = nullptr;
+    QString line;
+    std::unique_ptr<QProcess> sim;
+};
+
+TEST_F(BatchNodesTest, ReadAndWriteTheWholeBranch)
+{
+    // The controller holds another sound time and another name ("К2" in code page 1251).
+    startSim({{controller, QStringLiteral("2003.00=2A\r\n3001.00=CA 32 00")}});
+    focusTree(QStringLiteral("К1"));
+    // The emulator plays the bus unit's formulas as empty ones, which the configurator cannot
+    // decode: its exit code 5 is logged with the node and fails the run.
+    EXPECT_FALSE(window()->ReadSystem());
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
+                                  QStringLiteral(" - Ошибка декодирования данных. Узел: БУ1 (1)"),
+                                  QStringLiteral(" - Чтение завершено с ошибками")}));
+    EXPECT_EQ(deviceProgress->lblCurrent()->text(), QStringLiteral("Чтение завершено"));
+    // Saved by the configurator, reloaded by the designer, shown in the rebuilt tree.
+    EXPECT_EQ(fileValue(controller, QStringLiteral("2003")), QStringLiteral("0x2A"));
+    EXPECT_EQ(controller->Name(), QStringLiteral("К2"));
+    EXPECT_EQ(window()->TreeModel()->Record(window()->TreeModel()->IndexAt(1))->Caption,
+              QStringLiteral("К2"));
+    EXPECT_EQ(deviceProgress->prbProgress()->value(), deviceProgress->prbProgress()->maximum());
+    EXPECT_EQ(deviceProgress->prbProgress()->maximum(), 4);
+    EXPECT_TRUE(deviceProgress->btnClose()->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), deviceProgress.get());
+    deviceProgress->close();
+
+    EXPECT_TRUE(window()->WriteSystem());
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало записи"),
+                                  QStringLiteral(" - Запись успешно завершена")}));
+    deviceProgress->close();
+}
+
+TEST_F(BatchNodesTest, ExitCodesOfTheConfiguratorInTheLog)
+{
+    // The bus unit is silent: a transfer error for it alone; the detectors go through.
+    startSim({{unit, QStringLiteral("Silent=1")}});
+    focusTree(QStringLiteral("БУ1"));
+    selectRows({0, 1});
+    EXPECT_TRUE(window()->ReadSelected());
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
+                                  QStringLiteral(" - Чтение успешно завершено")}));
+    deviceProgress->close();
+    focusTree(QStringLiteral("К1"));
+    EXPECT_FALSE(window()->WriteSystem());
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало записи"),
+                                  QStringLiteral(" - Ошибка передачи данных. Узел: БУ1 (1)"),
+                                  QStringLiteral(" - Запись завершена с ошибками")}));
+    deviceProgress->close();
+}
+
+TEST_F(BatchNodesTest, NoPortOrNoConfigurator)
+{
+    setPort(path("no-such-port"));
+    focusTree(QStringLiteral("К1"));
+    EXPECT_FALSE(window()->ReadSystem());
+    EXPECT_EQ(log(), QStringList{QStringLiteral(" - Порт ") + path("no-such-port") +
+                                 QStringLiteral(" недоступен. Операция чтения отменена")});
+    deviceProgress->close();
+
+    startSim();
+    QFile::remove(path("Программа/NK.exe"));
+    EXPECT_FALSE(window()->WriteSystem());
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало записи"),
+                                  QStringLiteral(" - Не возможно создать процесс записи")}));
+    EXPECT_TRUE(deviceProgress->btnClose()->isEnabled());
+    deviceProgress->close();
+}
+
+TEST(BatchNodesOutcome, EachExitCode)
+{
+    TCompanionNode node;
+    node.Name = QStringLiteral("Д5");
+    node.Address = 5;
+    const struct
+    {
+        quint32 code;
+        const char* line;
+        bool clears, cancels;
+    } cases[] = {
+        {0, "", false, false},
+        {1, " - Операция чтения отменена пользователем", false, true},
+        {2, " - Данные содержат ошибки. Узел: Д5 (5)", true, false},
+        {4, " - Ошибка передачи данных. Узел: Д5 (5)", true, false},
+        {5, " - Ошибка декодирования данных. Узел: Д5 (5)", true, false},
+        {6, " - Не удается подключиться к базе данных аргументов. Узел: Д5 (5)", true, false},
+        {7, "", false, false},
+        {8, "", false, false},
+        {BatchNodes::CrashCode, " - Программа конфигурации завершилась аварийно. Узел: Д5 (5)",
+         true, false},
+    };
+    for (const auto& c : cases) {
+        const BatchNodes::Outcome o = BatchNodes::ExitCodeOutcome(c.code, false, node);
+        EXPECT_EQ(o.Line, QString::fromUtf8(c.line)) << c.code;
+        EXPECT_EQ(o.ClearsSuccess, c.clears) << c.code;
+        EXPECT_EQ(o.Cancels, c.cancels) << c.code;
+    }
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The structure window's topology read end to end against the device emulator on a
+// pseudo-terminal: the emulator plays the installation of its description file, the designer
+// builds the nodes it finds.
+
+#include "SerialPort.h"
+#include "StructureFixture.h"
+#include "untStructureModels.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+
+class TopologyReadTest : public StructureTest
+{
+protected:
+    void SetUp() override
+    {
+        StructureTest::SetUp();
+        controller = add(Controllers, 1, nullptr, QStringLiteral("К1"));
+        if (!window())
+            main->mnuMain_NewStructWndClick();
+        main->RefreshStructureWindows(true);
+        window()->vtvStructure()->setCurrentIndex(window()->TreeModel()->IndexAt(1));
+    }
+    void TearDown() override
+    {
+        if (sim) {
+            sim->terminate();
+            sim->waitForFinished(5000);
+        }
+        StructureTest::TearDown();
+    }
+    void startSim(const QString& description)
+    {
+        ASSERT_TRUE(testsupport::writeFile(path("sim.ini"), description.toUtf8()));
+        sim = std::make_unique<QProcess>();
+        sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
+                   {QStringLiteral("--link"), path("line"), path("sim.ini")});
+        ASSERT_TRUE(sim->waitForStarted());
+        ASSERT_TRUE(sim->waitForReadyRead(5000));
+        window()->Port()->setDeviceName(path("line"));
+    }
+    // The branch as "address:type name" lines, children indented.
+    static QStringList branch(TAddrNode* node, const QString& indent = QString())
+    {
+        QStringList out;
+        TAddrNodeContainer* c = children(node);
+        for (int i = 0; c && i < c->Count(); ++i) {
+            out << indent + QString::number(c->Item(i)->Address()) + QLatin1Char(':') +
+                       c->Item(i)->Name();
+            out += branch(c->Item(i), indent + QStringLiteral("  "));
+        }
+        return out;
+    }
+
+    TAddrNode* controller = nullptr;
+    std::unique_ptr<QProcess> sim;
+};
+
+TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
+{
+    const TNodeTypeData* unit = type(BusUnits);
+    const TNodeTypeData* detector = type(Detectors);
+    const QString hexUnit = QString::number(unit->Number, 16);
+    const QString hexDetector = QString::number(detector->Number, 16);
+    const int a = detector->MinAddr, b = detector->MinAddr + 40;
+    // Two bus units, the second with two detectors on different level-3 requests, and a device
+    // of a type the catalogue does not know.
+    startSim(QStringLiteral("[Device 01.00.00]\r\n"
+                            "[Device 01.01.80]\r\nType=%1\r\n"
+                            "[Device 01.03.80]\r\nType=%1\r\n"
+                            "[Device 01.03.%3]\r\nType=%2\r\n"
+                            "[Device 01.03.%4]\r\nType=%2\r\n"
+                            "[Device 01.03.%5]\r\nType=EE\r\n")
+                 .arg(hexUnit, hexDetector, QString::number(a, 16).rightJustified(2, '0'),
+                      QString::number(b, 16).rightJustified(2, '0'),
+                      QString::number(b + 1, 16).rightJustified(2, '0')));
+    // The level-3 bar counts the bus units' requests from 0: never above 100 %.
+    int highest = 0;
+    QObject::connect(deviceProgress->prbProgress(), &QProgressBar::valueChanged, [&](int v) {
+        highest =
+            std::max(highest, v * 100 / std::max(1, deviceProgress->prbProgress()->maximum()));
+    });
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_LE(highest, 100);
+    EXPECT_EQ(deviceProgress->prbProgress()->maximum(), 16);
+    EXPECT_EQ(branch(controller),
+              (QStringList{QStringLiteral("1:") + unit->Name + QStringLiteral(" 1"),
+                           QStringLiteral("3:") + unit->Name + QStringLiteral(" 3"),
+                           QStringLiteral("  %1:%2 %1").arg(a).arg(detector->Name),
+                           QStringLiteral("  %1:%2 %1").arg(b).arg(detector->Name)}));
+    EXPECT_EQ(log(),
+              (QStringList{QStringLiteral(" - Чтение упрощенной топологии уровня 2"),
+                           QStringLiteral(" - Распознано элементов: 2, не распознано: 0"),
+                           QStringLiteral(" - Чтение упрощенной топологии уровня 3"),
+                           QStringLiteral(" - В элементе с адресом 1 распознано элементов: 0, не "
+                                          "распознано: 0"),
+                           QStringLiteral(" - В элементе с адресом 3 распознано элементов: 2, не "
+                                          "распознано: 1"),
+                           QStringLiteral(" - Чтение упрощенной топологии успешно завершено")}));
+    EXPECT_EQ(deviceProgress->prbProgress()->value(), deviceProgress->prbProgress()->maximum());
+    EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+    EXPECT_FALSE(deviceProgress->btnCancel()->isVisible());
+    deviceProgress->close();
+
+    // A controller with children is not read again.
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_TRUE(prompts.texts(QStringLiteral("information"))
+                    .last()
+                    .startsWith(QStringLiteral("Устройство \"К1\" содержит дочерние элементы.")));
+}
+
+TEST_F(TopologyReadTest, AnAnswerOfAnotherLengthFailsItsLevel)
+{
+    const QString hexUnit = QString::number(type(BusUnits)->Number, 16);
+    const struct
+    {
+        const char* objectLine;
+        bool levelTwo; // the failure comes at level 2
+    } cases[] = {
+        {"2420.03=00", true},                                     // short
+        {"2420.03=00000000000000000000000000000000000000", true}, // 19 bytes
+        {"2441.02=00", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objectLine);
+        TAddrNodeContainer* units = children(controller);
+        while (units->Count() > 0)
+            units->Remove(units->Item(0));
+        if (sim) {
+            sim->terminate();
+            sim->waitForFinished(5000);
+        }
+        startSim(QStringLiteral("[Device 01.00.00]\r\n%1\r\n[Device 01.01.80]\r\nType=%2\r\n")
+                     .arg(QLatin1String(c.objectLine), hexUnit));
+        window()->mnuStructure_ReadSimpleTopologyClick();
+        EXPECT_EQ(log().last(),
+                  QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"));
+        EXPECT_EQ(children(controller)->Count(), c.levelTwo ? 0 : 1);
+        EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+        deviceProgress->close();
+    }
+}
+
+TEST_F(TopologyReadTest, TopologyTextsAndTheNodesMade)
+{
+    const TNodeTypeData* unit = type(BusUnits);
+    const QString code = QStringLiteral("%1").arg(unit->Number, 2, 16, QLatin1Char('0'));
+    const struct
+    {
+        QString text;
+        bool ok;
+        int recognised, unrecognised;
+    } cases[] = {
+        {QStringLiteral("00") + code + QStringLiteral("00EE"), true, 1, 1},
+        // Address 0 is outside every bus unit's range: counted, not made.
+        {code, true, 0, 1},
+        // A pair that is no hex number ends the text; the node before it stays.
+        {QStringLiteral("00") + code + QStringLiteral("G1"), false, 1, 0},
+        // Never more than 256 addresses.
+        {QString(600, QLatin1Char('0')), true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        quint8 unrecognised = 9, recognised = 9;
+        EXPECT_EQ(
+            window()->CreateNodesFromTopology(c.text, 2, unrecognised, recognised, controller),
+            c.ok);
+        EXPECT_EQ(recognised, c.recognised);
+        EXPECT_EQ(unrecognised, c.unrecognised);
+        TAddrNodeContainer* units = children(controller);
+        while (units->Count() > 0)
+            units->Remove(units->Item(0));
+    }
+}
+
+TEST_F(TopologyReadTest, ASilentControllerEndsWithErrors)
+{
+    startSim(QStringLiteral("[Device 01.00.00]\r\nSilent=1\r\n"));
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Чтение упрощенной топологии уровня 2"),
+                                  QStringLiteral(" - Чтение упрощенной топологии завершено с "
+                                                 "ошибками")}));
+    EXPECT_EQ(branch(controller), QStringList{});
+    EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+    deviceProgress->close();
+}
+
+} // namespace
