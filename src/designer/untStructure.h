@@ -14,6 +14,7 @@
 #include "untAddrNode.h"
 #include "untListedForm.h"
 #include "untNodeListView.h"
+#include "untStructureReport.h"
 #include "untStructureTexts.h"
 
 #include <QPersistentModelIndex>
@@ -165,6 +166,12 @@ public:
     // carries, and builds the nodes found.
     void mnuStructure_ReadSimpleTopologyClick();
     bool ReadTopology(TAddrNode* controller);
+    // The report of the focused controller's branch (every node, or the formula nodes) into a
+    // file the user names, opened with the desktop's default program.
+    void mnuStructure_ReportClick();
+    void mnuFormula_ReportClick();
+    // What opens a written report; tests give their own.
+    void SetReportOpener(TStructureReport::Opener opener) { m_reportOpener = std::move(opener); }
     // Makes the nodes of one topology text (level 2 or 3) under the parent; a code that no
     // catalogue type of the level can make at its address counts as unrecognised. False when a
     // pair of the text is no hex number (the nodes before it stay).
@@ -261,6 +268,7 @@ protected:
 private:
     std::unique_ptr<Ui::TfrmStructure> ui;
     TStructureContext m_context;
+    TStructureReport::Opener m_reportOpener;
     TStructureTreeModel* m_tree = nullptr;
     TNodeListModel* m_list = nullptr;
     std::unique_ptr<SerialPort> m_comm;

@@ -10,6 +10,7 @@
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
 #include "untProgress.h"
+#include "untReportCommand.h"
 #include "untStructure.h"
 
 #include <QAction>
@@ -55,10 +56,24 @@ void TfrmStructure::connectDeviceCommands()
         {"mnuStructure_WriteSelected", &TfrmStructure::mnuStructure_WriteSelectedClick},
         {"mnuStructure_Addressing", &TfrmStructure::mnuStructure_AddressingClick},
         {"mnuStructure_ReadSimpleTopology", &TfrmStructure::mnuStructure_ReadSimpleTopologyClick},
+        {"mnuStructure_Report", &TfrmStructure::mnuStructure_ReportClick},
+        {"mnuFormula_Report", &TfrmStructure::mnuFormula_ReportClick},
     };
     for (const auto& [name, handler] : handlers)
         if (QAction* item = Command(QLatin1String(name)))
             connect(item, &QAction::triggered, this, handler);
+}
+
+void TfrmStructure::mnuStructure_ReportClick()
+{
+    ReportCommand::Run(this, CurrentController(), TStructureReport::Installation,
+                       m_reportOpener ? m_reportOpener : ReportCommand::OpenWithDesktop);
+}
+
+void TfrmStructure::mnuFormula_ReportClick()
+{
+    ReportCommand::Run(this, CurrentController(), TStructureReport::Formulas,
+                       m_reportOpener ? m_reportOpener : ReportCommand::OpenWithDesktop);
 }
 
 bool TfrmStructure::ReadSystem()

@@ -2,6 +2,7 @@
 // items, keys and drops over a network built in the working folder of a new project: what each
 // does to the tree, the lists, the node files, the plans and the node sets.
 
+#include "CodePage.h"
 #include "StructureFixture.h"
 #include "Winspinedit.h"
 #include "untDragManager.h"
@@ -904,4 +905,32 @@ TEST_F(StructureCommandsTest, EveryChangeOfNamesZonesAddressesOrNodesReachesTheP
     w->Command("mnuStructure_RemoveNode")->trigger();
     EXPECT_EQ(plans->calls, QStringList({"plans", "plans", "plans", "plans+"}));
     delete plans;
+}
+
+// --- reports ---
+
+// Both report commands write the focused controller's branch into the file named and open it;
+// the installation report lists every node, the formula report leaves out detectors at low
+// addresses.
+TEST_F(StructureCommandsTest, TheReportCommandsWriteTheFocusedBranchAndOpenIt)
+{
+    QStringList opened;
+    w->SetReportOpener([&opened](const QString& file) {
+        opened << file;
+        return true;
+    });
+    focusTree(w, "БШ 1");
+    prompts.saveAnswers.push_back(path("отчет"));
+    w->Command("mnuStructure_Report")->trigger();
+    prompts.saveAnswers.push_back(path("формулы.html"));
+    w->Command("mnuFormula_Report")->trigger();
+    ASSERT_EQ(opened, (QStringList{path("отчет.html"), path("формулы.html")}));
+    const QString installation = CodePage::decode(testsupport::readFile(opened[0]));
+    const QString formulas = CodePage::decode(testsupport::readFile(opened[1]));
+    for (const char* name : {"Прибор 1", "БШ 1", "Д3", "БШ 2"}) {
+        EXPECT_TRUE(installation.contains(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(formulas.contains(QString::fromUtf8(name)) == (QByteArray(name) != "Д3"))
+            << name;
+    }
+    EXPECT_FALSE(installation.contains(QStringLiteral("Прибор 2")));
 }
