@@ -225,7 +225,8 @@ QVariant TDictionaryTree::data(const QModelIndex& index, int role) const
         return n->Icon;
     if (role == Qt::EditRole && index.column() == ColumnName)
         return n->Element ? n->Element->UserText : QString();
-    if (role != Qt::DisplayRole)
+    // The tree's hints show an entry's text whole, also where its column cuts it short.
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (index.column() == ColumnName)
         return n->Text;

@@ -201,6 +201,12 @@ void TfrmMain::buildWindow()
         if (rest > 0)
             mgdMsgs->SetColWidths(3, rest);
     }));
+    // A fixed cell or an empty one is nothing to select in the journal.
+    connect(mgdMsgs, &TMultiGrid::OnSelectCell, this, [this](int col, int row, bool& canSelect) {
+        const TMultiCell* cell = mgdMsgs->GetCells(col, row);
+        canSelect = row >= mgdMsgs->FixedRows() && col >= mgdMsgs->FixedCols() && cell &&
+                    !cell->Text().isEmpty();
+    });
     m_area->splMsgs->setStretchFactor(0, 1);
     m_area->splMsgs->setSizes({700, 150});
     pnlMsgs->hide();

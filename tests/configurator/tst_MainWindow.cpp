@@ -218,6 +218,10 @@ TEST_F(MainWindowFramesTest, TheTreeShowsTheObjectsOfItsRangeAndTheirVisibleEntr
     EXPECT_EQ(entries, (QStringList{"Задержка 1", "Задержка 2", "Задержка 4"}));
     EXPECT_EQ(model->data(array.siblingAtColumn(1)).toString(), QString());
     EXPECT_EQ(model->data(node(0x2010, 1).siblingAtColumn(1)).toString(), QStringLiteral("10"));
+    // Hints show the texts whole.
+    EXPECT_EQ(model->data(array, Qt::ToolTipRole).toString(), QStringLiteral("Задержки:"));
+    EXPECT_EQ(model->data(node(0x2010, 1).siblingAtColumn(1), Qt::ToolTipRole).toString(),
+              QStringLiteral("10"));
 
     // Every value was checked at the load: valid marks, none for the containers.
     EXPECT_EQ(doc->Tree().Icon(node(0x2000)), 1);
@@ -598,6 +602,16 @@ TEST_F(MainWindowFramesTest, CheckReportsGoodAndBadData)
             EXPECT_TRUE(frm->Messages()->FocusMessageNode(grid->RowCount() - 1));
             EXPECT_EQ(doc->FocusedNode(), node(0x2000));
             EXPECT_EQ(child<QLabel>("lblParameterName")->text(), QStringLiteral("Порог"));
+            // A message's cell can be selected; one left empty (the object column of a line
+            // about no parameter) cannot.
+            const int last = grid->RowCount() - 1;
+            EXPECT_TRUE(grid->SetCurrentCell(2, last));
+            EXPECT_EQ(grid->GetCells(3, last)->Text().isEmpty(), !grid->SetCurrentCell(3, last));
+            const int first = grid->FixedRows();
+            ASSERT_TRUE(grid->GetCells(3, first));
+            if (grid->GetCells(3, first)->Text().isEmpty()) {
+                EXPECT_FALSE(grid->SetCurrentCell(3, first));
+            }
         }
         frm.reset();
     }
