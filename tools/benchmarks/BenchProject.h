@@ -5,6 +5,7 @@
 // made by the catalogue; and the helpers those benchmarks share.
 
 #include "IniFile.h"
+#include "Paths.h"
 #include "untEventMessages.h"
 #include "untModelWindows.h"
 #include "untNetwork.h"
@@ -16,6 +17,7 @@
 #include "untResLib.h"
 #include "untWorkFolder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +149,21 @@ inline bool buildNetwork(TNodesClasses& classes, TNetwork& network, QString* err
         *error = QStringLiteral("the tree has %1 nodes").arg(nodes);
         return false;
     }
+    return true;
+}
+
+// Makes "program" inside the folder the program folder, with the build's "templates.zip" beside
+// it (the build folder comes in NODI_BENCH_BIN). False, with the reason, when it is not there.
+inline bool setUpProgramFolder(const QString& folder, QString* error)
+{
+    const QString program = folder + QStringLiteral("/program/");
+    QDir().mkpath(program);
+    const QString bin = qEnvironmentVariable("NODI_BENCH_BIN");
+    if (!QFile::copy(bin + QStringLiteral("/templates.zip"), program + "templates.zip")) {
+        *error = QStringLiteral("no templates.zip in ") + bin;
+        return false;
+    }
+    Paths::setProgramFolder(program);
     return true;
 }
 

@@ -42,12 +42,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString program = dir.path() + QStringLiteral("/program/");
-    QDir().mkpath(program);
-    const QString bin = qEnvironmentVariable("NODI_BENCH_BIN");
-    if (!QFile::copy(bin + QStringLiteral("/templates.zip"), program + "templates.zip"))
-        return failed(QStringLiteral("no templates.zip in ") + bin);
-    Paths::setProgramFolder(program);
+    if (QString why; !setUpProgramFolder(dir.path(), &why))
+        return failed(why);
 
     auto model = std::make_unique<Model>();
     if (!model->project.New() || !model->project.Opened())
