@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -749,6 +750,10 @@ TEST_F(StructureCommandsTest, TheRightButtonClicksForTheMenuOrDragsToTheDropMenu
         EXPECT_TRUE(context->geometry().contains(view->viewport()->mapToGlobal(inViewport(2)) +
                                                  QPoint(1, 1)));
         EXPECT_TRUE(w->ContextCommand("pmiData_Cut")->isEnabled());
+        // For a look at the menu over the window (a screen under a real display server).
+        if (qEnvironmentVariableIsSet("NODI_SHOT_DIR") && style == styles[0])
+            w->screen()->grabWindow(0).save(qEnvironmentVariable("NODI_SHOT_DIR") +
+                                            "/structure-context-menu.png");
         context->hide();
         EXPECT_TRUE(started.empty());
 
