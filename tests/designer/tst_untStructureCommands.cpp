@@ -723,6 +723,13 @@ TEST_F(StructureCommandsTest, TheRightButtonClicksForTheMenuOrDragsToTheDropMenu
         started.push_back(s);
     };
     const int far = QApplication::startDragDistance() + 4;
+    // Pressed at a point, moved beyond the drag distance and released.
+    auto dragFrom = [&](Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint from) {
+        QTest::mousePress(window, button, keys, from);
+        QTest::mouseMove(window, from + QPoint(1, 1));
+        QTest::mouseMove(window, from + QPoint(far, far));
+        QTest::mouseRelease(window, button, keys, from + QPoint(far, far));
+    };
 
     const TNodeListView::ViewStyle styles[] = {TNodeListView::ViewStyle::Icons,
                                                TNodeListView::ViewStyle::Table};
@@ -767,11 +774,7 @@ TEST_F(StructureCommandsTest, TheRightButtonClicksForTheMenuOrDragsToTheDropMenu
 
         // Pressed and moved beyond the drag distance: a drag of the selection with the right
         // button; the release after it opens no menu.
-        QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(0));
-        QTest::mouseMove(window, inWindow(0) + QPoint(1, 1));
-        QTest::mouseMove(window, inWindow(0) + QPoint(far, far));
-        QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier,
-                            inWindow(0) + QPoint(far, far));
+        dragFrom(Qt::RightButton, Qt::NoModifier, inWindow(0));
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(started[0].button, Qt::RightButton);
         EXPECT_EQ(started[0].nodes, std::vector<TAddrNode*>{d1});
@@ -780,11 +783,7 @@ TEST_F(StructureCommandsTest, TheRightButtonClicksForTheMenuOrDragsToTheDropMenu
         EXPECT_FALSE(context->isVisible());
 
         // The left button drags as before, Ctrl at the press recorded; no menu.
-        QTest::mousePress(window, Qt::LeftButton, Qt::ControlModifier, inWindow(1));
-        QTest::mouseMove(window, inWindow(1) + QPoint(1, 1));
-        QTest::mouseMove(window, inWindow(1) + QPoint(far, far));
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::ControlModifier,
-                            inWindow(1) + QPoint(far, far));
+        dragFrom(Qt::LeftButton, Qt::ControlModifier, inWindow(1));
         ASSERT_EQ(started.size(), 2u);
         EXPECT_EQ(started[1].button, Qt::LeftButton);
         EXPECT_TRUE(started[1].keys.testFlag(Qt::ControlModifier));
@@ -811,10 +810,7 @@ TEST_F(StructureCommandsTest, TheRightButtonClicksForTheMenuOrDragsToTheDropMenu
     const QPoint end = view->viewport()->rect().bottomRight() - QPoint(5, 5);
     started.clear();
     selectRows(w, {});
-    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, first);
-    QTest::mouseMove(window, first + QPoint(1, 1));
-    QTest::mouseMove(window, first + QPoint(far, far));
-    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, first + QPoint(far, far));
+    dragFrom(Qt::RightButton, Qt::NoModifier, first);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].button, Qt::RightButton);
     // Qt's drag enters the list and ends at the release with the drop of the list's data.
