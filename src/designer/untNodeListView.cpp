@@ -3,8 +3,11 @@
 #include "untStructureModels.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -72,24 +75,80 @@ public:
     }
 };
 
-// The views tell the list when a drag of their items begins.
+// The views tell the list when a drag of their items begins. The right button selects and may
+// begin a drag as the left one does (the drop then asks what to do), so its press opens no menu:
+// the context menu opens at the press point when the button comes up without a drag begun.
 template <typename View> class DragView : public View
 {
 public:
     DragView(TNodeListView* owner) : View(owner), m_owner(owner) {}
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_rightPress = event->button() == Qt::RightButton;
+        m_pressAt = event->position().toPoint();
+        View::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool menu = m_rightPress && event->button() == Qt::RightButton;
+        if (event->button() == Qt::RightButton)
+            m_rightPress = false;
+        View::mouseReleaseEvent(event);
+        if (menu)
+            emit this->customContextMenuRequested(m_pressAt);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Menu ||
+            (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+            event->accept();
+            emit this->customContextMenuRequested(keyboardMenuPoint());
+            return;
+        }
+        View::keyPressEvent(event);
+    }
+
+    bool viewportEvent(QEvent* event) override
+    {
+        // The platform's menu request of a mouse press (or release): the release above opens it.
+        if (event->type() == QEvent::ContextMenu &&
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
+            event->accept();
+            return true;
+        }
+        return View::viewportEvent(event);
+    }
+
     void startDrag(Qt::DropActions actions) override
     {
+        m_rightPress = false;
         if (m_owner->OnStartDrag)
             m_owner->OnStartDrag();
-        View::startDrag(actions);
+        if (m_owner->RunDrag)
+            m_owner->RunDrag(this, actions);
+        else
+            View::startDrag(actions);
         if (m_owner->OnEndDrag)
             m_owner->OnEndDrag();
     }
 
 private:
+    // A menu asked for by the keyboard opens at the current item.
+    QPoint keyboardMenuPoint() const
+    {
+        const QRect r = this->visualRect(this->currentIndex());
+        const QRect shown = this->viewport()->rect();
+        return r.isValid() && shown.intersects(r) ? r.center() : shown.topLeft();
+    }
+
     TNodeListView* m_owner;
+    // A right press whose release opens the context menu (no drag began since).
+    bool m_rightPress = false;
+    QPoint m_pressAt;
 };
 
 } // namespace

@@ -3,6 +3,11 @@
 // The structure window's node list: one list in four views over one item model and one
 // selection. Icons, list and tiles are shown by a list view (tiles 320 x 80 with their detail
 // lines), the table by a tree view with the four header columns.
+//
+// Both buttons drag the selection. A right press therefore only selects: the views ask for
+// their context menu (customContextMenuRequested, at the press point in viewport coordinates)
+// when the right button comes up without a drag having begun, and at the current item on the
+// Menu key or Shift+F10.
 
 #include <QStackedWidget>
 
@@ -54,6 +59,9 @@ public:
     std::function<void()> OnStartDrag;
     // Called once that drag has ended, dropped or not.
     std::function<void()> OnEndDrag;
+    // Carries out the drag of the view's selection in place of Qt's drag (QDrag::exec, which
+    // returns only at the drop); none: Qt's drag. Tests watch a drag begin through it.
+    std::function<void(QAbstractItemView* view, Qt::DropActions actions)> RunDrag;
 
 private:
     QListView* m_list = nullptr;

@@ -57,9 +57,7 @@ void deleteContents(const QString& folder)
 
 QString NewTimeStamp()
 {
-    Clock& clock = Clock::instance();
-    clock.sleep(10);
-    const QDateTime now = clock.now();
+    const QDateTime now = Clock::instance().nextStampTime();
     const QDate d = now.date();
     const QTime t = now.time();
     QString s;

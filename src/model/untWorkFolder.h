@@ -18,8 +18,10 @@ inline constexpr const char* WorkFolderName = "tmpprjct";
 // How many stamps a stamp-named creation tries before it gives up.
 inline constexpr int StampAttempts = 100;
 
-// Waits 10 ms on the program's clock, then gives the current local time as the digits of year,
-// month, day, hour, minute, second and millisecond, without leading zeros or separators.
+// The local time of a new stamp on the program's clock (Clock::nextStampTime: later than every
+// stamp taken before in this run, so two stamps taken one after another never repeat) as the
+// digits of year, month, day, hour, minute, second and millisecond, without leading zeros or
+// separators.
 QString NewTimeStamp();
 
 // Creates a new branch folder "System_" + stamp in the working folder and gives its stored name

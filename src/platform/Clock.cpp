@@ -17,6 +17,20 @@ void Clock::setInstance(Clock* clock)
     installed = clock;
 }
 
+QDateTime Clock::nextStampTime()
+{
+    const std::lock_guard<std::mutex> lock(m_stampLock);
+    QDateTime t = now();
+    if (m_lastStamp.isValid() && t <= m_lastStamp) {
+        sleep(1);
+        t = now();
+        if (t <= m_lastStamp)
+            t = m_lastStamp.addMSecs(1);
+    }
+    m_lastStamp = t;
+    return t;
+}
+
 QDateTime SystemClock::now() const
 {
     return QDateTime::currentDateTime();

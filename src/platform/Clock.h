@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <mutex>
+
 // The clock of everything that stamps or dates. Programs use the system clock; tests install
 // a fixed one that only moves when told to or when the program pauses.
 class Clock
@@ -10,13 +12,23 @@ public:
     virtual ~Clock() = default;
     // Local date and time with milliseconds.
     virtual QDateTime now() const = 0;
-    // Pauses the caller (new time stamps are taken after a pause of 10 ms).
+    // Pauses the caller.
     virtual void sleep(int ms) = 0;
+
+    // The time of a new stamp, later than every stamp time this clock gave before, so that no
+    // two stamps of one run are equal even where the clock moves in coarse steps: the current
+    // time once the clock has moved past the last stamp (waiting about a millisecond at most);
+    // a clock that has not moved by then, or went back, gives the last stamp's time plus 1 ms.
+    QDateTime nextStampTime();
 
     // The clock in use; the system clock unless a test installed another.
     static Clock& instance();
     // Installs a clock (not owned); nullptr goes back to the system clock.
     static void setInstance(Clock* clock);
+
+private:
+    std::mutex m_stampLock;
+    QDateTime m_lastStamp;
 };
 
 class SystemClock : public Clock

@@ -6,6 +6,7 @@
 #include "StructureFixture.h"
 #include "Winspinedit.h"
 #include "untDragManager.h"
+#include "untPlanForm.h"
 #include "untPlans.h"
 #include "untStructureModels.h"
 
@@ -13,16 +14,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 #include <functional>
 
@@ -288,13 +292,52 @@ TEST_F(StructureCommandsTest, DeletingABusUnitOnAPlanTakesItsSubtreeFromPlansBuf
     EXPECT_EQ(prompts.records[0].caption, w->windowTitle());
     EXPECT_EQ(prompts.records[0].text, "Удалить?");
 
+    // An open plan window shows the plan with the object of a detector of the bus unit
+    // selected and hinted.
+    TPlanContext planContext;
+    planContext.Plans = objects->PlansList.get();
+    planContext.Network = objects->Network.get();
+    planContext.ResLib = objects->ResLib.get();
+    planContext.Progress = progress.get();
+    main->SetPlanWindowFactory(
+        [&planContext](TfrmMain* m, unsigned n) { return new TfrmPlan(m, n, planContext); });
+    main->mnuMain_NewPlanWndClick();
+    TfrmPlan* planWindow = nullptr;
+    for (TListedForm* f : main->ListedForms())
+        if (auto* p = qobject_cast<TfrmPlan*>(f))
+            planWindow = p;
+    ASSERT_NE(planWindow, nullptr);
+    planWindow->resize(800, 600);
+    planWindow->show();
+    planWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(planWindow));
+    ASSERT_EQ(planWindow->CurrentPlan(), raw);
+    TPlanObject* detectorObject = raw->Item(1);
+    // Away from the other objects, so that it is the one under the mouse.
+    detectorObject->X = planWindow->Background().width() / 2;
+    detectorObject->Y = planWindow->Background().height() / 2;
+    planWindow->SelectObject(detectorObject);
+    planWindow->PaintPlan();
+    const QPoint onDetector = *ImageToScreenPoint(
+        QPoint(detectorObject->X, detectorObject->Y), planWindow->Background().height(),
+        planWindow->Background().width(), planWindow->FittedRect());
+    planWindow->pbxPlanMouseMove(onDetector, Qt::NoButton, Qt::NoModifier);
+    auto* balloon = planWindow->findChild<QWidget*>("JvBalloonHint");
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_TRUE(balloon->isVisible());
+
     prompts.confirmAnswers = {true};
-    key(w, QKeySequence("Shift+Del"));
+    w->Command("mnuStructure_RemoveNode")->trigger();
     EXPECT_EQ(namesOf(c1), QStringList{"БШ 2"});
     for (const QString& f : files)
         EXPECT_FALSE(exists(f)) << f.toStdString();
     ASSERT_EQ(raw->Count(), 1);
     EXPECT_EQ(raw->Item(0)->Node, bu2);
+    EXPECT_EQ(planWindow->SelectedObject(), nullptr);
+    EXPECT_FALSE(balloon->isVisible());
+    planWindow->PaintPlan();
+    planWindow->pbxPlanMouseMove(onDetector + QPoint(1, 1), Qt::NoButton, Qt::NoModifier);
+    QApplication::processEvents();
     EXPECT_EQ(objects->CopyPasteBuffer->Count(), 0);
     EXPECT_EQ(objects->CopyPasteBuffer->Mode, TNodesBuffer::ModeNone);
     EXPECT_EQ(objects->DragManager->Buffer()->Count(), 0);
@@ -308,6 +351,7 @@ TEST_F(StructureCommandsTest, DeletingABusUnitOnAPlanTakesItsSubtreeFromPlansBuf
     }
     EXPECT_EQ(listColumn(w), QStringList{"БШ 2"});
     EXPECT_FALSE(progress->isVisible());
+    delete planWindow;
 }
 
 TEST_F(StructureCommandsTest, DeletingDetectorsRefillsTheListWithoutRebuildingTheTree)
@@ -648,6 +692,143 @@ TEST_F(StructureCommandsTest, ARightDragAsksAndTheMenuUsesTheRememberedNodes)
     EXPECT_EQ(w->DropPlace().Items, (std::vector<TAddrNode*>{d1, d3}));
     w->DragDropMenu()->findChild<QAction*>("pumDragDrop_Move")->trigger();
     EXPECT_EQ(namesOf(bu1), QStringList({"Д6", "Д3"}));
+}
+
+// The right button through the window as the platform delivers it (the press, then its menu
+// request): a click opens the context menu at the release, a drag begins with the right button
+// recorded and its drop asks.
+TEST_F(StructureCommandsTest, TheRightButtonClicksForTheMenuOrDragsToTheDropMenu)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QWindow* window = w->windowHandle();
+    ASSERT_NE(window, nullptr);
+    auto* context = w->findChild<QMenu*>("pumDataContext");
+    ASSERT_NE(context, nullptr);
+    focusTree(w, "БШ 1");
+
+    // Each drag the list begins is recorded here instead of entering Qt's drag loop.
+    struct Started
+    {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers keys;
+        std::vector<TAddrNode*> nodes;
+        bool dragging;
+    };
+    std::vector<Started> started;
+    w->elvData()->RunDrag = [&](QAbstractItemView*, Qt::DropActions) {
+        TNodesBuffer* buffer = objects->DragManager->Buffer();
+        Started s{objects->DragManager->Button, objects->DragManager->Shift, {}, w->Dragging};
+        for (int i = 0; i < buffer->Count(); ++i)
+            s.nodes.push_back(buffer->Item(i));
+        started.push_back(s);
+    };
+    const int far = QApplication::startDragDistance() + 4;
+    // Pressed at a point, moved beyond the drag distance and released.
+    auto dragFrom = [&](Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint from) {
+        QTest::mousePress(window, button, keys, from);
+        QTest::mouseMove(window, from + QPoint(1, 1));
+        QTest::mouseMove(window, from + QPoint(far, far));
+        QTest::mouseRelease(window, button, keys, from + QPoint(far, far));
+    };
+
+    const TNodeListView::ViewStyle styles[] = {TNodeListView::ViewStyle::Icons,
+                                               TNodeListView::ViewStyle::Table};
+    for (TNodeListView::ViewStyle style : styles) {
+        SCOPED_TRACE(int(style));
+        w->SetViewStyle(style);
+        QAbstractItemView* view = w->elvData()->CurrentView();
+        QApplication::processEvents();
+        // The centre of a row's item, in the viewport and in the window.
+        auto inViewport = [&](int row) {
+            return view->visualRect(w->ListModel()->index(row, 0)).center();
+        };
+        auto inWindow = [&](int row) { return view->viewport()->mapTo(w, inViewport(row)); };
+        selectRows(w, {0});
+        started.clear();
+
+        // A right click on an unselected item selects it; the menu opens only at the release,
+        // at the press point.
+        QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(2));
+        EXPECT_FALSE(context->isVisible());
+        EXPECT_EQ(w->SelectedNodes(), std::vector<TAddrNode*>{d3});
+        EXPECT_EQ(objects->DragManager->Button, Qt::RightButton);
+        QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(2));
+        ASSERT_TRUE(context->isVisible());
+        EXPECT_TRUE(context->geometry().contains(view->viewport()->mapToGlobal(inViewport(2)) +
+                                                 QPoint(1, 1)));
+        EXPECT_TRUE(w->ContextCommand("pmiData_Cut")->isEnabled());
+        // For a look at the menu over the window (a screen under a real display server).
+        if (qEnvironmentVariableIsSet("NODI_SHOT_DIR") && style == styles[0])
+            w->screen()->grabWindow(0).save(qEnvironmentVariable("NODI_SHOT_DIR") +
+                                            "/structure-context-menu.png");
+        context->hide();
+        EXPECT_TRUE(started.empty());
+
+        // A small slip of the hand is still a click.
+        QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(2));
+        QTest::mouseMove(window, inWindow(2) + QPoint(1, 0));
+        QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(2) + QPoint(1, 0));
+        EXPECT_TRUE(context->isVisible());
+        context->hide();
+        EXPECT_TRUE(started.empty());
+
+        // Pressed and moved beyond the drag distance: a drag of the selection with the right
+        // button; the release after it opens no menu.
+        dragFrom(Qt::RightButton, Qt::NoModifier, inWindow(0));
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].button, Qt::RightButton);
+        EXPECT_EQ(started[0].nodes, std::vector<TAddrNode*>{d1});
+        EXPECT_TRUE(started[0].dragging);
+        EXPECT_FALSE(w->Dragging);
+        EXPECT_FALSE(context->isVisible());
+
+        // The left button drags as before, Ctrl at the press recorded; no menu.
+        dragFrom(Qt::LeftButton, Qt::ControlModifier, inWindow(1));
+        ASSERT_EQ(started.size(), 2u);
+        EXPECT_EQ(started[1].button, Qt::LeftButton);
+        EXPECT_TRUE(started[1].keys.testFlag(Qt::ControlModifier));
+        EXPECT_FALSE(context->isVisible());
+
+        // The keyboard opens the menu at the current item.
+        for (const QKeySequence& k :
+             {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+            selectRows(w, {1});
+            key(w, k);
+            EXPECT_TRUE(context->isVisible()) << k.toString().toStdString();
+            EXPECT_TRUE(context->geometry().contains(view->viewport()->mapToGlobal(inViewport(1)) +
+                                                     QPoint(1, 1)));
+            context->hide();
+        }
+    }
+
+    // A right drag dropped on the list (through the window's drop handling) asks; Move moves.
+    w->SetViewStyle(TNodeListView::ViewStyle::Icons);
+    QAbstractItemView* view = w->elvData()->CurrentView();
+    QApplication::processEvents();
+    const QPoint first =
+        view->viewport()->mapTo(w, view->visualRect(w->ListModel()->index(0, 0)).center());
+    const QPoint end = view->viewport()->rect().bottomRight() - QPoint(5, 5);
+    started.clear();
+    selectRows(w, {});
+    dragFrom(Qt::RightButton, Qt::NoModifier, first);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].button, Qt::RightButton);
+    // Qt's drag enters the list and ends at the release with the drop of the list's data.
+    std::unique_ptr<QMimeData> data(
+        view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    QDragEnterEvent enter(end, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::RightButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(end, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    ASSERT_TRUE(w->DragDropMenu()->isVisible());
+    EXPECT_FALSE(context->isVisible());
+    EXPECT_EQ(namesOf(bu1), QStringList({"Д3", "Д4", "Д6"}));
+    w->DragDropMenu()->findChild<QAction*>("pumDragDrop_Move")->trigger();
+    w->DragDropMenu()->hide();
+    EXPECT_EQ(namesOf(bu1), QStringList({"Д4", "Д6", "Д3"}));
+    EXPECT_EQ(listColumn(w), QStringList({"Д4", "Д6", "Д3"}));
 }
 
 TEST_F(StructureCommandsTest, RestingOnATreeNodeSwitchesTheListForTheDrop)

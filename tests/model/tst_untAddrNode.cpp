@@ -37,9 +37,10 @@ std::vector<TZoneEntry> zones(std::initializer_list<std::pair<int, int>> list)
 TEST_F(NodeTest, NewControllerGetsABranchFolderAndANodeFileFromItsTemplate)
 {
     auto ctrl = fromType("Controller_Template_1", 5);
-    // The clock moves 10 ms before each stamp: first the branch folder, then the file.
-    EXPECT_EQ(ctrl->FolderName(), QStringLiteral("System_202412111030010\\"));
-    const QString file = work() + QStringLiteral("System_202412111030010/202412111030020.ini");
+    // First the branch folder, then the file, each stamp a millisecond after the last on a clock
+    // that does not move by itself.
+    EXPECT_EQ(ctrl->FolderName(), QStringLiteral("System_20241211103000\\"));
+    const QString file = work() + QStringLiteral("System_20241211103000/20241211103001.ini");
     EXPECT_EQ(ctrl->NodeFilePath(), file);
     ASSERT_TRUE(QFileInfo(file).isFile());
 
@@ -515,19 +516,23 @@ TEST_F(NodeTest, MoveNodeFileNeverOverwrites)
     EXPECT_EQ(readFile(target), bytes);
 }
 
-// A stamp can repeat (the clock went back, or two times give the same digits): the taken name
-// is skipped and the existing node file stays as it is.
+// A stamp name can be taken (different times give the same digits, or a file was left by another
+// run): the taken name is skipped and the existing file stays as it is.
 TEST_F(NodeTest, NewNodeFileNeverOverwritesAnExistingOne)
 {
     auto ctrl = fromType("Controller_Template_1", 1);
     const QString ctrlFile = ctrl->NodeFilePath();
-    ASSERT_TRUE(ctrlFile.endsWith("/202412111030020.ini"));
+    ASSERT_TRUE(ctrlFile.endsWith("/20241211103001.ini"));
     const QByteArray before = readFile(ctrlFile);
+    const QString other = QFileInfo(ctrlFile).path() + "/20241211103002.ini";
+    ASSERT_TRUE(testsupport::writeFile(other, "other"));
 
-    clock().set(QDateTime(QDate(2024, 12, 11), QTime(10, 30, 0, 10)));
+    // The clock went back: the stamps still rise, and the taken one is passed over.
+    clock().set(QDateTime(QDate(2024, 12, 11), QTime(10, 30)));
     auto det = fromType("Detector_Template_1", 3, ctrl.get());
-    EXPECT_TRUE(det->NodeFilePath().endsWith("/202412111030030.ini"))
+    EXPECT_TRUE(det->NodeFilePath().endsWith("/20241211103003.ini"))
         << det->NodeFilePath().toStdString();
+    EXPECT_EQ(readFile(other), QByteArray("other"));
     EXPECT_EQ(readFile(ctrlFile), before);
     EXPECT_EQ(ctrl->Name(), QStringLiteral("ППК-2 1"));
 }

@@ -92,13 +92,13 @@ TEST_F(EventMessages, ChoosingSoundsCopiesFirstAndDeletesTheOldCopyAfter)
     QString error;
     ASSERT_TRUE(fire->SetSoundFile(first, &error)) << error.toStdString();
     // A stamp name with the extension as written.
-    EXPECT_EQ(fire->SoundFile(), QStringLiteral("202412111030010.WAV"));
+    EXPECT_EQ(fire->SoundFile(), QStringLiteral("20241211103000.WAV"));
     EXPECT_EQ(testsupport::readFile(fire->SoundPath()), QByteArray("first"));
     EXPECT_EQ(QFileInfo(fire->SoundPath()).path() + QLatin1Char('/'), sounds());
 
     // The same source again: a new copy under a new name, the old copy gone.
     ASSERT_TRUE(fire->SetSoundFile(first, &error));
-    EXPECT_EQ(fire->SoundFile(), QStringLiteral("202412111030020.WAV"));
+    EXPECT_EQ(fire->SoundFile(), QStringLiteral("20241211103001.WAV"));
     EXPECT_EQ(soundFiles(), QStringList{fire->SoundFile()});
 
     // The present copy itself: nothing changes, the copy stays.

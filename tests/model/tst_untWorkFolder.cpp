@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 using namespace nodiplan;
 
@@ -19,19 +20,33 @@ QDateTime at(int y, int mo, int d, int h, int mi, int s, int ms)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
 
-// A clock that never moves, not even by the pause before a stamp; it counts the pauses, which
-// is the number of stamps taken.
+// A clock that moves only when told to, not even by a pause; it counts the pauses.
 class StuckClock : public Clock
 {
 public:
     explicit StuckClock(const QDateTime& t) : m_now(t) {}
     QDateTime now() const override { return m_now; }
     void sleep(int) override { ++pauses; }
+    void set(const QDateTime& t) { m_now = t; }
     int pauses = 0;
 
 private:
     QDateTime m_now;
 };
+
+// The names a fresh clock standing at `t` gives to the first `count` stamps.
+QStringList stampsFrom(const QDateTime& t, int count)
+{
+    // The clock in use before is put back: tests ask for names while their own clock runs.
+    Clock& before = Clock::instance();
+    StuckClock clock(t);
+    Clock::setInstance(&clock);
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << NewTimeStamp();
+    Clock::setInstance(&before);
+    return names;
+}
 
 class WorkFolder : public TempDirTest
 {
@@ -47,47 +62,87 @@ protected:
 
 } // namespace
 
-TEST(TimeStamp, DigitsWithoutPaddingAfterThePause)
+TEST(TimeStamp, DigitsWithoutPadding)
 {
     struct Case
     {
-        QDateTime time; // the clock before the 10 ms pause
+        QDateTime time;
         const char* expected;
     };
     const Case cases[] = {
-        {at(2024, 3, 5, 7, 8, 9, 2), "20243578912"},
-        {at(2024, 12, 1, 9, 59, 59, 990), "202412110000"},
+        {at(2024, 3, 5, 7, 8, 9, 2), "2024357892"},
+        {at(2024, 12, 1, 10, 0, 0, 0), "202412110000"},
         // Different times, same digits.
-        {at(2024, 1, 11, 9, 59, 59, 990), "202411110000"},
-        {at(2024, 11, 1, 9, 59, 59, 990), "202411110000"},
-        {at(2026, 10, 31, 23, 59, 59, 989), "20261031235959999"},
+        {at(2024, 1, 11, 10, 0, 0, 0), "202411110000"},
+        {at(2024, 11, 1, 10, 0, 0, 0), "202411110000"},
+        {at(2026, 10, 31, 23, 59, 59, 999), "20261031235959999"},
     };
     for (const Case& c : cases) {
-        FixedClock clock(c.time);
+        // The first stamp on a clock is its time: nothing to wait for.
+        StuckClock clock(c.time);
         ScopedClock use(&clock);
         EXPECT_EQ(NewTimeStamp(), QString::fromLatin1(c.expected))
             << c.time.toString().toStdString();
+        EXPECT_EQ(clock.pauses, 0);
     }
-    // Each stamp pauses first, so stamps taken one after another move by 10 ms.
-    FixedClock clock(at(2024, 3, 5, 7, 8, 9, 0));
-    ScopedClock use(&clock);
-    EXPECT_EQ(NewTimeStamp(), QStringLiteral("20243578910"));
-    EXPECT_EQ(NewTimeStamp(), QStringLiteral("20243578920"));
+}
+
+TEST(TimeStamp, StampsNeverRepeatAndRise)
+{
+    // A clock that moves by its pauses: a stamp in the same millisecond as the last one waits
+    // one millisecond, no more.
+    {
+        FixedClock clock(at(2024, 3, 5, 7, 8, 9, 0));
+        ScopedClock use(&clock);
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("2024357890"));
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("2024357891"));
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("2024357892"));
+        EXPECT_EQ(clock.now(), at(2024, 3, 5, 7, 8, 9, 2));
+        // A clock that moved on by itself is taken as it is, without a pause.
+        clock.advance(500);
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("202435789502"));
+        EXPECT_EQ(clock.now(), at(2024, 3, 5, 7, 8, 9, 502));
+    }
+    // A clock that does not move, even across the pause, or that went back: each stamp is the
+    // last one plus a millisecond, after a single pause.
+    {
+        StuckClock clock(at(2024, 3, 5, 7, 8, 9, 998));
+        ScopedClock use(&clock);
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("202435789998"));
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("202435789999"));
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("20243578100"));
+        EXPECT_EQ(clock.pauses, 2);
+        clock.set(at(2024, 3, 5, 6, 0, 0, 0));
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("20243578101"));
+        EXPECT_EQ(clock.pauses, 3);
+    }
+    // The system clock, stamps taken as fast as they come: all different, times rising.
+    {
+        QSet<QString> names;
+        QDateTime last;
+        for (int i = 0; i < 200; ++i) {
+            const QDateTime t = Clock::instance().nextStampTime();
+            EXPECT_TRUE(!last.isValid() || t > last) << i;
+            last = t;
+            names.insert(NewTimeStamp());
+        }
+        EXPECT_EQ(names.size(), 200);
+    }
 }
 
 TEST_F(WorkFolder, BranchFolderTakesTheNextStampWhenTheNameExists)
 {
     ASSERT_TRUE(QDir().mkpath(work()));
-    FixedClock clock(at(2024, 1, 11, 9, 59, 59, 990));
+    FixedClock clock(at(2024, 1, 11, 10, 0, 0, 0));
     ScopedClock use(&clock);
     QString error;
     EXPECT_EQ(CreateBranchFolder(&error), QStringLiteral("System_202411110000\\"));
     EXPECT_TRUE(QFileInfo(work() + QStringLiteral("System_202411110000")).isDir());
 
     // 1 November gives the same stamp as 11 January: the next stamp is taken.
-    clock.set(at(2024, 11, 1, 9, 59, 59, 990));
-    EXPECT_EQ(CreateBranchFolder(&error), QStringLiteral("System_2024111100010\\"));
-    EXPECT_TRUE(QFileInfo(work() + QStringLiteral("System_2024111100010")).isDir());
+    clock.set(at(2024, 11, 1, 10, 0, 0, 0));
+    EXPECT_EQ(CreateBranchFolder(&error), QStringLiteral("System_202411110001\\"));
+    EXPECT_TRUE(QFileInfo(work() + QStringLiteral("System_202411110001")).isDir());
     EXPECT_TRUE(error.isEmpty());
 }
 
@@ -96,31 +151,36 @@ TEST_F(WorkFolder, BranchFolderGivesUpWithAnError)
     struct Case
     {
         const char* name;
-        void (*prepare)(const QString& dir);
+        void (*prepare)(const QString& dir, const QDateTime& t);
         int stamps; // stamps taken before giving up
     };
     const QDateTime t = at(2024, 1, 11, 10, 0, 0, 0);
     const Case cases[] = {
-        {"missing working folder", [](const QString&) {}, 1},
+        {"missing working folder", [](const QString&, const QDateTime&) {}, 1},
         {"a file where the working folder should be",
-         [](const QString& d) { testsupport::writeFile(d + QStringLiteral("tmpprjct"), "x"); }, 1},
+         [](const QString& d, const QDateTime&) {
+             testsupport::writeFile(d + QStringLiteral("tmpprjct"), "x");
+         },
+         1},
         {"every stamp taken",
-         [](const QString& d) {
-             QDir().mkpath(d + QStringLiteral("tmpprjct/System_202411110000"));
+         [](const QString& d, const QDateTime& t) {
+             for (const QString& name : stampsFrom(t, StampAttempts))
+                 QDir().mkpath(d + QStringLiteral("tmpprjct/System_") + name);
          },
          StampAttempts},
     };
     for (const Case& c : cases) {
         QDir(work()).removeRecursively();
         QFile::remove(dir() + QStringLiteral("tmpprjct"));
-        c.prepare(dir());
+        c.prepare(dir(), t);
         StuckClock clock(t);
         ScopedClock use(&clock);
         QString error;
         EXPECT_EQ(CreateBranchFolder(&error), QString()) << c.name;
         EXPECT_TRUE(error.contains(QStringLiteral("tmpprjct")))
             << c.name << ": " << error.toStdString();
-        EXPECT_EQ(clock.pauses, c.stamps) << c.name;
+        // The next stamp tells how many were taken.
+        EXPECT_EQ(NewTimeStamp(), stampsFrom(t, c.stamps + 1).last()) << c.name;
     }
 }
 
@@ -133,11 +193,11 @@ TEST_F(WorkFolder, CopyToNewStampNameNeverOverwrites)
     // The name the first stamp gives is taken by another file.
     ASSERT_TRUE(testsupport::writeFile(plans + QStringLiteral("202411110000.bmp"), "older"));
 
-    FixedClock clock(at(2024, 11, 1, 9, 59, 59, 990));
+    FixedClock clock(at(2024, 11, 1, 10, 0, 0, 0));
     ScopedClock use(&clock);
     QString error;
     const QString name = copyToNewStampName(source, plans, QStringLiteral(".bmp"), &error);
-    EXPECT_EQ(name, QStringLiteral("2024111100010.bmp")) << error.toStdString();
+    EXPECT_EQ(name, QStringLiteral("202411110001.bmp")) << error.toStdString();
     EXPECT_EQ(testsupport::readFile(plans + name), QByteArray("picture"));
     EXPECT_EQ(testsupport::readFile(plans + QStringLiteral("202411110000.bmp")),
               QByteArray("older"));
@@ -145,7 +205,7 @@ TEST_F(WorkFolder, CopyToNewStampNameNeverOverwrites)
     // A stored-form folder path works the same.
     const QString second =
         copyToNewStampName(source, Paths::toStored(plans), QStringLiteral(".bmp"), &error);
-    EXPECT_EQ(second, QStringLiteral("2024111100020.bmp"));
+    EXPECT_EQ(second, QStringLiteral("202411110002.bmp"));
 }
 
 TEST_F(WorkFolder, CopyToNewStampNameFailures)
@@ -154,26 +214,35 @@ TEST_F(WorkFolder, CopyToNewStampNameFailures)
     ASSERT_TRUE(QDir().mkpath(plans));
     const QString source = path(QStringLiteral("a.wav"));
     ASSERT_TRUE(testsupport::writeFile(source, "sound"));
-    ASSERT_TRUE(testsupport::writeFile(plans + QStringLiteral("202411110000.wav"), "older"));
-    StuckClock clock(at(2024, 11, 1, 10, 0, 0, 0));
-    ScopedClock use(&clock);
+    const QDateTime t = at(2024, 11, 1, 10, 0, 0, 0);
+    const QStringList taken = stampsFrom(t, StampAttempts);
+    for (const QString& name : taken)
+        ASSERT_TRUE(testsupport::writeFile(plans + name + QStringLiteral(".wav"), "older"));
     QString error;
 
-    // Every stamp taken: bounded.
-    EXPECT_EQ(copyToNewStampName(source, plans, QStringLiteral(".wav"), &error), QString());
-    EXPECT_EQ(clock.pauses, StampAttempts);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(testsupport::readFile(plans + QStringLiteral("202411110000.wav")),
-              QByteArray("older"));
+    // Every stamp taken: bounded, nothing overwritten.
+    {
+        StuckClock clock(t);
+        ScopedClock use(&clock);
+        EXPECT_EQ(copyToNewStampName(source, plans, QStringLiteral(".wav"), &error), QString());
+        EXPECT_EQ(NewTimeStamp(), stampsFrom(t, StampAttempts + 1).last());
+        EXPECT_FALSE(error.isEmpty());
+        for (const QString& name : taken)
+            EXPECT_EQ(testsupport::readFile(plans + name + QStringLiteral(".wav")),
+                      QByteArray("older"));
+    }
 
     // A missing target folder fails at once.
-    clock.pauses = 0;
-    error.clear();
-    EXPECT_EQ(copyToNewStampName(source, work() + QStringLiteral("Sounds/"), QStringLiteral(".wav"),
-                                 &error),
-              QString());
-    EXPECT_EQ(clock.pauses, 1);
-    EXPECT_TRUE(error.contains(QStringLiteral("Sounds"))) << error.toStdString();
+    {
+        StuckClock clock(t);
+        ScopedClock use(&clock);
+        error.clear();
+        EXPECT_EQ(copyToNewStampName(source, work() + QStringLiteral("Sounds/"),
+                                     QStringLiteral(".wav"), &error),
+                  QString());
+        EXPECT_EQ(NewTimeStamp(), taken.at(1));
+        EXPECT_TRUE(error.contains(QStringLiteral("Sounds"))) << error.toStdString();
+    }
 
     // A missing source.
     error.clear();
@@ -184,12 +253,13 @@ TEST_F(WorkFolder, CopyToNewStampNameFailures)
 
     // A write that fails part-way leaves no half-written file behind.
     ASSERT_TRUE(testsupport::writeFile(source, QByteArray(4096, 'x')));
-    clock.pauses = 0;
     {
+        StuckClock clock(t);
+        ScopedClock use(&clock);
         testsupport::ScopedFileSizeLimit limit(100);
         EXPECT_EQ(copyToNewStampName(source, work(), QStringLiteral(".wav"), &error), QString());
     }
-    EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("202411110000.wav")));
+    EXPECT_TRUE(QDir(work()).entryList({QStringLiteral("*.wav")}, QDir::Files).isEmpty());
 }
 
 TEST(WorkFolderNames, FileExtensionIsTheLastDotPartOfTheNameAsWritten)

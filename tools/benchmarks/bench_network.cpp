@@ -76,7 +76,8 @@ bool add(const TNodeTypeData* type, quint8 address, TAddrNode* parent, TAddrNode
 
 int generate()
 {
-    // Stamps from a clock that does not wait: 13,000 real pauses of 10 ms are not the point.
+    // Stamps from a clock that does not wait: 13,000 stamps each waiting for the system clock
+    // to move on are not the point.
     FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
     ScopedClock useClock(&clock);
     TNodesClasses catalogue;

@@ -82,7 +82,7 @@ int main(int argc, char** argv)
                      program + QStringLiteral("templates.zip")))
         return failed(name, QStringLiteral("no templates.zip beside the benchmark"));
     Paths::setProgramFolder(program);
-    // Stamps follow one another without the real 10 ms pauses.
+    // Stamps follow one another without waiting for the system clock to move on.
     FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
     ScopedClock useClock(&clock);
 

@@ -6,15 +6,10 @@
 // Prints
 //   structure-paste: 0.21 s
 //   structure-delete: 0.05 s
-//   structure-paste-system-clock: 1.25 s
-// Medians of five runs, the inner progress window shown as in the designer. Every new node file
-// takes a new time-stamp name, and a new stamp waits 10 ms so that no two names repeat: 100
-// copies wait 1 s on the system clock whatever the program does. The first two lines are taken
-// with a clock that moves by those waits without waiting (the program's own work); the last with
-// the system clock, waits included.
+// Medians of five runs on the system clock (every new node file takes a new time-stamp name,
+// waits for a new stamp included), the inner progress window shown as in the designer.
 
 #include "BenchProject.h"
-#include "Clock.h"
 #include "Paths.h"
 #include "Prompts.h"
 #include "untDragManager.h"
@@ -113,22 +108,13 @@ int main(int argc, char* argv[])
         }
         return true;
     };
-    std::vector<double> pastes, deletes, clockPastes, clockDeletes;
-    {
-        FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(14, 0)));
-        Clock::setInstance(&clock);
-        const bool ok = runs(pastes, deletes);
-        Clock::setInstance(nullptr);
-        if (!ok)
-            return 1;
-    }
-    if (!runs(clockPastes, clockDeletes))
+    std::vector<double> pastes, deletes;
+    if (!runs(pastes, deletes))
         return 1;
     delete w;
 
     std::printf("structure-paste: %.3f s\n", median(pastes));
     std::printf("structure-delete: %.3f s\n", median(deletes));
-    std::printf("structure-paste-system-clock: %.3f s\n", median(clockPastes));
     model->project.Close();
     return 0;
 }
