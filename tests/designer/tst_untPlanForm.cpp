@@ -18,8 +18,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 namespace {
 
@@ -98,6 +100,28 @@ protected:
     {
         return *ImageToScreenPoint(QPoint(o->X, o->Y), w->Background().height(),
                                    w->Background().width(), w->FittedRect());
+    }
+
+    // A drag of the data over the point of the widget, delivered as the window system delivers
+    // it: to the window, which finds the widget under the point that takes drags. Whether the
+    // move was taken; with `drop`, dropped there afterwards.
+    static bool dragOver(QWidget* widget, QPoint at, const QMimeData& data, bool drop = false)
+    {
+        QWindow* window = widget->window()->windowHandle();
+        const QPoint pos = widget->mapTo(widget->window(), at);
+        QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &move);
+        const bool taken = move.isAccepted();
+        if (drop) {
+            QDropEvent dropped(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(window, &dropped);
+        } else {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(window, &leave);
+        }
+        return taken;
     }
 
     std::unique_ptr<TfrmPlanProperties> properties;
@@ -339,6 +363,64 @@ TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
     }
 }
 
+TEST_F(PlanFormTest, AnyDragOverTheWindowActivatesItAndOnlyNodesLandOnThePicture)
+{
+    TAddrNode* c = add(Controllers, 1);
+    TfrmPlan* a = openPlanWindow();
+    newPlan(a, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    TfrmPlan* b = openPlanWindow();
+    ASSERT_NE(a, b);
+    const QRect fit = a->FittedRect();
+    ASSERT_FALSE(fit.isEmpty());
+
+    QMimeData nodes;
+    nodes.setData(TfrmPlan::NodesMimeType(), "1");
+    // What a palette button drags: a catalogue type, no node to place.
+    QMimeData palette;
+    palette.setData(TfrmComponentsBox::MimeType(), "2:0");
+    const auto in = [a](const char* name) { return a->findChild<QWidget*>(name); };
+    // The paint box's space beside the picture.
+    const QPoint off = fit.left() > 0 ? QPoint(fit.left() - 1, fit.center().y())
+                                      : QPoint(fit.center().x(), fit.top() - 1);
+    ASSERT_TRUE(in("pbxPlan")->rect().contains(off));
+    struct Case
+    {
+        const char* what;
+        QWidget* widget;
+        QPoint at;
+        const QMimeData* data;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"tool bar", in("tlbMain"), QPoint(2, 2), &nodes, false},
+        {"port tool bar", in("tlbComPort"), QPoint(2, 2), &palette, false},
+        {"info panel", in("pnlInfo"), QPoint(2, 2), &nodes, false},
+        {"info picture", in("imgInfo"), QPoint(16, 16), &palette, false},
+        {"info text", in("htmllblInfo"), QPoint(4, 4), &nodes, false},
+        {"picture frame", in("pnlPlan"), QPoint(1, 1), &nodes, false},
+        {"palette type on the picture", in("pbxPlan"), fit.center(), &palette, false},
+        {"palette type on the list", in("vtvPlansList"), QPoint(10, 8), &palette, false},
+        {"nodes off the picture", in("pbxPlan"), off, &nodes, false},
+        {"nodes on the picture", in("pbxPlan"), fit.center(), &nodes, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(k.widget, nullptr);
+        b->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(b));
+        EXPECT_EQ(dragOver(k.widget, k.at, *k.data), k.taken);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(a));
+    }
+
+    // A palette type dropped on the picture places nothing; the nodes of a node list do.
+    dragOver(in("pbxPlan"), fit.center(), palette, true);
+    EXPECT_EQ(a->CurrentPlan()->Count(), 0);
+    dragged = {c};
+    dragOver(in("pbxPlan"), fit.center(), nodes, true);
+    ASSERT_EQ(a->CurrentPlan()->Count(), 1);
+    EXPECT_EQ(a->CurrentPlan()->Item(0)->Node, c);
+}
+
 TEST_F(PlanFormTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt)
 {
     // The emulator plays detector 3 of bus unit 1 of controller 1 with zone 5.
@@ -428,6 +510,82 @@ TEST_F(PlanFormTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt
     w->pbxPlanDblClick();
     QTest::qWait(300);
     EXPECT_EQ(after("-node"), "3");
+}
+
+TEST_F(PlanFormTest, TheJournalsOfAPlacedNodeAreItsControllersReadOnTheWindowsPort)
+{
+    // The emulator holds a fire in controller 1's journal at 14:05 and one in its bus unit 1's
+    // at 09:30: the journal reader must read the controller's, whatever kind of node is placed.
+    const QString line = path("line");
+    qputenv("NODI_PORTS", line.toLocal8Bit());
+    ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
+                                       "[Journal 01.00.00]\r\n"
+                                       "Fire=01 03 01 050200000000 2024-03-15 14:05:09\r\n"
+                                       "[Journal 01.01.80]\r\n"
+                                       "Fire=01 05 02 03 2024-03-15 09:30:41\r\n"));
+    QProcess sim;
+    sim.start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"), {"--link", line, path("sim.ini")});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    struct Stop
+    {
+        QProcess& p;
+        ~Stop()
+        {
+            p.terminate();
+            p.waitForFinished(5000);
+            qunsetenv("NODI_PORTS");
+        }
+    } stop{sim};
+    // The journal reader itself, its wizard answered and its window closed after the read by
+    // its test script; its command line goes to "NL.exe.args", what its windows showed to
+    // "NL.exe.out".
+    const QString prog = Paths::programFolder();
+    ASSERT_TRUE(testsupport::writeFile(
+        prog + "NL.exe",
+        ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
+         "NODI_TEST_SCRIPT='count=1;close' NODI_TEST_ANSWER_TIME=100 exec \"" NODI_PROGRAM_DIR
+         "/Nodilog\" \"$@\" > \"$0.out\"\n")));
+    QFile::setPermissions(prog + "NL.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    TAddrNode* c = add(Controllers, 1, nullptr, QStringLiteral("Прибор 1"));
+    TAddrNode* bus = add(BusUnits, 1, c);
+    TAddrNode* d = add(Detectors, 3, bus);
+    TfrmPlan* w = openPlanWindow();
+    newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    ASSERT_TRUE(w->DropNodes({d, bus}, w->FittedRect().center() - QPoint(60, 60)));
+    for (QAction* a : w->findChild<QToolButton*>("tlbtnComPort")->menu()->actions())
+        if (a->text() == line)
+            a->trigger();
+    ASSERT_EQ(w->PortName(), line);
+    w->findChild<QAction*>("pmiBaudrate_9600")->trigger();
+
+    for (int placed : {0, 1}) {
+        SCOPED_TRACE(placed == 0 ? "detector" : "bus unit");
+        QFile::remove(prog + "NL.exe.out");
+        w->SelectObject(w->CurrentPlan()->Item(placed));
+        // The shortcut belongs to the active window.
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(pbx(w), Qt::Key_J, Qt::ControlModifier);
+        const QStringList args = QString::fromUtf8(testsupport::readFile(prog + "NL.exe.args"))
+                                     .split('\n', Qt::SkipEmptyParts);
+        const auto after = [&args](const char* word) {
+            const int at = int(args.indexOf(QLatin1String(word)));
+            return at < 0 ? QString() : args.value(at + 1);
+        };
+        EXPECT_EQ(after("-type"), "2") << args.join(' ').toStdString();
+        EXPECT_TRUE(after("-device").contains("Прибор 1")) << args.join(' ').toStdString();
+        EXPECT_EQ(after("-port"), line);
+        EXPECT_EQ(after("-baudrate"), "9600");
+        EXPECT_TRUE(args.contains("-autoread"));
+        const QString out = QString::fromUtf8(testsupport::readFile(prog + "NL.exe.out"));
+        EXPECT_TRUE(out.contains("result\ttrue")) << out.toStdString();
+        EXPECT_TRUE(out.contains("14:05:09")) << out.toStdString();
+        EXPECT_FALSE(out.contains("09:30:41")) << out.toStdString();
+    }
+    EXPECT_TRUE(prompts.texts("error").isEmpty())
+        << prompts.texts("error").join("\n").toStdString();
 }
 
 } // namespace
