@@ -29,6 +29,7 @@ TfrmPlanProperties::TfrmPlanProperties(QWidget* parent)
     btnOk = ui->btnOk;
     btnCancel = ui->btnCancel;
     memDescription->installEventFilter(this);
+    imgPreview->installEventFilter(this);
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -89,8 +90,12 @@ void TfrmPlanProperties::showPreview()
         imgPreview->clear();
         return;
     }
-    imgPreview->setPixmap(QPixmap::fromImage(
-        m_preview.scaled(QSize(320, 240), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    // Fitted into the panel whole, in proportion, however large the panel is made.
+    const QSize room = imgPreview->contentsRect().size();
+    if (room.isEmpty())
+        return;
+    imgPreview->setPixmap(
+        QPixmap::fromImage(m_preview.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TfrmPlanProperties::showEvent(QShowEvent* event)
@@ -103,6 +108,8 @@ void TfrmPlanProperties::showEvent(QShowEvent* event)
 
 bool TfrmPlanProperties::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == imgPreview && event->type() == QEvent::Resize)
+        showPreview();
     // Enter in the description closes the dialog as OK; it makes no new line.
     if (watched == memDescription && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
