@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTimer>
@@ -813,7 +814,12 @@ void TfrmPlan::showHint(TPlanObject* object)
                                           m_background.width(), m_fit))
         at = *p;
     JvBalloonHint->adjustSize();
-    JvBalloonHint->move(pbxPlan->mapToGlobal(at) + QPoint(8, 8));
+    // Whole on the screen, also for a node near its right or bottom edge.
+    const QPoint anchor = pbxPlan->mapToGlobal(at);
+    const QScreen* screen = pbxPlan->screen();
+    JvBalloonHint->move(PlanTexts::HintPosition(anchor, JvBalloonHint->size(),
+                                                screen ? screen->availableGeometry()
+                                                       : QRect(anchor, JvBalloonHint->size())));
     JvBalloonHint->show();
 }
 
