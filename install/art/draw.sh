@@ -48,3 +48,12 @@ pic 02_smoke 24 24 -fill none -stroke black -draw "circle 11,11 11,1" -draw "cir
 pic 03_heat 24 24 -fill none -stroke '#c00000' -draw "circle 11,11 11,1" -draw "line 11,4 11,18"
 pic 04_iounit 56 40 -fill none -stroke black -draw "rectangle 1,1 54,38" \
     -fill '#c08030' -stroke none -draw "rectangle 3,3 20,20"
+
+# A floor plan to try the designer's plan windows with (not part of the installation): the walls
+# of a storey with five rooms, a corridor and doors.
+convert -size 1200x800 xc:white -fill none -stroke '#303030' -strokewidth 8 \
+    -draw "rectangle 20,20 1180,780" -draw "line 20,340 1180,340" -draw "line 20,460 1180,460" \
+    -draw "line 420,20 420,340" -draw "line 800,20 800,340" -draw "line 600,460 600,780" \
+    -stroke white -strokewidth 10 -draw "line 180,340 260,340" -draw "line 560,340 640,340" \
+    -draw "line 940,340 1020,340" -draw "line 260,460 340,460" -draw "line 860,460 940,460" \
+    -strip -quality 80 floor-plan.jpg

@@ -4,6 +4,10 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace nodiplan {
 
@@ -39,6 +43,18 @@ void TListedForm::FormActivate()
 {
     if (MainForm())
         m_main->CheckWindowMenuItem(this);
+}
+
+void TListedForm::PlaceBelowMainForm(int left, unsigned number)
+{
+    if (!MainForm())
+        return;
+    const int step = 24 * int((number > 0 ? number - 1 : 0) % 8);
+    move(m_main->frameGeometry().left() + left + step, m_main->frameGeometry().bottom() + 8 + step);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(std::min(width(), area.right() - x() - 8), height());
+    }
 }
 
 void TListedForm::closeEvent(QCloseEvent* event)

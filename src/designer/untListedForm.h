@@ -39,6 +39,10 @@ protected:
     // The menu item goes; descendants that handle their closing end by calling this.
     virtual void FormClose();
     void FormActivate();
+    // Puts the window below the main window's strip, `left` pixels right of its left edge, the
+    // window of each further number a step lower and further right, and narrows it where it
+    // would reach beyond the screen's right edge.
+    void PlaceBelowMainForm(int left, unsigned number);
     TfrmMain* MainForm() const { return m_mainAlive ? m_main : nullptr; }
 
 private:

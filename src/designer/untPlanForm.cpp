@@ -14,6 +14,9 @@
 #include "untPlans.h"
 #include "untResLib.h"
 
+#include "ui_untPlanBalloonHint.h"
+#include "ui_untPlanForm.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -22,9 +25,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,16 +35,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QSplitter>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
-#include <QVBoxLayout>
 
 namespace nodiplan {
 
@@ -59,73 +56,83 @@ QPoint g_lastMouse;
 bool g_mouseSeen = false;
 const TPlanObject* g_hinted = nullptr;
 
-// The drawing surface: it only hands its events to the window.
-class TPlanPaintBox : public QWidget
-{
-public:
-    explicit TPlanPaintBox(TfrmPlan* form, QWidget* parent) : QWidget(parent), m_form(form)
-    {
-        setObjectName(QStringLiteral("pbxPlan"));
-        setMinimumSize(10, 10);
-        setMouseTracking(true);
-        setAcceptDrops(true);
-        setFocusPolicy(Qt::ClickFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.drawImage(0, 0, m_form->BackBuffer());
-    }
-    void resizeEvent(QResizeEvent*) override
-    {
-        m_form->FitPicture();
-        m_form->PaintPlan();
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        m_form->pbxPlanMouseDown(e->button(), e->position().toPoint());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        m_form->pbxPlanMouseMove(e->position().toPoint(), e->buttons(), e->modifiers());
-    }
-    void mouseDoubleClickEvent(QMouseEvent*) override { m_form->pbxPlanDblClick(); }
-    void dragEnterEvent(QDragEnterEvent* e) override { dragMove(e); }
-    void dragMoveEvent(QDragMoveEvent* e) override { dragMove(e); }
-    void dropEvent(QDropEvent* e) override
-    {
-        if (!e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))
-            return e->ignore();
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-        m_form->DropNodes(m_form->DraggedNodes(), e->position().toPoint());
-    }
-
-private:
-    void dragMove(QDragMoveEvent* e)
-    {
-        m_form->activateWindow();
-        if (m_form->CurrentPlan() && e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()) &&
-            m_form->FittedRect().contains(e->position().toPoint())) {
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
-    }
-
-    TfrmPlan* m_form;
-};
-
 } // namespace
 
+TPlanPaintBox::TPlanPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPlanPaintBox::paintEvent(QPaintEvent*)
+{
+    if (!m_form)
+        return;
+    QPainter p(this);
+    p.drawImage(0, 0, m_form->BackBuffer());
+}
+
+void TPlanPaintBox::resizeEvent(QResizeEvent*)
+{
+    if (!m_form)
+        return;
+    m_form->FitPicture();
+    m_form->PaintPlan();
+}
+
+void TPlanPaintBox::mousePressEvent(QMouseEvent* e)
+{
+    if (m_form)
+        m_form->pbxPlanMouseDown(e->button(), e->position().toPoint());
+}
+
+void TPlanPaintBox::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_form)
+        m_form->pbxPlanMouseMove(e->position().toPoint(), e->buttons(), e->modifiers());
+}
+
+void TPlanPaintBox::mouseDoubleClickEvent(QMouseEvent*)
+{
+    if (m_form)
+        m_form->pbxPlanDblClick();
+}
+
+void TPlanPaintBox::dragEnterEvent(QDragEnterEvent* e)
+{
+    dragMove(e);
+}
+
+void TPlanPaintBox::dragMoveEvent(QDragMoveEvent* e)
+{
+    dragMove(e);
+}
+
+void TPlanPaintBox::dragMove(QDragMoveEvent* e)
+{
+    if (m_form && m_form->pbxPlanDragOver(e->position().toPoint(),
+                                          e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void TPlanPaintBox::dropEvent(QDropEvent* e)
+{
+    if (!m_form || !e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))
+        return e->ignore();
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    m_form->DropNodes(m_form->DraggedNodes(), e->position().toPoint());
+}
+
 TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& context)
-    : TListedForm(mainForm, Caption(), WindowImage, number), m_context(context)
+    : TListedForm(mainForm, Caption(), WindowImage, number), ui(std::make_unique<Ui::TfrmPlan>()),
+      hintUi(std::make_unique<Ui::TPlanBalloonHint>()), m_context(context)
 {
     setObjectName(QStringLiteral("frmPlan"));
+    ui->setupUi(this);
     setWindowTitle(number > 1 ? Caption() + QStringLiteral(" [") + QString::number(number) +
                                     QLatin1Char(']')
                               : Caption());
@@ -136,11 +143,8 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
     buildWindow();
     buildCommands();
     resize(900, 640);
-    if (mainForm) {
-        const int step = 24 * int((number > 0 ? number - 1 : 0) % 8);
-        move(mainForm->frameGeometry().left() + 220 + step,
-             mainForm->frameGeometry().bottom() + 8 + step);
-    }
+    // Right of the palette, a little off the structure windows.
+    PlaceBelowMainForm(220, number);
     TAddrNode::AddDeletionListener(this);
 
     FillPlansList();
@@ -169,90 +173,30 @@ std::vector<TAddrNode*> TfrmPlan::DraggedNodes() const
 
 void TfrmPlan::buildWindow()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     mnuPaln = new QMenuBar(this);
     mnuPaln->setObjectName(QStringLiteral("mnuPaln"));
-    layout->setMenuBar(mnuPaln);
-    auto* bars = new QHBoxLayout;
-    tlbMain = new QToolBar(this);
-    tlbMain->setObjectName(QStringLiteral("tlbMain"));
-    tlbMain->setIconSize(QSize(24, 24));
-    auto* tlbComPort = new QToolBar(this);
-    tlbComPort->setObjectName(QStringLiteral("tlbComPort"));
-    bars->addWidget(tlbMain, 1);
-    bars->addWidget(tlbComPort);
-    layout->addLayout(bars);
-
-    auto* splInfo = new QSplitter(Qt::Vertical, this);
-    splInfo->setObjectName(QStringLiteral("splInfo"));
-    auto* splData = new QSplitter(Qt::Horizontal, splInfo);
-    splData->setObjectName(QStringLiteral("splData"));
-    vtvPlansList = new QTreeView(splData);
-    vtvPlansList->setObjectName(QStringLiteral("vtvPlansList"));
-    vtvPlansList->setHeaderHidden(true);
-    vtvPlansList->setRootIsDecorated(false);
-    vtvPlansList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vtvPlansList->setSelectionMode(QAbstractItemView::SingleSelection);
-    vtvPlansList->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout()->setMenuBar(mnuPaln);
+    tlbMain = ui->tlbMain;
+    vtvPlansList = ui->vtvPlansList;
     m_listModel = new QStandardItemModel(this);
     vtvPlansList->setModel(m_listModel);
-    auto* frame = new QFrame(splData);
-    frame->setObjectName(QStringLiteral("pnlPlan"));
-    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pnlPlan = frame;
-    auto* planLayout = new QVBoxLayout(frame);
-    planLayout->setContentsMargins(2, 2, 2, 2);
-    pbxPlan = new TPlanPaintBox(this, frame);
-    planLayout->addWidget(pbxPlan);
-    splData->addWidget(vtvPlansList);
-    splData->addWidget(frame);
-    splData->setSizes({185, 715});
-    splData->setStretchFactor(1, 1);
-
-    auto* pnlInfo = new QFrame(splInfo);
-    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
-    pnlInfo->setAutoFillBackground(true);
-    QPalette info = pnlInfo->palette();
+    pnlPlan = ui->pnlPlan;
+    ui->pbxPlan->SetForm(this);
+    pbxPlan = ui->pbxPlan;
+    ui->splData->setSizes({185, 715});
+    ui->splData->setStretchFactor(1, 1);
+    QPalette info = ui->pnlInfo->palette();
     info.setColor(QPalette::Window, QColor(240, 240, 240));
-    pnlInfo->setPalette(info);
-    auto* infoLayout = new QHBoxLayout(pnlInfo);
-    imgInfo = new QLabel(pnlInfo);
-    imgInfo->setObjectName(QStringLiteral("imgInfo"));
-    imgInfo->setFixedSize(32, 32);
-    htmllblInfo = new QLabel(pnlInfo);
-    htmllblInfo->setObjectName(QStringLiteral("htmllblInfo"));
-    htmllblInfo->setTextFormat(Qt::RichText);
-    infoLayout->addWidget(imgInfo, 0, Qt::AlignTop);
-    infoLayout->addWidget(htmllblInfo, 1);
-    splInfo->addWidget(splData);
-    splInfo->addWidget(pnlInfo);
-    splInfo->setSizes({560, 72});
-    splInfo->setStretchFactor(0, 1);
-    layout->addWidget(splInfo, 1);
+    ui->pnlInfo->setPalette(info);
+    imgInfo = ui->imgInfo;
+    htmllblInfo = ui->htmllblInfo;
+    ui->splInfo->setSizes({560, 72});
+    ui->splInfo->setStretchFactor(0, 1);
 
     // The balloon hint: the node's picture, its name as header and its lines.
     auto* balloon = new QFrame(this, Qt::ToolTip);
-    balloon->setObjectName(QStringLiteral("JvBalloonHint"));
-    balloon->setFrameStyle(QFrame::Box);
+    hintUi->setupUi(balloon);
     balloon->setPalette(QToolTip::palette());
-    balloon->setAutoFillBackground(true);
-    auto* hintLayout = new QHBoxLayout(balloon);
-    m_hintIcon = new QLabel(balloon);
-    auto* hintLines = new QVBoxLayout;
-    m_hintHeader = new QLabel(balloon);
-    m_hintHeader->setObjectName(QStringLiteral("lblHintHeader"));
-    QFont bold = m_hintHeader->font();
-    bold.setBold(true);
-    m_hintHeader->setFont(bold);
-    m_hintText = new QLabel(balloon);
-    m_hintText->setObjectName(QStringLiteral("lblHintText"));
-    m_hintText->setTextFormat(Qt::PlainText);
-    hintLines->addWidget(m_hintHeader);
-    hintLines->addWidget(m_hintText);
-    hintLayout->addWidget(m_hintIcon, 0, Qt::AlignTop);
-    hintLayout->addLayout(hintLines);
     balloon->installEventFilter(this);
     JvBalloonHint = balloon;
 
@@ -271,11 +215,11 @@ void TfrmPlan::buildWindow()
     tmrHover->setSingleShot(true);
     tmrHover->setInterval(1000);
     connect(tmrHover, &QTimer::timeout, this, &TfrmPlan::tmrHoverTimer);
-    vtvPlansList->setAcceptDrops(true);
     vtvPlansList->viewport()->setAcceptDrops(true);
     vtvPlansList->viewport()->installEventFilter(this);
 
     // The port and the rate.
+    QToolBar* tlbComPort = ui->tlbComPort;
     tlbtnComPort = new QToolButton(tlbComPort);
     tlbtnComPort->setObjectName(QStringLiteral("tlbtnComPort"));
     tlbtnComPort->setToolTip(QStringLiteral("Порт подключения"));
@@ -754,9 +698,39 @@ bool TfrmPlan::FormKeyDown(int key, Qt::KeyboardModifiers keys)
     return true;
 }
 
+void TfrmPlan::activateForDrag()
+{
+    if (!isActiveWindow())
+        activateWindow();
+}
+
+bool TfrmPlan::pbxPlanDragOver(const QPoint& at, bool nodes)
+{
+    activateForDrag();
+    return m_plan && nodes && !m_fit.isEmpty() && m_fit.contains(at);
+}
+
+void TfrmPlan::FormDragOver()
+{
+    activateForDrag();
+}
+
+void TfrmPlan::dragEnterEvent(QDragEnterEvent* event)
+{
+    FormDragOver();
+    // Entered, so that every move over the window activates it; a move is never taken.
+    event->accept();
+}
+
+void TfrmPlan::dragMoveEvent(QDragMoveEvent* event)
+{
+    FormDragOver();
+    event->ignore();
+}
+
 bool TfrmPlan::vtvPlansListDragOver(const QPoint& at, bool nodes)
 {
-    activateWindow();
+    activateForDrag();
     const QModelIndex index = vtvPlansList->indexAt(at);
     if (QModelIndex(m_hoverNode) != index) {
         m_hoverNode = index;
@@ -829,18 +803,23 @@ void TfrmPlan::changeEvent(QEvent* event)
 void TfrmPlan::showHint(TPlanObject* object)
 {
     const TAddrNode& node = *object->Node;
-    m_hintHeader->setText(PlanTexts::HintHeader(node));
-    m_hintText->setText(PlanTexts::HintText(node));
+    hintUi->lblHintHeader->setText(PlanTexts::HintHeader(node));
+    hintUi->lblHintText->setText(PlanTexts::HintText(node));
     QPixmap icon;
     if (m_context.ResLib && m_context.ResLib->LargeIcons())
         icon = QPixmap::fromImage(m_context.ResLib->LargeIcons()->image(node.IconIndex()));
-    m_hintIcon->setPixmap(icon);
+    hintUi->imgHint->setPixmap(icon);
     QPoint at = m_fit.topLeft();
     if (const auto p = ImageToScreenPoint(QPoint(object->X, object->Y), m_background.height(),
                                           m_background.width(), m_fit))
         at = *p;
     JvBalloonHint->adjustSize();
-    JvBalloonHint->move(pbxPlan->mapToGlobal(at) + QPoint(8, 8));
+    // Whole on the screen, also for a node near its right or bottom edge.
+    const QPoint anchor = pbxPlan->mapToGlobal(at);
+    const QScreen* screen = pbxPlan->screen();
+    JvBalloonHint->move(PlanTexts::HintPosition(anchor, JvBalloonHint->size(),
+                                                screen ? screen->availableGeometry()
+                                                       : QRect(anchor, JvBalloonHint->size())));
     JvBalloonHint->show();
 }
 

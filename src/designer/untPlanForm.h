@@ -35,6 +35,10 @@ class SerialPort;
 
 namespace nodiplan {
 
+namespace Ui {
+class TfrmPlan;
+class TPlanBalloonHint;
+} // namespace Ui
 class IInnerProgress;
 class TfrmPlanProperties;
 class TNetwork;
@@ -113,6 +117,12 @@ public:
     void pbxPlanMouseMove(const QPoint& at, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys);
     void pbxPlanDblClick();
     bool FormKeyDown(int key, Qt::KeyboardModifiers keys);
+    // A drag over the drawing surface activates the window; taken (true) when it carries a node
+    // list's nodes, a plan is current and the point lies on its picture.
+    bool pbxPlanDragOver(const QPoint& at, bool nodes);
+    // A drag over the window itself, its tool bars or its information panel activates the
+    // window, so that the user sees where the nodes can go; it is never taken there.
+    void FormDragOver();
     // The drag-hover of the plan list: a node list's drag held over a plan makes it current.
     bool vtvPlansListDragOver(const QPoint& at, bool nodes);
     void tmrHoverTimer();
@@ -120,6 +130,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
 
 private:
     void NodeDestroyed(TAddrNode* node) override;
@@ -141,7 +153,10 @@ private:
     void hideHint();
     void openEditor(bool reload);
     void repaintAll();
+    void activateForDrag();
 
+    std::unique_ptr<Ui::TfrmPlan> ui;
+    std::unique_ptr<Ui::TPlanBalloonHint> hintUi;
     TPlanContext m_context;
     QImage m_background;
     QImage m_buffer;
@@ -158,9 +173,6 @@ private:
     QLabel* imgInfo = nullptr;
     QLabel* htmllblInfo = nullptr;
     QWidget* JvBalloonHint = nullptr;
-    QLabel* m_hintIcon = nullptr;
-    QLabel* m_hintHeader = nullptr;
-    QLabel* m_hintText = nullptr;
     QTimer* tmrOpenEditor = nullptr;
     QTimer* tmrHover = nullptr;
     // The plan-list row a drag hovers over, and whether a drag is over the list now.

@@ -3,70 +3,33 @@
 #include "Prompts.h"
 #include "untPicture.h"
 
+#include "ui_untPlanProperties.h"
+
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace nodiplan {
 
-TfrmPlanProperties::TfrmPlanProperties(QWidget* parent) : QDialog(parent)
+TfrmPlanProperties::TfrmPlanProperties(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmPlanProperties>())
 {
     setObjectName(QStringLiteral("frmPlanProperties"));
+    ui->setupUi(this);
     setWindowFlag(Qt::Tool);
-    setSizeGripEnabled(true);
-    setWindowTitle(QStringLiteral("Свойства"));
-
-    edtName = new QLineEdit(QStringLiteral("Новый план"), this);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    memDescription = new QPlainTextEdit(this);
-    memDescription->setObjectName(QStringLiteral("memDescription"));
-    memDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memDescription->setTabChangesFocus(true);
+    edtName = ui->edtName;
+    memDescription = ui->memDescription;
+    lblBkImageSize = ui->lblBkImageSize;
+    imgPreview = ui->imgPreview;
+    btnChangeBkImage = ui->btnChangeBkImage;
+    btnOk = ui->btnOk;
+    btnCancel = ui->btnCancel;
     memDescription->installEventFilter(this);
-    lblBkImageSize = new QLabel(QStringLiteral("100 x 100"), this);
-    lblBkImageSize->setObjectName(QStringLiteral("lblBkImageSize"));
-    lblBkImageSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* preview = new QFrame(this);
-    preview->setObjectName(QStringLiteral("pnlPreview"));
-    preview->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    preview->setMinimumSize(240, 180);
-    imgPreview = new QLabel(preview);
-    imgPreview->setObjectName(QStringLiteral("imgPreview"));
-    imgPreview->setAlignment(Qt::AlignCenter);
-    auto* previewLayout = new QVBoxLayout(preview);
-    previewLayout->addWidget(imgPreview);
-    btnChangeBkImage = new QPushButton(QStringLiteral("Изменить фоновое изображение"), this);
-    btnChangeBkImage->setObjectName(QStringLiteral("btnChangeBkImage"));
-    btnChangeBkImage->setAutoDefault(false);
-    btnOk = new QPushButton(QStringLiteral("ОК"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Название:"), edtName);
-    form->addRow(QStringLiteral("Описание:"), memDescription);
-    form->addRow(QStringLiteral("Размер изображения:"), lblBkImageSize);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnChangeBkImage);
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(preview, 1);
-    layout->addLayout(buttons);
-    resize(460, 460);
+    imgPreview->installEventFilter(this);
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -127,8 +90,12 @@ void TfrmPlanProperties::showPreview()
         imgPreview->clear();
         return;
     }
-    imgPreview->setPixmap(QPixmap::fromImage(
-        m_preview.scaled(QSize(320, 240), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    // Fitted into the panel whole, in proportion, however large the panel is made.
+    const QSize room = imgPreview->contentsRect().size();
+    if (room.isEmpty())
+        return;
+    imgPreview->setPixmap(
+        QPixmap::fromImage(m_preview.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TfrmPlanProperties::showEvent(QShowEvent* event)
@@ -141,6 +108,8 @@ void TfrmPlanProperties::showEvent(QShowEvent* event)
 
 bool TfrmPlanProperties::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == imgPreview && event->type() == QEvent::Resize)
+        showPreview();
     // Enter in the description closes the dialog as OK; it makes no new line.
     if (watched == memDescription && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -7,12 +7,18 @@
 #include <QDialog>
 #include <QImage>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace nodiplan {
+
+namespace Ui {
+class TfrmPlanProperties;
+}
 
 class TfrmPlanProperties : public QDialog
 {
@@ -38,6 +44,7 @@ public:
     // A picture was chosen since the dialog was shown.
     bool PictureChanged = false;
 
+    // The form's controls that the plan window fills and reads.
     QLineEdit* edtName = nullptr;
     QPlainTextEdit* memDescription = nullptr;
     QLabel* lblBkImageSize = nullptr;
@@ -52,6 +59,7 @@ protected:
 
 private:
     void showPreview();
+    std::unique_ptr<Ui::TfrmPlanProperties> ui;
     QImage m_preview;
 };
 

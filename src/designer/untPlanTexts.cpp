@@ -3,6 +3,8 @@
 #include "untAddrNode.h"
 #include "untPlans.h"
 
+#include <algorithm>
+
 namespace nodiplan {
 
 namespace PlanTexts {
@@ -47,6 +49,20 @@ QString PlanInfoText(const TPlan& plan)
 QString NoPlansText()
 {
     return QStringLiteral("<b><font color='#808080'>Нет графических планов</font></b>");
+}
+
+QPoint HintPosition(const QPoint& anchor, const QSize& hint, const QRect& area)
+{
+    constexpr int offset = 8;
+    // Along one axis: after the anchor when it fits before the area's end, else before it.
+    const auto place = [](int at, int length, int first, int last) {
+        int start = at + offset;
+        if (start + length - 1 > last)
+            start = at - offset - length;
+        return std::max(start, first);
+    };
+    return {place(anchor.x(), hint.width(), area.left(), area.right()),
+            place(anchor.y(), hint.height(), area.top(), area.bottom())};
 }
 
 QString HintHeader(const TAddrNode& node)

@@ -1,8 +1,9 @@
 #pragma once
 
-// The plan window's windowless parts: where the picture is drawn in the drawing surface, and the
-// texts of its information panel and of its hint about a placed node.
+// The plan window's windowless parts: where the picture is drawn in the drawing surface, where
+// the hint about a placed node stands, and the texts of the information panel and of the hint.
 
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -25,6 +26,11 @@ QRect FitPicture(const QSize& picture, const QSize& surface);
 QString NodeInfoText(const TAddrNode& node);
 QString PlanInfoText(const TPlan& plan);
 QString NoPlansText();
+
+// Where a hint of that size stands for a node at the anchor (screen coordinates): below and
+// right of it, 8 pixels off; where that would reach past the area's right or bottom edge, left
+// of it or above it instead, and never past the area's left or top edge.
+QPoint HintPosition(const QPoint& anchor, const QSize& hint, const QRect& area);
 
 // The hint about a placed node: its header and its lines.
 QString HintHeader(const TAddrNode& node);

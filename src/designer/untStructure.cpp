@@ -15,11 +15,9 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -46,17 +44,8 @@ TfrmStructure::TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructu
                               : Caption());
     setWindowIcon(DesignerImages::ButtonIcon(WindowImage));
     resize(900, 600);
-    // Below the main window's strip, right of the palette, each further window a step lower.
-    if (mainForm) {
-        const int step = 24 * int((number > 0 ? number - 1 : 0) % 8);
-        move(mainForm->frameGeometry().left() + 200 + step,
-             mainForm->frameGeometry().bottom() + 8 + step);
-        // Never beyond the screen's right edge.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            resize(std::min(width(), area.right() - x() - 8), height());
-        }
-    }
+    // Right of the palette.
+    PlaceBelowMainForm(200, number);
 
     m_comm = std::make_unique<SerialPort>();
     m_comm->setDeviceName(QStringLiteral("COM1"));

@@ -1,5 +1,6 @@
 // The plan window and the plan commands on the real model, offscreen.
 
+#include "CompanionsFixture.h"
 #include "StructureFixture.h"
 #include "untPlanForm.h"
 #include "untPlanProperties.h"
@@ -18,8 +19,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 namespace {
 
@@ -98,6 +101,28 @@ protected:
     {
         return *ImageToScreenPoint(QPoint(o->X, o->Y), w->Background().height(),
                                    w->Background().width(), w->FittedRect());
+    }
+
+    // A drag of the data over the point of the widget, delivered as the window system delivers
+    // it: to the window, which finds the widget under the point that takes drags. Whether the
+    // move was taken; with `drop`, dropped there afterwards.
+    static bool dragOver(QWidget* widget, QPoint at, const QMimeData& data, bool drop = false)
+    {
+        QWindow* window = widget->window()->windowHandle();
+        const QPoint pos = widget->mapTo(widget->window(), at);
+        QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &move);
+        const bool taken = move.isAccepted();
+        if (drop) {
+            QDropEvent dropped(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(window, &dropped);
+        } else {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(window, &leave);
+        }
+        return taken;
     }
 
     std::unique_ptr<TfrmPlanProperties> properties;
@@ -301,6 +326,34 @@ TEST_F(PlanFormTest, PictureChoicesThatFailOrRepeatChangeNothing)
     EXPECT_LE(plan->Item(0)->Y, 50);
 }
 
+TEST_F(PlanFormTest, ThePreviewShowsTheWholePictureAtEverySizeOfTheDialog)
+{
+    QImage wide(1000, 600, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    properties->resize(460, 460);
+    properties->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(properties.get()));
+    properties->SetPreview(wide);
+    for (const QSize size : {QSize(460, 460), QSize(900, 700), QSize(300, 300)}) {
+        SCOPED_TRACE(size.width());
+        properties->resize(size);
+        QApplication::processEvents();
+        const QSize room = properties->imgPreview->contentsRect().size();
+        const QSize shown = properties->imgPreview->pixmap().size();
+        // Whole and in proportion: it fills the panel's width or its height.
+        EXPECT_TRUE(shown.width() <= room.width() && shown.height() <= room.height())
+            << shown.width() << "x" << shown.height() << " in " << room.width() << "x"
+            << room.height();
+        EXPECT_TRUE(shown.width() == room.width() || shown.height() == room.height());
+        EXPECT_NEAR(double(shown.width()) / shown.height(), 1000.0 / 600, 0.02);
+    }
+    properties->resize(460, 460);
+    QApplication::processEvents();
+    if (qEnvironmentVariableIsSet("NODI_SHOT_DIR"))
+        properties->grab().save(qEnvironmentVariable("NODI_SHOT_DIR") + "/plan-properties.png");
+    properties->hide();
+}
+
 TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
 {
     TfrmPlan* w = openPlanWindow();
@@ -339,11 +392,83 @@ TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
     }
 }
 
-TEST_F(PlanFormTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt)
+TEST_F(PlanFormTest, AnyDragOverTheWindowActivatesItAndOnlyNodesLandOnThePicture)
+{
+    TAddrNode* c = add(Controllers, 1);
+    TfrmPlan* a = openPlanWindow();
+    newPlan(a, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    TfrmPlan* b = openPlanWindow();
+    ASSERT_NE(a, b);
+    const QRect fit = a->FittedRect();
+    ASSERT_FALSE(fit.isEmpty());
+
+    QMimeData nodes;
+    nodes.setData(TfrmPlan::NodesMimeType(), "1");
+    // What a palette button drags: a catalogue type, no node to place.
+    QMimeData palette;
+    palette.setData(TfrmComponentsBox::MimeType(), "2:0");
+    const auto in = [a](const char* name) { return a->findChild<QWidget*>(name); };
+    // The paint box's space beside the picture.
+    const QPoint off = fit.left() > 0 ? QPoint(fit.left() - 1, fit.center().y())
+                                      : QPoint(fit.center().x(), fit.top() - 1);
+    ASSERT_TRUE(in("pbxPlan")->rect().contains(off));
+    struct Case
+    {
+        const char* what;
+        QWidget* widget;
+        QPoint at;
+        const QMimeData* data;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"tool bar", in("tlbMain"), QPoint(2, 2), &nodes, false},
+        {"port tool bar", in("tlbComPort"), QPoint(2, 2), &palette, false},
+        {"info panel", in("pnlInfo"), QPoint(2, 2), &nodes, false},
+        {"info picture", in("imgInfo"), QPoint(16, 16), &palette, false},
+        {"info text", in("htmllblInfo"), QPoint(4, 4), &nodes, false},
+        {"picture frame", in("pnlPlan"), QPoint(1, 1), &nodes, false},
+        {"palette type on the picture", in("pbxPlan"), fit.center(), &palette, false},
+        {"palette type on the list", in("vtvPlansList"), QPoint(10, 8), &palette, false},
+        {"nodes off the picture", in("pbxPlan"), off, &nodes, false},
+        {"nodes on the picture", in("pbxPlan"), fit.center(), &nodes, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(k.widget, nullptr);
+        b->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(b));
+        EXPECT_EQ(dragOver(k.widget, k.at, *k.data), k.taken);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(a));
+    }
+
+    // A palette type dropped on the picture places nothing; the nodes of a node list do.
+    dragOver(in("pbxPlan"), fit.center(), palette, true);
+    EXPECT_EQ(a->CurrentPlan()->Count(), 0);
+    dragged = {c};
+    dragOver(in("pbxPlan"), fit.center(), nodes, true);
+    ASSERT_EQ(a->CurrentPlan()->Count(), 1);
+    EXPECT_EQ(a->CurrentPlan()->Item(0)->Node, c);
+}
+
+// --- the companions ---
+
+class PlanCompanionsTest : public CompanionsFixture<PlanFormTest>
+{
+protected:
+    // The window's port: the emulator's line; the rate: 9600.
+    void choosePortAndRate(TfrmPlan* w)
+    {
+        for (QAction* a : w->findChild<QToolButton*>("tlbtnComPort")->menu()->actions())
+            if (a->text() == line)
+                a->trigger();
+        ASSERT_EQ(w->PortName(), line);
+        w->findChild<QAction*>("pmiBaudrate_9600")->trigger();
+    }
+};
+
+TEST_F(PlanCompanionsTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt)
 {
     // The emulator plays detector 3 of bus unit 1 of controller 1 with zone 5.
-    const QString line = path("line");
-    qputenv("NODI_PORTS", line.toLocal8Bit());
     TAddrNode* c = add(Controllers, 1);
     TAddrNode* bus = add(BusUnits, 1, c);
     TAddrNode* d = add(Detectors, 3, bus);
@@ -353,73 +478,39 @@ TEST_F(PlanFormTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt
         dev.writeString("3003sub1", "ParameterValue", "5");
         ASSERT_TRUE(dev.updateFile());
     }
-    ASSERT_TRUE(
-        testsupport::writeFile(path("sim.ini"), "[Device 01.01.03]\r\nParameters=dev.ini\r\n"));
-    QProcess sim;
-    sim.start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"), {"--link", line, path("sim.ini")});
-    ASSERT_TRUE(sim.waitForStarted());
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    struct Stop
-    {
-        QProcess& p;
-        ~Stop()
-        {
-            p.terminate();
-            p.waitForFinished(5000);
-            qunsetenv("NODI_PORTS");
-        }
-    } stop{sim};
+    startEmulator("[Device 01.01.03]\r\nParameters=dev.ini\r\n");
     // The configurator's window would wait for the user: the same line runs as a batch read,
     // which takes the device's values into the node file as the user's read and save would.
-    const QString prog = Paths::programFolder();
-    const auto companion = [&](const QString& then) {
-        ASSERT_TRUE(testsupport::writeFile(
-            prog + "NK.exe",
-            ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + prog + "NK.exe.args\"\n" + then + "\n")
-                .toUtf8()));
-        QFile::setPermissions(prog + "NK.exe",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::remove(prog + "NK.exe.args");
-    };
-    const auto after = [&](const QString& word) {
-        const QStringList args = QString::fromUtf8(testsupport::readFile(prog + "NK.exe.args"))
-                                     .split('\n', Qt::SkipEmptyParts);
-        const int at = int(args.indexOf(word));
-        return at < 0 ? QString() : args.value(at + 1);
-    };
-    companion("[ \"$1\" = \"-dialog\" ] && shift\nexec \"" NODI_PROGRAM_DIR
-              "/Nodiconf\" -read -usereturncode \"$@\"");
+    writeCompanion("NK.exe", "[ \"$1\" = \"-dialog\" ] && shift\nexec \"" NODI_PROGRAM_DIR
+                             "/Nodiconf\" -read -usereturncode \"$@\"");
+    const auto editorAfter = [this](const QString& word) { return after(argsOf("NK.exe"), word); };
 
     TfrmPlan* w = openPlanWindow();
     newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
     ASSERT_TRUE(w->DropNodes({d}, w->FittedRect().center()));
-    for (QAction* a : w->findChild<QToolButton*>("tlbtnComPort")->menu()->actions())
-        if (a->text() == line)
-            a->trigger();
-    ASSERT_EQ(w->PortName(), line);
-    w->findChild<QAction*>("pmiBaudrate_9600")->trigger();
+    choosePortAndRate(w);
     w->SelectObject(w->CurrentPlan()->Item(0));
 
     // Ctrl+Enter as the menu command: the window's port and rate, then the node read anew.
     QTest::keyClick(pbx(w), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(after("-port"), line);
-    EXPECT_EQ(after("-baudrate"), "9600");
-    EXPECT_EQ(after("-node"), "3");
+    EXPECT_EQ(editorAfter("-port"), line);
+    EXPECT_EQ(editorAfter("-baudrate"), "9600");
+    EXPECT_EQ(editorAfter("-node"), "3");
     EXPECT_EQ(d->ZonesText(), "5");
     EXPECT_TRUE(prompts.texts("error").isEmpty())
         << prompts.texts("error").join("\n").toStdString();
 
     // A node file gone after the run is reported; the node keeps its values.
-    companion("rm -f \"" + d->NodeFilePath() + "\"");
+    writeCompanion("NK.exe", "rm -f \"" + d->NodeFilePath() + "\"");
     w->SelectObject(w->CurrentPlan()->Item(0));
     w->Command("mnuPlan_OpenEditor")->trigger();
-    EXPECT_EQ(after("-baudrate"), "9600");
+    EXPECT_EQ(editorAfter("-baudrate"), "9600");
     EXPECT_EQ(prompts.texts("error").size(), 1);
     EXPECT_TRUE(prompts.texts("error").value(0).startsWith("Не возможно обновить данные элемента"));
     EXPECT_EQ(d->ZonesText(), "5");
 
     // A double click opens it 150 ms later; on empty picture space nothing opens.
-    companion("exit 0");
+    writeCompanion("NK.exe", "exit 0");
     QTest::mouseClick(pbx(w), Qt::LeftButton, {}, w->FittedRect().topLeft() + QPoint(2, 2));
     w->pbxPlanDblClick();
     QTest::qWait(300);
@@ -427,7 +518,53 @@ TEST_F(PlanFormTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt
     w->SelectObject(w->CurrentPlan()->Item(0));
     w->pbxPlanDblClick();
     QTest::qWait(300);
-    EXPECT_EQ(after("-node"), "3");
+    EXPECT_EQ(editorAfter("-node"), "3");
+}
+
+TEST_F(PlanCompanionsTest, TheJournalsOfAPlacedNodeAreItsControllersReadOnTheWindowsPort)
+{
+    // The emulator holds a fire in controller 1's journal at 14:05 and one in its bus unit 1's
+    // at 09:30: the journal reader must read the controller's, whatever kind of node is placed.
+    startEmulator("[Journal 01.00.00]\r\n"
+                  "Fire=01 03 01 050200000000 2024-03-15 14:05:09\r\n"
+                  "[Journal 01.01.80]\r\n"
+                  "Fire=01 05 02 03 2024-03-15 09:30:41\r\n");
+    // The journal reader itself, its wizard answered and its window closed after the read by
+    // its test script; what its windows showed goes to "NL.exe.out".
+    writeCompanion(
+        "NL.exe",
+        "NODI_TEST_SCRIPT='count=1;close' NODI_TEST_ANSWER_TIME=100 exec \"" NODI_PROGRAM_DIR
+        "/Nodilog\" \"$@\" > \"$0.out\"");
+
+    TAddrNode* c = add(Controllers, 1, nullptr, QStringLiteral("Прибор 1"));
+    TAddrNode* bus = add(BusUnits, 1, c);
+    TAddrNode* d = add(Detectors, 3, bus);
+    TfrmPlan* w = openPlanWindow();
+    newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    ASSERT_TRUE(w->DropNodes({d, bus}, w->FittedRect().center() - QPoint(60, 60)));
+    choosePortAndRate(w);
+
+    for (int placed : {0, 1}) {
+        SCOPED_TRACE(placed == 0 ? "detector" : "bus unit");
+        QFile::remove(prog + "NL.exe.out");
+        w->SelectObject(w->CurrentPlan()->Item(placed));
+        // The shortcut belongs to the active window.
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(pbx(w), Qt::Key_J, Qt::ControlModifier);
+        const QStringList args = argsOf("NL.exe");
+        EXPECT_EQ(after(args, "-type"), "2") << args.join(' ').toStdString();
+        EXPECT_TRUE(after(args, "-device").contains("Прибор 1")) << args.join(' ').toStdString();
+        EXPECT_EQ(after(args, "-port"), line);
+        EXPECT_EQ(after(args, "-baudrate"), "9600");
+        EXPECT_TRUE(args.contains("-autoread"));
+        const QString out = QString::fromUtf8(testsupport::readFile(prog + "NL.exe.out"));
+        EXPECT_TRUE(out.contains("result\ttrue")) << out.toStdString();
+        EXPECT_TRUE(out.contains("14:05:09")) << out.toStdString();
+        EXPECT_FALSE(out.contains("09:30:41")) << out.toStdString();
+    }
+    EXPECT_TRUE(prompts.texts("error").isEmpty())
+        << prompts.texts("error").join("\n").toStdString();
 }
 
 } // namespace

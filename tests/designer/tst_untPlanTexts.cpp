@@ -38,6 +38,34 @@ TEST(PlanTexts, FitPictureKeepsTheAspectRatioAndRefusesEmptySizes)
             << c.surface.height();
 }
 
+TEST(PlanTexts, TheHintStaysWholeOnTheScreen)
+{
+    const QRect screen(0, 0, 1024, 768);
+    struct Case
+    {
+        const char* what;
+        QPoint anchor;
+        QSize hint;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"room below and right", {100, 100}, {200, 60}, {108, 108}},
+        {"fits exactly", {816, 700}, {200, 60}, {824, 708}},
+        {"near the right edge: left of the node", {900, 100}, {200, 60}, {692, 108}},
+        {"near the bottom edge: above the node", {100, 740}, {200, 60}, {108, 672}},
+        {"in the corner", {1000, 760}, {200, 60}, {792, 692}},
+        {"wider than the room on either side", {100, 100}, {1100, 60}, {0, 108}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = PlanTexts::HintPosition(c.anchor, c.hint, screen);
+        EXPECT_EQ(at, c.at);
+    }
+    // A second screen to the right of the first.
+    EXPECT_EQ(PlanTexts::HintPosition({2000, 100}, {200, 60}, QRect(1024, 0, 1024, 768)),
+              QPoint(1792, 108));
+}
+
 TEST(PlanTexts, OneLineTurnsEveryLineBreakIntoABlank)
 {
     EXPECT_EQ(PlanOneLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));

@@ -3,6 +3,7 @@
 // does to the tree, the lists, the node files, the plans and the node sets.
 
 #include "CodePage.h"
+#include "CompanionsFixture.h"
 #include "StructureFixture.h"
 #include "Winspinedit.h"
 #include "untDragManager.h"
@@ -870,41 +871,9 @@ TEST_F(StructureCommandsTest, RestingOnATreeNodeSwitchesTheListForTheDrop)
 
 // --- the companions ---
 
-class StructureCompanionsTest : public StructureCommandsTest
+class StructureCompanionsTest : public CompanionsFixture<StructureCommandsTest>
 {
 protected:
-    void SetUp() override
-    {
-        StructureCommandsTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        prog = Paths::programFolder();
-        line = path("line");
-        qputenv("NODI_PORTS", line.toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (sim) {
-            sim->terminate();
-            sim->waitForFinished(5000);
-        }
-        qunsetenv("NODI_PORTS");
-        StructureCommandsTest::TearDown();
-    }
-    // A companion that writes its command line, one word a line, into "<file>.args" and then
-    // runs `then`.
-    void writeCompanion(const QString& file, const QString& then)
-    {
-        ASSERT_TRUE(testsupport::writeFile(prog + file, ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
-                                                         prog + file + ".args\"\n" + then + "\n")
-                                                            .toUtf8()));
-        QFile::setPermissions(prog + file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QStringList argsOf(const QString& file) const
-    {
-        return QString::fromUtf8(testsupport::readFile(prog + file + ".args"))
-            .split('\n', Qt::SkipEmptyParts);
-    }
     // The window's port: the emulator's line; the rate: 9600.
     void choosePortAndRate()
     {
@@ -915,15 +884,6 @@ protected:
         ASSERT_EQ(w->PortName(), line);
         w->findChild<QAction*>("pmiBaudrate_9600")->trigger();
     }
-    static QString after(const QStringList& args, const QString& word)
-    {
-        const int at = int(args.indexOf(word));
-        return at < 0 ? QString() : args.value(at + 1);
-    }
-
-    QString prog;
-    QString line;
-    std::unique_ptr<QProcess> sim;
 };
 
 TEST_F(StructureCompanionsTest, TheEditorReadsTheDeviceOnTheWindowsPortAndTheNodeIsReloaded)
@@ -935,12 +895,7 @@ TEST_F(StructureCompanionsTest, TheEditorReadsTheDeviceOnTheWindowsPortAndTheNod
         dev.writeString("3003sub1", "ParameterValue", "5");
         ASSERT_TRUE(dev.updateFile());
     }
-    ASSERT_TRUE(
-        testsupport::writeFile(path("sim.ini"), "[Device 01.01.03]\r\nParameters=dev.ini\r\n"));
-    sim = std::make_unique<QProcess>();
-    sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"), {"--link", line, path("sim.ini")});
-    ASSERT_TRUE(sim->waitForStarted());
-    ASSERT_TRUE(sim->waitForReadyRead(5000));
+    startEmulator("[Device 01.01.03]\r\nParameters=dev.ini\r\n");
 
     // The configurator's window would wait for the user: the same line is run as a batch read,
     // which takes the device's values into the node file as the user's read and save would.
@@ -1023,15 +978,10 @@ TEST_F(StructureCompanionsTest, TheJournalsOfTheSelectionOrOfTheFocusedContainer
 
 TEST_F(StructureCompanionsTest, TheJournalReaderReadsTheFocusedOwnersJournalsOnTheWindowsPort)
 {
-    ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
-                                       "[Journal 01.00.00]\r\n"
-                                       "Fire=01 03 01 050200000000 2024-03-15 14:05:09\r\n"
-                                       "[Journal 01.01.80]\r\n"
-                                       "Fire=01 05 02 03 2024-03-15 14:05:09\r\n"));
-    sim = std::make_unique<QProcess>();
-    sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"), {"--link", line, path("sim.ini")});
-    ASSERT_TRUE(sim->waitForStarted());
-    ASSERT_TRUE(sim->waitForReadyRead(5000));
+    startEmulator("[Journal 01.00.00]\r\n"
+                  "Fire=01 03 01 050200000000 2024-03-15 14:05:09\r\n"
+                  "[Journal 01.01.80]\r\n"
+                  "Fire=01 05 02 03 2024-03-15 14:05:09\r\n");
     // The journal reader itself, its wizard answered and its window closed after the read by
     // its test script; what its windows showed goes to "NL.exe.out".
     writeCompanion(
