@@ -77,6 +77,7 @@ int main(int argc, char* argv[])
         // The program ends when its main window closes, never because the progress window of a
         // batch run (its only visible window) closed while the operation is still unwinding.
         QApplication::setQuitOnLastWindowClosed(false);
+        QtPrompts::InstallRussianTexts();
         QtPrompts prompts;
         ScopedPrompts installed(&prompts);
 

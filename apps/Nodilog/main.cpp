@@ -36,6 +36,7 @@ int main(int argc, char* argv[])
         QApplication app(argc, argv);
         // The application's title is the error boxes' caption.
         Prompts::setApplicationTitle(nodilog::TLogCommandLine::Title());
+        QtPrompts::InstallRussianTexts();
         QtPrompts prompts;
         ScopedPrompts installed(&prompts);
         // The program ends when its main window closes, not when the progress window does.

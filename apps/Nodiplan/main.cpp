@@ -3,6 +3,7 @@
 // line; one designer runs per current folder and per program folder.
 
 #include "DesignerEntry.h"
+#include "QtPrompts.h"
 
 #include <QApplication>
 
@@ -12,5 +13,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(NODI_VERSION));
+    QtPrompts::InstallRussianTexts();
     return DesignerEntry::Run();
 }

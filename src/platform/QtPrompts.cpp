@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace {
 
@@ -109,4 +112,16 @@ void QtPrompts::alert(QWidget* window)
     // One flash: the alert ends by itself after a second (0 would keep it until activation).
     if (w)
         QApplication::alert(w, 1000);
+}
+
+bool QtPrompts::InstallRussianTexts()
+{
+    auto* qtTexts = new QTranslator(QCoreApplication::instance());
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), folder)) {
+        delete qtTexts;
+        return false;
+    }
+    return QCoreApplication::installTranslator(qtTexts);
 }

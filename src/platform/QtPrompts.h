@@ -21,4 +21,9 @@ public:
     // QApplication::alert on the given window, else the active one, else the first visible
     // top-level window; nothing without a GUI application.
     void alert(QWidget* window) override;
+
+    // The boxes' buttons and the file dialogs speak the programs' language: Qt's own Russian
+    // texts are installed into the application. False where Qt's translations are not installed
+    // (the texts then stay English).
+    static bool InstallRussianTexts();
 };

@@ -213,3 +213,25 @@ TEST_F(QtSaveDialog, ANameWithoutExtensionGetsItBeforeTheDialogAsksAboutReplacin
     ASSERT_EQ(questions.size(), 1) << "the existing page is not replaced without asking";
     EXPECT_TRUE(questions[0].contains(QStringLiteral("журнал.html")));
 }
+
+// The boxes' buttons speak Russian once Qt's own texts are installed (the package that carries
+// them is one of the set-up's).
+TEST(Prompts, QtTextsOfTheBoxesAreRussianOnceInstalled)
+{
+    ASSERT_TRUE(QtPrompts::InstallRussianTexts());
+    QtPrompts prompts;
+    QString yes, no;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    EXPECT_FALSE(prompts.confirm(nullptr, QStringLiteral("Заголовок"), QStringLiteral("Удалить?")));
+    EXPECT_EQ(yes.remove(QLatin1Char('&')), QStringLiteral("Да"));
+    EXPECT_EQ(no.remove(QLatin1Char('&')), QStringLiteral("Нет"));
+}
