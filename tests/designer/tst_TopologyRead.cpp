@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <map>
+
 namespace {
 
 class TopologyReadTest : public StructureTest
@@ -113,6 +115,53 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
     EXPECT_TRUE(prompts.texts(QStringLiteral("information"))
                     .last()
                     .startsWith(QStringLiteral("Устройство \"К1\" содержит дочерние элементы.")));
+}
+
+// The emulator's demo description holds the demo project's installation: read from controller 1,
+// it gives the tree of its own devices and their types, through the demo catalogue.
+TEST_F(TopologyReadTest, TheDemoInstallationGivesTheTreeItsDescriptionHolds)
+{
+    const QString file = QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini");
+    const IniFile description(file);
+    // Bus address -> "address:name" of the bus unit, then its devices by address.
+    std::map<int, QString> units;
+    std::map<int, std::map<int, QString>> devices;
+    for (const QString& section : description.sections()) {
+        const QStringList address = section.mid(7).split(QLatin1Char('.'));
+        const QString code = description.readString(section, QStringLiteral("Type"));
+        if (!section.startsWith(QLatin1String("Device ")) || address.size() != 3 ||
+            code.isEmpty() || address.at(0).toInt(nullptr, 16) != 1)
+            continue;
+        const int bus = address.at(1).toInt(nullptr, 16), node = address.at(2).toInt(nullptr, 16);
+        if (bus == 0)
+            continue; // the controller itself, added by hand
+        const bool unit = node == 0x80;
+        const int at = unit ? bus : node;
+        const TNodeTypeData* t = objects->NodesClasses->FindType(quint8(code.toInt(nullptr, 16)),
+                                                                 unit ? 2 : 3, quint8(at));
+        ASSERT_NE(t, nullptr) << section.toStdString() << ": no catalogue type";
+        const QString line = QStringLiteral("%1:%2 %1").arg(at).arg(t->Name);
+        if (unit)
+            units[bus] = line;
+        else
+            devices[bus][node] = QStringLiteral("  ") + line;
+    }
+    ASSERT_GE(units.size(), 2u);
+    QStringList expected;
+    for (const auto& [bus, line] : units) {
+        expected << line;
+        for (const auto& [node, device] : devices[bus])
+            expected << device;
+    }
+    // Only devices behind a bus unit that is there.
+    for (const auto& [bus, list] : devices)
+        EXPECT_TRUE(units.count(bus)) << bus;
+
+    startSim(QString::fromLatin1(testsupport::readFile(file)));
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_EQ(log().last(), QStringLiteral(" - Чтение упрощенной топологии успешно завершено"));
+    EXPECT_EQ(branch(controller), expected);
+    deviceProgress->close();
 }
 
 TEST_F(TopologyReadTest, AnAnswerOfAnotherLengthFailsItsLevel)
