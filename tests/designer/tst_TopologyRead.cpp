@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 #include <map>
@@ -226,6 +227,104 @@ TEST_F(TopologyReadTest, TopologyTextsAndTheNodesMade)
         while (units->Count() > 0)
             units->Remove(units->Item(0));
     }
+}
+
+TEST_F(TopologyReadTest, LevelTwoFailuresAndUnknownTypes)
+{
+    const QString hexUnit = QString::number(type(BusUnits)->Number, 16);
+    const QString hexDetector = QString::number(type(Detectors)->Number, 16);
+    const QString detector = QStringLiteral("  5:") + type(Detectors)->Name + QStringLiteral(" 5");
+    const QString unit = QStringLiteral("2:") + type(BusUnits)->Name + QStringLiteral(" 2");
+    const struct
+    {
+        const char* name;
+        QString description;
+        QStringList log;
+        QStringList branch;
+        bool errorBox;
+    } cases[] = {
+        // Every answer garbled: the link gives up after its attempts, nothing is made.
+        {"garbled",
+         QStringLiteral("[Device 01.00.00]\r\nGarbled=1\r\n[Device 01.02.80]\r\nType=%1\r\n")
+             .arg(hexUnit),
+         {QStringLiteral(" - Чтение упрощенной топологии уровня 2"),
+          QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками")},
+         {},
+         true},
+        // A bus unit of a type the catalogue does not know is counted, not made, and not asked
+        // about at level 3; the known one is.
+        {"unknown type",
+         QStringLiteral("[Device 01.00.00]\r\n[Device 01.02.80]\r\nType=%1\r\n"
+                        "[Device 01.02.05]\r\nType=%2\r\n[Device 01.04.80]\r\nType=EE\r\n"
+                        "[Device 01.04.06]\r\nType=%2\r\n")
+             .arg(hexUnit, hexDetector),
+         {QStringLiteral(" - Чтение упрощенной топологии уровня 2"),
+          QStringLiteral(" - Распознано элементов: 1, не распознано: 1"),
+          QStringLiteral(" - Чтение упрощенной топологии уровня 3"),
+          QStringLiteral(" - В элементе с адресом 2 распознано элементов: 1, не распознано: 0"),
+          QStringLiteral(" - Чтение упрощенной топологии успешно завершено")},
+         {unit, detector},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAddrNodeContainer* units = children(controller);
+        while (units->Count() > 0)
+            units->Remove(units->Item(0));
+        if (sim) {
+            sim->terminate();
+            sim->waitForFinished(5000);
+        }
+        prompts.records.clear();
+        startSim(c.description);
+        window()->mnuStructure_ReadSimpleTopologyClick();
+        EXPECT_EQ(log(), c.log);
+        EXPECT_EQ(branch(controller), c.branch);
+        EXPECT_EQ(!prompts.texts(QStringLiteral("error")).isEmpty(), c.errorBox);
+        EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+        EXPECT_FALSE(deviceProgress->btnCancel()->isVisible());
+        deviceProgress->close();
+    }
+}
+
+// Cancel while level 3 waits for its first answer: the read stops at once and ends with the
+// cancel lines; the bus units made before stay. The structure window cannot be closed meanwhile.
+TEST_F(TopologyReadTest, ACancelStopsTheReadAndTheWindowStaysOpen)
+{
+    const QString hexUnit = QString::number(type(BusUnits)->Number, 16);
+    const QString hexDetector = QString::number(type(Detectors)->Number, 16);
+    startSim(QStringLiteral("[Device 01.00.00]\r\nDelayMs=100\r\n[Device 01.01.80]\r\nType=%1\r\n"
+                            "[Device 01.01.05]\r\nType=%2\r\n[Device 01.02.80]\r\nType=%1\r\n")
+                 .arg(hexUnit, hexDetector));
+    bool cancelled = false;
+    bool closed = true;
+    QObject::connect(deviceProgress->memLog(), &QPlainTextEdit::textChanged, window(), [&] {
+        if (cancelled ||
+            !deviceProgress->memLog()->toPlainText().contains(QStringLiteral("уровня 3")))
+            return;
+        cancelled = true;
+        QTimer::singleShot(0, window(), [&] {
+            closed = window()->close();
+            deviceProgress->btnCancel()->click();
+        });
+    });
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(closed);
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Чтение упрощенной топологии уровня 2"),
+                                  QStringLiteral(" - Распознано элементов: 2, не распознано: 0"),
+                                  QStringLiteral(" - Чтение упрощенной топологии уровня 3"),
+                                  QStringLiteral(" - Чтение упрощенной топологии отменено "
+                                                 "пользователем")}));
+    EXPECT_EQ(branch(controller),
+              (QStringList{QStringLiteral("1:") + type(BusUnits)->Name + QStringLiteral(" 1"),
+                           QStringLiteral("2:") + type(BusUnits)->Name + QStringLiteral(" 2")}));
+    EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+    deviceProgress->close();
+    // Once the read has ended the window closes as usual.
+    EXPECT_TRUE(window()->close());
 }
 
 TEST_F(TopologyReadTest, ASilentControllerEndsWithErrors)
