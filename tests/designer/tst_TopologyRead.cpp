@@ -32,14 +32,27 @@ protected:
     }
     void TearDown() override
     {
-        if (sim) {
-            sim->terminate();
-            sim->waitForFinished(5000);
-        }
+        stopSim();
         StructureTest::TearDown();
     }
+    void stopSim()
+    {
+        if (!sim)
+            return;
+        sim->terminate();
+        sim->waitForFinished(5000);
+        sim.reset();
+    }
+    void clearBranch()
+    {
+        TAddrNodeContainer* units = children(controller);
+        while (units->Count() > 0)
+            units->Remove(units->Item(0));
+    }
+    // Starts the emulator playing the description, in place of one that runs.
     void startSim(const QString& description)
     {
+        stopSim();
         ASSERT_TRUE(testsupport::writeFile(path("sim.ini"), description.toUtf8()));
         sim = std::make_unique<QProcess>();
         sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
@@ -179,13 +192,7 @@ TEST_F(TopologyReadTest, AnAnswerOfAnotherLengthFailsItsLevel)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.objectLine);
-        TAddrNodeContainer* units = children(controller);
-        while (units->Count() > 0)
-            units->Remove(units->Item(0));
-        if (sim) {
-            sim->terminate();
-            sim->waitForFinished(5000);
-        }
+        clearBranch();
         startSim(QStringLiteral("[Device 01.00.00]\r\n%1\r\n[Device 01.01.80]\r\nType=%2\r\n")
                      .arg(QLatin1String(c.objectLine), hexUnit));
         window()->mnuStructure_ReadSimpleTopologyClick();
@@ -223,9 +230,7 @@ TEST_F(TopologyReadTest, TopologyTextsAndTheNodesMade)
             c.ok);
         EXPECT_EQ(recognised, c.recognised);
         EXPECT_EQ(unrecognised, c.unrecognised);
-        TAddrNodeContainer* units = children(controller);
-        while (units->Count() > 0)
-            units->Remove(units->Item(0));
+        clearBranch();
     }
 }
 
@@ -268,13 +273,7 @@ TEST_F(TopologyReadTest, LevelTwoFailuresAndUnknownTypes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TAddrNodeContainer* units = children(controller);
-        while (units->Count() > 0)
-            units->Remove(units->Item(0));
-        if (sim) {
-            sim->terminate();
-            sim->waitForFinished(5000);
-        }
+        clearBranch();
         prompts.records.clear();
         startSim(c.description);
         window()->mnuStructure_ReadSimpleTopologyClick();
