@@ -310,7 +310,9 @@ int topologyRead()
                 (median(alone) - aloneWire) / exchanges * 1000);
     model->project.Close();
     if (ratio > 1.1) {
-        std::printf("%s: above the 1.1 x limit\n", name);
+        // What the read does beyond its exchanges is making the nodes: their node files.
+        std::printf("%s: above the 1.1 x limit; beyond its exchanges, %.1f ms per node made\n",
+                    name, (median(fixed) - median(alone)) / made * 1000);
         return 1;
     }
     return 0;
@@ -320,6 +322,14 @@ int topologyRead()
 
 int main(int argc, char* argv[])
 {
+    // The offscreen platform's warnings of this program and of every configurator it starts
+    // (their output is forwarded) would bury the figures.
+    qputenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*.warning=false");
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid() &&
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
     const QString mode = app.arguments().value(1);
     if (mode == QLatin1String("batch"))
