@@ -13,6 +13,7 @@
 #include "untTerminal.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
@@ -43,6 +44,21 @@ void reportAndClose(TfrmMain& frmMain)
     std::puts("done");
     std::fflush(stdout);
     frmMain.close();
+}
+
+// For tests only: a batch run's progress window has its Cancel pressed as soon as it can be, as
+// a user would press it while the device is asked, so that the designer's tests see a run
+// cancelled in the configurator.
+void pressCancelOnceEnabled(TfrmProgress& frmProgress)
+{
+    auto* poll = new QTimer(&frmProgress);
+    QObject::connect(poll, &QTimer::timeout, &frmProgress, [&frmProgress, poll] {
+        if (!frmProgress.isVisible() || !frmProgress.btnCancel()->isEnabled())
+            return;
+        poll->stop();
+        frmProgress.btnCancel()->click();
+    });
+    poll->start(5);
 }
 
 } // namespace
@@ -94,6 +110,9 @@ int main(int argc, char* argv[])
                 frmMain.SetProgress(&frmProgress);
                 if (!ctrl->IsBatch() && !qEnvironmentVariableIsEmpty("NODI_TEST_SCRIPT"))
                     QTimer::singleShot(0, &frmMain, [&frmMain] { reportAndClose(frmMain); });
+                if (ctrl->IsBatch() &&
+                    qEnvironmentVariable("NODI_TEST_SCRIPT") == QLatin1String("cancel"))
+                    pressCancelOnceEnabled(frmProgress);
                 QApplication::exec();
                 frmMain.SetProgress(nullptr);
                 frmMain.SetTerminal(nullptr);

@@ -15,7 +15,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -49,9 +51,10 @@ protected:
         StructureTest::TearDown();
     }
 
-    // The emulator's description: each device loads its memory from a copy of its node file;
-    // `extra` lines go into the device's section.
-    void startSim(const std::map<TAddrNode*, QString>& extra = {})
+    // The emulator's description: each device loads its memory from a copy of its node file (the
+    // bus unit its formulas compiled with the project's catalogue, unless `formulas` is off: it
+    // then plays them empty); `extra` lines go into the device's section.
+    void startSim(const std::map<TAddrNode*, QString>& extra = {}, bool formulas = true)
     {
         QString ini;
         const std::pair<TAddrNode*, const char*> devices[] = {
@@ -63,11 +66,15 @@ protected:
             EXPECT_TRUE(QFile::copy(node->NodeFilePath(), copy));
             ini += QStringLiteral("[Device %1]\r\nParameters=%2\r\n")
                        .arg(QLatin1String(address), QFileInfo(copy).fileName());
+            if (node == unit && formulas)
+                ini += QStringLiteral("ArgsBase=") + TProject::WorkFolder() +
+                       QStringLiteral("Templates/ArgsBus.sqlite\r\n");
             const auto it = extra.find(node);
             if (it != extra.end())
                 ini += it->second + QStringLiteral("\r\n");
         }
-        ASSERT_TRUE(testsupport::writeFile(path("sim.ini"), ini.toUtf8()));
+        // In the code page the emulator reads, as a path with Cyrillic letters needs.
+        ASSERT_TRUE(testsupport::writeCp1251(path("sim.ini"), ini));
         sim = std::make_unique<QProcess>();
         sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
                    {QStringLiteral("--verbose"), QStringLiteral("--link"), line, path("sim.ini")});
@@ -78,6 +85,26 @@ protected:
         qputenv("NODI_PORTS", line.toLocal8Bit());
         // A silent device fails its request quickly.
         qputenv("NODI_TEST_ANSWER_TIME", "200");
+    }
+    // "NK.exe" becomes a script that, for the configurator started with the words `when` (e.g.
+    // " -node 5 "), first runs the shell lines `action`, then becomes the real configurator.
+    void wrapConfigurator(const QString& when, const QString& action)
+    {
+        const QString nk = path("Программа/NK.exe");
+        QFile::remove(nk);
+        ASSERT_TRUE(testsupport::writeFile(
+            nk, QStringLiteral("#!/bin/sh\ncase \" $* \" in *\"%1\"*) %2 ;; esac\n"
+                               "exec '" NODI_PROGRAM_DIR "/Nodiconf' \"$@\"\n")
+                    .arg(when, action)
+                    .toUtf8()));
+        QFile(nk).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void restoreConfigurator()
+    {
+        const QString nk = path("Программа/NK.exe");
+        QFile::remove(nk);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/Nodiconf"), nk));
+        QFile(nk).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void stopSim()
     {
@@ -129,21 +156,27 @@ protected:
 
 TEST_F(BatchNodesTest, ReadAndWriteTheWholeBranch)
 {
+    const QString formula = fileValue(unit, QStringLiteral("4001"));
+    ASSERT_FALSE(formula.isEmpty());
     // The controller holds another sound time and another name ("К2" in code page 1251).
     startSim({{controller, QStringLiteral("2003.00=2A\r\n3001.00=CA 32 00")}});
     focusTree(QStringLiteral("К1"));
-    // The emulator plays the bus unit's formulas as empty ones, which the configurator cannot
-    // decode: its exit code 5 is logged with the node and fails the run.
-    EXPECT_FALSE(window()->ReadSystem());
+    // The structure window stays open while its run goes.
+    bool closed = true;
+    QTimer::singleShot(50, window(), [&] { closed = window()->close(); });
+    EXPECT_TRUE(window()->ReadSystem());
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window()->isVisible());
     EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
-                                  QStringLiteral(" - Ошибка декодирования данных. Узел: БУ1 (1)"),
-                                  QStringLiteral(" - Чтение завершено с ошибками")}));
+                                  QStringLiteral(" - Чтение успешно завершено")}));
     EXPECT_EQ(deviceProgress->lblCurrent()->text(), QStringLiteral("Чтение завершено"));
     // Saved by the configurator, reloaded by the designer, shown in the rebuilt tree.
     EXPECT_EQ(fileValue(controller, QStringLiteral("2003")), QStringLiteral("0x2A"));
     EXPECT_EQ(controller->Name(), QStringLiteral("К2"));
     EXPECT_EQ(window()->TreeModel()->Record(window()->TreeModel()->IndexAt(1))->Caption,
               QStringLiteral("К2"));
+    // The bus unit's formulas come back from the device as they were written.
+    EXPECT_EQ(fileValue(unit, QStringLiteral("4001")), formula);
     EXPECT_EQ(deviceProgress->prbProgress()->value(), deviceProgress->prbProgress()->maximum());
     EXPECT_EQ(deviceProgress->prbProgress()->maximum(), 4);
     EXPECT_TRUE(deviceProgress->btnClose()->isEnabled());
@@ -171,6 +204,129 @@ TEST_F(BatchNodesTest, ExitCodesOfTheConfiguratorInTheLog)
     EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало записи"),
                                   QStringLiteral(" - Ошибка передачи данных. Узел: БУ1 (1)"),
                                   QStringLiteral(" - Запись завершена с ошибками")}));
+    deviceProgress->close();
+}
+
+// Each way a configurator of a whole-branch run can end, with the real configurator against the
+// emulator: the log line for the node, and whether the run goes on and ends with its final line.
+TEST_F(BatchNodesTest, EachEndOfTheConfiguratorInABranchRun)
+{
+    const QString catalogue = TProject::WorkFolder() + QStringLiteral("Templates/ArgsBus.sqlite");
+    const QString d6Before = fileValue(d6, QStringLiteral("2001"));
+    const struct
+    {
+        const char* name;
+        bool write;
+        std::function<void()> prepare, restore;
+        // Shell lines run by the detector 5's configurator as it starts ("NK.exe" wrapped).
+        const char* d5Start;
+        std::map<TAddrNode*, QString> extra;
+        bool formulas;
+        QStringList log;
+        bool d6Read; // the node after the detector 5 was read
+    } cases[] = {
+        {"a value out of its limits",
+         true,
+         [&] { setFileValue(d5, QStringLiteral("2001"), QStringLiteral("99")); },
+         [&] { setFileValue(d5, QStringLiteral("2001"), QStringLiteral("15")); },
+         nullptr,
+         {},
+         true,
+         {QStringLiteral(" - Начало записи"),
+          QStringLiteral(" - Данные содержат ошибки. Узел: Д5 (5)"),
+          QStringLiteral(" - Запись завершена с ошибками")},
+         false},
+        {"empty formulas on the device",
+         false,
+         {},
+         {},
+         nullptr,
+         {},
+         false,
+         {QStringLiteral(" - Начало чтения"),
+          QStringLiteral(" - Ошибка декодирования данных. Узел: БУ1 (1)"),
+          QStringLiteral(" - Чтение завершено с ошибками")},
+         true},
+        {"a missing argument catalogue",
+         false,
+         [&] { ASSERT_TRUE(QFile::rename(catalogue, catalogue + ".away")); },
+         [&] { ASSERT_TRUE(QFile::rename(catalogue + ".away", catalogue)); },
+         nullptr,
+         {},
+         false,
+         {QStringLiteral(" - Начало чтения"),
+          QStringLiteral(" - Не удается подключиться к базе данных аргументов. Узел: БУ1 (1)"),
+          QStringLiteral(" - Не удается подключиться к базе данных аргументов. Узел: Д5 (5)"),
+          QStringLiteral(" - Не удается подключиться к базе данных аргументов. Узел: Д6 (6)"),
+          QStringLiteral(" - Чтение завершено с ошибками")},
+         false},
+        {"killed by a signal while it waits for the device",
+         false,
+         {},
+         {},
+         "(sleep 0.6; kill -KILL $$) &",
+         {{d5, QStringLiteral("Silent=1")}},
+         true,
+         {QStringLiteral(" - Начало чтения"),
+          QStringLiteral(" - Программа конфигурации завершилась аварийно. Узел: Д5 (5)"),
+          QStringLiteral(" - Чтение завершено с ошибками")},
+         true},
+        // Cancelled in the configurator's own window: the run stops there, without a final line.
+        {"cancelled in the configurator",
+         false,
+         {},
+         {},
+         "NODI_TEST_SCRIPT=cancel; export NODI_TEST_SCRIPT",
+         {{d5, QStringLiteral("Silent=1")}},
+         true,
+         {QStringLiteral(" - Начало чтения"),
+          QStringLiteral(" - Операция чтения отменена пользователем")},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stopSim();
+        if (c.prepare)
+            c.prepare();
+        if (c.d5Start)
+            wrapConfigurator(QStringLiteral(" -node 5 "), QString::fromUtf8(c.d5Start));
+        // The emulator holds another threshold for the detector 6 than its file.
+        auto extra = c.extra;
+        extra[d6] += QStringLiteral("\r\n2001.00=0011");
+        startSim(extra, c.formulas);
+        focusTree(QStringLiteral("К1"));
+        if (c.write)
+            window()->WriteSystem();
+        else
+            window()->ReadSystem();
+        EXPECT_EQ(log(), c.log);
+        EXPECT_TRUE(deviceProgress->btnClose()->isEnabled());
+        deviceProgress->close();
+        if (!c.write)
+            EXPECT_EQ(fileValue(d6, QStringLiteral("2001")),
+                      c.d6Read ? QStringLiteral("0x0011") : d6Before);
+        setFileValue(d6, QStringLiteral("2001"), d6Before);
+        if (c.restore)
+            c.restore();
+        if (c.d5Start)
+            restoreConfigurator();
+    }
+}
+
+// A configurator that cannot be started ends a read run; the nodes read before it are shown.
+TEST_F(BatchNodesTest, AReadThatCannotStartItsNextConfiguratorShowsTheNodesRead)
+{
+    // The controller's configurator takes "NK.exe" away as it starts.
+    wrapConfigurator(QStringLiteral(" -node 0 -bus 0 "), QStringLiteral("rm -f \"$0\""));
+    startSim({{controller, QStringLiteral("3001.00=CA 32 00")}});
+    focusTree(QStringLiteral("К1"));
+    EXPECT_FALSE(window()->ReadSystem());
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
+                                  QStringLiteral(" - Не возможно создать процесс чтения")}));
+    EXPECT_EQ(controller->Name(), QStringLiteral("К2"));
+    EXPECT_EQ(window()->TreeModel()->Record(window()->TreeModel()->IndexAt(1))->Caption,
+              QStringLiteral("К2"));
+    EXPECT_TRUE(deviceProgress->btnClose()->isEnabled());
     deviceProgress->close();
 }
 

@@ -5,12 +5,14 @@
 #include "untStructureModels.h"
 
 #include <QItemSelectionModel>
+#include <QProgressBar>
 #include <QTreeView>
 
 namespace {
 
 // A controller with two bus units, each carrying two detectors of a type with automatic
-// addressing at the high end of its range, and a second controller.
+// addressing at the high end of its range, and an input/output unit of its own that carries no
+// loop; and a second controller.
 class AddressingTest : public StructureTest
 {
 protected:
@@ -32,6 +34,8 @@ protected:
             for (int k = 0; k < 2; ++k)
                 add(Detectors, quint8(high - k), units.back(), QString(), autoType);
         }
+        // Not a parent node: the loops of the controller pass it over.
+        ioUnit = add(IOUnits, type(IOUnits)->MinAddr, controller, QStringLiteral("БВВ"));
         if (!window())
             main->mnuMain_NewStructWndClick();
         main->RefreshStructureWindows(true);
@@ -67,6 +71,7 @@ protected:
     int autoType = -1;
     int low = 0, high = 0;
     TAddrNode* controller = nullptr;
+    TAddrNode* ioUnit = nullptr;
     std::vector<TAddrNode*> units;
 };
 
@@ -79,28 +84,46 @@ TEST_F(AddressingTest, TheLoopsFollowTheFocusAndTheSelection)
         bool yes;
         const char* question; // "" no question
         bool first, second;   // loops readdressed
+        int steps;            // the inner progress window's steps, one per loop (0: not shown)
     } cases[] = {
-        {"БУ1", {1}, true, "Выполнить автоматическую адресацию в шлейфе \"БУ1\"?", true, false},
+        {"БУ1", {1}, true, "Выполнить автоматическую адресацию в шлейфе \"БУ1\"?", true, false, 1},
+        // The whole controller: its bus units' loops, the input/output unit passed over.
         {"К1",
          {},
          true,
          "Выполнить автоматическую адресацию во всех шлейфах прибора \"К1\"?",
          true,
-         true},
-        {"К1", {1}, true, "Выполнить автоматическую адресацию в выделеных шлейфах?", false, true},
+         true,
+         2},
+        {"К1",
+         {1},
+         true,
+         "Выполнить автоматическую адресацию в выделеных шлейфах?",
+         false,
+         true,
+         1},
+        {"К1",
+         {0, 2},
+         true,
+         "Выполнить автоматическую адресацию в выделеных шлейфах?",
+         true,
+         false,
+         1},
         {"",
          {0},
          true,
          "Выполнить автоматическую адресацию во всех шлейфах прибора \"К1\"?",
          true,
-         true},
-        {"", {0, 1}, true, "", false, false},
+         true,
+         2},
+        {"", {0, 1}, true, "", false, false, 0},
         {"К1",
          {},
          false,
          "Выполнить автоматическую адресацию во всех шлейфах прибора \"К1\"?",
          false,
-         false},
+         false,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.focus) + " " + c.question);
@@ -114,12 +137,17 @@ TEST_F(AddressingTest, TheLoopsFollowTheFocusAndTheSelection)
         prompts.records.clear();
         prompts.confirmAnswers = {c.yes};
         window()->mnuStructure_AddressingClick();
+        if (c.steps > 0) {
+            EXPECT_EQ(progress->prbProgress()->maximum(), c.steps);
+            EXPECT_EQ(progress->prbProgress()->value(), c.steps);
+        }
         EXPECT_EQ(prompts.texts(QStringLiteral("confirm")),
                   *c.question ? QStringList{QString::fromUtf8(c.question)} : QStringList{});
         const std::vector<int> untouched{high, high - 1}, addressed{low, low + 1};
         EXPECT_EQ(addresses(0), c.first ? addressed : untouched);
         EXPECT_EQ(addresses(1), c.second ? addressed : untouched);
         EXPECT_FALSE(progress->isVisible());
+        EXPECT_EQ(ioUnit->Address(), type(IOUnits)->MinAddr);
     }
 }
 

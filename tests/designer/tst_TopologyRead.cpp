@@ -11,7 +11,10 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
+
+#include <map>
 
 namespace {
 
@@ -29,14 +32,27 @@ protected:
     }
     void TearDown() override
     {
-        if (sim) {
-            sim->terminate();
-            sim->waitForFinished(5000);
-        }
+        stopSim();
         StructureTest::TearDown();
     }
+    void stopSim()
+    {
+        if (!sim)
+            return;
+        sim->terminate();
+        sim->waitForFinished(5000);
+        sim.reset();
+    }
+    void clearBranch()
+    {
+        TAddrNodeContainer* units = children(controller);
+        while (units->Count() > 0)
+            units->Remove(units->Item(0));
+    }
+    // Starts the emulator playing the description, in place of one that runs.
     void startSim(const QString& description)
     {
+        stopSim();
         ASSERT_TRUE(testsupport::writeFile(path("sim.ini"), description.toUtf8()));
         sim = std::make_unique<QProcess>();
         sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
@@ -115,6 +131,53 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
                     .startsWith(QStringLiteral("Устройство \"К1\" содержит дочерние элементы.")));
 }
 
+// The emulator's demo description holds the demo project's installation: read from controller 1,
+// it gives the tree of its own devices and their types, through the demo catalogue.
+TEST_F(TopologyReadTest, TheDemoInstallationGivesTheTreeItsDescriptionHolds)
+{
+    const QString file = QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini");
+    const IniFile description(file);
+    // Bus address -> "address:name" of the bus unit, then its devices by address.
+    std::map<int, QString> units;
+    std::map<int, std::map<int, QString>> devices;
+    for (const QString& section : description.sections()) {
+        const QStringList address = section.mid(7).split(QLatin1Char('.'));
+        const QString code = description.readString(section, QStringLiteral("Type"));
+        if (!section.startsWith(QLatin1String("Device ")) || address.size() != 3 ||
+            code.isEmpty() || address.at(0).toInt(nullptr, 16) != 1)
+            continue;
+        const int bus = address.at(1).toInt(nullptr, 16), node = address.at(2).toInt(nullptr, 16);
+        if (bus == 0)
+            continue; // the controller itself, added by hand
+        const bool unit = node == 0x80;
+        const int at = unit ? bus : node;
+        const TNodeTypeData* t = objects->NodesClasses->FindType(quint8(code.toInt(nullptr, 16)),
+                                                                 unit ? 2 : 3, quint8(at));
+        ASSERT_NE(t, nullptr) << section.toStdString() << ": no catalogue type";
+        const QString line = QStringLiteral("%1:%2 %1").arg(at).arg(t->Name);
+        if (unit)
+            units[bus] = line;
+        else
+            devices[bus][node] = QStringLiteral("  ") + line;
+    }
+    ASSERT_GE(units.size(), 2u);
+    QStringList expected;
+    for (const auto& [bus, line] : units) {
+        expected << line;
+        for (const auto& [node, device] : devices[bus])
+            expected << device;
+    }
+    // Only devices behind a bus unit that is there.
+    for (const auto& [bus, list] : devices)
+        EXPECT_TRUE(units.count(bus)) << bus;
+
+    startSim(QString::fromLatin1(testsupport::readFile(file)));
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_EQ(log().last(), QStringLiteral(" - Чтение упрощенной топологии успешно завершено"));
+    EXPECT_EQ(branch(controller), expected);
+    deviceProgress->close();
+}
+
 TEST_F(TopologyReadTest, AnAnswerOfAnotherLengthFailsItsLevel)
 {
     const QString hexUnit = QString::number(type(BusUnits)->Number, 16);
@@ -129,13 +192,7 @@ TEST_F(TopologyReadTest, AnAnswerOfAnotherLengthFailsItsLevel)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.objectLine);
-        TAddrNodeContainer* units = children(controller);
-        while (units->Count() > 0)
-            units->Remove(units->Item(0));
-        if (sim) {
-            sim->terminate();
-            sim->waitForFinished(5000);
-        }
+        clearBranch();
         startSim(QStringLiteral("[Device 01.00.00]\r\n%1\r\n[Device 01.01.80]\r\nType=%2\r\n")
                      .arg(QLatin1String(c.objectLine), hexUnit));
         window()->mnuStructure_ReadSimpleTopologyClick();
@@ -173,10 +230,100 @@ TEST_F(TopologyReadTest, TopologyTextsAndTheNodesMade)
             c.ok);
         EXPECT_EQ(recognised, c.recognised);
         EXPECT_EQ(unrecognised, c.unrecognised);
-        TAddrNodeContainer* units = children(controller);
-        while (units->Count() > 0)
-            units->Remove(units->Item(0));
+        clearBranch();
     }
+}
+
+TEST_F(TopologyReadTest, LevelTwoFailuresAndUnknownTypes)
+{
+    const QString hexUnit = QString::number(type(BusUnits)->Number, 16);
+    const QString hexDetector = QString::number(type(Detectors)->Number, 16);
+    const QString detector = QStringLiteral("  5:") + type(Detectors)->Name + QStringLiteral(" 5");
+    const QString unit = QStringLiteral("2:") + type(BusUnits)->Name + QStringLiteral(" 2");
+    const struct
+    {
+        const char* name;
+        QString description;
+        QStringList log;
+        QStringList branch;
+        bool errorBox;
+    } cases[] = {
+        // Every answer garbled: the link gives up after its attempts, nothing is made.
+        {"garbled",
+         QStringLiteral("[Device 01.00.00]\r\nGarbled=1\r\n[Device 01.02.80]\r\nType=%1\r\n")
+             .arg(hexUnit),
+         {QStringLiteral(" - Чтение упрощенной топологии уровня 2"),
+          QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками")},
+         {},
+         true},
+        // A bus unit of a type the catalogue does not know is counted, not made, and not asked
+        // about at level 3; the known one is.
+        {"unknown type",
+         QStringLiteral("[Device 01.00.00]\r\n[Device 01.02.80]\r\nType=%1\r\n"
+                        "[Device 01.02.05]\r\nType=%2\r\n[Device 01.04.80]\r\nType=EE\r\n"
+                        "[Device 01.04.06]\r\nType=%2\r\n")
+             .arg(hexUnit, hexDetector),
+         {QStringLiteral(" - Чтение упрощенной топологии уровня 2"),
+          QStringLiteral(" - Распознано элементов: 1, не распознано: 1"),
+          QStringLiteral(" - Чтение упрощенной топологии уровня 3"),
+          QStringLiteral(" - В элементе с адресом 2 распознано элементов: 1, не распознано: 0"),
+          QStringLiteral(" - Чтение упрощенной топологии успешно завершено")},
+         {unit, detector},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearBranch();
+        prompts.records.clear();
+        startSim(c.description);
+        window()->mnuStructure_ReadSimpleTopologyClick();
+        EXPECT_EQ(log(), c.log);
+        EXPECT_EQ(branch(controller), c.branch);
+        EXPECT_EQ(!prompts.texts(QStringLiteral("error")).isEmpty(), c.errorBox);
+        EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+        EXPECT_FALSE(deviceProgress->btnCancel()->isVisible());
+        deviceProgress->close();
+    }
+}
+
+// Cancel while level 3 waits for its first answer: the read stops at once and ends with the
+// cancel lines; the bus units made before stay. The structure window cannot be closed meanwhile.
+TEST_F(TopologyReadTest, ACancelStopsTheReadAndTheWindowStaysOpen)
+{
+    const QString hexUnit = QString::number(type(BusUnits)->Number, 16);
+    const QString hexDetector = QString::number(type(Detectors)->Number, 16);
+    startSim(QStringLiteral("[Device 01.00.00]\r\nDelayMs=100\r\n[Device 01.01.80]\r\nType=%1\r\n"
+                            "[Device 01.01.05]\r\nType=%2\r\n[Device 01.02.80]\r\nType=%1\r\n")
+                 .arg(hexUnit, hexDetector));
+    bool cancelled = false;
+    bool closed = true;
+    QObject::connect(deviceProgress->memLog(), &QPlainTextEdit::textChanged, window(), [&] {
+        if (cancelled ||
+            !deviceProgress->memLog()->toPlainText().contains(QStringLiteral("уровня 3")))
+            return;
+        cancelled = true;
+        QTimer::singleShot(0, window(), [&] {
+            closed = window()->close();
+            deviceProgress->btnCancel()->click();
+        });
+    });
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(closed);
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Чтение упрощенной топологии уровня 2"),
+                                  QStringLiteral(" - Распознано элементов: 2, не распознано: 0"),
+                                  QStringLiteral(" - Чтение упрощенной топологии уровня 3"),
+                                  QStringLiteral(" - Чтение упрощенной топологии отменено "
+                                                 "пользователем")}));
+    EXPECT_EQ(branch(controller),
+              (QStringList{QStringLiteral("1:") + type(BusUnits)->Name + QStringLiteral(" 1"),
+                           QStringLiteral("2:") + type(BusUnits)->Name + QStringLiteral(" 2")}));
+    EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+    deviceProgress->close();
+    // Once the read has ended the window closes as usual.
+    EXPECT_TRUE(window()->close());
 }
 
 TEST_F(TopologyReadTest, ASilentControllerEndsWithErrors)

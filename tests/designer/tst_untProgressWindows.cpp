@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextDocument>
 
 using namespace nodiplan;
 
@@ -194,6 +196,21 @@ TEST_F(TfrmProgressLog, LogLinesAreTimeStampedAndSavedAsCp1251TextWithCrLf)
     prompts.saveAnswers.push_back(QString());
     w.btnSaveLog()->click();
     EXPECT_EQ(prompts.texts("error").size(), 1);
+    w.close();
+}
+
+// A line longer than the log is wide wraps: nothing of it is hidden beyond the window's right
+// edge, and it stays one line of the log.
+TEST(TfrmProgress, ALongLogLineWrapsAndStaysOneLine)
+{
+    TfrmProgress w;
+    bool cancelled = false;
+    w.BeginRun(&cancelled);
+    w.AddLogLine(" - Программа конфигурации завершилась аварийно. Узел: Извещатель дымовой (127)");
+    w.EndRun();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.memLog()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(w.memLog()->document()->blockCount(), 1);
     w.close();
 }
 

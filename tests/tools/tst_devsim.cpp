@@ -197,7 +197,14 @@ TEST(DevSimSimulator, LoadsADescriptionFile)
     Simulator d;
     EXPECT_TRUE(d.load(IniFile(QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini")), &error))
         << error.toStdString();
-    EXPECT_EQ(d.devices().size(), 3u);
+    // Its controller, two bus units and eight devices behind them.
+    EXPECT_EQ(d.devices().size(), 11u);
+    // Controller 1 tells its topology: bus unit 2 of type 01, and on bus unit 1 the devices of
+    // addresses 32 to 63 (heat detector 40 of type 02).
+    EXPECT_EQ(answers(d, "0101000024200212"),
+              frame("0101000024200212" + QByteArray("01") + QByteArray(34, '0')));
+    EXPECT_EQ(answers(d, "0101000024410220"),
+              frame("0101000024410220" + QByteArray(16, '0') + "02" + QByteArray(46, '0')));
 }
 
 TEST(DevSimLine, ServesAPseudoTerminalAtTheLineRateWhenThrottled)

@@ -105,4 +105,83 @@ TEST_F(DevSimParameters, ADataSheetThatCannotBeReadFailsTheDescription)
     EXPECT_TRUE(error.contains(QStringLiteral("Parameters"))) << error.toStdString();
 }
 
+// With its argument catalogue a device holds the formulas of its data sheet as the configurator
+// writes them: code two words to a piece, and the argument slots they take, numbered in the
+// formulas' order. The demo bus unit's formulas: "Зона[1].Пожар или Зона[2].Пожар",
+// "Извещатель[1,5].Пожар и Извещатель[1,6].Пожар", "Питание.Напряжение < 110", "Ложь".
+TEST(DevSimFormulas, WithItsCatalogueTheDeviceHoldsTheCompiledFormulas)
+{
+    const QString templates = QStringLiteral(NODI_TEMPLATES_DIR "/");
+    if (!QFile::exists(templates + "BusUnit.ini"))
+        GTEST_SKIP() << "the demo installation is not built";
+    const struct
+    {
+        const char* name;
+        QString catalogue;
+        QByteArray ok; // the answers, or empty: the description is refused
+        const char* error;
+    } cases[] = {
+        {"with the catalogue", templates + "ArgsBus.sqlite", "ok", ""},
+        {"without", QString(), "ok", ""},
+        {"missing catalogue", templates + "NoSuch.sqlite", "", "NoSuch.sqlite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Simulator s;
+        Device& unit = s.addDevice(Address{1, 1, 0x80});
+        QString error;
+        const bool loaded = loadParameters(unit, templates + "BusUnit.ini", &error, c.catalogue);
+        EXPECT_EQ(loaded, !c.ok.isEmpty()) << error.toStdString();
+        if (!loaded) {
+            EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+            continue;
+        }
+        const auto data = [&](const QByteArray& request) {
+            const auto out = s.answerLine(request, Simulator::checksum(request));
+            return out ? out->bytes.mid(17, out->bytes.size() - 20) : QByteArray("-");
+        };
+        if (c.catalogue.isEmpty()) {
+            // Played as empty formulas with a free table.
+            EXPECT_EQ(data("0101018040010104"), "FFFFFFFF");
+            EXPECT_EQ(data("0101018040000104"), "00000000");
+            continue;
+        }
+        // Slots 0 and 1 or'ed, then the end mark.
+        EXPECT_EQ(data("0101018040010104"), "01000101");
+        EXPECT_EQ(data("0101018040010204"), "007CFFFF");
+        EXPECT_EQ(data("0101018040020104"), "01020103");
+        EXPECT_EQ(data("0101018040020204"), "0026FFFF");
+        // "Ложь" alone.
+        EXPECT_EQ(data("0101018040040104"), "0046FFFF");
+        // Six arguments (four devices, the voltage and the number 110), then free slots.
+        for (int slot = 1; slot <= 6; ++slot)
+            EXPECT_NE(
+                data(QStringLiteral("01010180400%1").arg(slot, 2, 16, QLatin1Char('0')).toLatin1() +
+                     "04"),
+                "00000000")
+                << slot;
+        EXPECT_EQ(data("0101018040000604").right(2), "6E"); // the number 110
+        EXPECT_EQ(data("0101018040000704"), "00000000");
+    }
+}
+
+// A formula that does not compile with the catalogue refuses the description: the device would
+// hold what no configurator writes.
+TEST_F(DevSimParameters, AFormulaThatDoesNotCompileRefusesTheDevice)
+{
+    const QString templates = QStringLiteral(NODI_TEMPLATES_DIR "/");
+    if (!QFile::exists(templates + "ArgsBus.sqlite"))
+        GTEST_SKIP() << "the demo installation is not built";
+    ASSERT_TRUE(QFile::copy(templates + "BusUnit.ini", path("unit.ini")));
+    IniFile sheet(path("unit.ini"));
+    sheet.writeString(QStringLiteral("4002"), QStringLiteral("ParameterValue"),
+                      QStringLiteral("Нет[1].Такого"));
+    QString error;
+    ASSERT_TRUE(sheet.updateFile(&error));
+    Simulator s;
+    EXPECT_FALSE(loadParameters(s.addDevice(Address{1, 1, 0x80}), path("unit.ini"), &error,
+                                templates + "ArgsBus.sqlite"));
+    EXPECT_TRUE(error.contains(QStringLiteral("Нет[1].Такого"))) << error.toStdString();
+}
+
 } // namespace

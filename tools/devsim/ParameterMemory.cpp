@@ -1,8 +1,13 @@
 #include "ParameterMemory.h"
 
 #include "CodePage.h"
+#include "ConfiguratorDocument.h"
+#include "DictionaryTree.h"
 #include "NumberText.h"
+#include "untArgTable.h"
 #include "untDictionary.h"
+#include "untIndex.h"
+#include "untProcessCtrl.h"
 
 namespace devsim {
 
@@ -37,7 +42,7 @@ QByteArray valueBytes(const TElement& e, bool* string)
 
 } // namespace
 
-bool ParameterMemory::load(const QString& fileName, QString* error)
+bool ParameterMemory::load(const QString& fileName, QString* error, const QString& catalogue)
 {
     TDictionary sheet;
     QString why;
@@ -71,6 +76,54 @@ bool ParameterMemory::load(const QString& fileName, QString* error)
             m_entries[key(table.ObjectIndex, quint8(s + 1))] = Entry{};
         }
     }
+    return catalogue.isEmpty() || compileFormulas(fileName, catalogue, error);
+}
+
+bool ParameterMemory::compileFormulas(const QString& fileName, const QString& catalogue,
+                                      QString* error)
+{
+    // The configurator's own document compiles them, in its tree's order, so the slots are
+    // numbered as its write numbers them.
+    TProcessCtrl run;
+    run.RunMode = TProcessCtrl::rmBatchWrite;
+    nodiconf::TConfiguratorDocument document(&run);
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!document.OpenCatalogue(catalogue))
+        return fail(catalogue + QStringLiteral(": the argument catalogue cannot be opened"));
+    if (!document.LoadFile(fileName))
+        return fail(fileName + QStringLiteral(": cannot be read"));
+    if (!document.CompileAllFormulas()) {
+        for (const QModelIndex& node : document.Tree().ObjectNodes())
+            if (const TElement* e = document.Tree().Element(node);
+                e && e->DataType == TElement::DataTypeFormula && e->FormulaCode.isEmpty())
+                return fail(QStringLiteral("formula \"%1\" does not compile with %2")
+                                .arg(e->ParameterValue, catalogue));
+        return fail(QStringLiteral("a formula does not compile with ") + catalogue);
+    }
+    const TDictionary& sheet = document.Dictionary();
+    for (int i = 0; i < sheet.Count(); ++i) {
+        const TIndex* o = sheet.GetIndex(i);
+        if (o->DataType != TElement::DataTypeFormula)
+            continue;
+        // Two code words to a piece, the most significant byte first; the pieces behind the end
+        // mark keep what they held.
+        const QList<int>& code = o->FormulaCode;
+        for (qsizetype w = 0, p = 1; w < code.size() && p <= MaxPieces; w += 2, ++p) {
+            QByteArray piece;
+            for (qsizetype k = w; k < w + 2 && k < code.size(); ++k)
+                piece.append(char(code[k] >> 8 & 0xFF)).append(char(code[k] & 0xFF));
+            m_store.set(o->Index, quint8(p), piece);
+            m_entries[key(o->Index, quint8(p))] = Entry{};
+        }
+    }
+    const TArgTable& table = *sheet.ArgTable;
+    for (int s = 0; s < table.SlotCount; ++s)
+        m_store.set(table.ObjectIndex, quint8(s + 1),
+                    QByteArray::fromHex(table.GetArgument(s).Text.toLatin1()));
     return true;
 }
 
@@ -97,10 +150,11 @@ std::optional<Reply> ParameterMemory::answer(const Request& r)
     return Reply::withData(data);
 }
 
-bool loadParameters(Device& device, const QString& fileName, QString* error)
+bool loadParameters(Device& device, const QString& fileName, QString* error,
+                    const QString& catalogue)
 {
     auto memory = std::make_shared<ParameterMemory>(device.store());
-    if (!memory->load(fileName, error))
+    if (!memory->load(fileName, error, catalogue))
         return false;
     device.addHandler(memory);
     return true;

@@ -23,7 +23,11 @@ public:
     // holds it; each piece of a formula (sub-index 1 to its size) holds FFFFFFFF, an empty
     // formula; each slot of the argument table (sub-index 1 to its slot count) holds 00000000, a
     // free slot. False with an error text when the file cannot be read.
-    bool load(const QString& fileName, QString* error);
+    //
+    // With an argument catalogue the device holds the formulas as the configurator writes them
+    // from this file: each formula's code two words to a piece, and the argument slots they take.
+    // False with an error text when the catalogue cannot be opened or a formula does not compile.
+    bool load(const QString& fileName, QString* error, const QString& catalogue = QString());
 
     // A read: the stored data, cut or filled with 00 to the length asked for; a string gives its
     // characters and one 00 whatever the length. A write: stores the data and echoes it. An index
@@ -36,12 +40,15 @@ private:
         bool string = false; // characters ending with 00
     };
     static quint32 key(quint16 index, quint8 subIndex) { return quint32(index) << 8 | subIndex; }
+    bool compileFormulas(const QString& fileName, const QString& catalogue, QString* error);
 
     ObjectStore& m_store;
     std::map<quint32, Entry> m_entries;
 };
 
-// Makes the device one with parameters from the node parameter file.
-bool loadParameters(Device& device, const QString& fileName, QString* error);
+// Makes the device one with parameters from the node parameter file (and, when given, its
+// formulas compiled with the argument catalogue).
+bool loadParameters(Device& device, const QString& fileName, QString* error,
+                    const QString& catalogue = QString());
 
 } // namespace devsim

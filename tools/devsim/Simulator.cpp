@@ -411,13 +411,16 @@ bool Simulator::load(const IniFile& ini, QString* error)
             return false;
         // A device with parameters: its memory comes from a node parameter file (a path
         // relative to the description file), and the object lines below change it.
+        // With an argument catalogue (ArgsBase, likewise relative) it holds the file's formulas
+        // as the configurator writes them.
         const QString parameters = ini.readString(section, QStringLiteral("Parameters"));
+        const QString argsBase = ini.readString(section, QStringLiteral("ArgsBase"));
         if (!parameters.isEmpty()) {
-            const QString base = ini.fileName().isEmpty()
-                                     ? QDir::currentPath()
-                                     : QFileInfo(ini.fileName()).absolutePath();
+            const QDir base(ini.fileName().isEmpty() ? QDir::currentPath()
+                                                     : QFileInfo(ini.fileName()).absolutePath());
             QString why;
-            if (!loadParameters(dev, QDir(base).absoluteFilePath(parameters), &why)) {
+            if (!loadParameters(dev, base.absoluteFilePath(parameters), &why,
+                                argsBase.isEmpty() ? QString() : base.absoluteFilePath(argsBase))) {
                 if (error)
                     *error = QStringLiteral("[%1] Parameters: %2").arg(section, why);
                 return false;
@@ -426,7 +429,8 @@ bool Simulator::load(const IniFile& ini, QString* error)
         const QStringList keys = ini.sectionKeys(section);
         for (const QString& key : keys) {
             if (isFaultKey(key) ||
-                key.compare(QLatin1String("Parameters"), Qt::CaseInsensitive) == 0)
+                key.compare(QLatin1String("Parameters"), Qt::CaseInsensitive) == 0 ||
+                key.compare(QLatin1String("ArgsBase"), Qt::CaseInsensitive) == 0)
                 continue;
             if (key.compare(QLatin1String("Type"), Qt::CaseInsensitive) == 0) {
                 bool ok = false;
