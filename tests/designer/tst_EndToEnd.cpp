@@ -39,6 +39,8 @@
 #include <functional>
 #include <unistd.h>
 
+using windowtest::whileModal;
+
 namespace {
 
 // What a companion wrote on standard output while it ran (the designer forwards its channels),
@@ -70,27 +72,6 @@ CompanionReport captureStdout(const QString& file, const std::function<void()>& 
     return r;
 }
 
-// While `run` runs, the modal dialog of that object name gets `answer` once it shows; true when
-// it showed.
-bool whileModal(const QString& name, const std::function<void(QDialog*)>& answer,
-                const std::function<void()>& run)
-{
-    bool seen = false;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!seen && modal && modal->objectName() == name) {
-            seen = true;
-            answer(modal);
-        }
-    });
-    timer.start();
-    run();
-    timer.stop();
-    return seen;
-}
-
 // Everything the project holds that a save and an open must keep.
 struct ProjectState
 {
@@ -98,15 +79,7 @@ struct ProjectState
     QMap<QString, QByteArray> files; // the working folder's node, plan and index files
     QStringList plans;               // every plan with its placements
     QStringList messages;            // the alarm message texts
-    bool operator==(const ProjectState&) const = default;
 };
-
-void PrintTo(const ProjectState& s, std::ostream* os)
-{
-    *os << "tree:\n  " << s.tree.join("\n  ").toStdString() << "\nplans:\n  "
-        << s.plans.join("\n  ").toStdString()
-        << "\nfiles: " << QStringList(s.files.keys()).join(", ").toStdString();
-}
 
 } // namespace
 
@@ -180,16 +153,6 @@ protected:
         return testsupport::findChild<QAction>(main.get(), QLatin1String(name));
     }
 
-    void focusTree(TfrmStructure* w, const QString& caption)
-    {
-        TStructureTreeModel* tree = w->TreeModel();
-        for (int i = 0; i < tree->RecordCount(); ++i)
-            if (tree->Record(tree->IndexAt(i))->Caption == caption) {
-                w->vtvStructure()->setCurrentIndex(tree->IndexAt(i));
-                return;
-            }
-        ADD_FAILURE() << "no tree node " << caption.toStdString();
-    }
     // Selects the list's row of the node (none: clears the selection).
     void selectNode(TfrmStructure* w, const TAddrNode* node)
     {
