@@ -4,6 +4,7 @@
 // holds blanks and Cyrillic letters; each companion reports what it received (its test hook).
 
 #include "CatalogFixtures.h"
+#include "CompanionRun.h"
 #include "CompanionTestNode.h"
 #include "InstalledLog.h"
 #include "Paths.h"
@@ -16,10 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
-#include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 using namespace nodiplan;
 
@@ -38,47 +36,11 @@ const char* const journals = "[Journal 01.00.00]\r\n"
                              "Main=0A 00 FE 07 2024-03-14 09:12:00\r\n"
                              "Main=0C 81 00 02 2024-03-14 09:30:15\r\n";
 
-// The launcher waits for ever, as the designer does; a companion still alive after the bound is
-// ended by its id, so that it fails the test instead of hanging it.
-class Watchdog
-{
-public:
-    Watchdog(int ms, qint64 spare)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, spare] {
-            m_fired = true;
-            for (const QString& task :
-                 QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile children("/proc/self/task/" + task + "/children");
-                if (!children.open(QIODevice::ReadOnly))
-                    continue;
-                for (const QByteArray& word : children.readAll().simplified().split(' ')) {
-                    const qint64 pid = word.toLongLong();
-                    if (pid > 0 && pid != spare)
-                        ::kill(pid_t(pid), SIGKILL);
-                }
-            }
-        });
-        m_timer.start(ms);
-    }
-    bool Fired() const { return m_fired; }
-
-private:
-    QTimer m_timer;
-    bool m_fired = false;
-};
-
-// What a companion printed, by its first field.
-struct Report
+// What a companion printed, and how its start went.
+struct Report : companiontest::CompanionOutput
 {
     bool started = false;
-    bool timedOut = false;
     quint32 exitCode = 99;
-    QString output;
-    QMap<QString, QStringList> fields;
-
-    QString value(const QString& key) const { return fields.value(key).value(0); }
 };
 
 class CompanionStartsTest : public testsupport::TempDirTest
@@ -133,27 +95,10 @@ protected:
     Report run(const TCompanionCommand& command)
     {
         Report r;
-        const QString outFile = path("out.txt");
-        QFile::remove(outFile);
-        std::fflush(stdout);
-        const int saved = ::dup(STDOUT_FILENO);
-        const int out =
-            ::open(QFile::encodeName(outFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::close(out);
-        {
-            Watchdog watchdog(60000, sim.processId());
-            r.started = Companions::RunAndWait(command, &r.exitCode);
-            r.timedOut = watchdog.Fired();
-        }
-        std::fflush(stdout);
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-        r.output = QString::fromUtf8(testsupport::readFile(outFile));
-        for (const QString& l : r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList f = l.split(QLatin1Char('\t'));
-            r.fields[f.value(0)] << f.mid(1).join(QLatin1Char('\t'));
-        }
+        static_cast<companiontest::CompanionOutput&>(r) =
+            companiontest::runCaught(path("out.txt"), sim.processId(), [&] {
+                r.started = Companions::RunAndWait(command, &r.exitCode);
+            });
         return r;
     }
 

@@ -8,14 +8,17 @@
 // for a person, its test script (NODI_TEST_SCRIPT) answers.
 
 #include "CodePage.h"
+#include "CompanionRun.h"
 #include "StructureFixture.h"
 #include "WindowTestSupport.h"
 #include "untCompanions.h"
 #include "untDragManager.h"
+#include "untEventMessageForm.h"
 #include "untEventMessages.h"
 #include "untPlanForm.h"
 #include "untPlanProperties.h"
 #include "untPlans.h"
+#include "untSetMessagesForm.h"
 #include "untStructureModels.h"
 
 #include <QAction>
@@ -35,42 +38,14 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 
 using windowtest::whileModal;
 
 namespace {
 
-// What a companion wrote on standard output while it ran (the designer forwards its channels),
-// by the first field of each line.
-struct CompanionReport
-{
-    QString output;
-    QMap<QString, QStringList> fields;
-    QStringList values(const QString& key) const { return fields.value(key); }
-};
-
-CompanionReport captureStdout(const QString& file, const std::function<void()>& run)
-{
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    const int out = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    ::close(out);
-    run();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    CompanionReport r;
-    r.output = QString::fromUtf8(testsupport::readFile(file));
-    for (const QString& l : r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList f = l.split(QLatin1Char('\t'));
-        r.fields[f.value(0)] << f.mid(1).join(QLatin1Char('\t'));
-    }
-    return r;
-}
+using companiontest::CompanionOutput;
+using companiontest::runCaught;
 
 // Everything the project holds that a save and an open must keep.
 struct ProjectState
@@ -108,6 +83,12 @@ protected:
         main->SetPlanWindowFactory(
             [this](TfrmMain* m, unsigned n) { return new TfrmPlan(m, n, planContext); });
 
+        // The alarm message dialog as the designer's entry makes it.
+        messagePreview = std::make_unique<TfrmEventMessage>(main.get());
+        setMessages = std::make_unique<TfrmSetMessages>(objects->MessagesList.get(),
+                                                        messagePreview.get(), main.get());
+        main->SetAlarmMessagesCommand([this] { setMessages->exec(); });
+
         // The companions written out beside the designer as it writes them, the real programs.
         prog = Paths::programFolder();
         for (auto [source, file] : {std::pair{NODI_PROGRAM_DIR "/Nodiconf", "NK.exe"},
@@ -134,6 +115,9 @@ protected:
         for (TListedForm* f : main->ListedForms())
             delete f;
         properties.reset();
+        main->SetAlarmMessagesCommand({});
+        setMessages.reset();
+        messagePreview.reset();
         if (sim.state() != QProcess::NotRunning) {
             sim.terminate();
             sim.waitForFinished(5000);
@@ -221,18 +205,36 @@ protected:
 
     // A journal reader started by the structure window on its focused controller or bus unit:
     // it reads both journals, exports the composite one and closes.
-    CompanionReport readJournals(TfrmStructure* w, const QString& focus, const QString& exported)
+    CompanionOutput readJournals(TfrmStructure* w, const QString& focus, const QString& exported)
     {
         focusTree(w, focus);
         selectNode(w, nullptr);
         qputenv("NODI_TEST_SCRIPT", ("count=5;export=" + exported + ";close").toUtf8());
-        const CompanionReport r = captureStdout(
-            path("NL.out"), [&] { w->Command(QStringLiteral("mnuStructure_Log"))->trigger(); });
+        const CompanionOutput r = runCaught(path("NL.out"), sim.processId(), [&] {
+            w->Command(QStringLiteral("mnuStructure_Log"))->trigger();
+        });
         qunsetenv("NODI_TEST_SCRIPT");
         return r;
     }
 
+    // The alarm message window on its first class (the fire alarm): its text typed anew.
+    void setFireMessage(const QString& text)
+    {
+        ASSERT_TRUE(whileModal(
+            QStringLiteral("frmSetMessages"),
+            [&](QDialog* d) {
+                auto* memo = testsupport::findChild<QPlainTextEdit>(d, QStringLiteral("memText"));
+                memo->selectAll();
+                memo->textCursor().removeSelectedText();
+                windowtest::type(memo, text);
+                testsupport::findChild<QPushButton>(d, QStringLiteral("btnOk"))->click();
+            },
+            [&] { mainCommand("mnuMain_AlarmMessages")->trigger(); }));
+    }
+
     std::unique_ptr<TfrmPlanProperties> properties;
+    std::unique_ptr<TfrmEventMessage> messagePreview;
+    std::unique_ptr<TfrmSetMessages> setMessages;
     TPlanContext planContext;
     QString prog;
     QString line;
@@ -391,9 +393,11 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     qputenv("NODI_TEST_SCRIPT",
             "focus=2003;set=42;do=mnuMain_CompareVisible;focus=2003;do=mnuMain_WriteCurrent;"
             "do=mnuMain_CompareVisible;do=mnuMain_Save");
-    const CompanionReport editor = captureStdout(
-        path("NK.out"), [&] { w->Command(QStringLiteral("mnuStructure_OpenEditor"))->trigger(); });
+    const CompanionOutput editor = runCaught(path("NK.out"), sim.processId(), [&] {
+        w->Command(QStringLiteral("mnuStructure_OpenEditor"))->trigger();
+    });
     qunsetenv("NODI_TEST_SCRIPT");
+    EXPECT_FALSE(editor.timedOut) << editor.output.toStdString();
     EXPECT_TRUE(editor.values("error").isEmpty()) << editor.output.toStdString();
     EXPECT_EQ(editor.values("port"), QStringList{line});
     EXPECT_EQ(editor.values("root").value(0), controller->Name() + QStringLiteral(" (1)"));
@@ -431,7 +435,8 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     };
     for (const JournalCase& j : journals) {
         SCOPED_TRACE(j.focus.toStdString());
-        const CompanionReport r = readJournals(w, j.focus, j.exported);
+        const CompanionOutput r = readJournals(w, j.focus, j.exported);
+        EXPECT_FALSE(r.timedOut) << r.output.toStdString();
         EXPECT_EQ(r.values("result"), QStringList{"true"}) << r.output.toStdString();
         EXPECT_TRUE(r.values("box").isEmpty()) << r.output.toStdString();
         EXPECT_EQ(r.values("exported"), QStringList{j.exported}) << r.output.toStdString();
@@ -449,6 +454,7 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
             EXPECT_TRUE(page.contains(record.section(QLatin1Char('\t'), 0, 0)))
                 << record.toStdString();
         EXPECT_TRUE(page.contains(j.focus)) << "the device's name";
+        EXPECT_EQ(testsupport::xmllint(j.exported, {QStringLiteral("--valid")}), QString());
     }
 
     // --- The HTML report of the controller's branch.
@@ -464,6 +470,12 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     const QString report = CodePage::decode(testsupport::readFile(opened[0]));
     for (TAddrNode* n : {controller, unit, detector})
         EXPECT_TRUE(report.contains(n->Name().toHtmlEscaped())) << n->Name().toStdString();
+    EXPECT_EQ(testsupport::xmllint(opened[0], {QStringLiteral("--html")}), QString());
+
+    // --- The fire alarm's message.
+    const QString fireMessage = QStringLiteral("Пожар! Покиньте здание");
+    setFireMessage(fireMessage);
+    EXPECT_EQ(objects->MessagesList->Item(0)->Text, fireMessage);
 
     // --- Saved with a password.
     QTimer::singleShot(0, newPassword.get(), [this] {
@@ -491,6 +503,13 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     EXPECT_GT(files, 5);
     const ProjectState before = state();
     ASSERT_EQ(before.plans.size(), 4);
+    // The node files of the branch and the plan's picture and file are among the files compared.
+    const QDir work(TProject::WorkFolder());
+    for (TAddrNode* n : {controller, unit, detector})
+        EXPECT_TRUE(before.files.contains(work.relativeFilePath(n->NodeFilePath())))
+            << n->Name().toStdString();
+    EXPECT_TRUE(before.files.contains(work.relativeFilePath(plan->ImagePath())));
+    EXPECT_TRUE(before.files.contains(work.relativeFilePath(plan->FilePath())));
 
     // --- Closed: a new project in its place holds nothing of it.
     prompts.askAnswers.push_back(Prompts::Answer::No);
@@ -498,6 +517,10 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     EXPECT_EQ(objects->Network->Count(), 0);
     EXPECT_EQ(objects->PlansList->Count(), 0);
     EXPECT_EQ(main->windowTitle(), TfrmMain::Title());
+    // The message texts stay for a new project: this one gets another, so that the open must
+    // bring the saved one back.
+    setFireMessage(QStringLiteral("Другой текст"));
+    EXPECT_EQ(objects->MessagesList->Item(0)->Text, QStringLiteral("Другой текст"));
 
     // --- Opened with a wrong password: refused, asked again, cancelled; nothing opened. Each
     // question of the password window gets the next text typed (a null text: Cancel).
@@ -540,6 +563,7 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     EXPECT_EQ(after.tree, before.tree);
     EXPECT_EQ(after.plans, before.plans);
     EXPECT_EQ(after.messages, before.messages);
+    EXPECT_EQ(objects->MessagesList->Item(0)->Text, fireMessage);
     EXPECT_EQ(QStringList(after.files.keys()), QStringList(before.files.keys()));
     for (auto it = before.files.cbegin(); it != before.files.cend(); ++it)
         EXPECT_EQ(after.files.value(it.key()), it.value()) << it.key().toStdString();
