@@ -6,6 +6,7 @@
 #include "CatalogFixtures.h"
 #include "CompanionRun.h"
 #include "CompanionTestNode.h"
+#include "IniFile.h"
 #include "InstalledLog.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -171,4 +172,53 @@ TEST_F(CompanionStartsTest, TheJournalReaderReceivesTheJournalLinesWholeAndReads
         }
         EXPECT_EQ(fire, c.fireRows) << r.output.toStdString();
     }
+}
+
+// The configurator's test script: a step that cannot be done (a section the file lacks, a command
+// the window has not) is reported, and the steps after it still run; the window reports and
+// closes as always.
+TEST_F(CompanionStartsTest, TheConfiguratorsScriptReportsTheStepsItCannotDo)
+{
+    qputenv("NODI_TEST_SCRIPT",
+            "focus=9999;focus=2020sub1;do=mnuMain_NoSuchCommand;focus=2000;set=7;do=mnuMain_Save");
+    const Report r = run(Companions::EditorCommand(node("Д", 7, 3, 4, 1), line, 115200));
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timedOut) << r.output.toStdString();
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.values("error"),
+              (QStringList{"focus=9999", "focus=2020sub1", "do=mnuMain_NoSuchCommand"}));
+    EXPECT_TRUE(r.values("message").contains("Сохранение данных\t-")) << r.output.toStdString();
+    EXPECT_TRUE(r.fields.contains("done"));
+    IniFile saved(prog + "tmpprjct/System_20261212/2026121214000001.ini");
+    EXPECT_EQ(saved.readString("2000", "ParameterValue"), "7");
+}
+
+// The journal reader's test script exports the journal shown after the read: the page written is
+// reported, and an export that fails is reported with its box, the page neither written nor
+// opened.
+TEST_F(CompanionStartsTest, TheJournalReadersScriptExportsTheJournalShown)
+{
+    const TCompanionNode ctrl = node("К", 1, 1);
+    const struct
+    {
+        QString file;
+        bool written;
+    } cases[] = {
+        {path("журнал.html"), true},
+        {path("нет такой папки/журнал.html"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        qputenv("NODI_TEST_SCRIPT", ("count=2;export=" + c.file + ";close").toUtf8());
+        const Report r = run(Companions::ControllerJournalCommand(ctrl, line, true, 115200));
+        ASSERT_TRUE(r.started);
+        EXPECT_FALSE(r.timedOut) << r.output.toStdString();
+        EXPECT_EQ(r.value("result"), "true") << r.output.toStdString();
+        EXPECT_EQ(r.values("exported"), c.written ? QStringList{c.file} : QStringList{})
+            << r.output.toStdString();
+        EXPECT_EQ(r.values("box").isEmpty(), c.written) << r.output.toStdString();
+        EXPECT_EQ(QFileInfo::exists(c.file), c.written);
+        EXPECT_TRUE(r.fields.contains("done"));
+    }
+    EXPECT_TRUE(testsupport::readFile(path("журнал.html")).contains("14:20:41"));
 }
