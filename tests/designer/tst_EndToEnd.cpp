@@ -51,7 +51,7 @@ using companiontest::runCaught;
 struct ProjectState
 {
     QStringList tree;                // every node: path of names, address, type
-    QMap<QString, QByteArray> files; // the working folder's node, plan and index files
+    QMap<QString, QByteArray> files; // the working folder's files but the catalogue's templates
     QStringList plans;               // every plan with its placements
     QStringList messages;            // the alarm message texts
 };
@@ -243,8 +243,10 @@ protected:
 
 TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeningAgain)
 {
-    // --- A new project and its structure window.
-    ASSERT_TRUE(main->NewProject());
+    // --- A new project through the main window's command, and its structure window.
+    mainCommand("mnuMain_New")->trigger();
+    // The project before it was unchanged: nothing to ask.
+    EXPECT_TRUE(prompts.texts(QStringLiteral("ask")).isEmpty());
     EXPECT_EQ(main->windowTitle(), TfrmMain::Title());
     EXPECT_EQ(objects->Network->Count(), 0);
     if (!listedForm<TfrmStructure>())
