@@ -5,6 +5,7 @@
 #include "ConfiguratorDocument.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
+#include "ScriptedRun.h"
 #include "SerialPort.h"
 #include "untCommandLine.h"
 #include "untMain.h"
@@ -28,22 +29,6 @@ void showException(TProcessCtrl& ctrl, const QString& text)
 {
     if (!ctrl.IsBatch())
         Prompts::instance().error(nullptr, text);
-}
-
-// For tests only: the shown window reports its caption, the root of its tree and its port on
-// standard output, each after a tab, one line each, then "done", and closes.
-void reportAndClose(TfrmMain& frmMain)
-{
-    const auto line = [](const char* key, const QString& value) {
-        std::printf("%s\t%s\n", key, value.toUtf8().constData());
-    };
-    line("caption", frmMain.windowTitle());
-    const TDictionaryTree& tree = frmMain.Document()->Tree();
-    line("root", tree.index(0, 0).data().toString());
-    line("port", frmMain.VaComm()->deviceName());
-    std::puts("done");
-    std::fflush(stdout);
-    frmMain.close();
 }
 
 // For tests only: a batch run's progress window has its Cancel pressed as soon as it can be, as
@@ -108,8 +93,11 @@ int main(int argc, char* argv[])
                 TfrmProgress frmProgress(&frmMain, ctrl.get());
                 frmMain.SetTerminal(&frmTerminal);
                 frmMain.SetProgress(&frmProgress);
+                // For tests only: the shown window runs the script, reports and closes.
                 if (!ctrl->IsBatch() && !qEnvironmentVariableIsEmpty("NODI_TEST_SCRIPT"))
-                    QTimer::singleShot(0, &frmMain, [&frmMain] { reportAndClose(frmMain); });
+                    QTimer::singleShot(0, &frmMain, [&frmMain] {
+                        ScriptedRun::RunAndClose(frmMain, qEnvironmentVariable("NODI_TEST_SCRIPT"));
+                    });
                 if (ctrl->IsBatch() &&
                     qEnvironmentVariable("NODI_TEST_SCRIPT") == QLatin1String("cancel"))
                     pressCancelOnceEnabled(frmProgress);

@@ -1,5 +1,6 @@
 #include "ScriptedRun.h"
 
+#include "Prompts.h"
 #include "TMultiCell.h"
 #include "TMultiGrid.h"
 #include "Winspinedit.h"
@@ -9,6 +10,7 @@
 #include "untReadWizard.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +28,8 @@ TScriptedRun::TScriptedRun(const QString& script, TfrmMain* main, TfrmProgress* 
             m_count = value == QLatin1String("cancel") ? 0 : value.toInt();
         else if (key == QLatin1String("cancel-at"))
             m_cancelAt = value.toInt();
+        else if (key == QLatin1String("export"))
+            m_export = value;
         else if (key == QLatin1String("close"))
             m_close = true;
     }
@@ -77,6 +81,28 @@ void TScriptedRun::line(const QStringList& fields)
     std::fflush(m_out);
 }
 
+void TScriptedRun::exportShown()
+{
+    // The save dialog is answered from the script for this one command; its boxes are reported.
+    ScriptedPrompts answers;
+    answers.saveAnswers.push_back(m_export);
+    Prompts* shown = &Prompts::instance();
+    Prompts::setInstance(&answers);
+    m_main->SetOpenExported([this](const QString& file) {
+        line({QStringLiteral("exported"), file});
+    });
+    auto* save = m_main->findChild<QAction*>(QStringLiteral("mnuMain_Save"));
+    if (save && save->isEnabled())
+        save->trigger();
+    else
+        line({QStringLiteral("box"), QStringLiteral("no Save command")});
+    m_main->SetOpenExported({});
+    Prompts::setInstance(shown);
+    for (const ScriptedPrompts::Record& r : answers.records)
+        if (r.kind != QLatin1String("save"))
+            line({QStringLiteral("box"), r.text});
+}
+
 void TScriptedRun::report(bool ok)
 {
     if (!m_main)
@@ -98,6 +124,10 @@ void TScriptedRun::report(bool ok)
                 fields << grid->GetCells(c, r)->Text();
             line(fields);
         }
+    }
+    if (!m_export.isEmpty() && !m_exported) {
+        m_exported = true;
+        exportShown();
     }
     line({QStringLiteral("done")});
     if (m_close)

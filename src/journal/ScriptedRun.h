@@ -8,6 +8,9 @@
 // The script: items separated by ";":
 //   count=N     the read wizard is confirmed with N records (count=cancel: cancelled)
 //   cancel-at=K the progress window's Cancel is pressed at step K of the journals' read
+//   export=FILE after the first read the journal of the tab shown is exported through the
+//               window's Save command, its save dialog answered with FILE ("exported", the file
+//               written; the page is not opened)
 //   close       the window closes after the first read
 // Every error box is reported ("box", its text) and closed with OK. After a read the report
 // gives the window's caption ("caption", its title) and the read's result ("result"), then
@@ -38,6 +41,7 @@ private:
     void answerModal();
     void onStep();
     void report(bool ok);
+    void exportShown();
     void line(const QStringList& fields);
 
     QPointer<TfrmMain> m_main;
@@ -46,6 +50,8 @@ private:
     QTimer m_poll;
     int m_count = 0; // 0: cancel the wizard
     int m_cancelAt = 0;
+    QString m_export;
+    bool m_exported = false;
     bool m_close = false;
     bool m_cancelled = false;
 };

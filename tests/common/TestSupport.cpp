@@ -2,10 +2,12 @@
 
 #include "CodePage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -75,6 +77,19 @@ int runProgram(const QString& program, const QStringList& args, const QString& w
     if (output)
         *output = p.readAll();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString xmllint(const QString& file, const QStringList& options)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (program.isEmpty())
+        return QStringLiteral("xmllint is missing (tools/install-deps installs it)");
+    QByteArray output;
+    const int code = runProgram(program,
+                                QStringList{QStringLiteral("--noout"), QStringLiteral("--nonet")} +
+                                    options + QStringList{file},
+                                QDir::tempPath(), &output);
+    return code == 0 ? QString() : QString::fromLocal8Bit(output);
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes)

@@ -58,6 +58,11 @@ QList<NamedContent> contentsWithoutSections();
 int runProgram(const QString& program, const QStringList& args, const QString& workDir,
                QByteArray* output = nullptr);
 
+// xmllint's judgement of a file with the options given ("--valid": against its document type from
+// the local catalogue; "--html": read as HTML), never from the network. Empty when it passes,
+// else what xmllint said.
+QString xmllint(const QString& file, const QStringList& options);
+
 // Limits the size of every file this process writes (RLIMIT_FSIZE) while it lives, so a test can
 // make a write fail part-way, as on a full disk, also when it runs as root.
 class ScopedFileSizeLimit

@@ -26,16 +26,31 @@
 #include "untProjectPassword.h"
 #include "untResLib.h"
 #include "untStructure.h"
+#include "untStructureModels.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTreeView>
 
 #include <memory>
 
 using namespace nodiplan;
+
+// Focuses the tree node with the caption (the occurrence-th of that caption, in tree order), as a
+// click on it does.
+inline void focusTree(TfrmStructure* w, const QString& caption, int occurrence = 0)
+{
+    TStructureTreeModel* tree = w->TreeModel();
+    for (int i = 0; i < tree->RecordCount(); ++i)
+        if (tree->Record(tree->IndexAt(i))->Caption == caption && occurrence-- == 0) {
+            w->vtvStructure()->setCurrentIndex(tree->IndexAt(i));
+            return;
+        }
+    ADD_FAILURE() << "no tree node " << caption.toStdString();
+}
 
 class StructureTest : public testsupport::TempDirTest
 {

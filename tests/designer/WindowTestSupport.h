@@ -4,6 +4,7 @@
 // window is up.
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +33,27 @@ inline void whenShown(QWidget* window, std::function<void()> steps)
         else
             whenShown(window, steps);
     });
+}
+
+// While `run` runs, the modal dialog of that object name gets `answer` once it shows; true when
+// it showed.
+inline bool whileModal(const QString& name, const std::function<void(QDialog*)>& answer,
+                       const std::function<void()>& run)
+{
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!seen && modal && modal->objectName() == name) {
+            seen = true;
+            answer(modal);
+        }
+    });
+    timer.start();
+    run();
+    timer.stop();
+    return seen;
 }
 
 } // namespace windowtest

@@ -122,16 +122,7 @@ protected:
     void setPort(const QString& name) { window()->Port()->setDeviceName(name); }
 
     // Focuses the tree node with the caption.
-    void focusTree(const QString& caption)
-    {
-        TStructureTreeModel* tree = window()->TreeModel();
-        for (int i = 0; i < tree->RecordCount(); ++i)
-            if (tree->Record(tree->IndexAt(i))->Caption == caption) {
-                window()->vtvStructure()->setCurrentIndex(tree->IndexAt(i));
-                return;
-            }
-        ADD_FAILURE() << "no tree node " << caption.toStdString();
-    }
+    void focusTree(const QString& caption) { ::focusTree(window(), caption); }
     void selectRows(std::initializer_list<int> rows)
     {
         for (int row : rows)

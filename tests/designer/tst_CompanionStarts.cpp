@@ -4,7 +4,9 @@
 // holds blanks and Cyrillic letters; each companion reports what it received (its test hook).
 
 #include "CatalogFixtures.h"
+#include "CompanionRun.h"
 #include "CompanionTestNode.h"
+#include "IniFile.h"
 #include "InstalledLog.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -16,10 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
-#include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 using namespace nodiplan;
 
@@ -38,47 +37,11 @@ const char* const journals = "[Journal 01.00.00]\r\n"
                              "Main=0A 00 FE 07 2024-03-14 09:12:00\r\n"
                              "Main=0C 81 00 02 2024-03-14 09:30:15\r\n";
 
-// The launcher waits for ever, as the designer does; a companion still alive after the bound is
-// ended by its id, so that it fails the test instead of hanging it.
-class Watchdog
-{
-public:
-    Watchdog(int ms, qint64 spare)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, spare] {
-            m_fired = true;
-            for (const QString& task :
-                 QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile children("/proc/self/task/" + task + "/children");
-                if (!children.open(QIODevice::ReadOnly))
-                    continue;
-                for (const QByteArray& word : children.readAll().simplified().split(' ')) {
-                    const qint64 pid = word.toLongLong();
-                    if (pid > 0 && pid != spare)
-                        ::kill(pid_t(pid), SIGKILL);
-                }
-            }
-        });
-        m_timer.start(ms);
-    }
-    bool Fired() const { return m_fired; }
-
-private:
-    QTimer m_timer;
-    bool m_fired = false;
-};
-
-// What a companion printed, by its first field.
-struct Report
+// What a companion printed, and how its start went.
+struct Report : companiontest::CompanionOutput
 {
     bool started = false;
-    bool timedOut = false;
     quint32 exitCode = 99;
-    QString output;
-    QMap<QString, QStringList> fields;
-
-    QString value(const QString& key) const { return fields.value(key).value(0); }
 };
 
 class CompanionStartsTest : public testsupport::TempDirTest
@@ -133,27 +96,10 @@ protected:
     Report run(const TCompanionCommand& command)
     {
         Report r;
-        const QString outFile = path("out.txt");
-        QFile::remove(outFile);
-        std::fflush(stdout);
-        const int saved = ::dup(STDOUT_FILENO);
-        const int out =
-            ::open(QFile::encodeName(outFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::close(out);
-        {
-            Watchdog watchdog(60000, sim.processId());
-            r.started = Companions::RunAndWait(command, &r.exitCode);
-            r.timedOut = watchdog.Fired();
-        }
-        std::fflush(stdout);
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-        r.output = QString::fromUtf8(testsupport::readFile(outFile));
-        for (const QString& l : r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList f = l.split(QLatin1Char('\t'));
-            r.fields[f.value(0)] << f.mid(1).join(QLatin1Char('\t'));
-        }
+        static_cast<companiontest::CompanionOutput&>(r) =
+            companiontest::runCaught(path("out.txt"), sim.processId(), [&] {
+                r.started = Companions::RunAndWait(command, &r.exitCode);
+            });
         return r;
     }
 
@@ -226,4 +172,53 @@ TEST_F(CompanionStartsTest, TheJournalReaderReceivesTheJournalLinesWholeAndReads
         }
         EXPECT_EQ(fire, c.fireRows) << r.output.toStdString();
     }
+}
+
+// The configurator's test script: a step that cannot be done (a section the file lacks, a command
+// the window has not) is reported, and the steps after it still run; the window reports and
+// closes as always.
+TEST_F(CompanionStartsTest, TheConfiguratorsScriptReportsTheStepsItCannotDo)
+{
+    qputenv("NODI_TEST_SCRIPT",
+            "focus=9999;focus=2020sub1;do=mnuMain_NoSuchCommand;focus=2000;set=7;do=mnuMain_Save");
+    const Report r = run(Companions::EditorCommand(node("Д", 7, 3, 4, 1), line, 115200));
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timedOut) << r.output.toStdString();
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.values("error"),
+              (QStringList{"focus=9999", "focus=2020sub1", "do=mnuMain_NoSuchCommand"}));
+    EXPECT_TRUE(r.values("message").contains("Сохранение данных\t-")) << r.output.toStdString();
+    EXPECT_TRUE(r.fields.contains("done"));
+    IniFile saved(prog + "tmpprjct/System_20261212/2026121214000001.ini");
+    EXPECT_EQ(saved.readString("2000", "ParameterValue"), "7");
+}
+
+// The journal reader's test script exports the journal shown after the read: the page written is
+// reported, and an export that fails is reported with its box, the page neither written nor
+// opened.
+TEST_F(CompanionStartsTest, TheJournalReadersScriptExportsTheJournalShown)
+{
+    const TCompanionNode ctrl = node("К", 1, 1);
+    const struct
+    {
+        QString file;
+        bool written;
+    } cases[] = {
+        {path("журнал.html"), true},
+        {path("нет такой папки/журнал.html"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        qputenv("NODI_TEST_SCRIPT", ("count=2;export=" + c.file + ";close").toUtf8());
+        const Report r = run(Companions::ControllerJournalCommand(ctrl, line, true, 115200));
+        ASSERT_TRUE(r.started);
+        EXPECT_FALSE(r.timedOut) << r.output.toStdString();
+        EXPECT_EQ(r.value("result"), "true") << r.output.toStdString();
+        EXPECT_EQ(r.values("exported"), c.written ? QStringList{c.file} : QStringList{})
+            << r.output.toStdString();
+        EXPECT_EQ(r.values("box").isEmpty(), c.written) << r.output.toStdString();
+        EXPECT_EQ(QFileInfo::exists(c.file), c.written);
+        EXPECT_TRUE(r.fields.contains("done"));
+    }
+    EXPECT_TRUE(testsupport::readFile(path("журнал.html")).contains("14:20:41"));
 }

@@ -30,18 +30,6 @@ QStringList treeOutline(TfrmStructure* w)
     return out;
 }
 
-// Focuses the first tree node, in tree order, with the caption.
-void focusTree(TfrmStructure* w, const QString& caption)
-{
-    TStructureTreeModel* tree = w->TreeModel();
-    for (int i = 0; i < tree->RecordCount(); ++i)
-        if (tree->Record(tree->IndexAt(i))->Caption == caption) {
-            w->vtvStructure()->setCurrentIndex(tree->IndexAt(i));
-            return;
-        }
-    ADD_FAILURE() << "no tree node " << caption.toStdString();
-}
-
 QStringList listColumn(TfrmStructure* w, int column)
 {
     QStringList out;

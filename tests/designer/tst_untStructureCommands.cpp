@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "CompanionsFixture.h"
 #include "StructureFixture.h"
+#include "WindowTestSupport.h"
 #include "Winspinedit.h"
 #include "untDragManager.h"
 #include "untPlanForm.h"
@@ -31,6 +32,8 @@
 
 #include <functional>
 
+using windowtest::whileModal;
+
 namespace {
 
 QStringList listColumn(TfrmStructure* w, int column = 0)
@@ -49,17 +52,6 @@ QStringList treeCaptions(TfrmStructure* w)
     return out;
 }
 
-void focusTree(TfrmStructure* w, const QString& caption, int occurrence = 0)
-{
-    TStructureTreeModel* tree = w->TreeModel();
-    for (int i = 0; i < tree->RecordCount(); ++i)
-        if (tree->Record(tree->IndexAt(i))->Caption == caption && occurrence-- == 0) {
-            w->vtvStructure()->setCurrentIndex(tree->IndexAt(i));
-            return;
-        }
-    ADD_FAILURE() << "no tree node " << caption.toStdString();
-}
-
 void selectRows(TfrmStructure* w, const std::vector<int>& rows)
 {
     w->elvData()->SelectionModel()->clearSelection();
@@ -69,27 +61,6 @@ void selectRows(TfrmStructure* w, const std::vector<int>& rows)
     if (!rows.empty())
         w->elvData()->SelectionModel()->setCurrentIndex(w->ListModel()->index(rows.front(), 0),
                                                         QItemSelectionModel::NoUpdate);
-}
-
-// While `run` runs, the modal dialog of that object name gets `answer` once it shows; true when
-// it showed.
-bool whileModal(const QString& name, const std::function<void(QDialog*)>& answer,
-                const std::function<void()>& run)
-{
-    bool seen = false;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!seen && modal && modal->objectName() == name) {
-            seen = true;
-            answer(modal);
-        }
-    });
-    timer.start();
-    run();
-    timer.stop();
-    return seen;
 }
 
 // The key as the user presses it in the window's node list.

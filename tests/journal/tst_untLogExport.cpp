@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 using namespace nodilog;
@@ -67,19 +66,10 @@ PageTexts readPage(const QByteArray& page)
     return out;
 }
 
-// xmllint's judgement of the page: well-formed and valid against the XHTML 1.1 document type
-// (from the local catalogue, never the network). Empty when it passes.
+// xmllint's judgement of the page: well-formed and valid against the XHTML 1.1 document type.
 QString xmllint(const QString& file)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (program.isEmpty())
-        return QStringLiteral("xmllint is missing (tools/install-deps installs it)");
-    QByteArray output;
-    const int code = testsupport::runProgram(
-        program,
-        {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--valid"), file},
-        QDir::tempPath(), &output);
-    return code == 0 ? QString() : QString::fromLocal8Bit(output);
+    return testsupport::xmllint(file, {QStringLiteral("--valid")});
 }
 
 class RecordingProgress : public TExportProgress
