@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 using testsupport::readFile;
 using testsupport::TempDirTest;
@@ -59,6 +61,24 @@ QStringList tree(const QString& folder)
         result << name + QStringLiteral(": ") + what;
     }
     result.sort();
+    return result;
+}
+
+// The modification time of every file under a folder, named as tree() names it.
+QMap<QString, qint64> fileTimes(const QString& folder)
+{
+    namespace fs = std::filesystem;
+    QMap<QString, qint64> result;
+    const fs::path root(QFile::encodeName(folder).toStdString());
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        struct stat st;
+        if (it->is_directory() || ::lstat(it->path().c_str(), &st) != 0)
+            continue;
+        const std::string rel = fs::relative(it->path(), root).string();
+        result.insert(ZipArchive::decodeEntryName(QByteArray::fromStdString(rel)),
+                      qint64(st.st_mtime));
+    }
     return result;
 }
 
@@ -768,6 +788,162 @@ TEST_F(ZipArchiveTest, FullDiskFailsExtraction)
     EXPECT_FALSE(zip.errorString().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(
         out + QStringLiteral("/Папка с пробелом/Вложенная папка/глубже/данные.bin")));
+}
+
+// Archives of many entries are unpacked on several threads: the same files, names, bytes and times
+// as the archive library gives them (bsdtar, built on it, is the yardstick), with or without a
+// password, from our own archives and from Info-ZIP's.
+class ManyEntriesTest : public ZipArchiveTest
+{
+protected:
+    // Six branch folders of sixty node files each beside the usual ones; an empty and an
+    // incompressible file among them.
+    QString makeLargeSource()
+    {
+        const QString src = makeSource();
+        for (int f = 0; f < 6; ++f) {
+            const QString folder = src + QStringLiteral("Ветвь %1/").arg(f);
+            QDir().mkpath(folder);
+            for (int i = 0; i < 60; ++i)
+                testsupport::writeCp1251(
+                    folder + QStringLiteral("узел %1.ini").arg(i),
+                    QStringLiteral("[3000]\r\nИмя=Датчик %1\r\nSubNumber=%2\r\n").arg(i).arg(f) +
+                        QString(i * 37, QLatin1Char('x')));
+            writeFile(folder + QStringLiteral("пусто.ini"), QByteArray());
+            writeFile(folder + QStringLiteral("шум.bin"), noise(f));
+        }
+        return src;
+    }
+    static QByteArray noise(int branch)
+    {
+        QByteArray b(70 * 1024, Qt::Uninitialized);
+        QRandomGenerator gen(1000 + branch);
+        for (char& c : b)
+            c = char(gen.bounded(256));
+        return b;
+    }
+    bool pack(const QString& src, const QString& zipPath, bool ours, const QString& password)
+    {
+        if (!ours)
+            return infoZip(src, zipPath,
+                           password.isEmpty() ? QStringList()
+                                              : QStringList{QStringLiteral("-P"), password});
+        ZipArchive packer;
+        packer.setBaseFolder(src);
+        packer.setPassword(password);
+        return packer.packFolder(zipPath);
+    }
+};
+
+TEST_F(ManyEntriesTest, UnpackAsTheLibraryUnpacksThem)
+{
+    const QString src = makeLargeSource();
+    const auto expected = tree(src);
+    struct Case
+    {
+        const char* label;
+        bool ours;
+        QString password;
+        bool askPassword;
+        bool compareWithBsdtar; // bsdtar takes the password's bytes as UTF-8 only
+    };
+    const Case cases[] = {
+        {"ours", true, {}, false, true},
+        {"ours with a password", true, "secret", false, true},
+        {"ours with a Cyrillic password asked", true, "пароль", true, false},
+        {"Info-ZIP", false, {}, false, true},
+        {"Info-ZIP with a password asked", false, "secret", true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString zipPath = path(QStringLiteral("many %1.zip").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n));
+        const QString byTar = path(QStringLiteral("bsdtar %1").arg(n++));
+        ASSERT_TRUE(pack(src, zipPath, c.ours, c.password));
+        ZipArchive zip;
+        int asked = 0;
+        if (!c.askPassword)
+            zip.setPassword(c.password);
+        zip.setPasswordHandler([&](QString* password) {
+            ++asked;
+            *password = c.password;
+            return true;
+        });
+        QList<int> percents;
+        zip.setProgressHandler([&](int percent) {
+            percents << percent;
+            return true;
+        });
+        ASSERT_TRUE(zip.open(zipPath)) << zip.errorString().toStdString();
+        EXPECT_EQ(zip.entryCount(), expected.size());
+        zip.setBaseFolder(out);
+        ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+        EXPECT_EQ(tree(out), expected);
+        EXPECT_EQ(asked, c.askPassword ? 1 : 0);
+        ASSERT_FALSE(percents.isEmpty());
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_EQ(percents.last(), 100);
+        if (!c.compareWithBsdtar)
+            continue;
+        QDir().mkpath(byTar);
+        QStringList args{QStringLiteral("-x"), QStringLiteral("-f"), zipPath};
+        if (!c.password.isEmpty())
+            args << QStringLiteral("--passphrase") << c.password;
+        QByteArray log;
+        ASSERT_EQ(run(QStringLiteral("bsdtar"), args, byTar, &log), 0) << log.toStdString();
+        EXPECT_EQ(tree(out), tree(byTar));
+        const QMap<QString, qint64> times = fileTimes(out);
+        EXPECT_EQ(times.size(),
+                  expected.size() - expected.filter(QStringLiteral(": <dir>")).size());
+        EXPECT_EQ(times, fileTimes(byTar));
+        // bsdtar leaves folders read-only as Info-ZIP stored them.
+        ASSERT_EQ(run(QStringLiteral("chmod"),
+                      {QStringLiteral("-R"), QStringLiteral("u+rwX"), byTar}, dir()),
+                  0);
+    }
+}
+
+// A damaged entry amid many fails the extraction, naming the entry, and leaves no file that is
+// not whole; a stop asked by the progress handler stops it.
+TEST_F(ManyEntriesTest, DamageAndStop)
+{
+    const QString src = makeLargeSource();
+    const QString zipPath = path(QStringLiteral("many.zip"));
+    ASSERT_TRUE(pack(src, zipPath, true, {}));
+    QByteArray bytes = readFile(zipPath);
+    // The noise of the fourth branch does not shrink and is stored as it is: change a byte of it.
+    const qsizetype at = bytes.indexOf(noise(3).mid(1000, 64));
+    ASSERT_GT(at, 0);
+    bytes[at] = char(~bytes[at]);
+    const QString damaged = path(QStringLiteral("damaged.zip"));
+    writeFile(damaged, bytes);
+
+    ZipArchive zip;
+    ASSERT_TRUE(zip.open(damaged)) << zip.errorString().toStdString();
+    const QString out = path(QStringLiteral("out"));
+    zip.setBaseFolder(out);
+    EXPECT_FALSE(zip.extractAll());
+    const QString error = zip.errorString();
+    EXPECT_TRUE(error.contains(QStringLiteral("повреждён"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Ветвь 3/шум.bin"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Ветвь 3/шум.bin")));
+    for (const QString& line : tree(out)) {
+        const QString name = line.left(line.lastIndexOf(QStringLiteral(": ")));
+        if (!line.endsWith(QStringLiteral("<dir>"))) {
+            EXPECT_EQ(readFile(out + QLatin1Char('/') + name), readFile(src + name))
+                << name.toStdString();
+        }
+    }
+
+    ZipArchive stopped;
+    stopped.setProgressHandler([](int) { return false; });
+    ASSERT_TRUE(stopped.open(zipPath));
+    stopped.setBaseFolder(path(QStringLiteral("stopped")));
+    EXPECT_FALSE(stopped.extractAll());
+    EXPECT_TRUE(stopped.aborted());
+    EXPECT_TRUE(stopped.errorString().contains(QStringLiteral("прервана")))
+        << stopped.errorString().toStdString();
 }
 
 } // namespace
