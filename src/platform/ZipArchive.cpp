@@ -962,18 +962,31 @@ public:
             const QFileInfo fi(folder);
             if (fi.isSymLink() || (fi.exists() && !fi.isDir()))
                 return Refused;
-            if (!fi.exists() && !QDir().mkdir(folder)) {
-                *failedPath = folder;
-                return Failed;
+            if (!fi.exists()) {
+                if (!QDir().mkdir(folder)) {
+                    *failedPath = folder;
+                    return Failed;
+                }
+                m_created << folder;
             }
             m_checked.insert(sofar);
         }
         return Ready;
     }
 
+    // Removes the folders made here, deepest first, as far as they are empty.
+    void removeMade()
+    {
+        for (qsizetype i = m_created.size() - 1; i >= 0; --i)
+            QDir().rmdir(m_created[i]);
+        m_created.clear();
+        m_checked.clear();
+    }
+
 private:
     QString m_base;
     QSet<QString> m_checked;
+    QStringList m_created;
 };
 
 } // namespace
@@ -1331,19 +1344,28 @@ ZipArchive::ExtractResult ZipArchive::extractDirect()
         forms.prepend(*chosen);
     }
 
-    // The folders, on this thread, as the library's pass makes them.
+    // The folders, on this thread, as the library's pass makes them. A folder entry's local
+    // header is checked here (a file's by its thread): the library takes the local name.
     FolderMaker folders(QFileInfo(m_baseFolder).absoluteFilePath());
     std::vector<size_t> files;
+    std::vector<char> header(512);
     for (size_t i = 0; i < entries.size(); ++i) {
         DirectEntry& e = entries[i];
+        qint64 held = 0;
+        if (e.isDir && !readLocalHeader(fd, e, plan->dataEnd, header, &held)) {
+            folders.removeMade();
+            return ExtractResult::Unusual;
+        }
         if (e.relative.isEmpty())
             continue;
         const qsizetype slash = e.relative.lastIndexOf(QLatin1Char('/'));
         const QString folder =
             e.isDir ? e.relative : (slash < 0 ? QString() : e.relative.left(slash));
         QString failedFolder;
-        if (folders.make(folder, &failedFolder) != FolderMaker::Ready)
+        if (folders.make(folder, &failedFolder) != FolderMaker::Ready) {
+            folders.removeMade();
             return ExtractResult::Unusual;
+        }
         if (!e.isDir) {
             e.target = QFile::encodeName(folders.base() + QLatin1Char('/') + e.relative);
             files.push_back(i);
@@ -1413,6 +1435,7 @@ ZipArchive::ExtractResult ZipArchive::extractDirect()
         for (size_t i : files)
             if (finished[i])
                 ::unlink(entries[i].target.constData());
+        folders.removeMade();
     };
 
     std::vector<std::thread> pool;

@@ -946,4 +946,43 @@ TEST_F(ManyEntriesTest, DamageAndStop)
         << stopped.errorString().toStdString();
 }
 
+// The archive library names an entry by its local header; a central record that names it
+// otherwise leaves no trace (no folder of that other name) in what comes out, with few entries
+// or many.
+TEST_F(ZipArchiveTest, LocalNamesWinOverCentralOnes)
+{
+    for (const int many : {0, 80}) {
+        SCOPED_TRACE(many);
+        const QString zipPath = path(QStringLiteral("names %1.zip").arg(many));
+        ASSERT_EQ(run(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral(
+                           "import sys, zipfile\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                           "    z.writestr('dirA/', b'')\n"
+                           "    z.writestr('dirA/f.txt', b'f' * 100)\n"
+                           "    z.writestr('dirB/g.txt', b'g' * 100)\n"
+                           "    for i in range(int(sys.argv[2])):\n"
+                           "        z.writestr('many/%03d.ini' % i, b'[3000]' * i)\n"
+                           "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                           "c = d.index(b'PK\\x01\\x02')\n"
+                           "d[c:] = d[c:].replace(b'dirA/\\x50', b'dirX/\\x50', 1)\n"
+                           "d[c:] = d[c:].replace(b'dirB/g.txt', b'dirZ/g.txt', 1)\n"
+                           "open(sys.argv[1], 'wb').write(d)\n"),
+                       zipPath, QString::number(many)},
+                      dir()),
+                  0);
+        ZipArchive zip;
+        ASSERT_TRUE(zip.open(zipPath)) << zip.errorString().toStdString();
+        const QString out = path(QStringLiteral("out %1").arg(many));
+        zip.setBaseFolder(out);
+        ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+        EXPECT_EQ(readFile(out + QStringLiteral("/dirA/f.txt")), QByteArray(100, 'f'));
+        EXPECT_EQ(readFile(out + QStringLiteral("/dirB/g.txt")), QByteArray(100, 'g'));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/dirX")));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/dirZ")));
+        EXPECT_EQ(QDir(out + QStringLiteral("/many")).entryList(QDir::Files).size(), many);
+    }
+}
+
 } // namespace
