@@ -128,6 +128,40 @@ protected:
         writeFile(src + QStringLiteral("Plans/empty.txt"), QByteArray());
         return src;
     }
+    // What an unpacking into `out` gave, with a password set beforehand and an answer to the
+    // question.
+    struct Unpacked
+    {
+        bool ok = false;
+        int entries = 0;
+        int asked = 0;
+        QList<int> percents;
+        QString error;
+        QString password;
+    };
+    static Unpacked unpack(const QString& zipPath, const QString& out, const QString& preset,
+                           const QString& answer)
+    {
+        Unpacked u;
+        ZipArchive zip;
+        zip.setPassword(preset);
+        zip.setPasswordHandler([&](QString* password) {
+            ++u.asked;
+            *password = answer;
+            return true;
+        });
+        zip.setProgressHandler([&](int percent) {
+            u.percents << percent;
+            return true;
+        });
+        zip.setBaseFolder(out);
+        u.ok = zip.open(zipPath);
+        u.entries = zip.entryCount();
+        u.ok = u.ok && zip.extractAll();
+        u.error = zip.errorString();
+        u.password = zip.password();
+        return u;
+    }
     bool infoZip(const QString& src, const QString& zipPath, const QStringList& extra = {})
     {
         return run(QStringLiteral("zip"),
@@ -164,29 +198,15 @@ TEST_F(ZipArchiveTest, UnpacksInfoZipArchives)
         const QString zipPath = path(QStringLiteral("in %1.zip").arg(n));
         const QString out = path(QStringLiteral("out %1").arg(n++));
         ASSERT_TRUE(infoZip(src, zipPath, c.zipArgs));
-        ZipArchive zip;
-        zip.setPassword(c.presetPassword);
-        int asked = 0;
-        zip.setPasswordHandler([&](QString* password) {
-            ++asked;
-            *password = c.answer;
-            return true;
-        });
-        QList<int> percents;
-        zip.setProgressHandler([&](int percent) {
-            percents << percent;
-            return true;
-        });
-        ASSERT_TRUE(zip.open(zipPath)) << zip.errorString().toStdString();
-        EXPECT_EQ(zip.entryCount(), expected.size());
-        zip.setBaseFolder(out);
-        ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+        const Unpacked u = unpack(zipPath, out, c.presetPassword, c.answer);
+        ASSERT_TRUE(u.ok) << u.error.toStdString();
+        EXPECT_EQ(u.entries, expected.size());
         EXPECT_EQ(tree(out), expected);
-        EXPECT_EQ(asked, c.answer.isEmpty() ? 0 : 1);
-        EXPECT_EQ(zip.password(), c.presetPassword + c.answer);
-        ASSERT_EQ(percents.size(), expected.size());
-        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-        EXPECT_EQ(percents.last(), 100);
+        EXPECT_EQ(u.asked, c.answer.isEmpty() ? 0 : 1);
+        EXPECT_EQ(u.password, c.presetPassword + c.answer);
+        ASSERT_EQ(u.percents.size(), expected.size());
+        EXPECT_TRUE(std::is_sorted(u.percents.begin(), u.percents.end()));
+        EXPECT_EQ(u.percents.last(), 100);
     }
 
     // The progress handler stops an extraction.
@@ -861,29 +881,15 @@ TEST_F(ManyEntriesTest, UnpackAsTheLibraryUnpacksThem)
         const QString out = path(QStringLiteral("out %1").arg(n));
         const QString byTar = path(QStringLiteral("bsdtar %1").arg(n++));
         ASSERT_TRUE(pack(src, zipPath, c.ours, c.password));
-        ZipArchive zip;
-        int asked = 0;
-        if (!c.askPassword)
-            zip.setPassword(c.password);
-        zip.setPasswordHandler([&](QString* password) {
-            ++asked;
-            *password = c.password;
-            return true;
-        });
-        QList<int> percents;
-        zip.setProgressHandler([&](int percent) {
-            percents << percent;
-            return true;
-        });
-        ASSERT_TRUE(zip.open(zipPath)) << zip.errorString().toStdString();
-        EXPECT_EQ(zip.entryCount(), expected.size());
-        zip.setBaseFolder(out);
-        ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+        const Unpacked u = c.askPassword ? unpack(zipPath, out, {}, c.password)
+                                         : unpack(zipPath, out, c.password, {});
+        ASSERT_TRUE(u.ok) << u.error.toStdString();
+        EXPECT_EQ(u.entries, expected.size());
         EXPECT_EQ(tree(out), expected);
-        EXPECT_EQ(asked, c.askPassword ? 1 : 0);
-        ASSERT_FALSE(percents.isEmpty());
-        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-        EXPECT_EQ(percents.last(), 100);
+        EXPECT_EQ(u.asked, c.askPassword ? 1 : 0);
+        ASSERT_FALSE(u.percents.isEmpty());
+        EXPECT_TRUE(std::is_sorted(u.percents.begin(), u.percents.end()));
+        EXPECT_EQ(u.percents.last(), 100);
         if (!c.compareWithBsdtar)
             continue;
         QDir().mkpath(byTar);
