@@ -327,6 +327,9 @@ struct DirectoryFacts
 {
     qint64 recordedOffset = -1;
     quint64 entries = 0;
+    qint64 endRecord = -1; // where the end record starts, in the archive
+    bool zip64 = false;
+    bool oneDisk = false; // disk numbers 0, every entry on this disk
 };
 
 // The place (offset, size) of the central directory of an archive whose last bytes are `tail`,
@@ -343,7 +346,9 @@ centralDirectoryPlace(const QByteArray& tail, qint64 tailStart, DirectoryFacts* 
             continue;
         qint64 size = le32(end + 12);
         qint64 endOfDirectory = tailStart + pos;
-        DirectoryFacts found{qint64(le32(end + 16)), le16(end + 10)};
+        DirectoryFacts found{qint64(le32(end + 16)), le16(end + 10), tailStart + pos, false,
+                             le16(end + 4) == 0 && le16(end + 6) == 0 &&
+                                 le16(end + 8) == le16(end + 10)};
         const qsizetype locator = pos - kEnd64LocatorSize;
         if (locator >= 0 && le32(data + locator) == kEnd64LocatorSignature) {
             // Zip64: the sizes are in the Zip64 end record, found where the locator says or,
@@ -356,7 +361,9 @@ centralDirectoryPlace(const QByteArray& tail, qint64 tailStart, DirectoryFacts* 
                 return std::nullopt;
             size = qint64(le64(data + record + 40));
             endOfDirectory = tailStart + record;
-            found = {qint64(le64(data + record + 48)), le64(data + record + 32)};
+            found.recordedOffset = qint64(le64(data + record + 48));
+            found.entries = le64(data + record + 32);
+            found.zip64 = true;
         }
         if (size < 0 || size > endOfDirectory || size > kCentralLimit)
             return std::nullopt;
@@ -508,7 +515,10 @@ struct DirectEntry
     quint16 flags = 0;
     quint16 method = 0;
     bool isDir = false;
+    quint32 dosTime = 0;
     bool centralTime = false; // the central record has a time field of its own
+    bool centralUtSeen = false;
+    std::optional<qint64> centralUt; // the modification time of its "UT" field
 };
 
 // What a plain archive is made of, in the order of the entries' data.
@@ -532,7 +542,13 @@ std::optional<DirectPlan> planDirect(QFile& file, int expected)
     DirectoryFacts facts;
     const auto place = centralDirectoryPlace(tail, tailStart, &facts);
     // Bytes before the archive shift every offset: left to the library.
-    if (expected < 0 && place && facts.entries < quint64(std::numeric_limits<int>::max()))
+    // The end record as the library finds it: within the last 16 KiB, the last of its kind, on
+    // one disk; Zip64 end records are left to it.
+    constexpr qint64 kLibrarySearch = 16 * 1024;
+    if (!place || facts.zip64 || !facts.oneDisk || facts.endRecord < size - kLibrarySearch ||
+        tail.indexOf(QByteArrayView("PK\x05\x06", 4), facts.endRecord - tailStart + 4) >= 0)
+        return std::nullopt;
+    if (expected < 0 && facts.entries < quint64(std::numeric_limits<int>::max()))
         expected = int(facts.entries);
     if (!place || facts.recordedOffset != place->first || facts.entries != quint64(expected) ||
         !file.seek(place->first))
@@ -557,6 +573,7 @@ std::optional<DirectPlan> planDirect(QFile& file, int expected)
         e.flags = le16(record + 8);
         e.method = le16(record + 10);
         e.crc = le32(record + 16);
+        e.dosTime = le32(record + 12);
         const quint32 compressed = le32(record + 20);
         const quint32 unpacked = le32(record + 24);
         const quint32 local = le32(record + 42);
@@ -570,9 +587,18 @@ std::optional<DirectPlan> planDirect(QFile& file, int expected)
         e.size = unpacked;
         e.localOffset = local;
         if (!forEachExtraField(record + kCentralFixed + name.size(), extraSize,
-                               [&](quint16 id, const char*, qsizetype) {
+                               [&](quint16 id, const char* data, qsizetype size) {
                                    e.centralTime = e.centralTime || isTimeField(id);
-                                   return !isReshapingField(id);
+                                   if (id == 0x5455) {
+                                       if (size == 0 || e.centralUtSeen)
+                                           return false;
+                                       e.centralUtSeen = true;
+                                       if ((data[0] & 1) && size >= 5)
+                                           e.centralUt = le32(data + 1);
+                                   } else if (isTimeField(id) || isReshapingField(id)) {
+                                       return false;
+                                   }
+                                   return true;
                                })) {
             plain = false;
             return;
@@ -748,18 +774,21 @@ std::optional<LocalHeader> readLocalHeader(int fd, const DirectEntry& e, qint64 
     if (h.dataOffset + e.compressedSize > dataEnd)
         return std::nullopt;
     h.checkByte = uchar(p[(flags & kLengthAtEndFlag) ? 11 : 17]);
-    // The time: the local "UT" field's, else the DOS time when no record has a time field.
+    // The time: the "UT" field's when both records have the same, else the DOS time when both
+    // records have the same and no time field.
     bool otherTime = false;
+    bool utSeen = false;
     bool haveUt = false;
     const bool fieldsOk = forEachExtraField(p + kLocalFixed + nameSize, extraSize,
                                             [&](quint16 id, const char* data, qsizetype size) {
                                                 if (isReshapingField(id))
                                                     return false;
                                                 if (id == 0x5455) {
-                                                    if (size == 0 || haveUt)
+                                                    if (size == 0 || utSeen)
                                                         return false;
+                                                    utSeen = true;
                                                     if ((data[0] & 1) && size >= 5) {
-                                                        h.mtime = qint32(le32(data + 1));
+                                                        h.mtime = le32(data + 1);
                                                         haveUt = true;
                                                     }
                                                 } else if (isTimeField(id)) {
@@ -767,7 +796,11 @@ std::optional<LocalHeader> readLocalHeader(int fd, const DirectEntry& e, qint64 
                                                 }
                                                 return true;
                                             });
-    if (!fieldsOk || otherTime || (!haveUt && e.centralTime))
+    // Both records give the same time, so no reading of the library's takes another; a time
+    // before 1970 or after 2038 is read signed by some versions of it, unsigned by others.
+    if (!fieldsOk || otherTime || le32(p + 10) != e.dosTime ||
+        (haveUt ? e.centralUt != h.mtime || h.mtime > std::numeric_limits<qint32>::max()
+                : e.centralTime))
         return std::nullopt;
     if (!haveUt)
         h.mtime = dosTime(le32(p + 10));

@@ -615,6 +615,9 @@ TEST_F(ZipArchiveTest, DamagedArchivesFail)
     const QByteArray bytes = readFile(good);
     QByteArray flipped = bytes;
     flipped[flipped.indexOf("MARKER-") + 100] = 'y';
+    // An end record of a multi-disk archive, which the archive library does not recognise.
+    QByteArray otherDisk = bytes;
+    otherDisk[otherDisk.lastIndexOf("PK\x05\x06") + 4] = 1;
     struct Case
     {
         const char* label;
@@ -624,6 +627,7 @@ TEST_F(ZipArchiveTest, DamagedArchivesFail)
         {"cut in half", bytes.left(bytes.size() / 2)},
         {"end record missing", bytes.left(bytes.size() - 10)},
         {"content byte changed", flipped},
+        {"end record on another disk", otherDisk},
         {"not a zip", QByteArray("[Network]\r\nName=x\r\n")},
         {"empty file", QByteArray()},
     };
@@ -991,4 +995,51 @@ TEST_F(ZipArchiveTest, LocalNamesWinOverCentralOnes)
     }
 }
 
+// When an entry's local "UT" time differs from its central one, or lies beyond 2038, the file
+// gets the time that the archive library reads (bsdtar, built on it, is the yardstick).
+TEST_F(ManyEntriesTest, TimesAsTheLibraryReadsThem)
+{
+    const QString src = makeLargeSource();
+    const QString zipPath = path(QStringLiteral("times.zip"));
+    ASSERT_TRUE(pack(src, zipPath, true, {}));
+    QByteArray bytes = readFile(zipPath);
+    // The first place of a name is its local header, followed by its "UT" field.
+    auto changeLocalTime = [&](const QString& entry, const std::function<quint32(quint32)>& f) {
+        const QByteArray name = CodePage::encode(entry);
+        const qsizetype at = bytes.indexOf(name);
+        ASSERT_GT(at, 30);
+        ASSERT_EQ(bytes.mid(at + name.size(), 5), QByteArray("UT\x05\x00\x01", 5));
+        const qsizetype time = at + name.size() + 5;
+        quint32 t = 0;
+        for (int i = 3; i >= 0; --i)
+            t = t << 8 | uchar(bytes[time + i]);
+        t = f(t);
+        for (int i = 0; i < 4; ++i)
+            bytes[time + i] = char(t >> (8 * i));
+    };
+    changeLocalTime(QStringLiteral("Ветвь 2/узел 7.ini"), [](quint32 t) { return t - 100000; });
+    changeLocalTime(QStringLiteral("Ветвь 2/узел 8.ini"),
+                    [](quint32 t) { return t | 0x80000000u; });
+    writeFile(zipPath, bytes);
+
+    ZipArchive zip;
+    ASSERT_TRUE(zip.open(zipPath)) << zip.errorString().toStdString();
+    const QString out = path(QStringLiteral("out"));
+    zip.setBaseFolder(out);
+    ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+    const QString byTar = path(QStringLiteral("bsdtar"));
+    QDir().mkpath(byTar);
+    QByteArray log;
+    ASSERT_EQ(run(QStringLiteral("bsdtar"), {QStringLiteral("-x"), QStringLiteral("-f"), zipPath},
+                  byTar, &log),
+              0)
+        << log.toStdString();
+    const QMap<QString, qint64> times = fileTimes(out);
+    EXPECT_EQ(times, fileTimes(byTar));
+    EXPECT_NE(times.value(QStringLiteral("Ветвь 2/узел 7.ini")),
+              times.value(QStringLiteral("Ветвь 2/узел 6.ini")));
+    ASSERT_EQ(
+        run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwX"), byTar}, dir()),
+        0);
+}
 } // namespace
