@@ -115,8 +115,11 @@ private:
     {
         Done,
         Failed,
-        WrongKey
+        WrongKey,
+        Unusual // not for the direct unpacking: the library's pass decides
     };
+    // Unpacks a plain archive on several threads (see ZipArchive.cpp).
+    ExtractResult extractDirect();
     ExtractResult extractPass();
     ExtractResult abortedByProgress();
     static const char* passphraseCallback(archive* a, void* self);

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 using testsupport::readFile;
 using testsupport::TempDirTest;
@@ -62,6 +64,24 @@ QStringList tree(const QString& folder)
     return result;
 }
 
+// The modification time of every file under a folder, named as tree() names it.
+QMap<QString, qint64> fileTimes(const QString& folder)
+{
+    namespace fs = std::filesystem;
+    QMap<QString, qint64> result;
+    const fs::path root(QFile::encodeName(folder).toStdString());
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        struct stat st;
+        if (it->is_directory() || ::lstat(it->path().c_str(), &st) != 0)
+            continue;
+        const std::string rel = fs::relative(it->path(), root).string();
+        result.insert(ZipArchive::decodeEntryName(QByteArray::fromStdString(rel)),
+                      qint64(st.st_mtime));
+    }
+    return result;
+}
+
 // A tree's lines with the names of non-ASCII entries left out: what survives any naming.
 QStringList contents(const QStringList& tree)
 {
@@ -108,6 +128,40 @@ protected:
         writeFile(src + QStringLiteral("Plans/empty.txt"), QByteArray());
         return src;
     }
+    // What an unpacking into `out` gave, with a password set beforehand and an answer to the
+    // question.
+    struct Unpacked
+    {
+        bool ok = false;
+        int entries = 0;
+        int asked = 0;
+        QList<int> percents;
+        QString error;
+        QString password;
+    };
+    static Unpacked unpack(const QString& zipPath, const QString& out, const QString& preset,
+                           const QString& answer)
+    {
+        Unpacked u;
+        ZipArchive zip;
+        zip.setPassword(preset);
+        zip.setPasswordHandler([&](QString* password) {
+            ++u.asked;
+            *password = answer;
+            return true;
+        });
+        zip.setProgressHandler([&](int percent) {
+            u.percents << percent;
+            return true;
+        });
+        zip.setBaseFolder(out);
+        u.ok = zip.open(zipPath);
+        u.entries = zip.entryCount();
+        u.ok = u.ok && zip.extractAll();
+        u.error = zip.errorString();
+        u.password = zip.password();
+        return u;
+    }
     bool infoZip(const QString& src, const QString& zipPath, const QStringList& extra = {})
     {
         return run(QStringLiteral("zip"),
@@ -144,29 +198,15 @@ TEST_F(ZipArchiveTest, UnpacksInfoZipArchives)
         const QString zipPath = path(QStringLiteral("in %1.zip").arg(n));
         const QString out = path(QStringLiteral("out %1").arg(n++));
         ASSERT_TRUE(infoZip(src, zipPath, c.zipArgs));
-        ZipArchive zip;
-        zip.setPassword(c.presetPassword);
-        int asked = 0;
-        zip.setPasswordHandler([&](QString* password) {
-            ++asked;
-            *password = c.answer;
-            return true;
-        });
-        QList<int> percents;
-        zip.setProgressHandler([&](int percent) {
-            percents << percent;
-            return true;
-        });
-        ASSERT_TRUE(zip.open(zipPath)) << zip.errorString().toStdString();
-        EXPECT_EQ(zip.entryCount(), expected.size());
-        zip.setBaseFolder(out);
-        ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+        const Unpacked u = unpack(zipPath, out, c.presetPassword, c.answer);
+        ASSERT_TRUE(u.ok) << u.error.toStdString();
+        EXPECT_EQ(u.entries, expected.size());
         EXPECT_EQ(tree(out), expected);
-        EXPECT_EQ(asked, c.answer.isEmpty() ? 0 : 1);
-        EXPECT_EQ(zip.password(), c.presetPassword + c.answer);
-        ASSERT_EQ(percents.size(), expected.size());
-        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-        EXPECT_EQ(percents.last(), 100);
+        EXPECT_EQ(u.asked, c.answer.isEmpty() ? 0 : 1);
+        EXPECT_EQ(u.password, c.presetPassword + c.answer);
+        ASSERT_EQ(u.percents.size(), expected.size());
+        EXPECT_TRUE(std::is_sorted(u.percents.begin(), u.percents.end()));
+        EXPECT_EQ(u.percents.last(), 100);
     }
 
     // The progress handler stops an extraction.
@@ -575,6 +615,9 @@ TEST_F(ZipArchiveTest, DamagedArchivesFail)
     const QByteArray bytes = readFile(good);
     QByteArray flipped = bytes;
     flipped[flipped.indexOf("MARKER-") + 100] = 'y';
+    // An end record of a multi-disk archive, which the archive library does not recognise.
+    QByteArray otherDisk = bytes;
+    otherDisk[otherDisk.lastIndexOf("PK\x05\x06") + 4] = 1;
     struct Case
     {
         const char* label;
@@ -584,6 +627,7 @@ TEST_F(ZipArchiveTest, DamagedArchivesFail)
         {"cut in half", bytes.left(bytes.size() / 2)},
         {"end record missing", bytes.left(bytes.size() - 10)},
         {"content byte changed", flipped},
+        {"end record on another disk", otherDisk},
         {"not a zip", QByteArray("[Network]\r\nName=x\r\n")},
         {"empty file", QByteArray()},
     };
@@ -770,4 +814,232 @@ TEST_F(ZipArchiveTest, FullDiskFailsExtraction)
         out + QStringLiteral("/Папка с пробелом/Вложенная папка/глубже/данные.bin")));
 }
 
+// Archives of many entries are unpacked on several threads: the same files, names, bytes and times
+// as the archive library gives them (bsdtar, built on it, is the yardstick), with or without a
+// password, from our own archives and from Info-ZIP's.
+class ManyEntriesTest : public ZipArchiveTest
+{
+protected:
+    // Six branch folders of sixty node files each beside the usual ones; an empty and an
+    // incompressible file among them.
+    QString makeLargeSource()
+    {
+        const QString src = makeSource();
+        for (int f = 0; f < 6; ++f) {
+            const QString folder = src + QStringLiteral("Ветвь %1/").arg(f);
+            QDir().mkpath(folder);
+            for (int i = 0; i < 60; ++i)
+                testsupport::writeCp1251(
+                    folder + QStringLiteral("узел %1.ini").arg(i),
+                    QStringLiteral("[3000]\r\nИмя=Датчик %1\r\nSubNumber=%2\r\n").arg(i).arg(f) +
+                        QString(i * 37, QLatin1Char('x')));
+            writeFile(folder + QStringLiteral("пусто.ini"), QByteArray());
+            writeFile(folder + QStringLiteral("шум.bin"), noise(f));
+        }
+        return src;
+    }
+    static QByteArray noise(int branch)
+    {
+        QByteArray b(70 * 1024, Qt::Uninitialized);
+        QRandomGenerator gen(1000 + branch);
+        for (char& c : b)
+            c = char(gen.bounded(256));
+        return b;
+    }
+    bool pack(const QString& src, const QString& zipPath, bool ours, const QString& password)
+    {
+        if (!ours)
+            return infoZip(src, zipPath,
+                           password.isEmpty() ? QStringList()
+                                              : QStringList{QStringLiteral("-P"), password});
+        ZipArchive packer;
+        packer.setBaseFolder(src);
+        packer.setPassword(password);
+        return packer.packFolder(zipPath);
+    }
+};
+
+TEST_F(ManyEntriesTest, UnpackAsTheLibraryUnpacksThem)
+{
+    const QString src = makeLargeSource();
+    const auto expected = tree(src);
+    struct Case
+    {
+        const char* label;
+        bool ours;
+        QString password;
+        bool askPassword;
+        bool compareWithBsdtar; // bsdtar takes the password's bytes as UTF-8 only
+    };
+    const Case cases[] = {
+        {"ours", true, {}, false, true},
+        {"ours with a password", true, "secret", false, true},
+        {"ours with a Cyrillic password asked", true, "пароль", true, false},
+        {"Info-ZIP", false, {}, false, true},
+        {"Info-ZIP with a password asked", false, "secret", true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString zipPath = path(QStringLiteral("many %1.zip").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n));
+        const QString byTar = path(QStringLiteral("bsdtar %1").arg(n++));
+        ASSERT_TRUE(pack(src, zipPath, c.ours, c.password));
+        const Unpacked u = c.askPassword ? unpack(zipPath, out, {}, c.password)
+                                         : unpack(zipPath, out, c.password, {});
+        ASSERT_TRUE(u.ok) << u.error.toStdString();
+        EXPECT_EQ(u.entries, expected.size());
+        EXPECT_EQ(tree(out), expected);
+        EXPECT_EQ(u.asked, c.askPassword ? 1 : 0);
+        ASSERT_FALSE(u.percents.isEmpty());
+        EXPECT_TRUE(std::is_sorted(u.percents.begin(), u.percents.end()));
+        EXPECT_EQ(u.percents.last(), 100);
+        if (!c.compareWithBsdtar)
+            continue;
+        QDir().mkpath(byTar);
+        QStringList args{QStringLiteral("-x"), QStringLiteral("-f"), zipPath};
+        if (!c.password.isEmpty())
+            args << QStringLiteral("--passphrase") << c.password;
+        QByteArray log;
+        ASSERT_EQ(run(QStringLiteral("bsdtar"), args, byTar, &log), 0) << log.toStdString();
+        EXPECT_EQ(tree(out), tree(byTar));
+        const QMap<QString, qint64> times = fileTimes(out);
+        EXPECT_EQ(times.size(),
+                  expected.size() - expected.filter(QStringLiteral(": <dir>")).size());
+        EXPECT_EQ(times, fileTimes(byTar));
+        // bsdtar leaves folders read-only as Info-ZIP stored them.
+        ASSERT_EQ(run(QStringLiteral("chmod"),
+                      {QStringLiteral("-R"), QStringLiteral("u+rwX"), byTar}, dir()),
+                  0);
+    }
+}
+
+// A damaged entry amid many fails the extraction, naming the entry, and leaves no file that is
+// not whole; a stop asked by the progress handler stops it.
+TEST_F(ManyEntriesTest, DamageAndStop)
+{
+    const QString src = makeLargeSource();
+    const QString zipPath = path(QStringLiteral("many.zip"));
+    ASSERT_TRUE(pack(src, zipPath, true, {}));
+    QByteArray bytes = readFile(zipPath);
+    // The noise of the fourth branch does not shrink and is stored as it is: change a byte of it.
+    const qsizetype at = bytes.indexOf(noise(3).mid(1000, 64));
+    ASSERT_GT(at, 0);
+    bytes[at] = char(~bytes[at]);
+    const QString damaged = path(QStringLiteral("damaged.zip"));
+    writeFile(damaged, bytes);
+
+    ZipArchive zip;
+    ASSERT_TRUE(zip.open(damaged)) << zip.errorString().toStdString();
+    const QString out = path(QStringLiteral("out"));
+    zip.setBaseFolder(out);
+    EXPECT_FALSE(zip.extractAll());
+    const QString error = zip.errorString();
+    EXPECT_TRUE(error.contains(QStringLiteral("повреждён"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Ветвь 3/шум.bin"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Ветвь 3/шум.bin")));
+    for (const QString& line : tree(out)) {
+        const QString name = line.left(line.lastIndexOf(QStringLiteral(": ")));
+        if (!line.endsWith(QStringLiteral("<dir>"))) {
+            EXPECT_EQ(readFile(out + QLatin1Char('/') + name), readFile(src + name))
+                << name.toStdString();
+        }
+    }
+
+    ZipArchive stopped;
+    stopped.setProgressHandler([](int) { return false; });
+    ASSERT_TRUE(stopped.open(zipPath));
+    stopped.setBaseFolder(path(QStringLiteral("stopped")));
+    EXPECT_FALSE(stopped.extractAll());
+    EXPECT_TRUE(stopped.aborted());
+    EXPECT_TRUE(stopped.errorString().contains(QStringLiteral("прервана")))
+        << stopped.errorString().toStdString();
+}
+
+// The archive library names an entry by its local header; a central record that names it
+// otherwise leaves no trace (no folder of that other name) in what comes out, with few entries
+// or many.
+TEST_F(ZipArchiveTest, LocalNamesWinOverCentralOnes)
+{
+    for (const int many : {0, 80}) {
+        SCOPED_TRACE(many);
+        const QString zipPath = path(QStringLiteral("names %1.zip").arg(many));
+        ASSERT_EQ(run(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral(
+                           "import sys, zipfile\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                           "    z.writestr('dirA/', b'')\n"
+                           "    z.writestr('dirA/f.txt', b'f' * 100)\n"
+                           "    z.writestr('dirB/g.txt', b'g' * 100)\n"
+                           "    for i in range(int(sys.argv[2])):\n"
+                           "        z.writestr('many/%03d.ini' % i, b'[3000]' * i)\n"
+                           "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                           "c = d.index(b'PK\\x01\\x02')\n"
+                           "d[c:] = d[c:].replace(b'dirA/\\x50', b'dirX/\\x50', 1)\n"
+                           "d[c:] = d[c:].replace(b'dirB/g.txt', b'dirZ/g.txt', 1)\n"
+                           "open(sys.argv[1], 'wb').write(d)\n"),
+                       zipPath, QString::number(many)},
+                      dir()),
+                  0);
+        ZipArchive zip;
+        ASSERT_TRUE(zip.open(zipPath)) << zip.errorString().toStdString();
+        const QString out = path(QStringLiteral("out %1").arg(many));
+        zip.setBaseFolder(out);
+        ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+        EXPECT_EQ(readFile(out + QStringLiteral("/dirA/f.txt")), QByteArray(100, 'f'));
+        EXPECT_EQ(readFile(out + QStringLiteral("/dirB/g.txt")), QByteArray(100, 'g'));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/dirX")));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/dirZ")));
+        EXPECT_EQ(QDir(out + QStringLiteral("/many")).entryList(QDir::Files).size(), many);
+    }
+}
+
+// When an entry's local "UT" time differs from its central one, or lies beyond 2038, the file
+// gets the time that the archive library reads (bsdtar, built on it, is the yardstick).
+TEST_F(ManyEntriesTest, TimesAsTheLibraryReadsThem)
+{
+    const QString src = makeLargeSource();
+    const QString zipPath = path(QStringLiteral("times.zip"));
+    ASSERT_TRUE(pack(src, zipPath, true, {}));
+    QByteArray bytes = readFile(zipPath);
+    // The first place of a name is its local header, followed by its "UT" field.
+    auto changeLocalTime = [&](const QString& entry, const std::function<quint32(quint32)>& f) {
+        const QByteArray name = CodePage::encode(entry);
+        const qsizetype at = bytes.indexOf(name);
+        ASSERT_GT(at, 30);
+        ASSERT_EQ(bytes.mid(at + name.size(), 5), QByteArray("UT\x05\x00\x01", 5));
+        const qsizetype time = at + name.size() + 5;
+        quint32 t = 0;
+        for (int i = 3; i >= 0; --i)
+            t = t << 8 | uchar(bytes[time + i]);
+        t = f(t);
+        for (int i = 0; i < 4; ++i)
+            bytes[time + i] = char(t >> (8 * i));
+    };
+    changeLocalTime(QStringLiteral("Ветвь 2/узел 7.ini"), [](quint32 t) { return t - 100000; });
+    changeLocalTime(QStringLiteral("Ветвь 2/узел 8.ini"),
+                    [](quint32 t) { return t | 0x80000000u; });
+    writeFile(zipPath, bytes);
+
+    ZipArchive zip;
+    ASSERT_TRUE(zip.open(zipPath)) << zip.errorString().toStdString();
+    const QString out = path(QStringLiteral("out"));
+    zip.setBaseFolder(out);
+    ASSERT_TRUE(zip.extractAll()) << zip.errorString().toStdString();
+    const QString byTar = path(QStringLiteral("bsdtar"));
+    QDir().mkpath(byTar);
+    QByteArray log;
+    ASSERT_EQ(run(QStringLiteral("bsdtar"), {QStringLiteral("-x"), QStringLiteral("-f"), zipPath},
+                  byTar, &log),
+              0)
+        << log.toStdString();
+    const QMap<QString, qint64> times = fileTimes(out);
+    EXPECT_EQ(times, fileTimes(byTar));
+    EXPECT_NE(times.value(QStringLiteral("Ветвь 2/узел 7.ini")),
+              times.value(QStringLiteral("Ветвь 2/узел 6.ini")));
+    ASSERT_EQ(
+        run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwX"), byTar}, dir()),
+        0);
+}
 } // namespace

@@ -9,7 +9,8 @@
 // 13 controllers of 8 bus units of 124 detectors each (13,013 node files) made by the catalogue.
 // Save writes "project.ini", every "structure.ini" and packs the folder; open unpacks it and
 // builds the whole tree from the node files again. "project-open-unpack" is the unpacking of the
-// same archive alone, through the archive layer. The open figures are medians of five runs.
+// same archive alone, through the archive layer. The open figures are medians of five runs, and
+// open fails (exit status 1) when it is slower than the faster of unzip and bsdtar.
 
 #include "BenchProject.h"
 #include "Clock.h"
@@ -178,5 +179,11 @@ int main(int argc, char** argv)
     report(name, ours, "bsdtar", byTar);
     report("project-open-unpack", unpackOnly, "unzip", byUnzip);
     report("project-open-unpack", unpackOnly, "bsdtar", byTar);
+    const double target = std::min(byUnzip, byTar);
+    if (ours > target) {
+        std::fprintf(stderr, "project-open: %.2f s, slower than the faster peer (%.2f s)\n", ours,
+                     target);
+        return 1;
+    }
     return 0;
 }
