@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 
 namespace {
 // Slave sides of Unix 98 pseudo-terminals use these major device numbers.
@@ -14,7 +15,17 @@ constexpr unsigned kPtySlaveMajorLast = 143;
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        m_receivedAt = monotonicNow();
+        emit readyRead();
+    });
+}
+
+qint64 SerialPort::monotonicNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 SerialPort::~SerialPort() = default;
@@ -89,6 +100,7 @@ bool SerialPort::write(const QByteArray& bytes)
     if (!m_port.isOpen())
         return false;
     m_port.clearError();
+    m_sentAt = monotonicNow();
     if (m_port.write(bytes) != bytes.size())
         return false;
     // Hand the bytes to the driver now rather than on the next turn of the event loop. write()

@@ -41,6 +41,14 @@ public:
     // The bytes received so far.
     QByteArray readAll() { return m_port.readAll(); }
 
+    // When bytes last arrived and when the last write was handed to the driver, in nanoseconds
+    // of the monotonic clock (0: never): the program's turnaround between an answer and its next
+    // request is measured from them.
+    qint64 receivedAt() const { return m_receivedAt; }
+    qint64 sentAt() const { return m_sentAt; }
+    // The monotonic clock these times are read on.
+    static qint64 monotonicNow();
+
     // The ports a user can choose: the system's serial ports by port name, then the paths named
     // in the environment variable NODI_PORTS (separated by ':'), which is how pseudo-terminals
     // such as the device emulator's are offered. Each name once.
@@ -55,4 +63,6 @@ private:
     QSerialPort m_port;
     QString m_deviceName;
     qint32 m_baudRate = 115200;
+    qint64 m_receivedAt = 0;
+    qint64 m_sentAt = 0;
 };
