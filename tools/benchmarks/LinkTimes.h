@@ -1,18 +1,20 @@
 #pragma once
 
-// The time of a paced exchange beyond its wire time, taken apart: what the program takes between
-// an answer and its next request, and what the emulator takes between a request and its answer.
-// Installed as the link's trace lines, it counts the bytes of the frames that cross the line (a
-// sent frame is 0x01, the line with its checksum, 0x05; a received one 0x02, the answer text
-// with its checksum, 0x05) and reads the port's times at each frame; the emulator's times come
-// from DevSim. Both are on the monotonic clock of this one process.
-//
-//   program:  last answer byte in, first byte of the next request out;
-//   emulator: the request's last byte in, as the line would carry it from when the program wrote
-//             it, to the answer's first bit on the line by the emulator's pacing;
-//   pacing:   how much later than its wire time says the emulator wrote the answer's last byte;
-//   delivery: from that write to the program's read of it (the pseudo-terminal and the
-//             program's wake-up).
+// The time of a paced exchange beyond its wire time, taken apart. Installed as the link's trace
+// lines, it counts the bytes of the frames that cross the line (a sent frame is 0x01, the line
+// with its checksum, 0x05; a received one 0x02, the answer text with its checksum, 0x05) and
+// reads the port's times at each frame; the emulator's times come from DevSim. Both are on the
+// monotonic clock of this one process. Per exchange:
+//   program:  its turnaround: the last answer byte in, the first byte of the next request out;
+//   emulator: its turnaround: the request's last byte in, the answer's first byte out, less the
+//             wire time the pacing puts between them (the request's bytes, as a line would carry
+//             them from when they came in, and the bytes of the answer's first burst);
+//   pacing:   how much longer than the wire time of the bytes after the first burst the emulator
+//             took from the answer's first write to its last;
+//   pty:      the kernel's way through the pseudo-terminal, the request's to the emulator and
+//             the answer's last bytes to the program.
+// The four add up to the exchange's time beyond its wire time (the program's turnaround counted
+// with the exchange it leads to).
 
 #include "DevSim.h"
 #include "SerialPort.h"
@@ -59,15 +61,17 @@ public:
                         m_exchanges.size(), answers.size());
             return;
         }
-        std::vector<double> program, emulator, pacing, delivery;
+        std::vector<double> program, emulator, pacing, pty;
         for (size_t i = 0; i < m_exchanges.size(); ++i) {
             const Exchange& e = m_exchanges[i];
             const devsim::DevSim::AnswerTimes& a = answers[i];
             if (i + 1 < m_exchanges.size())
                 program.push_back(ms(m_exchanges[i + 1].sentAt - e.receivedAt));
-            emulator.push_back(ms(a.wireStart - (e.sentAt + wireNs(e.requestBytes))));
-            pacing.push_back(ms(a.lastOut - (a.wireStart + wireNs(e.answerBytes))));
-            delivery.push_back(ms(e.receivedAt - a.lastOut));
+            emulator.push_back(
+                ms(a.firstOut - a.requestIn - wireNs(e.requestBytes) - wireNs(a.firstBytes)));
+            pacing.push_back(
+                ms(a.lastOut - a.firstOut - (wireNs(e.answerBytes) - wireNs(a.firstBytes))));
+            pty.push_back(ms((a.requestIn - e.sentAt) + (e.receivedAt - a.lastOut)));
         }
         const auto line = [name](const char* what, const std::vector<double>& v) {
             std::printf("%s-turnaround: %-9s median %.3f ms, p99 %.3f ms, mean %.3f ms\n", name,
@@ -76,7 +80,7 @@ public:
         line("program", program);
         line("emulator", emulator);
         line("pacing", pacing);
-        line("delivery", delivery);
+        line("pty", pty);
     }
 
 private:

@@ -38,6 +38,15 @@ Nanos wireTime(qsizetype bytes, int baud)
     return Nanos(qint64(bytes) * 10 * 1000000000LL / baud);
 }
 
+// The first moment at which all of `bytes` bytes have crossed a line of `baud` that began
+// sending them at 0: the time rounded up, so that the count of bytes sent by then is `bytes`.
+Nanos crossedBy(qsizetype bytes, int baud)
+{
+    if (baud <= 0)
+        return Nanos(0);
+    return Nanos((qint64(bytes) * 10 * 1000000000LL + baud - 1) / baud);
+}
+
 // Arms a timer of CLOCK_MONOTONIC (the clock of std::chrono::steady_clock) for an absolute time.
 void armTimer(int timer, Clock::time_point at)
 {
@@ -249,6 +258,8 @@ void DevSim::run()
         Clock::time_point due; // when its first byte may go
         Clock::time_point requestIn;
         Clock::time_point firstOut{};
+        qsizetype firstBytes = 0;
+        Clock::time_point lastOut{};
     };
     std::deque<Pending> queue; // answers in the order they were asked for
     // Current transmission: bytes of the front answer already written and when it began.
@@ -284,11 +295,21 @@ void DevSim::run()
                 const qint64 elapsed = std::chrono::duration_cast<Nanos>(now - txStart).count();
                 allowed = qMin<qsizetype>(p.bytes.size(), elapsed * baud / 10 / 1000000000LL);
             }
-            if (allowed > sent) {
+            // A line with a receive buffer hands the bytes over in bursts of about a millisecond:
+            // the next burst goes once its last byte has crossed the line (and all that is
+            // overdue with it), the last burst when the answer's wire time is over.
+            const qsizetype burst =
+                baud > 0 ? qMax<qsizetype>(1, baud / 10 / 1000) : p.bytes.size();
+            const qsizetype target = qMin(sent + burst, p.bytes.size());
+            if (allowed >= target) {
+                const auto writing = Clock::now();
                 const ssize_t n = ::write(m_fd, p.bytes.constData() + sent, size_t(allowed - sent));
                 if (n > 0) {
-                    if (sent == 0)
-                        p.firstOut = Clock::now();
+                    if (sent == 0) {
+                        p.firstOut = writing;
+                        p.firstBytes = n;
+                    }
+                    p.lastOut = writing;
                     sent += n;
                 } else if (n < 0 && errno == EAGAIN)
                     wantWrite = true;
@@ -300,7 +321,7 @@ void DevSim::run()
                             std::chrono::duration_cast<Nanos>(t.time_since_epoch()).count());
                     };
                     const AnswerTimes times{ns(p.requestIn), ns(txStart), ns(p.firstOut),
-                                            ns(Clock::now())};
+                                            qint64(p.firstBytes), ns(p.lastOut)};
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_times.push_back(times);
                 }
@@ -311,10 +332,8 @@ void DevSim::run()
             }
             if (wantWrite)
                 break;
-            // Wake when the next millisecond's worth of bytes has crossed the line (or the last
-            // byte, if sooner), as a line with a receive buffer hands them over in bursts.
-            const qsizetype burst = qMax<qsizetype>(1, baud / 10 / 1000);
-            wake = std::min(wake, txStart + wireTime(qMin(sent + burst, p.bytes.size()), baud));
+            // Wake when the next burst has crossed the line.
+            wake = std::min(wake, txStart + crossedBy(qMin(sent + burst, p.bytes.size()), baud));
             break;
         }
 

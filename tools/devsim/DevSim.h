@@ -56,10 +56,11 @@ public:
     // of the monotonic clock: how long the emulator takes beyond the wire is measured from them.
     struct AnswerTimes
     {
-        qint64 requestIn = 0; // the read that completed the request
-        qint64 wireStart = 0; // when the answer's first bit is on the line, by the pacing
-        qint64 firstOut = 0;  // the write of its first bytes
-        qint64 lastOut = 0;   // the write of its last bytes
+        qint64 requestIn = 0;  // the read that completed the request
+        qint64 wireStart = 0;  // when the answer's first bit is on the line, by the pacing
+        qint64 firstOut = 0;   // the write of its first bytes
+        qint64 firstBytes = 0; // how many bytes that write carried
+        qint64 lastOut = 0;    // the write of its last bytes
     };
     // Kept from now on (false: no more, and those kept are dropped).
     void recordAnswerTimes(bool on);
