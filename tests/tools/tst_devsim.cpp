@@ -238,6 +238,56 @@ TEST(DevSimLine, ServesAPseudoTerminalAtTheLineRateWhenThrottled)
     EXPECT_GE(elapsed, (request.size() + expected.size()) * 10 * 1000 / 1200 - 5);
 }
 
+TEST(DevSimLine, HandsAPacedAnswerOverInWholeBurstsAndKeepsItsTimes)
+{
+    DevSim sim;
+    ASSERT_TRUE(sim.openPty());
+    sim.with([](Simulator& s) {
+        s.addDevice(Address{1, 0, 0}).store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
+    });
+    sim.setBaud(115200); // bursts of 11 bytes, a byte every 86.8 microseconds
+    sim.recordAnswerTimes(true);
+    ASSERT_TRUE(sim.start());
+    const int fd = ::open(sim.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    const QByteArray request = Simulator::requestFrame("0101000020010103");
+    const QByteArray expected = frame("01010000200101030102AB"); // 26 bytes: 11, 11 and 4
+    const auto wire = [](qsizetype bytes) { return qint64(bytes) * 10 * 1000000000LL / 115200; };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(::write(fd, request.constData(), size_t(request.size())), request.size());
+        QByteArray got;
+        QElapsedTimer clock;
+        clock.start();
+        while (got.size() < expected.size() && clock.elapsed() < 5000) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buf[64];
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, n);
+            }
+        }
+        EXPECT_EQ(got, expected) << round;
+    }
+    ::close(fd);
+    const std::vector<DevSim::AnswerTimes> times = sim.takeAnswerTimes();
+    ASSERT_EQ(times.size(), 2u);
+    for (const DevSim::AnswerTimes& a : times) {
+        // A whole burst, or more when the emulator woke late: never a part of one.
+        EXPECT_GE(a.firstBytes, 11);
+        // No byte leaves before it has crossed the line.
+        EXPECT_GE(a.wireStart, a.requestIn);
+        EXPECT_GE(a.firstOut - a.wireStart, wire(a.firstBytes));
+        EXPECT_GE(a.lastOut - a.wireStart, wire(expected.size()));
+    }
+    EXPECT_TRUE(sim.takeAnswerTimes().empty()); // taken once
+    sim.recordAnswerTimes(false);
+}
+
 TEST(DevSimProgram, PrintsItsPathAndMakesTheLink)
 {
     const QString program = QStringLiteral(NODI_PROGRAM_DIR "/devsim");
