@@ -200,69 +200,45 @@ TEST(DevSimSimulator, LoadsADescriptionFile)
     EXPECT_EQ(d.devices().size(), 3u);
 }
 
-TEST(DevSimLine, ServesAPseudoTerminalAtTheLineRateWhenThrottled)
-{
-    DevSim sim;
-    ASSERT_TRUE(sim.openPty());
-    sim.with([](Simulator& s) {
-        s.addDevice(Address{1, 0, 0}).store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
-    });
-    sim.setBaud(1200); // 10 bits a byte: 120 bytes a second
-    ASSERT_TRUE(sim.start());
-    const int fd = ::open(sim.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-    const QByteArray request = Simulator::requestFrame("0101000020010103");
-    const QByteArray expected = frame("01010000200101030102AB");
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_EQ(::write(fd, request.constData(), size_t(request.size())), request.size());
-    QByteArray got;
-    while (got.size() < expected.size() && clock.elapsed() < 5000) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buf[64];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, n);
-        }
-    }
-    const qint64 elapsed = clock.elapsed();
-    ::close(fd);
-    EXPECT_EQ(got, expected);
-    // Both frames cross a 1200-baud line: (20 + 26) bytes take 383 ms; the answer cannot come
-    // sooner than that.
-    EXPECT_GE(elapsed, (request.size() + expected.size()) * 10 * 1000 / 1200 - 5);
-}
+namespace {
 
-TEST(DevSimLine, HandsAPacedAnswerOverInWholeBurstsAndKeepsItsTimes)
+// The emulator with one device on a line paced to `baud`, and the line opened raw as a program
+// opens it.
+struct PacedLine
 {
-    DevSim sim;
-    ASSERT_TRUE(sim.openPty());
-    sim.with([](Simulator& s) {
-        s.addDevice(Address{1, 0, 0}).store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
-    });
-    sim.setBaud(115200); // bursts of 11 bytes, a byte every 86.8 microseconds
-    sim.recordAnswerTimes(true);
-    ASSERT_TRUE(sim.start());
-    const int fd = ::open(sim.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-    const QByteArray request = Simulator::requestFrame("0101000020010103");
-    const QByteArray expected = frame("01010000200101030102AB"); // 26 bytes: 11, 11 and 4
-    const auto wire = [](qsizetype bytes) { return qint64(bytes) * 10 * 1000000000LL / 115200; };
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(::write(fd, request.constData(), size_t(request.size())), request.size());
+    explicit PacedLine(int baud, bool recordTimes = false)
+    {
+        if (!sim.openPty())
+            return;
+        sim.with([](Simulator& s) {
+            s.addDevice(Address{1, 0, 0}).store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
+        });
+        sim.setBaud(baud);
+        sim.recordAnswerTimes(recordTimes);
+        if (!sim.start())
+            return;
+        fd = ::open(sim.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    ~PacedLine()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool send(const QByteArray& bytes)
+    {
+        return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // What arrives until `size` bytes have (5 s at most).
+    QByteArray receive(qsizetype size)
+    {
         QByteArray got;
         QElapsedTimer clock;
         clock.start();
-        while (got.size() < expected.size() && clock.elapsed() < 5000) {
+        while (got.size() < size && clock.elapsed() < 5000) {
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, 100) > 0) {
                 char buf[64];
@@ -271,10 +247,44 @@ TEST(DevSimLine, HandsAPacedAnswerOverInWholeBurstsAndKeepsItsTimes)
                     got.append(buf, n);
             }
         }
-        EXPECT_EQ(got, expected) << round;
+        return got;
     }
-    ::close(fd);
-    const std::vector<DevSim::AnswerTimes> times = sim.takeAnswerTimes();
+
+    DevSim sim;
+    int fd = -1;
+};
+
+} // namespace
+
+TEST(DevSimLine, ServesAPseudoTerminalAtTheLineRateWhenThrottled)
+{
+    PacedLine line(1200); // 10 bits a byte: 120 bytes a second
+    ASSERT_GE(line.fd, 0);
+    const QByteArray request = Simulator::requestFrame("0101000020010103");
+    const QByteArray expected = frame("01010000200101030102AB");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(line.send(request));
+    const QByteArray got = line.receive(expected.size());
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(got, expected);
+    // Both frames cross a 1200-baud line: (20 + 26) bytes take 383 ms; the answer cannot come
+    // sooner than that.
+    EXPECT_GE(elapsed, (request.size() + expected.size()) * 10 * 1000 / 1200 - 5);
+}
+
+TEST(DevSimLine, HandsAPacedAnswerOverInWholeBurstsAndKeepsItsTimes)
+{
+    PacedLine line(115200, true); // bursts of 11 bytes, a byte every 86.8 microseconds
+    ASSERT_GE(line.fd, 0);
+    const QByteArray request = Simulator::requestFrame("0101000020010103");
+    const QByteArray expected = frame("01010000200101030102AB"); // 26 bytes: 11, 11 and 4
+    const auto wire = [](qsizetype bytes) { return qint64(bytes) * 10 * 1000000000LL / 115200; };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(line.send(request));
+        EXPECT_EQ(line.receive(expected.size()), expected) << round;
+    }
+    const std::vector<DevSim::AnswerTimes> times = line.sim.takeAnswerTimes();
     ASSERT_EQ(times.size(), 2u);
     for (const DevSim::AnswerTimes& a : times) {
         // A whole burst, or more when the emulator woke late: never a part of one.
@@ -284,8 +294,7 @@ TEST(DevSimLine, HandsAPacedAnswerOverInWholeBurstsAndKeepsItsTimes)
         EXPECT_GE(a.firstOut - a.wireStart, wire(a.firstBytes));
         EXPECT_GE(a.lastOut - a.wireStart, wire(expected.size()));
     }
-    EXPECT_TRUE(sim.takeAnswerTimes().empty()); // taken once
-    sim.recordAnswerTimes(false);
+    EXPECT_TRUE(line.sim.takeAnswerTimes().empty()); // taken once
 }
 
 TEST(DevSimProgram, PrintsItsPathAndMakesTheLink)
