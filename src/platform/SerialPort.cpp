@@ -2,6 +2,11 @@
 
 #include <QSerialPortInfo>
 #include <QSet>
+#include <QThread>
+
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -11,6 +16,58 @@ namespace {
 // Slave sides of Unix 98 pseudo-terminals use these major device numbers.
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
+
+// The first version of the kernel's sched_attr (SCHED_ATTR_SIZE_VER0); the C library has no
+// wrapper for the calls that take it.
+struct SchedAttr
+{
+    quint32 size;
+    quint32 policy;
+    quint64 flags;
+    qint32 nice;
+    quint32 priority;
+    quint64 runtime;
+    quint64 deadline;
+    quint64 period;
+};
+static_assert(sizeof(SchedAttr) == 48);
+
+// The shortest time slice the kernel grants a thread that asks for one.
+constexpr quint64 kShortSliceNs = 100000;
+
+// Ports open on the calling thread.
+thread_local int openPortsOnThread = 0;
+
+// While a port is open, the thread that serves it asks the scheduler for short time slices: it
+// runs briefly at each answer and must run at once when the answer arrives, also on a machine
+// whose processors are all busy; a default slice lets other programs keep the processor for
+// milliseconds before the next request goes out. Its share of the processor stays the same.
+// Kernels without custom slices (before 6.12) ignore the request; a thread under another
+// scheduling policy is left as it is.
+void setShortSlice(bool on)
+{
+    SchedAttr attr{};
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0)
+        return;
+    if (attr.policy != SCHED_OTHER && attr.policy != SCHED_BATCH)
+        return;
+    attr.size = sizeof attr;
+    attr.flags = 0;
+    attr.runtime = on ? kShortSliceNs : 0; // 0: the kernel's default slice again
+    syscall(SYS_sched_setattr, 0, &attr, 0);
+}
+
+void portOpenedOnThread()
+{
+    if (openPortsOnThread++ == 0)
+        setShortSlice(true);
+}
+
+void portClosedOnThread()
+{
+    if (openPortsOnThread > 0 && --openPortsOnThread == 0)
+        setShortSlice(false);
+}
 } // namespace
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent)
@@ -28,7 +85,17 @@ qint64 SerialPort::monotonicNow()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-SerialPort::~SerialPort() = default;
+SerialPort::~SerialPort()
+{
+    releaseSlice();
+}
+
+void SerialPort::releaseSlice()
+{
+    if (m_sliceThread && m_sliceThread == QThread::currentThread())
+        portClosedOnThread();
+    m_sliceThread = nullptr;
+}
 
 bool SerialPort::setBaudRate(qint32 baud)
 {
@@ -71,13 +138,19 @@ bool SerialPort::open(QString* error)
         return false;
     }
     m_port.clearError();
+    if (!m_sliceThread) {
+        m_sliceThread = QThread::currentThread();
+        portOpenedOnThread();
+    }
     return true;
 }
 
 bool SerialPort::close(QString* error)
 {
-    if (!m_port.isOpen())
+    if (!m_port.isOpen()) {
+        releaseSlice();
         return true;
+    }
     m_port.close();
     if (m_port.error() != QSerialPort::NoError && m_port.isOpen()) {
         if (error)
@@ -85,6 +158,7 @@ bool SerialPort::close(QString* error)
         return false;
     }
     m_port.clearError();
+    releaseSlice();
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThread;
+
 // The port component of the serial link: one serial port at 8 data bits, no parity, 1 stop bit,
 // no flow control in either direction and the DTR and RTS lines off, at a rate the user sets
 // (115200 unless set otherwise). Opening, closing, purging and writing report failure by their
@@ -60,9 +62,13 @@ signals:
     void readyRead();
 
 private:
+    // Gives back the short time slices asked for at the opening (see SerialPort.cpp).
+    void releaseSlice();
+
     QSerialPort m_port;
     QString m_deviceName;
     qint32 m_baudRate = 115200;
+    QThread* m_sliceThread = nullptr; // the thread that asked for short slices at the opening
     qint64 m_receivedAt = 0;
     qint64 m_sentAt = 0;
 };
