@@ -38,37 +38,32 @@ constexpr quint64 kShortSliceNs = 100000;
 // Ports open on the calling thread.
 thread_local int openPortsOnThread = 0;
 
-// While a port is open, the thread that serves it asks the scheduler for short time slices: it
-// runs briefly at each answer and must run at once when the answer arrives, also on a machine
-// whose processors are all busy; a default slice lets other programs keep the processor for
-// milliseconds before the next request goes out. Its share of the processor stays the same.
-// Kernels without custom slices (before 6.12) ignore the request; a thread under another
-// scheduling policy is left as it is.
-void setShortSlice(bool on)
-{
-    SchedAttr attr{};
-    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0)
-        return;
-    if (attr.policy != SCHED_OTHER && attr.policy != SCHED_BATCH)
-        return;
-    attr.size = sizeof attr;
-    attr.flags = 0;
-    attr.runtime = on ? kShortSliceNs : 0; // 0: the kernel's default slice again
-    syscall(SYS_sched_setattr, 0, &attr, 0);
-}
-
+// While a port is open, the thread that serves it asks for short time slices.
 void portOpenedOnThread()
 {
     if (openPortsOnThread++ == 0)
-        setShortSlice(true);
+        SerialPort::setShortTimeSlices(true);
 }
 
 void portClosedOnThread()
 {
     if (openPortsOnThread > 0 && --openPortsOnThread == 0)
-        setShortSlice(false);
+        SerialPort::setShortTimeSlices(false);
 }
 } // namespace
+
+bool SerialPort::setShortTimeSlices(bool on)
+{
+    SchedAttr attr{};
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0)
+        return false;
+    if (attr.policy != SCHED_OTHER && attr.policy != SCHED_BATCH)
+        return false;
+    attr.size = sizeof attr;
+    attr.flags = 0;
+    attr.runtime = on ? kShortSliceNs : 0; // 0: the kernel's default slice again
+    return syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
+}
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent)
 {

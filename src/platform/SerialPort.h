@@ -55,6 +55,13 @@ public:
     // in the environment variable NODI_PORTS (separated by ':'), which is how pseudo-terminals
     // such as the device emulator's are offered. Each name once.
     static QStringList availablePorts();
+    // The calling thread asks the scheduler for short time slices (or the default ones again):
+    // a thread that runs briefly at each answer and must run at once when one arrives, also on
+    // a machine whose processors are all busy, where a default slice lets other programs keep
+    // the processor for milliseconds. Its share of the processor stays the same. Kernels without
+    // custom slices (before 6.12) ignore it; a thread under another scheduling policy is left as
+    // it is (false). An open port asks for them on the thread that opened it until it closes.
+    static bool setShortTimeSlices(bool on);
     // True for an open file descriptor of a pseudo-terminal's slave side.
     static bool isPseudoTerminal(int fd);
 

@@ -1,5 +1,7 @@
 #include "DevSim.h"
 
+#include "SerialPort.h"
+
 #include <QList>
 
 #include <cerrno>
@@ -248,10 +250,12 @@ void DevSim::run()
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     // A device has a processor of its own: where the system allows it, the emulator's thread
     // runs before ordinary ones, so a busy machine does not make its answers late. Its waits are
-    // short and bounded, so it never holds a processor for long.
+    // short and bounded, so it never holds a processor for long. Elsewhere it asks for short
+    // time slices, which let it run soon after each wake-up.
     sched_param rt{};
     rt.sched_priority = 1;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &rt);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &rt) != 0)
+        SerialPort::setShortTimeSlices(true);
     struct Pending
     {
         QByteArray bytes;
