@@ -2,22 +2,95 @@
 
 #include <QSerialPortInfo>
 #include <QSet>
+#include <QThread>
+
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 
 namespace {
 // Slave sides of Unix 98 pseudo-terminals use these major device numbers.
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
+
+// The first version of the kernel's sched_attr (SCHED_ATTR_SIZE_VER0); the C library has no
+// wrapper for the calls that take it.
+struct SchedAttr
+{
+    quint32 size;
+    quint32 policy;
+    quint64 flags;
+    qint32 nice;
+    quint32 priority;
+    quint64 runtime;
+    quint64 deadline;
+    quint64 period;
+};
+static_assert(sizeof(SchedAttr) == 48);
+
+// The shortest time slice the kernel grants a thread that asks for one.
+constexpr quint64 kShortSliceNs = 100000;
+
+// Ports open on the calling thread.
+thread_local int openPortsOnThread = 0;
+
+// While a port is open, the thread that serves it asks for short time slices.
+void portOpenedOnThread()
+{
+    if (openPortsOnThread++ == 0)
+        SerialPort::setShortTimeSlices(true);
+}
+
+void portClosedOnThread()
+{
+    if (openPortsOnThread > 0 && --openPortsOnThread == 0)
+        SerialPort::setShortTimeSlices(false);
+}
 } // namespace
+
+bool SerialPort::setShortTimeSlices(bool on)
+{
+    SchedAttr attr{};
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0)
+        return false;
+    if (attr.policy != SCHED_OTHER && attr.policy != SCHED_BATCH)
+        return false;
+    attr.size = sizeof attr;
+    attr.flags = 0;
+    attr.runtime = on ? kShortSliceNs : 0; // 0: the kernel's default slice again
+    return syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
+}
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        m_receivedAt = monotonicNow();
+        emit readyRead();
+    });
 }
 
-SerialPort::~SerialPort() = default;
+qint64 SerialPort::monotonicNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+SerialPort::~SerialPort()
+{
+    releaseSlice();
+}
+
+void SerialPort::releaseSlice()
+{
+    if (m_sliceThread && m_sliceThread == QThread::currentThread())
+        portClosedOnThread();
+    m_sliceThread = nullptr;
+}
 
 bool SerialPort::setBaudRate(qint32 baud)
 {
@@ -60,13 +133,19 @@ bool SerialPort::open(QString* error)
         return false;
     }
     m_port.clearError();
+    if (!m_sliceThread) {
+        m_sliceThread = QThread::currentThread();
+        portOpenedOnThread();
+    }
     return true;
 }
 
 bool SerialPort::close(QString* error)
 {
-    if (!m_port.isOpen())
+    if (!m_port.isOpen()) {
+        releaseSlice();
         return true;
+    }
     m_port.close();
     if (m_port.error() != QSerialPort::NoError && m_port.isOpen()) {
         if (error)
@@ -74,6 +153,7 @@ bool SerialPort::close(QString* error)
         return false;
     }
     m_port.clearError();
+    releaseSlice();
     return true;
 }
 
@@ -89,6 +169,7 @@ bool SerialPort::write(const QByteArray& bytes)
     if (!m_port.isOpen())
         return false;
     m_port.clearError();
+    m_sentAt = monotonicNow();
     if (m_port.write(bytes) != bytes.size())
         return false;
     // Hand the bytes to the driver now rather than on the next turn of the event loop. write()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThread;
+
 // The port component of the serial link: one serial port at 8 data bits, no parity, 1 stop bit,
 // no flow control in either direction and the DTR and RTS lines off, at a rate the user sets
 // (115200 unless set otherwise). Opening, closing, purging and writing report failure by their
@@ -41,10 +43,25 @@ public:
     // The bytes received so far.
     QByteArray readAll() { return m_port.readAll(); }
 
+    // When bytes last arrived and when the last write was handed to the driver, in nanoseconds
+    // of the monotonic clock (0: never): the program's turnaround between an answer and its next
+    // request is measured from them.
+    qint64 receivedAt() const { return m_receivedAt; }
+    qint64 sentAt() const { return m_sentAt; }
+    // The monotonic clock these times are read on.
+    static qint64 monotonicNow();
+
     // The ports a user can choose: the system's serial ports by port name, then the paths named
     // in the environment variable NODI_PORTS (separated by ':'), which is how pseudo-terminals
     // such as the device emulator's are offered. Each name once.
     static QStringList availablePorts();
+    // The calling thread asks the scheduler for short time slices (or the default ones again):
+    // a thread that runs briefly at each answer and must run at once when one arrives, also on
+    // a machine whose processors are all busy, where a default slice lets other programs keep
+    // the processor for milliseconds. Its share of the processor stays the same. Kernels without
+    // custom slices (before 6.12) ignore it; a thread under another scheduling policy is left as
+    // it is (false). An open port asks for them on the thread that opened it until it closes.
+    static bool setShortTimeSlices(bool on);
     // True for an open file descriptor of a pseudo-terminal's slave side.
     static bool isPseudoTerminal(int fd);
 
@@ -52,7 +69,13 @@ signals:
     void readyRead();
 
 private:
+    // Gives back the short time slices asked for at the opening (see SerialPort.cpp).
+    void releaseSlice();
+
     QSerialPort m_port;
     QString m_deviceName;
     qint32 m_baudRate = 115200;
+    QThread* m_sliceThread = nullptr; // the thread that asked for short slices at the opening
+    qint64 m_receivedAt = 0;
+    qint64 m_sentAt = 0;
 };

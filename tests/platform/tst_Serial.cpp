@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +55,22 @@ private:
     int m_master = -1;
     QString m_path;
 };
+
+// The time slice the scheduler gives the calling thread, in nanoseconds (0: not told).
+quint64 threadSlice()
+{
+    struct
+    {
+        quint32 size, policy;
+        quint64 flags;
+        qint32 nice;
+        quint32 priority;
+        quint64 runtime, deadline, period;
+    } attr{};
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0)
+        return 0;
+    return attr.runtime;
+}
 
 } // namespace
 
@@ -173,6 +190,35 @@ TEST(SerialPort, OpensAPseudoTerminalDespiteItsMissingModemLines)
     EXPECT_TRUE(p.close());
     EXPECT_FALSE(p.write("x"));
     EXPECT_FALSE(p.purge());
+}
+
+TEST(SerialPort, AsksForShortTimeSlicesWhileAPortIsOpen)
+{
+    Pty pty, other;
+    ASSERT_FALSE(pty.path().isEmpty());
+    ASSERT_FALSE(other.path().isEmpty());
+    const quint64 before = threadSlice();
+    SerialPort a, b;
+    a.setDeviceName(pty.path());
+    b.setDeviceName(other.path());
+    ASSERT_TRUE(a.open());
+    if (threadSlice() != 100000)
+        GTEST_SKIP() << "the kernel grants no custom time slices";
+    ASSERT_TRUE(b.open());
+    EXPECT_TRUE(a.close());
+    EXPECT_EQ(threadSlice(), 100000u); // b is open still
+    EXPECT_TRUE(a.close());            // closed already: no second release
+    EXPECT_EQ(threadSlice(), 100000u);
+    EXPECT_TRUE(b.close());
+    EXPECT_EQ(threadSlice(), before);
+    // A port destroyed while open gives its slices back too.
+    {
+        SerialPort c;
+        c.setDeviceName(pty.path());
+        ASSERT_TRUE(c.open());
+        EXPECT_EQ(threadSlice(), 100000u);
+    }
+    EXPECT_EQ(threadSlice(), before);
 }
 
 TEST(SerialPort, ReportsAPortThatCannotBeOpened)

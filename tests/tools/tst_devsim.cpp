@@ -207,42 +207,101 @@ TEST(DevSimSimulator, LoadsADescriptionFile)
               frame("0101000024410220" + QByteArray(16, '0') + "02" + QByteArray(46, '0')));
 }
 
+namespace {
+
+// The emulator with one device on a line paced to `baud`, and the line opened raw as a program
+// opens it.
+struct PacedLine
+{
+    explicit PacedLine(int baud, bool recordTimes = false)
+    {
+        if (!sim.openPty())
+            return;
+        sim.with([](Simulator& s) {
+            s.addDevice(Address{1, 0, 0}).store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
+        });
+        sim.setBaud(baud);
+        sim.recordAnswerTimes(recordTimes);
+        if (!sim.start())
+            return;
+        fd = ::open(sim.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    ~PacedLine()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool send(const QByteArray& bytes)
+    {
+        return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // What arrives until `size` bytes have (5 s at most).
+    QByteArray receive(qsizetype size)
+    {
+        QByteArray got;
+        QElapsedTimer clock;
+        clock.start();
+        while (got.size() < size && clock.elapsed() < 5000) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buf[64];
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, n);
+            }
+        }
+        return got;
+    }
+
+    DevSim sim;
+    int fd = -1;
+};
+
+} // namespace
+
 TEST(DevSimLine, ServesAPseudoTerminalAtTheLineRateWhenThrottled)
 {
-    DevSim sim;
-    ASSERT_TRUE(sim.openPty());
-    sim.with([](Simulator& s) {
-        s.addDevice(Address{1, 0, 0}).store().set(0x2001, 1, QByteArray::fromHex("0102AB"));
-    });
-    sim.setBaud(1200); // 10 bits a byte: 120 bytes a second
-    ASSERT_TRUE(sim.start());
-    const int fd = ::open(sim.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
+    PacedLine line(1200); // 10 bits a byte: 120 bytes a second
+    ASSERT_GE(line.fd, 0);
     const QByteArray request = Simulator::requestFrame("0101000020010103");
     const QByteArray expected = frame("01010000200101030102AB");
     QElapsedTimer clock;
     clock.start();
-    ASSERT_EQ(::write(fd, request.constData(), size_t(request.size())), request.size());
-    QByteArray got;
-    while (got.size() < expected.size() && clock.elapsed() < 5000) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buf[64];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, n);
-        }
-    }
+    ASSERT_TRUE(line.send(request));
+    const QByteArray got = line.receive(expected.size());
     const qint64 elapsed = clock.elapsed();
-    ::close(fd);
     EXPECT_EQ(got, expected);
     // Both frames cross a 1200-baud line: (20 + 26) bytes take 383 ms; the answer cannot come
     // sooner than that.
     EXPECT_GE(elapsed, (request.size() + expected.size()) * 10 * 1000 / 1200 - 5);
+}
+
+TEST(DevSimLine, HandsAPacedAnswerOverInWholeBurstsAndKeepsItsTimes)
+{
+    PacedLine line(115200, true); // bursts of 11 bytes, a byte every 86.8 microseconds
+    ASSERT_GE(line.fd, 0);
+    const QByteArray request = Simulator::requestFrame("0101000020010103");
+    const QByteArray expected = frame("01010000200101030102AB"); // 26 bytes: 11, 11 and 4
+    const auto wire = [](qsizetype bytes) { return qint64(bytes) * 10 * 1000000000LL / 115200; };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(line.send(request));
+        EXPECT_EQ(line.receive(expected.size()), expected) << round;
+    }
+    const std::vector<DevSim::AnswerTimes> times = line.sim.takeAnswerTimes();
+    ASSERT_EQ(times.size(), 2u);
+    for (const DevSim::AnswerTimes& a : times) {
+        // A whole burst, or more when the emulator woke late: never a part of one.
+        EXPECT_GE(a.firstBytes, 11);
+        // No byte leaves before it has crossed the line.
+        EXPECT_GE(a.wireStart, a.requestIn);
+        EXPECT_GE(a.firstOut - a.wireStart, wire(a.firstBytes));
+        EXPECT_GE(a.lastOut - a.wireStart, wire(expected.size()));
+    }
+    EXPECT_TRUE(line.sim.takeAnswerTimes().empty()); // taken once
 }
 
 TEST(DevSimProgram, PrintsItsPathAndMakesTheLink)

@@ -114,8 +114,8 @@ int main(int argc, char** argv)
                 "%lld bytes at %d baud)\n",
                 ratio, seconds, wireSeconds, 2 * n, static_cast<long long>(bytes), baud);
     TProcessCtrl::SetInstance(nullptr);
-    if (ratio > 1.15) {
-        std::printf("journal-session-wire: above the 1.15 x limit\n");
+    if (ratio > 1.05) {
+        std::printf("journal-session-wire: above the 1.05 x limit\n");
         return 1;
     }
     return 0;

@@ -11,6 +11,7 @@
 #include "BusJournalStore.h"
 #include "DevSim.h"
 #include "JournalStore.h"
+#include "LinkTimes.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untConnection.h"
@@ -37,18 +38,6 @@ int fail(const char* what)
     std::fprintf(stderr, "journal_bench: %s\n", what);
     return 2;
 }
-
-// Counts the bytes of the frames that cross the line: a sent frame is 0x01, the line with its
-// checksum, 0x05; a received one 0x02, the answer text with its checksum, 0x05.
-class WireBytes : public TTraceLines
-{
-public:
-    void Add(const QString& line) override { bytes += line.size() - prefix + 2; }
-    qint64 bytes = 0;
-
-private:
-    static constexpr int prefix = 7; // "<- TX\t " or "-> RX\t "
-};
 
 } // namespace
 
@@ -141,7 +130,7 @@ int main(int argc, char** argv)
     if (!reader->ReadFireHeader(firePointer, fireNewest, &cancel))
         return fail(qPrintable(QStringLiteral("warm-up header read failed: ") + linkError));
 
-    WireBytes counted;
+    LinkTimes counted(&port, &sim, wire ? baud : 115200);
     transfer.Connection()->SetTraceLines(&counted);
     TLog fire(QStringLiteral("fire")), main(QStringLiteral("main"));
     QElapsedTimer clock;
@@ -169,12 +158,13 @@ int main(int argc, char** argv)
     }
     const double wireSeconds = double(counted.bytes) * 10 / baud;
     const double ratio = seconds / wireSeconds;
-    std::printf("%s-wire: %.2f x wire time (%.2f s for %.2f s of wire, %d records, "
+    std::printf("%s-wire: %.3f x wire time (%.2f s for %.2f s of wire, %d records, "
                 "%lld bytes at %d baud)\n",
                 name, ratio, seconds, wireSeconds, records, static_cast<long long>(counted.bytes),
                 baud);
-    if (ratio > 1.1) {
-        std::printf("%s-wire: above the 1.1 x limit\n", name);
+    counted.print(name);
+    if (ratio > 1.05) {
+        std::printf("%s-wire: above the 1.05 x limit\n", name);
         return 1;
     }
     return 0;

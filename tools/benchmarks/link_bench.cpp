@@ -4,6 +4,7 @@
 // A request is parameter-sized: a read of 4 bytes of one object.
 
 #include "DevSim.h"
+#include "LinkTimes.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untConnection.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -64,27 +66,31 @@ int main(int argc, char** argv)
         if (!link.SendRequest(requestLine, &cancel))
             return fail(qPrintable(link.GetErrorText()));
 
+    std::unique_ptr<LinkTimes> times;
+    if (wire) {
+        times = std::make_unique<LinkTimes>(&port, &sim, baud);
+        link.SetTraceLines(times.get());
+    }
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < n; ++i)
         if (!link.SendRequest(requestLine, &cancel))
             return fail(qPrintable(link.GetErrorText()));
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const QString reply = link.GetReply();
+    link.SetTraceLines(nullptr);
     link.Close();
 
     if (!wire) {
         std::printf("link-rate: %.0f requests/s\n", n / seconds);
         return 0;
     }
-    // Request frame: 0x01, line, checksum, 0x05. Answer: 0x02, text (with its checksum), 0x05.
-    const qint64 bytesPerRequest = (1 + requestLine.size() + 2 + 1) + (1 + reply.size() + 2 + 1);
-    const double wireSeconds = double(bytesPerRequest) * n * 10 / baud;
+    const double wireSeconds = double(times->bytes) * 10 / baud;
     const double ratio = seconds / wireSeconds;
-    std::printf("link-wire: %.2f x wire time (%.2f s for %.2f s of wire, %d requests at %d baud)\n",
+    std::printf("link-wire: %.3f x wire time (%.2f s for %.2f s of wire, %d requests at %d baud)\n",
                 ratio, seconds, wireSeconds, n, baud);
-    if (ratio > 1.1) {
-        std::printf("link-wire: above the 1.1 x limit\n");
+    times->print("link-wire");
+    if (ratio > 1.05) {
+        std::printf("link-wire: above the 1.05 x limit\n");
         return 1;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "DevSim.h"
 
+#include "SerialPort.h"
+
 #include <QList>
 
 #include <cerrno>
@@ -8,8 +10,11 @@
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Nanos = std::chrono::nanoseconds;
-constexpr Nanos spinTime(200000);
+constexpr Nanos spinTime(100000);
 
 QString errnoText(const char* what)
 {
@@ -33,6 +38,27 @@ Nanos wireTime(qsizetype bytes, int baud)
     if (baud <= 0)
         return Nanos(0);
     return Nanos(qint64(bytes) * 10 * 1000000000LL / baud);
+}
+
+// The first moment at which all of `bytes` bytes have crossed a line of `baud` that began
+// sending them at 0: the time rounded up, so that the count of bytes sent by then is `bytes`.
+Nanos crossedBy(qsizetype bytes, int baud)
+{
+    if (baud <= 0)
+        return Nanos(0);
+    return Nanos((qint64(bytes) * 10 * 1000000000LL + baud - 1) / baud);
+}
+
+// Arms a timer of CLOCK_MONOTONIC (the clock of std::chrono::steady_clock) for an absolute time.
+void armTimer(int timer, Clock::time_point at)
+{
+    const qint64 ns = std::chrono::duration_cast<Nanos>(at.time_since_epoch()).count();
+    itimerspec spec{};
+    spec.it_value.tv_sec = time_t(ns / 1000000000LL);
+    spec.it_value.tv_nsec = long(ns % 1000000000LL);
+    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
+        spec.it_value.tv_nsec = 1; // zero would disarm it
+    timerfd_settime(timer, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
 void makeRaw(int fd)
@@ -164,6 +190,15 @@ bool DevSim::start(QString* error)
             *error = errnoText("pipe");
         return false;
     }
+    m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_timer < 0) {
+        if (error)
+            *error = errnoText("timerfd_create");
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+        m_wake[0] = m_wake[1] = -1;
+        return false;
+    }
     m_stop = false;
     m_thread = std::thread([this] { run(); });
     return true;
@@ -180,6 +215,8 @@ void DevSim::stop()
     ::close(m_wake[0]);
     ::close(m_wake[1]);
     m_wake[0] = m_wake[1] = -1;
+    ::close(m_timer);
+    m_timer = -1;
 }
 
 void DevSim::hangUp()
@@ -190,14 +227,43 @@ void DevSim::hangUp()
     m_fd = -1;
 }
 
+void DevSim::recordAnswerTimes(bool on)
+{
+    m_recordTimes = on;
+    if (!on) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_times.clear();
+    }
+}
+
+std::vector<DevSim::AnswerTimes> DevSim::takeAnswerTimes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<AnswerTimes> times;
+    times.swap(m_times);
+    return times;
+}
+
 void DevSim::run()
 {
     // Wake-ups as exact as the kernel gives them: the pacing is measured in tens of microseconds.
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    // A device has a processor of its own: where the system allows it, the emulator's thread
+    // runs before ordinary ones, so a busy machine does not make its answers late. Its waits are
+    // short and bounded, so it never holds a processor for long. Elsewhere it asks for short
+    // time slices, which let it run soon after each wake-up.
+    sched_param rt{};
+    rt.sched_priority = 1;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &rt) != 0)
+        SerialPort::setShortTimeSlices(true);
     struct Pending
     {
         QByteArray bytes;
         Clock::time_point due; // when its first byte may go
+        Clock::time_point requestIn;
+        Clock::time_point firstOut{};
+        qsizetype firstBytes = 0;
+        Clock::time_point lastOut{};
     };
     std::deque<Pending> queue; // answers in the order they were asked for
     // Current transmission: bytes of the front answer already written and when it began.
@@ -233,14 +299,36 @@ void DevSim::run()
                 const qint64 elapsed = std::chrono::duration_cast<Nanos>(now - txStart).count();
                 allowed = qMin<qsizetype>(p.bytes.size(), elapsed * baud / 10 / 1000000000LL);
             }
-            if (allowed > sent) {
+            // A line with a receive buffer hands the bytes over in bursts of about a millisecond:
+            // the next burst goes once its last byte has crossed the line (and all that is
+            // overdue with it), the last burst when the answer's wire time is over.
+            const qsizetype burst =
+                baud > 0 ? qMax<qsizetype>(1, baud / 10 / 1000) : p.bytes.size();
+            const qsizetype target = qMin(sent + burst, p.bytes.size());
+            if (allowed >= target) {
+                const auto writing = Clock::now();
                 const ssize_t n = ::write(m_fd, p.bytes.constData() + sent, size_t(allowed - sent));
-                if (n > 0)
+                if (n > 0) {
+                    if (sent == 0) {
+                        p.firstOut = writing;
+                        p.firstBytes = n;
+                    }
+                    p.lastOut = writing;
                     sent += n;
-                else if (n < 0 && errno == EAGAIN)
+                } else if (n < 0 && errno == EAGAIN)
                     wantWrite = true;
             }
             if (sent >= p.bytes.size()) {
+                if (m_recordTimes) {
+                    const auto ns = [](Clock::time_point t) {
+                        return qint64(
+                            std::chrono::duration_cast<Nanos>(t.time_since_epoch()).count());
+                    };
+                    const AnswerTimes times{ns(p.requestIn), ns(txStart), ns(p.firstOut),
+                                            qint64(p.firstBytes), ns(p.lastOut)};
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_times.push_back(times);
+                }
                 txFree = txStart + wireTime(p.bytes.size(), baud);
                 queue.pop_front();
                 sending = false;
@@ -248,29 +336,34 @@ void DevSim::run()
             }
             if (wantWrite)
                 break;
-            // Wake when the next millisecond's worth of bytes has crossed the line (or the last
-            // byte, if sooner), as a line with a receive buffer hands them over in bursts.
-            const qsizetype burst = qMax<qsizetype>(1, baud / 10 / 1000);
-            wake = std::min(wake, txStart + wireTime(qMin(sent + burst, p.bytes.size()), baud));
+            // Wake when the next burst has crossed the line.
+            wake = std::min(wake, txStart + crossedBy(qMin(sent + burst, p.bytes.size()), baud));
             break;
         }
 
-        pollfd fds[2] = {{m_fd, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
-                         {m_wake[0], POLLIN, 0}};
-        auto left = std::chrono::duration_cast<Nanos>(wake - Clock::now());
-        // A sleep overshoots by the scheduler's latency; the last stretch before a byte is due
-        // is polled without sleeping, so paced answers end when their wire time says.
-        left = left > spinTime ? left - spinTime : Nanos(0);
-        timespec ts{};
-        if (left.count() > 0) {
-            ts.tv_sec = time_t(left.count() / 1000000000LL);
-            ts.tv_nsec = long(left.count() % 1000000000LL);
+        // Sleep until shortly before the next byte is due, on an absolute deadline so that no
+        // wake-up's lateness carries over into the next; a sleep overshoots by the scheduler's
+        // latency, so the last stretch is polled without sleeping and paced answers end when
+        // their wire time says.
+        pollfd fds[3] = {{m_fd, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
+                         {m_wake[0], POLLIN, 0},
+                         {m_timer, POLLIN, 0}};
+        const auto sleepUntil = wake - spinTime;
+        int r;
+        if (sleepUntil > Clock::now()) {
+            armTimer(m_timer, sleepUntil);
+            r = ::poll(fds, 3, -1);
+        } else {
+            r = ::poll(fds, 2, 0);
         }
-        const int r = ppoll(fds, 2, &ts, nullptr);
         if (r < 0) {
             if (errno != EINTR)
                 ::usleep(1000);
             continue;
+        }
+        if (fds[2].revents & POLLIN) {
+            quint64 expirations = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_timer, &expirations, sizeof expirations);
         }
         if (m_stop)
             break;
@@ -287,7 +380,7 @@ void DevSim::run()
                 }
                 const auto ready = baud > 0 ? rxFree : at;
                 for (const auto& o : outs) {
-                    queue.push_back({o.bytes, ready + std::chrono::milliseconds(o.delayMs)});
+                    queue.push_back({o.bytes, ready + std::chrono::milliseconds(o.delayMs), at});
                     if (m_log)
                         m_log(QByteArray(buf, n), o.bytes);
                 }

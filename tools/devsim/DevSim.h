@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace devsim {
 
@@ -51,6 +52,21 @@ public:
         m_log = std::move(log);
     }
 
+    // When each answer's request came in and its first and last bytes went out, in nanoseconds
+    // of the monotonic clock: how long the emulator takes beyond the wire is measured from them.
+    struct AnswerTimes
+    {
+        qint64 requestIn = 0;  // the read that completed the request
+        qint64 wireStart = 0;  // when the answer's first bit is on the line, by the pacing
+        qint64 firstOut = 0;   // the write of its first bytes
+        qint64 firstBytes = 0; // how many bytes that write carried
+        qint64 lastOut = 0;    // the write of its last bytes
+    };
+    // Kept from now on (false: no more, and those kept are dropped).
+    void recordAnswerTimes(bool on);
+    // The times kept since the last call, in the order of the answers.
+    std::vector<AnswerTimes> takeAnswerTimes();
+
 private:
     void run();
 
@@ -60,9 +76,12 @@ private:
     int m_fd = -1;      // master side, or the device
     int m_slaveFd = -1; // held open so the line stays up between a program's sessions
     int m_wake[2] = {-1, -1};
+    int m_timer = -1; // the pacing's deadline
     QString m_path;
     std::atomic<int> m_baud{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_recordTimes{false};
+    std::vector<AnswerTimes> m_times; // under m_mutex
     std::thread m_thread;
 };
 
