@@ -12,6 +12,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// Set where the build has AddressSanitizer (gcc says so with __SANITIZE_ADDRESS__, clang through
+// __has_feature): tests that a sanitizer cannot run as written skip those cases and say why.
+#if defined(__SANITIZE_ADDRESS__)
+#define NODI_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NODI_SANITIZED 1
+#endif
+#endif
+
 namespace testsupport {
 
 // tests/data of this repository.

@@ -200,6 +200,8 @@ TEST(FormulaExtractNumbers, TakesTheNumbersOutOfTheBrackets)
 
 TEST(FormulaCompile, GrammarPrecedenceAndErrors)
 {
+    // Held for the whole table: the cases keep pointers into it.
+    const QByteArray afterOperation = kAfterOperation.toUtf8();
     const struct
     {
         const char* formula;
@@ -233,12 +235,12 @@ TEST(FormulaCompile, GrammarPrecedenceAndErrors)
         {"X.a", "", 2, " Операция сравнения;"},
         {"Y.b Z.c", "", 1, " Логическая операция; Конец формулы;"},
         {"Y.b )", "", 1, " Логическая операция; Конец формулы;"},
-        {"X.a > 5 и", "", 5, kAfterOperation.toUtf8().constData()},
+        {"X.a > 5 и", "", 5, afterOperation.constData()},
         {"W.q", "", 0, nullptr},
         {"Y.q", "", 0, nullptr},
         {"Y.b > 5", "", 1, " Логическая операция; Конец формулы;"},
         {"не не Y.b", "", 1, " Логический аргумент; Открывающая скобка;"},
-        {"( )", "", 1, kAfterOperation.toUtf8().constData()},
+        {"( )", "", 1, afterOperation.constData()},
         {"X.a > 5 5", "", 3, " Логическая операция; Конец формулы;"},
         {"( Y.b ) )", "", 3, " Логическая операция; Конец формулы;"},
     };

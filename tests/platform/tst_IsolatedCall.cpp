@@ -1,4 +1,5 @@
 #include "IsolatedCall.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(IsolatedCall, OutcomesOfTheWork)
         Outcome expected;
         QByteArray output;
     };
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef NODI_SANITIZED
     // The sanitizer's allocator ends the process instead of throwing.
     const Outcome outOfMemory = Outcome::Crashed;
 #else
