@@ -248,7 +248,9 @@ bool CatalogDb::loadJet(const QString& path, QString* error)
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
             continue;
         std::unique_ptr<MdbTableDef, TableDefFree> table(mdb_read_table(entry));
-        if (!table || !mdb_read_columns(table.get())) {
+        // libmdb walks the table's page map without checking it: a map it could not read (none,
+        // or shorter than its head of a type byte and a page number) is refused here.
+        if (!table || !mdb_read_columns(table.get()) || !table->usage_map || table->map_sz < 5) {
             if (error)
                 *error = QStringLiteral("cannot read the table %1")
                              .arg(QString::fromUtf8(entry->object_name));
