@@ -231,3 +231,29 @@ TEST_F(CatalogDbTest, RefusesAJetTableWithoutPageMap)
     EXPECT_EQ(error, QStringLiteral("cannot read the table Root"));
     EXPECT_FALSE(db.isOpen());
 }
+
+// The decimal texts of Jet money and decimal values: whole numbers become integers, others
+// doubles; numbers too large for an integer stay doubles (they were once converted to an integer
+// first, which is undefined outside its range).
+TEST(CatalogDbValues, JetDecimalTextsBecomeNumbers)
+{
+    const struct
+    {
+        const char* text;
+        QVariant value;
+    } cases[] = {
+        {"10.0000", QVariant(qint64(10))},
+        {" -2,5 ", QVariant(-2.5)},
+        {"42", QVariant(qint64(42))},
+        {"1.30266e+34", QVariant(1.30266e+34)},
+        {"-9.5e18", QVariant(-9.5e18)},
+        {"9000000000000000.0000", QVariant(9.0e15)},
+        {"", QVariant()},
+        {"abc", QVariant(QStringLiteral("abc"))},
+    };
+    for (const auto& c : cases) {
+        const QVariant v = CatalogDb::jetDecimalValue(QByteArray(c.text));
+        EXPECT_EQ(v.typeId(), c.value.typeId()) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+}
