@@ -14,6 +14,25 @@ namespace nodiconf {
 
 namespace {
 
+// The slot of the table that an operand word names, or -1 for a word that names none: the
+// formula language's operands are 0x100 + slot, and a code read from a device may hold any word.
+int operandSlot(const TArgTable& table, int word)
+{
+    if (word < Formula::OperandBase || word == Formula::EndOfCode)
+        return -1;
+    const int slot = word - Formula::OperandBase;
+    return slot < table.SlotCount ? slot : -1;
+}
+
+// Gives the slot that an operand word names one more reference; a word that names none counts
+// nowhere.
+void addReference(TArgTable& table, int word)
+{
+    const int slot = operandSlot(table, word);
+    if (slot >= 0)
+        table.SetRefCount(slot, table.GetArgument(slot).RefCount + 1);
+}
+
 // Every slot's reference count becomes the number of operands that the formulas' codes hold
 // for it, up to each code's end mark.
 void countReferences(TDictionary& dictionary)
@@ -27,8 +46,8 @@ void countReferences(TDictionary& dictionary)
         for (int w : o->FormulaCode) {
             if (w == Formula::EndOfCode)
                 break;
-            if (w >= Formula::OperandBase)
-                ++counts[w & 0xFF];
+            if (const int slot = operandSlot(table, w); slot >= 0)
+                ++counts[slot];
         }
     }
     for (int s = 0; s < table.SlotCount; ++s)
@@ -125,17 +144,9 @@ bool TReplyDecoder::decodeFormulaPiece(TIndex& object, quint8 subIndex, const QS
         const int word = digits.toInt(nullptr, 16);
         object.FormulaCode.append(word);
         const bool last = word == Formula::EndOfCode || (subIndex >= lastPiece && k == words - 1);
-        if (!last) {
-            if (word >= Formula::OperandBase) {
-                const int slot = word & 0xFF;
-                table.SetRefCount(slot, table.GetArgument(slot).RefCount + 1);
-            }
+        addReference(table, word);
+        if (!last)
             continue;
-        }
-        if (word >= Formula::OperandBase && word != Formula::EndOfCode) {
-            const int slot = word & 0xFF;
-            table.SetRefCount(slot, table.GetArgument(slot).RefCount + 1);
-        }
         object.Loaded = false;
         // At the last piece without an end mark every word was answered: nothing is cut short,
         // so the words read are the code the device holds and are decoded as they are.

@@ -146,6 +146,27 @@ struct TableDefFree
 
 CatalogDb::CatalogDb() = default;
 
+QVariant CatalogDb::jetDecimalValue(const QByteArray& raw)
+{
+    // Written as decimal text, whole numbers with trailing zeros ("10.0000"): whole values are
+    // stored as integers, others as doubles, so both compare as numbers. The range is checked
+    // before a double is made an integer: outside it the conversion is undefined.
+    const QByteArray text = raw.trimmed().replace(',', '.');
+    if (text.isEmpty())
+        return QVariant();
+    bool isInteger = false;
+    const qint64 i = text.toLongLong(&isInteger);
+    if (isInteger)
+        return QVariant(i);
+    bool isNumber = false;
+    const double v = text.toDouble(&isNumber);
+    if (!isNumber)
+        return QVariant(QString::fromUtf8(raw));
+    if (std::abs(v) < 9.0e15 && v == double(qint64(v)))
+        return QVariant(qint64(v));
+    return QVariant(v);
+}
+
 QString CatalogDb::jetColumnType(int jetType)
 {
     switch (jetType) {
@@ -248,7 +269,9 @@ bool CatalogDb::loadJet(const QString& path, QString* error)
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
             continue;
         std::unique_ptr<MdbTableDef, TableDefFree> table(mdb_read_table(entry));
-        if (!table || !mdb_read_columns(table.get())) {
+        // libmdb walks the table's page map without checking it: a map it could not read (none,
+        // or shorter than its head of a type byte and a page number) is refused here.
+        if (!table || !mdb_read_columns(table.get()) || !table->usage_map || table->map_sz < 5) {
             if (error)
                 *error = QStringLiteral("cannot read the table %1")
                              .arg(QString::fromUtf8(entry->object_name));
@@ -322,22 +345,13 @@ bool CatalogDb::loadJet(const QString& path, QString* error)
                 }
                 case MDB_MONEY:
                 case MDB_NUMERIC: {
-                    // Written as decimal text, whole numbers with trailing zeros ("10.0000"):
-                    // whole values are stored as integers, others as doubles, so both compare
-                    // as numbers.
-                    const QByteArray text = QByteArray(data, len).trimmed().replace(',', '.');
-                    bool isInteger = false;
-                    bool isNumber = false;
-                    const qint64 i = text.toLongLong(&isInteger);
-                    const double v = text.toDouble(&isNumber);
-                    if (text.isEmpty())
+                    const QVariant v = jetDecimalValue(QByteArray(data, len));
+                    if (v.isNull())
                         sqlite3_bind_null(insert, param);
-                    else if (isInteger)
-                        sqlite3_bind_int64(insert, param, i);
-                    else if (isNumber && v == double(qint64(v)) && std::abs(v) < 9.0e15)
-                        sqlite3_bind_int64(insert, param, qint64(v));
-                    else if (isNumber)
-                        sqlite3_bind_double(insert, param, v);
+                    else if (v.typeId() == QMetaType::LongLong)
+                        sqlite3_bind_int64(insert, param, v.toLongLong());
+                    else if (v.typeId() == QMetaType::Double)
+                        sqlite3_bind_double(insert, param, v.toDouble());
                     else
                         sqlite3_bind_text(insert, param, data, len, SQLITE_TRANSIENT);
                     break;

@@ -58,6 +58,10 @@ public:
     // (yes/no, byte, integer, long, currency, decimal, single, double) a numeric one, so that
     // ranges compare as numbers; binary data BLOB; anything else TEXT.
     static QString jetColumnType(int jetType);
+    // The value that the decimal text of a Jet money or decimal value ("10.0000", "-2,5") gets in
+    // the copy: a whole number within 9e15 an integer (qint64), another number a double, an
+    // empty text null, anything else the text itself.
+    static QVariant jetDecimalValue(const QByteArray& text);
 
 private:
     bool loadJet(const QString& path, QString* error);

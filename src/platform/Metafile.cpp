@@ -871,6 +871,26 @@ QSize pictureSize(const QByteArray& b)
     return QSize();
 }
 
+bool check(const QByteArray& bytes, QString* why)
+{
+    QString reason;
+    bool ok = false;
+    switch (kindOf(bytes)) {
+    case Kind::None:
+        reason = QStringLiteral("это не метафайл");
+        break;
+    case Kind::Enhanced:
+        ok = checkEnhancedRecords(bytes, &reason);
+        break;
+    case Kind::Windows:
+        ok = checkWindowsRecords(bytes, wmfHeaderAt(bytes), &reason);
+        break;
+    }
+    if (why)
+        *why = reason;
+    return ok;
+}
+
 bool render(const QByteArray& bytes, QImage& image, QString* error)
 {
     QString why;
@@ -880,12 +900,7 @@ bool render(const QByteArray& bytes, QImage& image, QString* error)
         return false;
     };
     const Kind kind = kindOf(bytes);
-    if (kind == Kind::None)
-        return fail(QStringLiteral("это не метафайл"));
-    const bool recordsOk = kind == Kind::Enhanced
-                               ? checkEnhancedRecords(bytes, &why)
-                               : checkWindowsRecords(bytes, wmfHeaderAt(bytes), &why);
-    if (!recordsOk)
+    if (!check(bytes, &why))
         return fail(why);
     const QSize size = pictureSize(bytes);
     if (size.isEmpty())

@@ -33,6 +33,10 @@ Kind kindOf(const QByteArray& bytes);
 // at); an empty size when the header does not give a usable one.
 QSize pictureSize(const QByteArray& bytes);
 
+// Whether the records and the header fields that the libraries trust lie within the bytes and
+// are sound: what render() checks before a library sees the file. False with the reason.
+bool check(const QByteArray& bytes, QString* why = nullptr);
+
 // Draws the metafile at (0, 0) on a white image of the picture's size. False with an error text
 // (the image untouched) when the bytes are no metafile, are damaged, or cannot be drawn.
 bool render(const QByteArray& bytes, QImage& image, QString* error = nullptr);

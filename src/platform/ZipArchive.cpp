@@ -1306,11 +1306,15 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
                         // The forms are tried in order and a right key always passes the
                         // one-byte check, so the key that was used is the first form not yet
                         // rejected: reject just that one, and the other form (code page 1251
-                        // or UTF-8) is tried next before the user is asked again.
+                        // or UTF-8) is tried next before the user is asked again. With every
+                        // form rejected no key was tried: the entry failed for another reason
+                        // (an encryption the reader does not try keys on), and starting over
+                        // would fail the same way for ever.
                         const QList<QByteArray> forms = unrejectedForms(m_password);
-                        if (!forms.isEmpty())
+                        if (!forms.isEmpty()) {
                             m_rejectedForms.insert(forms.first());
-                        return ExtractResult::WrongKey;
+                            return ExtractResult::WrongKey;
+                        }
                     }
                     fail(QStringLiteral("Архив \"%1\" повреждён: %2 (%3)")
                              .arg(archiveName, archiveText(r.a), name));

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <mdbtools.h>
 #include <sqlite3.h>
 
 namespace {
@@ -181,5 +182,78 @@ TEST_F(CatalogDbTest, JetNumberColumnsCompareAsNumbers)
             QStringLiteral("SELECT COUNT(*) FROM R WHERE %1 <= ?1").arg(QString::fromUtf8(column)),
             {2}, &r));
         EXPECT_EQ(r.rows[0][0], QVariant(qint64(1))) << column;
+    }
+}
+
+// A Jet file whose table names an empty page map (a map row of length 0): libmdb keeps no map
+// for it and would read through a null pointer while fetching rows. The file is refused.
+TEST_F(CatalogDbTest, RefusesAJetTableWithoutPageMap)
+{
+    SKIP_WITHOUT_SHARED_FIXTURES();
+    const QString source = testsupport::sharedFixturesDir() + "/argdb/argdef-basic.mdb";
+    // Where the map row of "Root" stands: the table definition page names it by page and row.
+    MdbHandle* mdb = mdb_open(QFile::encodeName(source).constData(), MDB_NOFLAGS);
+    ASSERT_NE(mdb, nullptr);
+    ASSERT_TRUE(mdb_read_catalog(mdb, MDB_TABLE));
+    qint64 tablePage = -1;
+    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (QString::fromUtf8(entry->object_name) == QLatin1String("Root"))
+            tablePage = qint64(entry->table_pg);
+    }
+    const qint64 pageSize = mdb->fmt->pg_size;
+    const int mapAt = mdb->fmt->tab_usage_map_offset;
+    const int rowCountAt = mdb->fmt->row_count_offset;
+    mdb_close(mdb);
+    ASSERT_GE(tablePage, 0);
+
+    QByteArray bytes = testsupport::readFile(source);
+    auto u16 = [&](qint64 at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+    auto set16 = [&](qint64 at, int value) {
+        bytes[at] = char(value & 0xFF);
+        bytes[at + 1] = char(value >> 8);
+    };
+    // The map named as row 1 of its page, and row 1 made to begin where row 0 begins (rows
+    // stand from the page's end downwards): a row of length 0.
+    const qint64 defAt = tablePage * pageSize + mapAt;
+    const int mapPage = (u16(defAt) >> 8) | u16(defAt + 2) << 8;
+    set16(defAt, (mapPage & 0xFF) << 8 | 1);
+    set16(defAt + 2, mapPage >> 8);
+    const qint64 rows = qint64(mapPage) * pageSize + rowCountAt + 2;
+    ASSERT_GE(u16(rows - 2), 2); // the page holds two rows at least
+    set16(rows + 2, u16(rows) & 0x1FFF);
+    const QString damaged = path(QStringLiteral("no-map.mdb"));
+    ASSERT_TRUE(testsupport::writeFile(damaged, bytes));
+
+    CatalogDb db;
+    QString error;
+    EXPECT_FALSE(db.open(damaged, &error));
+    EXPECT_EQ(error, QStringLiteral("cannot read the table Root"));
+    EXPECT_FALSE(db.isOpen());
+}
+
+// The decimal texts of Jet money and decimal values: whole numbers become integers, others
+// doubles; numbers too large for an integer stay doubles (they were once converted to an integer
+// first, which is undefined outside its range).
+TEST(CatalogDbValues, JetDecimalTextsBecomeNumbers)
+{
+    const struct
+    {
+        const char* text;
+        QVariant value;
+    } cases[] = {
+        {"10.0000", QVariant(qint64(10))},
+        {" -2,5 ", QVariant(-2.5)},
+        {"42", QVariant(qint64(42))},
+        {"1.30266e+34", QVariant(1.30266e+34)},
+        {"-9.5e18", QVariant(-9.5e18)},
+        {"9000000000000000.0000", QVariant(9.0e15)},
+        {"", QVariant()},
+        {"abc", QVariant(QStringLiteral("abc"))},
+    };
+    for (const auto& c : cases) {
+        const QVariant v = CatalogDb::jetDecimalValue(QByteArray(c.text));
+        EXPECT_EQ(v.typeId(), c.value.typeId()) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
     }
 }

@@ -1,4 +1,5 @@
 #include "CodePage.h"
+#include "IsolatedCall.h"
 #include "TestSupport.h"
 #include "ZipArchive.h"
 
@@ -641,6 +642,64 @@ TEST_F(ZipArchiveTest, DamagedArchivesFail)
         const bool ok = zip.open(zipPath) && zip.extractAll();
         EXPECT_FALSE(ok);
         EXPECT_FALSE(zip.errorString().isEmpty());
+    }
+}
+
+// An entry whose local header marks an encryption that the reader tries no key on (strong
+// encryption): reading it fails whatever the key. Once every form of the password has been
+// rejected, the extraction fails as damaged instead of starting over for ever.
+TEST_F(ZipArchiveTest, EntryFailingWithEveryKeyRejectedEndsTheExtraction)
+{
+    const QString src = path(QStringLiteral("src"));
+    QDir().mkpath(src);
+    writeFile(src + QStringLiteral("/a.ini"), QByteArray(500, 'a'));
+    writeFile(src + QStringLiteral("/b.ini"), QByteArray(500, 'b'));
+    const QString good = path(QStringLiteral("good.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"),
+                  {QStringLiteral("-q"), good, QStringLiteral("a.ini"), QStringLiteral("b.ini")},
+                  src),
+              0);
+    QByteArray bytes = readFile(good);
+    const qsizetype second = bytes.indexOf("PK\x03\x04", 1);
+    ASSERT_GT(second, 0);
+    bytes[second + 6] = char(0x41); // encrypted, strong encryption
+    bytes[second + 7] = 0;
+    const QString zipPath = path(QStringLiteral("strong.zip"));
+    writeFile(zipPath, bytes);
+
+    const struct
+    {
+        const char* label;
+        const char* password; // set before the extraction
+        int answers; // password questions answered ("пароль") before one is cancelled
+    } cases[] = {
+        {"password set", "secret", 0},
+        {"password set, more asked", "secret", 2},
+        {"password asked", "", 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString out = path(QStringLiteral("out %1").arg(n++));
+        // In a child with a time limit: the fault was an extraction that never ended.
+        const IsolatedCall::Result r = IsolatedCall::run([&](QByteArray& output) {
+            ZipArchive zip;
+            zip.setBaseFolder(out);
+            zip.setPassword(QString::fromUtf8(c.password));
+            int asked = 0;
+            zip.setPasswordHandler([&](QString* answer) {
+                *answer = QStringLiteral("пароль");
+                return asked++ < c.answers;
+            });
+            const bool ok = zip.open(zipPath) && zip.extractAll();
+            output = zip.errorString().toUtf8();
+            return !ok;
+        });
+        ASSERT_EQ(r.outcome, IsolatedCall::Outcome::Done)
+            << IsolatedCall::describe(r).toStdString();
+        EXPECT_FALSE(r.output.isEmpty());
+        // The entry before it came out whole.
+        EXPECT_EQ(readFile(out + QStringLiteral("/a.ini")), QByteArray(500, 'a'));
     }
 }
 
