@@ -6,11 +6,19 @@
 #include "QtPrompts.h"
 
 #include <QApplication>
+#include <cstdio>
 
 using namespace nodiplan;
 
 int main(int argc, char* argv[])
 {
+    // On a platform that cannot open its display the application object would abort the
+    // program with lines of Qt's own; the designer has nothing to do without its windows.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("Nodiplan: нет дисплея (DISPLAY не задан), окно показать негде\n", stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(NODI_VERSION));
     QtPrompts::InstallRussianTexts();

@@ -274,3 +274,24 @@ TEST_F(NodiplanTest, AlarmTextsAndSoundsGoIntoTheSavedProject)
     EXPECT_TRUE(copy.endsWith(".wav")) << copy.toStdString();
     EXPECT_EQ(testsupport::readFile(unpacked + "Sounds/" + copy), testsupport::readFile(sound));
 }
+
+// Without a display the designer says so in one line and ends with 1, before it writes anything
+// into its program folder (no working folder, no lock, no companions).
+TEST_F(NodiplanTest, WithoutADisplayTheStartSaysSoInOneLine)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(prog);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(prog + "Nodiplan", {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(p.readAll());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("нет дисплея"))) << output.toStdString();
+    EXPECT_EQ(output.trimmed().count(QLatin1Char('\n')), 0) << output.toStdString();
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
