@@ -2,9 +2,12 @@
 
 #include "untMain.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 
 #include <algorithm>
@@ -69,6 +72,22 @@ void TListedForm::FormClose()
     if (m_listed && MainForm())
         m_main->RemoveWindowMenuItem(this);
     m_listed = false;
+}
+
+void TListedForm::AddRateItems(QMenu* menu, const QString& namePrefix,
+                               const std::function<void(QAction*)>& chosen)
+{
+    static const char* const kRates[] = {"1200",  "2400",  "4800",  "9600",  "19200",
+                                         "38400", "56000", "57600", "115200"};
+    auto* group = new QActionGroup(menu);
+    for (const char* rate : kRates) {
+        QAction* item = menu->addAction(QLatin1String(rate));
+        item->setObjectName(namePrefix + QLatin1String(rate));
+        item->setCheckable(true);
+        item->setActionGroup(group);
+        item->setChecked(QLatin1String(rate) == QLatin1String("115200"));
+        connect(item, &QAction::triggered, this, [chosen, item] { chosen(item); });
+    }
 }
 
 } // namespace nodiplan

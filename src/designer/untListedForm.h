@@ -10,6 +10,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class QAction;
+class QMenu;
+
 namespace nodiplan {
 
 class TAddrNode;
@@ -44,6 +49,10 @@ protected:
     // would reach beyond the screen's right edge.
     void PlaceBelowMainForm(int left, unsigned number);
     TfrmMain* MainForm() const { return m_mainAlive ? m_main : nullptr; }
+    // Fills a rate menu with the line rates, one checkable item each (named the prefix and the
+    // rate), 115200 checked; a chosen item is handed to `chosen`.
+    void AddRateItems(QMenu* menu, const QString& namePrefix,
+                      const std::function<void(QAction*)>& chosen);
 
 private:
     TfrmMain* m_main;

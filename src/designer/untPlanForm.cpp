@@ -47,9 +47,6 @@ namespace nodiplan {
 
 namespace {
 
-const char* const kRates[] = {"1200",  "2400",  "4800",  "9600",  "19200",
-                              "38400", "56000", "57600", "115200"};
-
 // The last mouse position seen over any plan's picture, and the object hinted last: shared by
 // all plan windows.
 QPoint g_lastMouse;
@@ -331,25 +328,15 @@ void TfrmPlan::buildCommands()
     mnuPlan_SelectPort->setObjectName(QStringLiteral("mnuPlan_SelectPort"));
     mnuPlan_Baudrate = link->addMenu(QStringLiteral("&Скорость"));
     mnuPlan_Baudrate->setObjectName(QStringLiteral("mnuPlan_Baudrate"));
-    for (QMenu* menu : {mnuPlan_Baudrate, tlbtnBaudrate->menu()}) {
-        auto* group = new QActionGroup(menu);
-        for (const char* rate : kRates) {
-            QAction* item = menu->addAction(QLatin1String(rate));
-            item->setObjectName((menu == mnuPlan_Baudrate ? QStringLiteral("mnuPlan_br")
-                                                          : QStringLiteral("pmiBaudrate_")) +
-                                QLatin1String(rate));
-            item->setCheckable(true);
-            item->setActionGroup(group);
-            item->setChecked(QLatin1String(rate) == QLatin1String("115200"));
-            connect(item, &QAction::triggered, this, [this, item] {
-                tlbtnBaudrate->setText(item->text());
-                m_comm->setBaudRate(item->text().toInt());
-                for (QMenu* m : {mnuPlan_Baudrate, tlbtnBaudrate->menu()})
-                    for (QAction* a : m->actions())
-                        a->setChecked(a->text() == item->text());
-            });
-        }
-    }
+    const auto chosen = [this](QAction* item) {
+        tlbtnBaudrate->setText(item->text());
+        m_comm->setBaudRate(item->text().toInt());
+        for (QMenu* m : {mnuPlan_Baudrate, tlbtnBaudrate->menu()})
+            for (QAction* a : m->actions())
+                a->setChecked(a->text() == item->text());
+    };
+    AddRateItems(mnuPlan_Baudrate, QStringLiteral("mnuPlan_br"), chosen);
+    AddRateItems(tlbtnBaudrate->menu(), QStringLiteral("pmiBaudrate_"), chosen);
 
     // The popups hold the same commands.
     pumPlan = new QMenu(this);

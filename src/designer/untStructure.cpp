@@ -26,13 +26,6 @@
 
 namespace nodiplan {
 
-namespace {
-
-const char* const kRates[] = {"1200",  "2400",  "4800",  "9600",  "19200",
-                              "38400", "56000", "57600", "115200"};
-
-} // namespace
-
 TfrmStructure::TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructureContext& context)
     : TListedForm(mainForm, Caption(), WindowImage, number),
       ui(std::make_unique<Ui::TfrmStructure>()), m_context(context)
@@ -334,19 +327,9 @@ void TfrmStructure::buildPortBar()
     connect(pumBaudrate, &QMenu::aboutToShow, this, &TfrmStructure::pumBaudratePopup);
     ui->tlbComPort->addWidget(tlbtnBaudrate);
 
-    for (QMenu* menu : {mnuStructure_Baudrate, pumBaudrate}) {
-        auto* group = new QActionGroup(menu);
-        for (const char* rate : kRates) {
-            QAction* item = menu->addAction(QLatin1String(rate));
-            item->setObjectName((menu == pumBaudrate ? QStringLiteral("pmiBaudrate_")
-                                                     : QStringLiteral("mnuStructure_br")) +
-                                QLatin1String(rate));
-            item->setCheckable(true);
-            item->setActionGroup(group);
-            item->setChecked(QLatin1String(rate) == QLatin1String("115200"));
-            connect(item, &QAction::triggered, this, [this, item] { BaudrateItemClick(item); });
-        }
-    }
+    const auto chosen = [this](QAction* item) { BaudrateItemClick(item); };
+    AddRateItems(mnuStructure_Baudrate, QStringLiteral("mnuStructure_br"), chosen);
+    AddRateItems(pumBaudrate, QStringLiteral("pmiBaudrate_"), chosen);
 }
 
 QAction* TfrmStructure::Command(const QString& name) const
