@@ -30,6 +30,8 @@ Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node)
     Outcome o;
     QString text;
     switch (code) {
+    case 0:
+        return o;
     case 1:
         o.Line = write ? QStringLiteral(" - Операция записи отменена пользователем")
                        : QStringLiteral(" - Операция чтения отменена пользователем");
@@ -47,11 +49,20 @@ Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node)
     case 6:
         text = QStringLiteral(" - Не удается подключиться к базе данных аргументов. Узел: ");
         break;
+    case 7:
+        text = QStringLiteral(" - Таблицы аргументов в файле и приборе различаются или превышено "
+                              "максимальное количество аргументов. Узел: ");
+        break;
+    case 8:
+        text = QStringLiteral(" - Порт недоступен. Узел: ");
+        break;
     case CrashCode:
         text = QStringLiteral(" - Программа конфигурации завершилась аварийно. Узел: ");
         break;
     default:
-        return o;
+        // A code the configurator has no meaning for: the node was not done either.
+        text = QStringLiteral(" - Программа конфигурации завершилась с кодом %1. Узел: ").arg(code);
+        break;
     }
     o.Line = text + node.Caption();
     o.ClearsSuccess = true;

@@ -27,8 +27,9 @@ struct Outcome
     bool ClearsSuccess = false;
     bool Cancels = false;
 };
-// 1 cancels; 2, 4, 5, 6 and an end by a crash are logged with the node and clear the success
-// flag; every other code (0, 7, 8, ...) is silent.
+// 0 is silent; 1 cancels; every other code (2 to 8, an end by a crash, a code the configurator
+// never sets) means the node was not done: it is logged with the node and its cause and clears
+// the success flag.
 Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node);
 
 } // namespace BatchNodes

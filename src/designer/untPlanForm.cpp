@@ -674,8 +674,10 @@ bool TfrmPlan::FormKeyDown(int key, Qt::KeyboardModifiers keys)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // As the menu command: this window's port and rate, then the node read anew.
-        openEditor(true);
+        // Unlike the menu command, the configurator chooses its port itself: no port and the
+        // standard rate, so neither reaches its command line. The node is read anew all the
+        // same: the user may have changed its file there.
+        openEditor(QString(), 115200);
         return true;
     default:
         repaintAll();
@@ -862,15 +864,13 @@ void TfrmPlan::mnuPlan_DeleteElementClick()
     repaintAll();
 }
 
-void TfrmPlan::openEditor(bool reload)
+void TfrmPlan::openEditor(const QString& portName, int baudRate)
 {
     if (!m_selected || !MainForm())
         return;
     TAddrNode* node = m_selected->Node;
-    MainForm()->OpenConfigurator(node, PortName(), BaudRate());
+    MainForm()->OpenConfigurator(node, portName, baudRate);
     activateWindow();
-    if (!reload)
-        return;
     // The node may have gone meanwhile only if this window let it: it holds the input.
     if (!node->LoadFromNodeFile()) {
         Prompts::instance().error(this, QStringLiteral("Не возможно обновить данные элемента"));
@@ -884,7 +884,7 @@ void TfrmPlan::openEditor(bool reload)
 
 void TfrmPlan::mnuPlan_OpenEditorClick()
 {
-    openEditor(true);
+    openEditor(PortName(), BaudRate());
 }
 
 void TfrmPlan::mnuPlan_LogClick()

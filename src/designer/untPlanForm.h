@@ -151,7 +151,9 @@ private:
     TPlanObject* objectAt(const QPoint& at) const;
     void showHint(TPlanObject* object);
     void hideHint();
-    void openEditor(bool reload);
+    // The configurator on the selected object's node with the port and rate given (no port: none
+    // reaches its command line), then the node read anew from its file.
+    void openEditor(const QString& portName, int baudRate);
     void repaintAll();
     void activateForDrag();
 

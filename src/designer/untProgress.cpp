@@ -98,12 +98,6 @@ void TfrmProgress::FillBar()
     ui->lblPercent->repaint();
 }
 
-void TfrmProgress::ResetBar()
-{
-    m_state.Reset();
-    showState();
-}
-
 void TfrmProgress::ShowTransferError(const QString& text)
 {
     m_state.ShowTransferError(text);

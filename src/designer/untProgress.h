@@ -48,8 +48,6 @@ public:
     void StepIt();
     // The bar at its maximum and "100%", the caption unchanged.
     void FillBar();
-    // The bar at its minimum and "0%".
-    void ResetBar();
     // The error callback of a run: flashes the task-bar button and shows the text in the error
     // box.
     void ShowTransferError(const QString& text);

@@ -499,9 +499,12 @@ bool TfrmStructure::CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* ta
 {
     if (!buffer || !target || !m_context.Classes)
         return false;
+    // A moved node that the target holds already adds nothing to it; a copy always adds one.
+    const bool move = buffer->Mode == TNodesBuffer::ModeCut;
     std::vector<TAddrNode*> nodes;
     for (int i = 0; i < buffer->Count(); ++i)
-        nodes.push_back(buffer->Item(i));
+        if (!move || !target->contains(buffer->Item(i)))
+            nodes.push_back(buffer->Item(i));
     return StructureLimits::QuantitiesAllow(*m_context.Classes, nodes, *target);
 }
 
@@ -515,7 +518,13 @@ void TfrmStructure::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target,
         nodes.push_back(buffer->Item(i));
     beginProgress(int(copy ? TInnerOperation::CopyNodes : TInnerOperation::MoveNodes),
                   int(nodes.size()));
-    const bool allowed = (!copy && target == buffer->Source) || CheckQuantities(buffer, target);
+    // Nodes moved within the container that holds them are only put in another order. Where a
+    // cut's nodes have left their container since (a drag took them elsewhere), pasting them back
+    // adds them to it again: that is checked like any other paste.
+    bool reorder = !copy && target == buffer->Source;
+    for (TAddrNode* node : nodes)
+        reorder = reorder && target->contains(node);
+    const bool allowed = reorder || CheckQuantities(buffer, target);
     QStringList failures;
     if (allowed) {
         for (TAddrNode* node : nodes) {

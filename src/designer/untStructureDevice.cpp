@@ -436,8 +436,7 @@ bool TfrmStructure::ReadTopology(TAddrNode* controller)
         const int units = parent ? parent->Children()->Count() : 0;
         if (ok && units > 0) {
             status(QStringLiteral("Чтение упрощенной топологии уровня 3"));
-            // The bar starts again for the bus units' requests.
-            progress->ResetBar();
+            // The bar goes on from where level 2 left it; its steps stop at the new maximum.
             progress->SetMaximum(units * TController::DeviceTopologyRequestCount);
             for (int i = 0; i < units && ok && !m_cancelled; ++i) {
                 TAddrNode* unit = parent->Children()->Item(i);

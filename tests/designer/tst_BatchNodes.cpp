@@ -262,6 +262,20 @@ TEST_F(BatchNodesTest, EachEndOfTheConfiguratorInABranchRun)
           QStringLiteral(" - Программа конфигурации завершилась аварийно. Узел: Д5 (5)"),
           QStringLiteral(" - Чтение завершено с ошибками")},
          true},
+        // The line taken away after the designer's test of the port: the configurator cannot
+        // open it, for this node and the next.
+        {"a line the configurator cannot open",
+         false,
+         {},
+         {},
+         "rm -f \"$NODI_PORTS\"",
+         {},
+         true,
+         {QStringLiteral(" - Начало чтения"),
+          QStringLiteral(" - Ошибка передачи данных. Узел: Д5 (5)"),
+          QStringLiteral(" - Ошибка передачи данных. Узел: Д6 (6)"),
+          QStringLiteral(" - Чтение завершено с ошибками")},
+         false},
         // Cancelled in the configurator's own window: the run stops there, without a final line.
         {"cancelled in the configurator",
          false,
@@ -302,6 +316,46 @@ TEST_F(BatchNodesTest, EachEndOfTheConfiguratorInABranchRun)
         if (c.d5Start)
             restoreConfigurator();
     }
+}
+
+// Every code but 0 and 1 means the node was not done: each is logged with the node and its cause,
+// and the run, which goes on with the next node, ends with errors and false.
+TEST_F(BatchNodesTest, ANodeTheConfiguratorCouldNotDoFailsTheRun)
+{
+    startSim();
+    const struct
+    {
+        int d5, d6; // the exit codes of the two detectors' configurators
+        QStringList lines;
+    } cases[] = {
+        {8,
+         7,
+         {QStringLiteral(" - Порт недоступен. Узел: Д5 (5)"),
+          QStringLiteral(" - Таблицы аргументов в файле и приборе различаются или превышено "
+                         "максимальное количество аргументов. Узел: Д6 (6)")}},
+        {0, 3, {QStringLiteral(" - Программа конфигурации завершилась с кодом 3. Узел: Д6 (6)")}},
+        {42, 0, {QStringLiteral(" - Программа конфигурации завершилась с кодом 42. Узел: Д5 (5)")}},
+    };
+    for (const auto& c : cases) {
+        for (const bool write : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.d5).arg(c.d6).arg(write).toStdString());
+            // Each detector's configurator ends with its code, the others do their work.
+            wrapConfigurator(
+                QStringLiteral(" -node 5 "),
+                QStringLiteral("exit %1 ;; *\" -node 6 \"*) exit %2").arg(c.d5).arg(c.d6));
+            focusTree(QStringLiteral("БУ1"));
+            selectRows({0, 1});
+            const bool ok = write ? window()->WriteSelected() : window()->ReadSelected();
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(log(), QStringList{write ? QStringLiteral(" - Начало записи")
+                                               : QStringLiteral(" - Начало чтения")}
+                                 << c.lines
+                                 << (write ? QStringLiteral(" - Запись завершена с ошибками")
+                                           : QStringLiteral(" - Чтение завершено с ошибками")));
+            deviceProgress->close();
+        }
+    }
+    restoreConfigurator();
 }
 
 // A configurator that cannot be started ends a read run; the nodes read before it are shown.
@@ -356,8 +410,14 @@ TEST(BatchNodesOutcome, EachExitCode)
         {4, " - Ошибка передачи данных. Узел: Д5 (5)", true, false},
         {5, " - Ошибка декодирования данных. Узел: Д5 (5)", true, false},
         {6, " - Не удается подключиться к базе данных аргументов. Узел: Д5 (5)", true, false},
-        {7, "", false, false},
-        {8, "", false, false},
+        {7,
+         " - Таблицы аргументов в файле и приборе различаются или превышено максимальное "
+         "количество аргументов. Узел: Д5 (5)",
+         true, false},
+        {8, " - Порт недоступен. Узел: Д5 (5)", true, false},
+        // Codes the configurator never sets: the node was not done all the same.
+        {3, " - Программа конфигурации завершилась с кодом 3. Узел: Д5 (5)", true, false},
+        {200, " - Программа конфигурации завершилась с кодом 200. Узел: Д5 (5)", true, false},
         {BatchNodes::CrashCode, " - Программа конфигурации завершилась аварийно. Узел: Д5 (5)",
          true, false},
     };

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -96,7 +97,7 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
                  .arg(hexUnit, hexDetector, QString::number(a, 16).rightJustified(2, '0'),
                       QString::number(b, 16).rightJustified(2, '0'),
                       QString::number(b + 1, 16).rightJustified(2, '0')));
-    // The level-3 bar counts the bus units' requests from 0: never above 100 %.
+    // Level 3 counts on from level 2's steps, yet the bar never shows more than 100 %.
     int highest = 0;
     QObject::connect(deviceProgress->prbProgress(), &QProgressBar::valueChanged, [&](int v) {
         highest =
@@ -129,6 +130,36 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
     EXPECT_TRUE(prompts.texts(QStringLiteral("information"))
                     .last()
                     .startsWith(QStringLiteral("Устройство \"К1\" содержит дочерние элементы.")));
+}
+
+// The bar counts on from level 2 into level 3: with three bus units its maximum becomes 24 while
+// it stands at the 10 requests of level 2, and it never goes back.
+TEST_F(TopologyReadTest, LevelThreeWidensTheBarWithoutEmptyingIt)
+{
+    const QString hexUnit = QString::number(type(BusUnits)->Number, 16);
+    startSim(QStringLiteral("[Device 01.00.00]\r\n[Device 01.01.80]\r\nType=%1\r\n"
+                            "[Device 01.02.80]\r\nType=%1\r\n[Device 01.03.80]\r\nType=%1\r\n")
+                 .arg(hexUnit));
+    QProgressBar* bar = deviceProgress->prbProgress();
+    // Each position the bar takes, with the maximum it has then.
+    QList<std::pair<int, int>> shown;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int v) {
+        shown << std::pair{v, bar->maximum()};
+    });
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_EQ(log().last(), QStringLiteral(" - Чтение упрощенной топологии успешно завершено"));
+    QStringList trace;
+    for (const auto& [value, maximum] : shown)
+        trace << QStringLiteral("%1/%2").arg(value).arg(maximum);
+    SCOPED_TRACE(trace.join(QLatin1Char(' ')).toStdString());
+    const auto widened =
+        std::find_if(shown.begin(), shown.end(), [](const auto& p) { return p.second == 24; });
+    ASSERT_NE(widened, shown.end());
+    // The first step of level 3 goes on from 10.
+    EXPECT_EQ(widened->first, 11);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.last(), (std::pair{24, 24}));
+    deviceProgress->close();
 }
 
 // The emulator's demo description holds the demo project's installation: read from controller 1,

@@ -24,6 +24,8 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <functional>
+
 namespace {
 
 class PlanFormTest : public StructureTest
@@ -466,7 +468,7 @@ protected:
     }
 };
 
-TEST_F(PlanCompanionsTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndReloadsIt)
+TEST_F(PlanCompanionsTest, TheEditorOpensOnThePlacedNodeAndReloadsIt)
 {
     // The emulator plays detector 3 of bus unit 1 of controller 1 with zone 5.
     TAddrNode* c = add(Controllers, 1);
@@ -480,9 +482,12 @@ TEST_F(PlanCompanionsTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndRel
     }
     startEmulator("[Device 01.01.03]\r\nParameters=dev.ini\r\n");
     // The configurator's window would wait for the user: the same line runs as a batch read,
-    // which takes the device's values into the node file as the user's read and save would.
-    writeCompanion("NK.exe", "[ \"$1\" = \"-dialog\" ] && shift\nexec \"" NODI_PROGRAM_DIR
-                             "/Nodiconf\" -read -usereturncode \"$@\"");
+    // which takes the device's values into the node file as the user's read and save would. It
+    // lists the emulator's line alone, not the machine's own ports.
+    writeCompanion(
+        "NK.exe",
+        "[ \"$1\" = \"-dialog\" ] && shift\nNODI_TEST_NO_SYSTEM_PORTS=1 exec \"" NODI_PROGRAM_DIR
+        "/Nodiconf\" -read -usereturncode \"$@\"");
     const auto editorAfter = [this](const QString& word) { return after(argsOf("NK.exe"), word); };
 
     TfrmPlan* w = openPlanWindow();
@@ -491,12 +496,39 @@ TEST_F(PlanCompanionsTest, TheEditorOpensOnThePlacedNodeWithTheWindowsPortAndRel
     choosePortAndRate(w);
     w->SelectObject(w->CurrentPlan()->Item(0));
 
-    // Ctrl+Enter as the menu command: the window's port and rate, then the node read anew.
-    QTest::keyClick(pbx(w), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(editorAfter("-port"), line);
-    EXPECT_EQ(editorAfter("-baudrate"), "9600");
-    EXPECT_EQ(editorAfter("-node"), "3");
-    EXPECT_EQ(d->ZonesText(), "5");
+    // Ctrl with either Enter key: neither the window's port nor its rate reaches the command line,
+    // so the configurator takes the first port it lists (the emulator's line) at its own rate;
+    // the node is read anew all the same. The menu command passes the window's port and rate.
+    const struct
+    {
+        const char* what;
+        std::function<void()> open;
+        QString port, rate;
+    } ways[] = {
+        {"Ctrl+Return",
+         [&] { QTest::keyClick(pbx(w), Qt::Key_Return, Qt::ControlModifier); },
+         {},
+         {}},
+        {"Ctrl+Enter",
+         [&] { QTest::keyClick(pbx(w), Qt::Key_Enter, Qt::ControlModifier); },
+         {},
+         {}},
+        {"menu command", [&] { w->Command("mnuPlan_OpenEditor")->trigger(); }, line, "9600"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        setFileValue(d, "3003sub1", "2");
+        ASSERT_EQ(d->ZonesText(), "2");
+        w->SelectObject(w->CurrentPlan()->Item(0));
+        way.open();
+        const QStringList args = argsOf("NK.exe");
+        EXPECT_EQ(after(args, "-node"), "3") << args.join(' ').toStdString();
+        EXPECT_EQ(args.contains("-port"), !way.port.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_EQ(after(args, "-port"), way.port);
+        EXPECT_EQ(args.contains("-baudrate"), !way.rate.isEmpty());
+        EXPECT_EQ(after(args, "-baudrate"), way.rate);
+        EXPECT_EQ(d->ZonesText(), "5");
+    }
     EXPECT_TRUE(prompts.texts("error").isEmpty())
         << prompts.texts("error").join("\n").toStdString();
 

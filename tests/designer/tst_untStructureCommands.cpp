@@ -509,6 +509,81 @@ TEST_F(StructureCommandsTest, CopiesArePastedWhileTheCatalogueAllowsThem)
     EXPECT_EQ(files.size(), 6);
 }
 
+// A cut is pasted back into the controller it came from after a drag has taken some of its bus
+// units elsewhere: those come back as new members and must fit the catalogue's limit (two bus
+// units here); those still there are only put in another order and are never counted twice.
+TEST_F(StructureCommandsTest, ACutWhoseNodesLeftTheirContainerIsPastedBackWithinTheLimits)
+{
+    TNodeTypeData* units = objects->NodesClasses->ClassTypes(BusUnits)->Item(0);
+    TfrmStructure* other = secondWindow();
+    const QString refused =
+        "Вставка элементов недопустима, поскольку будут превышены количественные параметры";
+    const struct
+    {
+        const char* name;
+        std::vector<int> cut; // rows of "Прибор 1"'s list
+        bool dragAway;        // "БШ 2" dragged to "Прибор 2" after the cut
+        bool addOne; // then a new bus unit added to "Прибор 1" (at the free address 2)
+        int limit;
+        QStringList after; // "Прибор 1"'s bus units after the paste
+        bool refused;
+    } cases[] = {
+        {"moved away, its place taken", {1}, true, true, 2, {"БШ 1", "БШ Н 2"}, true},
+        {"moved away, room left", {1}, true, false, 2, {"БШ 1", "БШ 2"}, false},
+        {"one of two moved away", {0, 1}, true, false, 2, {"БШ 1", "БШ 2"}, false},
+        {"never left, over the limit", {0}, false, false, 1, {"БШ 2", "БШ 1"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        units->MaxObjects = 127;
+        // "Прибор 1" with "БШ 1" and "БШ 2" again, "Прибор 2" with "БШ 3".
+        for (TAddrNode* n : childrenOf(c1))
+            if (n != bu1 && n != bu2)
+                children(c1)->Remove(n);
+        for (TAddrNode* n : {bu1, bu2})
+            ASSERT_TRUE(MoveNodeTo(n, children(c1), nullptr));
+        ASSERT_EQ(namesOf(c1), QStringList({"БШ 1", "БШ 2"}));
+        ASSERT_EQ(namesOf(c2), QStringList{"БШ 3"});
+        main->RefreshStructureWindows(true);
+
+        focusTree(w, "Прибор 1");
+        selectRows(w, c.cut);
+        key(w, QKeySequence("Ctrl+X"));
+        units->MaxObjects = quint8(c.limit);
+        if (c.dragAway) {
+            focusTree(other, "Прибор 2");
+            focusTree(w, "Прибор 1");
+            selectRows(w, {1});
+            w->elvDataMouseDown(Qt::LeftButton, Qt::NoModifier);
+            w->elvDataStartDrag(bu2);
+            other->elvDataDragDrop(TDropPlace(), nullptr, true, QPoint());
+            ASSERT_EQ(bu2->Parent(), c2);
+        }
+        if (c.addOne) {
+            focusTree(w, "Прибор 1");
+            ASSERT_TRUE(whileModal(
+                "frmAddNode",
+                [](QDialog* d) {
+                    d->findChild<QLineEdit*>("edtName")->setText("БШ Н");
+                    d->accept();
+                },
+                [&] { w->elvDataDragDrop(TDropPlace(), type(BusUnits), false, QPoint()); }));
+            ASSERT_EQ(childrenOf(c1).size(), 2u);
+        }
+        ASSERT_TRUE(prompts.texts("information").isEmpty())
+            << prompts.texts("information").join('\n').toStdString();
+
+        focusTree(w, "Прибор 1");
+        selectRows(w, {});
+        key(w, QKeySequence("Ctrl+V"));
+        EXPECT_EQ(namesOf(c1), c.after);
+        EXPECT_EQ(listColumn(w), c.after);
+        EXPECT_EQ(bu2->Parent(), c.after.contains("БШ 2") ? c1 : c2);
+        EXPECT_EQ(prompts.texts("information"), c.refused ? QStringList{refused} : QStringList());
+    }
+}
+
 TEST_F(StructureCommandsTest, NothingIsPastedFromDeletedNodesOrAnotherLevel)
 {
     focusTree(w, "БШ 1");
