@@ -598,6 +598,50 @@ TEST_F(MainWindowFramesTest, AValueTypedBackAfterATakeOverIsTakenOverAgain)
     EXPECT_TRUE(prompts.texts("error").isEmpty());
 }
 
+TEST_F(MainWindowFramesTest, LeavingTheFramesChecksTheValueTyped)
+{
+    // A signed parameter limited to -10..10.
+    setIniValue(file, "2000", "DataType", "0x0003");
+    setIniValue(file, "2000", "LowLimit", "-10");
+    setIniValue(file, "2000", "HighLimit", "10");
+    start();
+    const QModelIndex n = node(0x2000);
+    struct Case
+    {
+        const char* typed;
+        const char* leaveTo; // the widget the focus goes to, outside the frames
+        int icon;
+    };
+    const Case cases[] = {
+        {"99", "vtvDictionary", 0}, {"-5", "vtvDictionary", 1}, {"abc", "vtvDictionary", 0},
+        {"-11", "mgdMsgs", 0},      {"10", "mgdMsgs", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        focus(n);
+        const int before = int(doc->Messages().size());
+        valueEdit()->setFocus();
+        valueEdit()->selectAll();
+        QTest::keyClicks(valueEdit(), QString::fromUtf8(c.typed));
+        // The tree keeps its node: only the focus leaves the frames.
+        auto* to = child<QWidget>(c.leaveTo);
+        if (to == tree)
+            focus(n);
+        else
+            QTest::mouseClick(child<TMultiGrid>(c.leaveTo)->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(to->hasFocus() || to->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(doc->FocusedNode(), n);
+        EXPECT_EQ(doc->Dictionary().FindIndex(0x2000)->ParameterValue, QString::fromUtf8(c.typed));
+        EXPECT_EQ(doc->Tree().Icon(n), c.icon);
+        const QStringList lines = messagesFrom(before);
+        EXPECT_EQ(lines.count("Некорректное значение параметра"), c.icon == 0 ? 1 : 0);
+        if (c.icon == 0) {
+            EXPECT_EQ(doc->Messages().last().ObjectText, QStringLiteral("Порог:"));
+            EXPECT_EQ(QModelIndex(doc->Messages().last().Node), n);
+        }
+    }
+}
+
 TEST_F(MainWindowFramesTest, RenamingInTheTreeChangesOnlyTheUserText)
 {
     start();
