@@ -3,6 +3,9 @@
 #include "FormulaLanguage.h"
 #include "NumberText.h"
 #include "untDatabase.h"
+#include "untProcessCtrl.h"
+
+#include <QFileInfo>
 
 namespace nodiconf {
 
@@ -38,6 +41,30 @@ bool FormulaCatalogue::table(const QString& name, QString& found, bool& permissi
     return true;
 }
 
+bool FormulaCatalogue::rootBytes(const QString& root, std::initializer_list<ByteColumn> columns)
+{
+    for (const ByteColumn& c : columns) {
+        const QString column = QLatin1String(c.name);
+        const qint64 value = m_db->FieldInteger64(column);
+        if (value < 0 || value > 255) {
+            // Its low 8 bits would reach the device: another type, loop or address than the
+            // row names. The row is refused, and the journal says which one and why.
+            TProcessCtrl* ctrl = m_db->RunContext();
+            TProcessCtrl::AddMessage(
+                ctrl, 2,
+                QStringLiteral("Строка каталога аргументов не принята: %1 = %2 вне 0-255")
+                    .arg(column)
+                    .arg(value),
+                QFileInfo(m_db->Path()).fileName() + QStringLiteral(" \\ ") + root +
+                    QStringLiteral(" \\ ") + m_db->FieldText(QStringLiteral("Denotation")));
+            TProcessCtrl::ShowMessagesPanel(ctrl);
+            return false;
+        }
+        *c.value = int(value);
+    }
+    return true;
+}
+
 bool FormulaCatalogue::FindArgument(const QString& objectName, Argument& argument)
 {
     argument = Argument{};
@@ -50,22 +77,26 @@ bool FormulaCatalogue::FindArgument(const QString& objectName, Argument& argumen
     bool permission = false;
     if (!table(kRoot, root, permission))
         return false;
-    const QString sql = QStringLiteral("SELECT BusMin, BusMax, AddrMin, AddrMax, StatesTable, "
-                                       "TypeNum FROM %1 WHERE Denotation = ?1 COLLATE FOLD")
-                            .arg(CatalogDb::quoteIdentifier(root)) +
-                        (permission ? kPermitted : QString());
+    const QString sql =
+        QStringLiteral("SELECT Denotation, BusMin, BusMax, AddrMin, AddrMax, StatesTable, "
+                       "TypeNum FROM %1 WHERE Denotation = ?1 COLLATE FOLD")
+            .arg(CatalogDb::quoteIdentifier(root)) +
+        (permission ? kPermitted : QString());
     if (!m_db->Query(sql, {name}) || m_db->RecordCount() != 1)
         return false;
-    const int busMin = m_db->FieldInteger(QStringLiteral("BusMin")) & 0xFF;
-    const int busMax = m_db->FieldInteger(QStringLiteral("BusMax")) & 0xFF;
-    const int addrMin = m_db->FieldInteger(QStringLiteral("AddrMin")) & 0xFF;
-    const int addrMax = m_db->FieldInteger(QStringLiteral("AddrMax")) & 0xFF;
+    int busMin, busMax, addrMin, addrMax, typeNumber;
+    if (!rootBytes(root, {{"BusMin", &busMin},
+                          {"BusMax", &busMax},
+                          {"AddrMin", &addrMin},
+                          {"AddrMax", &addrMax},
+                          {"TypeNum", &typeNumber}}))
+        return false;
     if ((bus < busMin || bus > busMax) && busMin != busMax)
         return false;
     if ((address < addrMin || address > addrMax) && addrMin != addrMax)
         return false;
     argument.statesTable = m_db->FieldText(QStringLiteral("StatesTable"));
-    argument.typeNumber = m_db->FieldInteger(QStringLiteral("TypeNum")) & 0xFF;
+    argument.typeNumber = typeNumber;
     argument.bus = busMin == busMax ? busMin : bus;
     argument.address = addrMin == addrMax ? addrMin : address;
     return true;
@@ -108,12 +139,15 @@ bool FormulaCatalogue::FindObject(int typeNumber, int bus, int address, ObjectRo
         (permission ? kPermitted : QString());
     if (!m_db->Query(sql, {bus, address, typeNumber}) || m_db->RecordCount() != 1)
         return false;
-    row.denotation = m_db->FieldText(QStringLiteral("Denotation"));
-    row.statesTable = m_db->FieldText(QStringLiteral("StatesTable"));
-    row.busMin = m_db->FieldInteger(QStringLiteral("BusMin")) & 0xFF;
-    row.busMax = m_db->FieldInteger(QStringLiteral("BusMax")) & 0xFF;
-    row.addrMin = m_db->FieldInteger(QStringLiteral("AddrMin")) & 0xFF;
-    row.addrMax = m_db->FieldInteger(QStringLiteral("AddrMax")) & 0xFF;
+    ObjectRow found;
+    if (!rootBytes(root, {{"BusMin", &found.busMin},
+                          {"BusMax", &found.busMax},
+                          {"AddrMin", &found.addrMin},
+                          {"AddrMax", &found.addrMax}}))
+        return false;
+    found.denotation = m_db->FieldText(QStringLiteral("Denotation"));
+    found.statesTable = m_db->FieldText(QStringLiteral("StatesTable"));
+    row = found;
     return true;
 }
 
@@ -169,16 +203,22 @@ bool FormulaCatalogue::ranges(const QString& name, int& busMin, int& busMax, int
     bool permission = false;
     if (!table(kRoot, root, permission))
         return false;
-    const QString sql = QStringLiteral("SELECT BusMin, BusMax, AddrMin, AddrMax FROM %1 WHERE "
-                                       "Denotation = ?1 COLLATE FOLD")
+    const QString sql = QStringLiteral("SELECT Denotation, BusMin, BusMax, AddrMin, AddrMax FROM "
+                                       "%1 WHERE Denotation = ?1 COLLATE FOLD")
                             .arg(CatalogDb::quoteIdentifier(root)) +
                         (permission ? kPermitted : QString());
     if (!m_db->Query(sql, {name}) || m_db->RecordCount() != 1)
         return false;
-    busMin = m_db->FieldInteger(QStringLiteral("BusMin")) & 0xFF;
-    busMax = m_db->FieldInteger(QStringLiteral("BusMax")) & 0xFF;
-    addrMin = m_db->FieldInteger(QStringLiteral("AddrMin")) & 0xFF;
-    addrMax = m_db->FieldInteger(QStringLiteral("AddrMax")) & 0xFF;
+    int values[4];
+    if (!rootBytes(root, {{"BusMin", &values[0]},
+                          {"BusMax", &values[1]},
+                          {"AddrMin", &values[2]},
+                          {"AddrMax", &values[3]}}))
+        return false;
+    busMin = values[0];
+    busMax = values[1];
+    addrMin = values[2];
+    addrMax = values[3];
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <initializer_list>
 
 namespace nodiconf {
 
@@ -12,7 +13,9 @@ class TDataBase;
 // table "Root" with one row per argument object, and per object a states table. When a table
 // has a "Permission" column only its permitted rows exist, and its lists are ordered by
 // "Sorting"; without it lists are ordered by "Denotation". Names match without regard to case.
-// Every lookup that needs one record fails on none or several.
+// Every lookup that needs one record fails on none or several. A row of "Root" whose type
+// number, loop number or address lies outside 0-255 fails every lookup that meets it, with the
+// journal line "Строка каталога аргументов не принята" naming the catalogue file and the row.
 class FormulaCatalogue
 {
 public:
@@ -84,6 +87,14 @@ private:
     // The catalogue's spelling of a table and whether it has a "Permission" column.
     bool table(const QString& name, QString& found, bool& permission);
     bool ranges(const QString& name, int& busMin, int& busMax, int& addrMin, int& addrMax);
+    // Reads columns of the current record of "Root" (named root in the catalogue) that hold one
+    // byte; false, with the journal line, when one of them holds another number.
+    struct ByteColumn
+    {
+        const char* name;
+        int* value;
+    };
+    bool rootBytes(const QString& root, std::initializer_list<ByteColumn> columns);
     bool proposals(const QString& tableName, QList<Proposal>& list);
     // The one value of a column in the row of a states table whose key column matches.
     bool stateField(const QString& statesTable, const QString& column, const QString& keyColumn,

@@ -19,6 +19,7 @@ TDataBase::~TDataBase()
 bool TDataBase::Connect(const QString& path)
 {
     LastError.clear();
+    m_path = path;
     return m_db->open(path, &LastError);
 }
 
@@ -35,11 +36,16 @@ bool TDataBase::Connected() const
     return m_db->isOpen();
 }
 
+TProcessCtrl* TDataBase::RunContext() const
+{
+    return TProcessCtrl::Of(m_processCtrl);
+}
+
 void TDataBase::reportFailure(const QString& reason)
 {
     LastError = reason;
     ++Failures;
-    TProcessCtrl* ctrl = TProcessCtrl::Of(m_processCtrl);
+    TProcessCtrl* ctrl = RunContext();
     if (!TProcessCtrl::IsBatchRun(ctrl))
         Prompts::instance().error(nullptr, QStringLiteral("Ошибка чтения базы данных"));
     TProcessCtrl::SetExitCode(ctrl, 6);
@@ -77,10 +83,15 @@ QString TDataBase::FieldText(const QString& column) const
 
 int TDataBase::FieldInteger(const QString& column) const
 {
+    return int(FieldInteger64(column));
+}
+
+qint64 TDataBase::FieldInteger64(const QString& column) const
+{
     const QVariant v = field(column);
     if (v.metaType().id() == QMetaType::QString)
-        return int(NumberText::toInt64DefAnyHex(v.toString(), 0));
-    return int(v.toLongLong());
+        return NumberText::toInt64DefAnyHex(v.toString(), 0);
+    return v.toLongLong();
 }
 
 bool TDataBase::FindTable(const QString& name, QString& table)

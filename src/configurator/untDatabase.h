@@ -39,9 +39,15 @@ public:
     // Steps to the next record.
     void Next() { ++m_row; }
     // The current record's column as text (integers in decimal, null as "") or as an integer
-    // (0 for null or a text that is no number).
+    // (0 for null or a text that is no number; FieldInteger keeps the low 32 bits of it).
     QString FieldText(const QString& column) const;
     int FieldInteger(const QString& column) const;
+    qint64 FieldInteger64(const QString& column) const;
+
+    // The catalogue file read, as given to Connect.
+    QString Path() const { return m_path; }
+    // The run context its failures are reported in (the program's when none was given).
+    TProcessCtrl* RunContext() const;
 
     // The catalogue's spelling of a table name, found without regard to case. A table that is
     // not there is a failed read (reported as above).
@@ -61,6 +67,7 @@ private:
 
     CatalogDb* m_db;
     TProcessCtrl* m_processCtrl;
+    QString m_path;
     CatalogDb::Result m_result;
     int m_row = 0;
 };

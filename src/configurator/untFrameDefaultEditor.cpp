@@ -24,11 +24,10 @@ void TframeDefaultEditor::ShowData()
 {
     QLineEdit* edit = ui->edtParameterValue;
     const TElement* e = m_element;
-    m_shown = e ? e->DisplayValue(e->ParameterValue) : QString();
     // The limit first, so that no text is cut; an existing longer value keeps its length.
     const int length = e ? ParameterTexts::ValueEditLength(*e) : 0;
     edit->setMaxLength(length > 0 ? length : 32767);
-    edit->setText(m_shown);
+    edit->setText(e ? e->DisplayValue(e->ParameterValue) : QString());
     // A formula is shown here as text only, until its own editor takes it.
     edit->setReadOnly(!e || ParameterTexts::ReadOnlyValue(*e) ||
                       e->DataType == TElement::DataTypeFormula);
@@ -44,7 +43,10 @@ void TframeDefaultEditor::edtParameterValueChange()
 
 void TframeDefaultEditor::TakeValue()
 {
-    if (m_element && ui->edtParameterValue->text() != m_shown)
+    // Compared with the entry's value as it stands now, not as it was shown: after a take-over,
+    // a restore or a read the value typed back must count as a change.
+    if (m_element &&
+        ui->edtParameterValue->text() != m_element->DisplayValue(m_element->ParameterValue))
         m_element->ParameterValue = ui->edtParameterValue->text();
 }
 

@@ -29,7 +29,9 @@ public:
 
     void ShowData() override;
 
-    // The edit's text goes into the entry when the user changed it.
+    // The edit's text goes into the entry when it differs from the entry's value as shown; an
+    // edit that shows the value, in whatever form the entry keeps it (hexadecimal), gives
+    // nothing back, so that merely visiting a value never rewrites it.
     void TakeValue();
 
     QLineEdit* edtParameterValue() const;
@@ -44,9 +46,6 @@ private:
 
     std::unique_ptr<Ui::TframeDefaultEditor> ui;
     TElement* m_element = nullptr;
-    // The text shown for the entry's value; an edit left unchanged gives nothing back, so that a
-    // value kept in another form (hexadecimal) is not rewritten by merely visiting it.
-    QString m_shown;
 };
 
 } // namespace nodiconf

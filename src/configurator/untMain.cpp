@@ -151,6 +151,8 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
+    // The widgets that go below give the focus away while this window is half gone.
+    disconnect(m_focusWatch);
     if (m_processCtrl && m_processCtrl->MainWindow() == this)
         m_processCtrl->SetMainWindow(nullptr);
     ReleaseFrames();
@@ -188,6 +190,7 @@ void TfrmMain::buildWindow()
             vtvDictionary->expand(node);
     });
     buildFrames();
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TfrmMain::scrMainExit);
     m_area->splMain->setStretchFactor(1, 1);
     m_area->splMain->setSizes({350, 776});
 
@@ -1092,6 +1095,17 @@ void TfrmMain::vtvDictionaryFocusChanged(const QModelIndex& node)
     else if (TElement* element = tree.Element(node))
         ShowElementFrames(element);
     m_focusChanging = false;
+}
+
+void TfrmMain::scrMainExit(QWidget* old, QWidget* now)
+{
+    // Only a move to another control of this window leaves the frames: a box or another window
+    // that takes the focus for a while gives it back to the same control. A frame shown for a
+    // newly focused node is no leaving either: the node left behind was taken over before.
+    if (!old || !now || m_focusChanging || now->window() != this)
+        return;
+    if (scrMain->isAncestorOf(old) && !scrMain->isAncestorOf(now))
+        ApplyPendingValue();
 }
 
 void TfrmMain::leaveFrames()

@@ -53,8 +53,9 @@ class TfrmProgress;
 // port menus, shows the parameter tree with the frames of the focused node beside it, and runs
 // the batch read or write of a batch start.
 //
-// What is typed in a frame reaches the data sheet when the frames are left (the tree's focus
-// moves, a command runs, the window closes): ApplyPendingValue takes it over and checks it.
+// What is typed in a frame reaches the data sheet when the frames are left (the focus goes to
+// another control of the window, the tree's focus moves, a command runs, the window closes):
+// ApplyPendingValue takes it over and checks it.
 //
 // The program entry creates it hidden and runs FormCreate, which reads the command line, prepares
 // the argument database and opens the file; a batch start then runs its operation once from the
@@ -166,6 +167,9 @@ private:
     void dropFrameData();
     // Leaves the frames, taking over what was edited, before a command that works on the data.
     void leaveFrames();
+    // The focus moved: when it left the frames' scroll box for another control of the window,
+    // what was typed there is taken over and checked.
+    void scrMainExit(QWidget* old, QWidget* now);
     // After a file was opened: caption, the whole tree shown, the root focused.
     void showOpenedFile();
     void buildMenus();
@@ -205,6 +209,8 @@ private:
     bool m_framesReady = false;
     bool m_focusChanging = false;
     bool m_finished = false;
+    // The application's focus changes, watched for the scroll box's exit.
+    QMetaObject::Connection m_focusWatch;
 
     // The form of the window's fixed parts.
     std::unique_ptr<nodiconf::Ui::TfrmMainArea> m_area;

@@ -4,6 +4,8 @@
 #include "Prompts.h"
 #include "TestSupport.h"
 
+#include <functional>
+
 using namespace nodiconf;
 
 using catalogfixtures::jet;
@@ -285,6 +287,69 @@ TEST_F(FormulaCatalogueTest, ArgumentTextsThatWouldNotFitAreRefused)
     for (const auto& k : cases)
         EXPECT_EQ(encoded(*c.lookups, k.word), QString::fromUtf8(k.text)) << k.word;
     EXPECT_EQ(decoded(*c.lookups, "0700000A"), QStringLiteral("Странный.строчный"));
+}
+
+TEST_F(FormulaCatalogueTest, RowsWithANumberBeyondAByteAreRefusedWithALineThatNamesThem)
+{
+    // Their low 8 bits would name another type or address than the row does. Every lookup
+    // that meets such a row refuses it and says which; the other rows serve as before.
+    OpenCatalogue c(sqliteCatalogue(QStringLiteral(
+        "INSERT INTO Root VALUES (20, 'Широкий', '', 300, 0, 0, 0, 0, 'StY');"
+        "INSERT INTO Root VALUES (21, 'Дальний[]', '', 40, 0, 0, 1, 300, 'StY');"
+        "INSERT INTO Root VALUES (22, 'Ряд[,]', '', 42, 1, 4294967298, 1, 9, 'StY');")));
+    QStringList lines;
+    QObject::connect(&c.ctrl, &TProcessCtrl::MessageAdded,
+                     [&](quint8 kind, const QString& text, const QString& object) {
+                         lines << QString::number(kind) + QLatin1Char(' ') + text +
+                                      QStringLiteral(" @ ") + object;
+                     });
+    const QString file = QStringLiteral("каталог.db \\ Root \\ ");
+    auto line = [&](const char* column, const char* row) {
+        return QStringLiteral("2 Строка каталога аргументов не принята: %1 вне 0-255 @ ")
+                   .arg(QString::fromUtf8(column)) +
+               file + QString::fromUtf8(row);
+    };
+    int minimum, maximum, kind, busMin, busMax, addrMin, addrMax;
+    FormulaCatalogue::Argument argument;
+    const struct
+    {
+        const char* what;
+        std::function<bool()> lookup;
+        QString line;
+    } cases[] = {
+        {"encode", [&] { return encoded(*c.lookups, "широкий.b") != "fails"; },
+         line("TypeNum = 300", "Широкий")},
+        {"encode within the low bits",
+         [&] { return encoded(*c.lookups, "дальний[5].b") != "fails"; },
+         line("AddrMax = 300", "Дальний[]")},
+        {"find", [&] { return c.lookups->FindArgument(QStringLiteral("Ряд[1,2]"), argument); },
+         line("BusMax = 4294967298", "Ряд[,]")},
+        // A device's argument text at address 5 of type 40 (0x28).
+        {"decode", [&] { return decoded(*c.lookups, "28050001") != "fails"; },
+         line("AddrMax = 300", "Дальний[]")},
+        {"number range",
+         [&] {
+             return c.lookups->GetNumberRange(QStringLiteral("Дальний[]"), minimum, maximum, kind);
+         },
+         line("AddrMax = 300", "Дальний[]")},
+        {"argument ranges",
+         [&] {
+             return c.lookups->GetArgumentRanges(QStringLiteral("ряд[,]"), busMin, busMax, addrMin,
+                                                 addrMax);
+         },
+         line("BusMax = 4294967298", "Ряд[,]")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        lines.clear();
+        EXPECT_FALSE(k.lookup());
+        EXPECT_EQ(lines, QStringList{k.line});
+    }
+    lines.clear();
+    EXPECT_EQ(encoded(*c.lookups, "y.b"), QStringLiteral("11000001"));
+    EXPECT_EQ(decoded(*c.lookups, "11000001"), QStringLiteral("Y.b"));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(c.exitCode, 0);
 }
 
 TEST_F(FormulaCatalogueTest, ArgumentTextsThatReadAsNumbersAreRefused)

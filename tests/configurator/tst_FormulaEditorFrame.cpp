@@ -614,6 +614,71 @@ TEST_F(FormulaWindowTest, AFormulaTypedAndTriedAgainstTheDemoCatalogue)
     screenshot(QStringLiteral("formula-demo"));
 }
 
+TEST_F(FormulaWindowTest, ACatalogueRowWithANumberBeyondAByteIsRefusedAndNamed)
+{
+    // Only the low 8 bits of such a number would reach the device: another type or address
+    // than the row names.
+    const QString base = path(QStringLiteral("Широкий.sqlite"));
+    ASSERT_TRUE(catalogfixtures::writeSqlite(
+        base,
+        catalogfixtures::basicSql() +
+            QStringLiteral("INSERT INTO Root VALUES (20, 'Широкий', '', 300, 0, 0, 0, 0, 'StY');"
+                           "INSERT INTO Root VALUES (21, 'Дальний[]', '', 40, 0, 0, 1, 300, 'StY');"
+                           "INSERT INTO Root VALUES (22, 'Минус', '', 41, -1, -1, 0, 0, 'StY');")));
+    const QString file = path(QStringLiteral("узел 5.ini"));
+    ASSERT_TRUE(
+        QFile::copy(testsupport::dataFile(QStringLiteral("datasheet-formula-editor.ini")), file));
+    start(base, file);
+    const struct
+    {
+        const char* formula;
+        const char* line;
+        const char* row;
+    } cases[] = {
+        {"Широкий.b", "TypeNum = 300", "Широкий"},
+        {"Дальний[5].b", "AddrMax = 300", "Дальний[]"},
+        {"Минус.b или Y.c", "BusMin = -1", "Минус"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        open(0x2203);
+        clearLine();
+        type(QString::fromUtf8(c.formula));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        const int before = int(doc->Messages().size());
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The word at fault is marked with what may stand there.
+        ASSERT_TRUE(frame->scpError()->isVisible());
+        EXPECT_EQ(frame->scpError()->text(),
+                  QStringLiteral("Ожидается: Логическая константа; Логический аргумент; "
+                                 "Числовой аргумент; Операция отрицания; Открывающая скобка;"));
+        EXPECT_EQ(edit->textCursor().selectedText(),
+                  QString::fromUtf8(c.formula).section(QLatin1Char(' '), 0, 0));
+        EXPECT_EQ(doc->Tree().Icon(node(0x2203)), 0);
+        EXPECT_TRUE(element(0x2203)->FormulaCode.isEmpty());
+        // The journal names the catalogue and its row, at the formula's node.
+        QStringList lines;
+        for (qsizetype i = before; i < doc->Messages().size(); ++i)
+            lines << doc->Messages()[i].MessageText + QStringLiteral(" @ ") +
+                         doc->Messages()[i].ObjectText;
+        EXPECT_EQ(lines, (QStringList{
+                             QStringLiteral("Строка каталога аргументов не принята: %1 вне "
+                                            "0-255 @ Широкий.sqlite \\ Root \\ %2")
+                                 .arg(QString::fromUtf8(c.line), QString::fromUtf8(c.row)),
+                             QStringLiteral("Синтаксическая ошибка в формуле @ Новая формула:")}));
+        EXPECT_EQ(QModelIndex(doc->Messages()[before].Node), node(0x2203));
+    }
+    // The catalogue's other rows serve as before.
+    clearLine();
+    type(QStringLiteral("Y.b или Z.c"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(frame->scpError()->isVisible());
+    EXPECT_EQ(doc->Tree().Icon(node(0x2203)), 1);
+    EXPECT_EQ(ctrl.ExitCode, 0);
+    EXPECT_TRUE(prompts.records.isEmpty());
+}
+
 TEST(FormulaEditorFrame, GoesAwayWhileItsEditorHasTheFocus)
 {
     // The editor loses the focus while the frame's widgets are deleted: nothing of the frame

@@ -510,6 +510,138 @@ TEST_F(MainWindowFramesTest, AValueOutOfItsLimitsIsMarkedUntilItIsCorrected)
     EXPECT_EQ(valueEdit()->text(), QStringLiteral("Зона 1"));
 }
 
+TEST_F(MainWindowFramesTest, AValueTypedBackAfterATakeOverIsTakenOverAgain)
+{
+    // The last node of the tree: Enter keeps the frame on it.
+    setIniValue(file, "5FFF", "ParameterValue", "50");
+    setIniValue(file, "5FFF", "DefaultValue", "7");
+    startDevice();
+    start(deviceWords());
+    ctrl.RunMode = TProcessCtrl::rmInteractive;
+    const QModelIndex last = node(0x5FFF);
+    TElement* element = doc->Dictionary().FindIndex(0x5FFF);
+    auto stored = [this] {
+        return sim.with([](devsim::Simulator& s) {
+            return s.device(devsim::Address{1, 2, 3})->store().get(0x5FFF, 0).value_or("none");
+        });
+    };
+    auto type = [this](const QString& text) {
+        valueEdit()->setFocus();
+        valueEdit()->selectAll();
+        QTest::keyClicks(valueEdit(), text);
+    };
+    auto key = [this](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        return [this, k, m] { QTest::keyClick(frm.get(), k, m); };
+    };
+    auto trigger = [this](const char* name) { return [this, name] { command(name)->trigger(); }; };
+    const std::function<void()> enter = [this] { QTest::keyClick(valueEdit(), Qt::Key_Return); };
+
+    struct Way
+    {
+        const char* name;
+        std::function<void()> takeOver;
+        // How the value typed back is taken over; none: the same way. A read or a restore would
+        // replace it, so Enter does.
+        std::function<void()> again;
+        // The value after the first way: the one typed, the device's or the default.
+        QString first = QStringLiteral("20");
+    };
+    const Way ways[] = {
+        {"Enter", enter, {}},
+        {"leaving the frame for the tree", [&] { focus(last); }, {}},
+        {"F7", key(Qt::Key_F7), {}},
+        {"Ctrl+S", key(Qt::Key_S, Qt::ControlModifier), {}},
+        {"the Save button", trigger("tlbtnSave"), {}},
+        {"Save as",
+         [&] {
+             prompts.saveAnswers = {file};
+             command("mnuMain_SaveAs")->trigger();
+         },
+         {}},
+        {"F5", key(Qt::Key_F5), enter},
+        {"Shift+F5", key(Qt::Key_F5, Qt::ShiftModifier), enter},
+        {"F9", key(Qt::Key_F9), {}},
+        {"Shift+F9", key(Qt::Key_F9, Qt::ShiftModifier), {}},
+        {"Shift+F7", key(Qt::Key_F7, Qt::ShiftModifier), {}},
+        {"Восстановить", [this] { child<QPushButton>("btnDefaultValue")->click(); }, enter,
+         QStringLiteral("7")},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        // The device holds the value typed first, so that a read brings the same (in its
+        // hexadecimal form).
+        sim.with([](devsim::Simulator& s) {
+            s.device(devsim::Address{1, 2, 3})->store().set(0x5FFF, 0, QByteArray::fromHex("14"));
+        });
+        // Each way from the first value, shown afresh.
+        focus(node(0x2000));
+        element->ParameterValue = QStringLiteral("50");
+        focus(last);
+
+        type(QStringLiteral("20"));
+        w.takeOver();
+        EXPECT_EQ(element->DisplayValue(element->ParameterValue), w.first);
+        EXPECT_EQ(valueEdit()->text(), w.first);
+        ASSERT_EQ(doc->FocusedNode(), last);
+
+        // The first value typed back: the entry, the tree, the file and the device take it.
+        type(QStringLiteral("50"));
+        (w.again ? w.again : w.takeOver)();
+        EXPECT_EQ(element->ParameterValue, QStringLiteral("50"));
+        EXPECT_EQ(tree->model()->data(last.siblingAtColumn(1)).toString(), QStringLiteral("50"));
+        QTest::keyClick(frm.get(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(iniValue(file, "5FFF", "ParameterValue"), QStringLiteral("50"));
+        QTest::keyClick(frm.get(), Qt::Key_F9, Qt::ShiftModifier);
+        EXPECT_EQ(lastMessage(), QStringLiteral("Параметр записан успешно"));
+        EXPECT_EQ(stored(), QByteArray::fromHex("32"));
+    }
+    EXPECT_TRUE(prompts.texts("error").isEmpty());
+}
+
+TEST_F(MainWindowFramesTest, LeavingTheFramesChecksTheValueTyped)
+{
+    // A signed parameter limited to -10..10.
+    setIniValue(file, "2000", "DataType", "0x0003");
+    setIniValue(file, "2000", "LowLimit", "-10");
+    setIniValue(file, "2000", "HighLimit", "10");
+    start();
+    const QModelIndex n = node(0x2000);
+    struct Case
+    {
+        const char* typed;
+        const char* leaveTo; // the widget the focus goes to, outside the frames
+        int icon;
+    };
+    const Case cases[] = {
+        {"99", "vtvDictionary", 0}, {"-5", "vtvDictionary", 1}, {"abc", "vtvDictionary", 0},
+        {"-11", "mgdMsgs", 0},      {"10", "mgdMsgs", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        focus(n);
+        const int before = int(doc->Messages().size());
+        valueEdit()->setFocus();
+        valueEdit()->selectAll();
+        QTest::keyClicks(valueEdit(), QString::fromUtf8(c.typed));
+        // The tree keeps its node: only the focus leaves the frames.
+        auto* to = child<QWidget>(c.leaveTo);
+        if (to == tree)
+            focus(n);
+        else
+            QTest::mouseClick(child<TMultiGrid>(c.leaveTo)->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(to->hasFocus() || to->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(doc->FocusedNode(), n);
+        EXPECT_EQ(doc->Dictionary().FindIndex(0x2000)->ParameterValue, QString::fromUtf8(c.typed));
+        EXPECT_EQ(doc->Tree().Icon(n), c.icon);
+        const QStringList lines = messagesFrom(before);
+        EXPECT_EQ(lines.count("Некорректное значение параметра"), c.icon == 0 ? 1 : 0);
+        if (c.icon == 0) {
+            EXPECT_EQ(doc->Messages().last().ObjectText, QStringLiteral("Порог:"));
+            EXPECT_EQ(QModelIndex(doc->Messages().last().Node), n);
+        }
+    }
+}
+
 TEST_F(MainWindowFramesTest, RenamingInTheTreeChangesOnlyTheUserText)
 {
     start();
