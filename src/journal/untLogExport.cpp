@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CodePage.h"
+#include "HtmlText.h"
 #include "SafeWrite.h"
 #include "untLogTexts.h"
 
@@ -144,77 +145,11 @@ public:
             *m_p++ = digits[(rgb >> shift) & 15];
     }
 
-    // Element content (attribute: also both quotes), escaped and in code page 1251; a character
-    // without a code page 1251 form becomes a character reference, one that XML does not allow
-    // the replacement character.
+    // Element content (attribute: also both quotes), escaped and in code page 1251.
     void text(QStringView s, bool attribute = false)
     {
-        // At most 8 bytes a character ("&#65533;"; a pair of surrogates takes at most 10).
-        const qsizetype n = s.size();
-        room(n * 8);
-        char* o = m_p;
-        const auto put = [&o](const char* what, size_t length) {
-            std::memcpy(o, what, length);
-            o += length;
-        };
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = s[i].unicode();
-            if (u < 0x80) {
-                switch (u) {
-                case u'&':
-                    put("&amp;", 5);
-                    continue;
-                case u'<':
-                    put("&lt;", 4);
-                    continue;
-                case u'>':
-                    put("&gt;", 4);
-                    continue;
-                case u'"':
-                    if (attribute) {
-                        put("&quot;", 6);
-                        continue;
-                    }
-                    break;
-                case u'\'':
-                    if (attribute) {
-                        put("&#39;", 5);
-                        continue;
-                    }
-                    break;
-                case u'\t':
-                case u'\n':
-                case u'\r':
-                    break;
-                default:
-                    if (u < 0x20) {
-                        put("&#65533;", 8);
-                        continue;
-                    }
-                }
-                *o++ = char(u);
-                continue;
-            }
-            if (u <= 0x9F || u == 0xFFFE || u == 0xFFFF) {
-                put("&#65533;", 8);
-                continue;
-            }
-            const int b = CodePage::encodeChar(u);
-            if (b >= 0) {
-                *o++ = char(b);
-                continue;
-            }
-            char32_t c = u;
-            if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(u, s[++i].unicode());
-            else if (QChar::isSurrogate(u))
-                c = 0xFFFD;
-            const QByteArray digits = QByteArray::number(uint(c));
-            put("&#", 2);
-            put(digits.constData(), size_t(digits.size()));
-            *o++ = ';';
-        }
-        m_p = o;
+        room(s.size() * HtmlText::MaxBytesPerChar);
+        m_p = HtmlText::Write(m_p, s, attribute);
     }
 
     // A style name as a class selector of the style sheet: letters, digits (not first), "_"
