@@ -165,3 +165,20 @@ TEST_F(MainWindowTest, TheClearToolButtonAndMenuCommandBothEmptyTheMessageJourna
         EXPECT_EQ(findChild<TMultiGrid>(w.get(), "mgdMsgs")->RowCount(), 2);
     }
 }
+
+// Before any read each journal's grid shows its header and one empty row: "Нет событий" belongs
+// to a read that found none.
+TEST_F(MainWindowTest, TheGridsStartWithAnEmptyRowBelowTheirHeader)
+{
+    auto w = start();
+    for (const char* name : {"mgdCommonLog", "mgdFireLog", "mgdMainLog"}) {
+        SCOPED_TRACE(name);
+        const auto* grid = findChild<TMultiGrid>(w.get(), name);
+        ASSERT_EQ(grid->RowCount(), 2);
+        EXPECT_EQ(grid->GetCells(3, 0)->Text(), QStringLiteral("Событие"));
+        for (int c = 0; c < grid->ColCount(); ++c) {
+            EXPECT_EQ(grid->GetCells(c, 1)->Text(), QString()) << c;
+            EXPECT_EQ(grid->GetCells(c, 1)->BackColor(), grid->palette().color(QPalette::Base));
+        }
+    }
+}
