@@ -60,18 +60,16 @@ const char* const kHead =
     "\t\t.object {width: 30%;}\n"
     "\n";
 
-const char* const kTableHead =
-    "\t</div>\n"
-    "\t<div>\n"
-    "\t\t<table>\n"
-    "\t\t\t<thead>\n"
-    "\t\t\t\t<tr><th class=\"indicator\"></th><th>Время</th><th>Дата</th>"
-    "<th class=\"event\">Событие</th><th class=\"object\">Объект</th></tr>\n"
-    "\t\t\t</thead>\n"
-    "\t\t\t<tbody>\n";
+const char* const kTableStart = "\t</div>\n"
+                                "\t<div>\n"
+                                "\t\t<table>\n";
 
-const char* const kTableEnd = "\t\t\t</tbody>\n"
-                              "\t\t</table>\n"
+// The head row of the table, without indent and line end.
+const char* const kHeadRow =
+    "<tr><th class=\"indicator\"></th><th>Время</th><th>Дата</th>"
+    "<th class=\"event\">Событие</th><th class=\"object\">Объект</th></tr>";
+
+const char* const kTableEnd = "\t\t</table>\n"
                               "\t</div>\n"
                               "\t<div class=\"footer\">\n"
                               "\t\t<hr/>\n";
@@ -377,16 +375,29 @@ QByteArray BuildLogPage(const TLog& log, const TGridStyle& style, const TLogPage
     page.text(QStringLiteral("Количество событий: "));
     page.number(log.Count());
     page.line("</p>");
-    page.raw(fixed(kTableHead));
-
-    RowWriter rows(page, style);
-    for (int i = 0; i < log.Count(); ++i) {
-        rows.write(*log.Item(i));
+    page.raw(fixed(kTableStart));
+    if (log.Count() == 0) {
+        // XHTML 1.1 wants a row in every table body, and a body after a table head: a table
+        // without records holds its head row alone.
+        page.raw("\t\t\t");
+        page.raw(fixed(kHeadRow));
         page.newLine();
-        if (step && !step())
-            return {};
+    } else {
+        page.line("\t\t\t<thead>");
+        page.raw("\t\t\t\t");
+        page.raw(fixed(kHeadRow));
+        page.newLine();
+        page.line("\t\t\t</thead>");
+        page.line("\t\t\t<tbody>");
+        RowWriter rows(page, style);
+        for (int i = 0; i < log.Count(); ++i) {
+            rows.write(*log.Item(i));
+            page.newLine();
+            if (step && !step())
+                return {};
+        }
+        page.line("\t\t\t</tbody>");
     }
-
     page.raw(fixed(kTableEnd));
     page.raw("\t\t<div class=\"address\">");
     page.text(QString::fromUtf8(kMakerAddress));
