@@ -1,5 +1,6 @@
 #include "untPlanProperties.h"
 
+#include "Cp1251Validator.h"
 #include "Prompts.h"
 #include "untPicture.h"
 
@@ -30,6 +31,10 @@ TfrmPlanProperties::TfrmPlanProperties(QWidget* parent)
     btnCancel = ui->btnCancel;
     memDescription->installEventFilter(this);
     imgPreview->installEventFilter(this);
+    // The plan file is code page 1251: what that code page lacks is refused as typed or pasted,
+    // not turned into "?" when the plan is saved.
+    edtName->setValidator(new Cp1251Validator(this));
+    RefuseUnencodable(memDescription);
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,6 @@
 #include "untSetMessagesForm.h"
 
-#include "CodePage.h"
+#include "Cp1251Validator.h"
 #include "DesignerImages.h"
 #include "Prompts.h"
 #include "ui_untSetMessagesForm.h"
@@ -50,7 +50,9 @@ TfrmSetMessages::TfrmSetMessages(TMessagesList* messages, TfrmEventMessage* prev
                     ui->vtvMessagesList->setCurrentItem(item);
             });
     ui->memText->installEventFilter(this);
-    connect(ui->memText, &QPlainTextEdit::textChanged, this, &TfrmSetMessages::refuseUnencodable);
+    // The text is kept in code page 1251: what that code page lacks is refused as typed or
+    // pasted, not turned into "?" when the project is saved.
+    RefuseUnencodable(ui->memText);
     connect(ui->btnBrowse, &QPushButton::clicked, this, &TfrmSetMessages::btnBrowseClick);
     connect(ui->btnRemove, &QPushButton::clicked, this, &TfrmSetMessages::btnRemoveClick);
     connect(ui->btbPlay, &QToolButton::clicked, this, &TfrmSetMessages::btbPlayClick);
@@ -150,29 +152,6 @@ void TfrmSetMessages::focusChanged(QTreeWidgetItem*, QTreeWidgetItem*)
     if (m_playing)
         StopSound();
     UpdateControls();
-}
-
-void TfrmSetMessages::refuseUnencodable()
-{
-    // The text is kept in code page 1251: what that code page lacks is refused as typed or
-    // pasted, not turned into "?" when the project is saved.
-    const QString text = ui->memText->toPlainText();
-    if (CodePage::canEncode(text))
-        return;
-    QTextCursor cursor = ui->memText->textCursor();
-    int position = cursor.position();
-    QString kept;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (CodePage::canEncode(text.at(i)))
-            kept += text.at(i);
-        else if (i < cursor.position())
-            --position;
-    }
-    const QSignalBlocker block(ui->memText);
-    ui->memText->setPlainText(kept);
-    cursor = ui->memText->textCursor();
-    cursor.setPosition(int(std::max(0, position)));
-    ui->memText->setTextCursor(cursor);
 }
 
 void TfrmSetMessages::commitText()

@@ -74,7 +74,6 @@ private:
     void focusChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     // The edited text into the class it belongs to.
     void commitText();
-    void refuseUnencodable();
     void showGlyph(QLabel* glyph);
     void MediaPlayerNotify();
     void closePlayer();

@@ -1,6 +1,7 @@
 #include "untStructureReport.h"
 
 #include "CodePage.h"
+#include "HtmlText.h"
 #include "Paths.h"
 #include "SafeWrite.h"
 #include "untDictionary.h"
@@ -118,7 +119,8 @@ QString TStructureReport::HeadFile()
 
 QString TStructureReport::Escaped(const QString& text)
 {
-    return text.toHtmlEscaped();
+    // The bytes are code page 1251 that decode back to the same characters.
+    return CodePage::decode(HtmlText::Escaped(text, true));
 }
 
 QByteArray TStructureReport::Encoded(const QStringList& lines)

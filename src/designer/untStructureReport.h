@@ -6,7 +6,9 @@
 // with their values. The page is written in code page 1251, as its head declares; a character
 // that code page lacks is written as a character reference, so nothing is lost. Every text taken
 // from the project (names, values, file names) is escaped, so a name holding mark-up or script
-// shows as text and never runs in the browser.
+// shows as text and never runs in the browser. A character that HTML does not allow in a page (a
+// control character, or the byte 0x98 that the code page leaves undefined) becomes U+FFFD, so a
+// browser reads the page to its end.
 //
 // The file is written whole or not at all (a failed write leaves the file that was there), and
 // only a written report is opened.
@@ -57,7 +59,9 @@ public:
     // only.
     static void AddNodeToReport(const TAddrNode* node, QStringList& lines);
 
-    // The text with "&", "<", ">" and '"' written as character references.
+    // The text as the page holds it: "&", "<", ">" and both quotes as references, a character
+    // without a code page 1251 form as a numeric reference, and one that HTML does not allow
+    // (control characters, the C1 range with the undefined byte 0x98) as U+FFFD.
     static QString Escaped(const QString& text);
     // The lines as the file holds them: each followed by CR LF, in code page 1251, a character
     // without a code page 1251 form as a numeric character reference.

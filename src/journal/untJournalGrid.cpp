@@ -122,10 +122,10 @@ void SetupJournalGrid(TMultiGrid* grid, TJournalGridKind kind)
                                       QStringLiteral("Объект")};
     for (int c = 0; c < kColumns; ++c)
         grid->GetCells(c, 0)->SetText(titles[c]);
-    ShowNoEvents(grid);
+    ShowNoRows(grid);
 }
 
-void ShowNoEvents(TMultiGrid* grid)
+void ShowNoRows(TMultiGrid* grid)
 {
     grid->SetRowCount(2);
     const QPalette& palette = grid->palette();
@@ -136,6 +136,11 @@ void ShowNoEvents(TMultiGrid* grid)
         cell->SetBackColor(palette.color(QPalette::Base));
         cell->SetReadOnly(true);
     }
+}
+
+void ShowNoEvents(TMultiGrid* grid)
+{
+    ShowNoRows(grid);
     if (TMultiCell* cell = grid->GetCells(kEventColumn, 1))
         cell->SetText(QStringLiteral("Нет событий"));
 }

@@ -27,10 +27,12 @@ enum class TJournalGridKind
 // header row "#", "Время", "Дата", "Событие", "Объект", no fixed column, rows of 18 pixels, the
 // window colour, cells centred vertically with indents of 2, read-only, selection and focus hidden,
 // tool tips on, Courier of 13 pixels (bold in the composite journal's grid), and whole-row
-// selection in the fire and main journals' grids. It then shows no events.
+// selection in the fire and main journals' grids. It then shows no rows.
 void SetupJournalGrid(TMultiGrid* grid, TJournalGridKind kind);
 
-// One row "Нет событий" (in the event column) in window text colour on the window colour.
+// One empty row in window text colour on the window colour: a grid that no read has filled.
+void ShowNoRows(TMultiGrid* grid);
+// That row with "Нет событий" in the event column: a read that found no events.
 void ShowNoEvents(TMultiGrid* grid);
 
 // Writes a record into a row that exists: every cell read-only in the colours of the record's

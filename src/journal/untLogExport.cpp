@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CodePage.h"
+#include "HtmlText.h"
 #include "SafeWrite.h"
 #include "untLogTexts.h"
 
@@ -59,18 +60,16 @@ const char* const kHead =
     "\t\t.object {width: 30%;}\n"
     "\n";
 
-const char* const kTableHead =
-    "\t</div>\n"
-    "\t<div>\n"
-    "\t\t<table>\n"
-    "\t\t\t<thead>\n"
-    "\t\t\t\t<tr><th class=\"indicator\"></th><th>Время</th><th>Дата</th>"
-    "<th class=\"event\">Событие</th><th class=\"object\">Объект</th></tr>\n"
-    "\t\t\t</thead>\n"
-    "\t\t\t<tbody>\n";
+const char* const kTableStart = "\t</div>\n"
+                                "\t<div>\n"
+                                "\t\t<table>\n";
 
-const char* const kTableEnd = "\t\t\t</tbody>\n"
-                              "\t\t</table>\n"
+// The head row of the table, without indent and line end.
+const char* const kHeadRow =
+    "<tr><th class=\"indicator\"></th><th>Время</th><th>Дата</th>"
+    "<th class=\"event\">Событие</th><th class=\"object\">Объект</th></tr>";
+
+const char* const kTableEnd = "\t\t</table>\n"
                               "\t</div>\n"
                               "\t<div class=\"footer\">\n"
                               "\t\t<hr/>\n";
@@ -144,77 +143,11 @@ public:
             *m_p++ = digits[(rgb >> shift) & 15];
     }
 
-    // Element content (attribute: also both quotes), escaped and in code page 1251; a character
-    // without a code page 1251 form becomes a character reference, one that XML does not allow
-    // the replacement character.
+    // Element content (attribute: also both quotes), escaped and in code page 1251.
     void text(QStringView s, bool attribute = false)
     {
-        // At most 8 bytes a character ("&#65533;"; a pair of surrogates takes at most 10).
-        const qsizetype n = s.size();
-        room(n * 8);
-        char* o = m_p;
-        const auto put = [&o](const char* what, size_t length) {
-            std::memcpy(o, what, length);
-            o += length;
-        };
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = s[i].unicode();
-            if (u < 0x80) {
-                switch (u) {
-                case u'&':
-                    put("&amp;", 5);
-                    continue;
-                case u'<':
-                    put("&lt;", 4);
-                    continue;
-                case u'>':
-                    put("&gt;", 4);
-                    continue;
-                case u'"':
-                    if (attribute) {
-                        put("&quot;", 6);
-                        continue;
-                    }
-                    break;
-                case u'\'':
-                    if (attribute) {
-                        put("&#39;", 5);
-                        continue;
-                    }
-                    break;
-                case u'\t':
-                case u'\n':
-                case u'\r':
-                    break;
-                default:
-                    if (u < 0x20) {
-                        put("&#65533;", 8);
-                        continue;
-                    }
-                }
-                *o++ = char(u);
-                continue;
-            }
-            if (u <= 0x9F || u == 0xFFFE || u == 0xFFFF) {
-                put("&#65533;", 8);
-                continue;
-            }
-            const int b = CodePage::encodeChar(u);
-            if (b >= 0) {
-                *o++ = char(b);
-                continue;
-            }
-            char32_t c = u;
-            if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(u, s[++i].unicode());
-            else if (QChar::isSurrogate(u))
-                c = 0xFFFD;
-            const QByteArray digits = QByteArray::number(uint(c));
-            put("&#", 2);
-            put(digits.constData(), size_t(digits.size()));
-            *o++ = ';';
-        }
-        m_p = o;
+        room(s.size() * HtmlText::MaxBytesPerChar);
+        m_p = HtmlText::Write(m_p, s, attribute);
     }
 
     // A style name as a class selector of the style sheet: letters, digits (not first), "_"
@@ -442,16 +375,29 @@ QByteArray BuildLogPage(const TLog& log, const TGridStyle& style, const TLogPage
     page.text(QStringLiteral("Количество событий: "));
     page.number(log.Count());
     page.line("</p>");
-    page.raw(fixed(kTableHead));
-
-    RowWriter rows(page, style);
-    for (int i = 0; i < log.Count(); ++i) {
-        rows.write(*log.Item(i));
+    page.raw(fixed(kTableStart));
+    if (log.Count() == 0) {
+        // XHTML 1.1 wants a row in every table body, and a body after a table head: a table
+        // without records holds its head row alone.
+        page.raw("\t\t\t");
+        page.raw(fixed(kHeadRow));
         page.newLine();
-        if (step && !step())
-            return {};
+    } else {
+        page.line("\t\t\t<thead>");
+        page.raw("\t\t\t\t");
+        page.raw(fixed(kHeadRow));
+        page.newLine();
+        page.line("\t\t\t</thead>");
+        page.line("\t\t\t<tbody>");
+        RowWriter rows(page, style);
+        for (int i = 0; i < log.Count(); ++i) {
+            rows.write(*log.Item(i));
+            page.newLine();
+            if (step && !step())
+                return {};
+        }
+        page.line("\t\t\t</tbody>");
     }
-
     page.raw(fixed(kTableEnd));
     page.raw("\t\t<div class=\"address\">");
     page.text(QString::fromUtf8(kMakerAddress));

@@ -1,5 +1,6 @@
 #include "untPlans.h"
 
+#include "CodePage.h"
 #include "IniFile.h"
 #include "Paths.h"
 #include "untAddrNode.h"
@@ -178,6 +179,25 @@ bool TPlan::Save(QString* error) const
 {
     if (!Paths::isPlainName(m_fileName))
         return fail(error, QStringLiteral("У плана нет файла плана"));
+    // The file is code page 1251: a text it cannot hold is refused, never written with "?".
+    const struct
+    {
+        const char* what;
+        QString text;
+    } texts[] = {
+        {"Название плана", PlanOneLine(Name)},
+        {"Описание плана", PlanOneLine(Description)},
+        {"Имя файла изображения плана", m_image},
+    };
+    for (const auto& t : texts) {
+        const qsizetype bad = CodePage::firstUnencodable(t.text);
+        if (bad >= 0) {
+            const bool pair = t.text.at(bad).isHighSurrogate() && bad + 1 < t.text.size() &&
+                              t.text.at(bad + 1).isLowSurrogate();
+            return fail(error, QStringLiteral("%1 содержит недопустимый символ \"%2\"")
+                                   .arg(QString::fromUtf8(t.what), t.text.mid(bad, pair ? 2 : 1)));
+        }
+    }
     IniFile ini;
     ini.rename(FilePath(), false);
     ini.writeString(kPlanSection, QStringLiteral("Name"), PlanOneLine(Name));

@@ -125,8 +125,10 @@ public:
     QString FilePath() const;
 
     // Writes the plan file whole. Line breaks in the name and the description are written as
-    // blanks: a value never spans lines of the file. False with an error text when the file
-    // cannot be written; the old file then stays whole.
+    // blanks: a value never spans lines of the file. False with an error text when the name, the
+    // description or the picture's file name holds a character without a code page 1251 form
+    // (nothing is written: the file would hold "?" in its place), or when the file cannot be
+    // written; the old file then stays whole.
     bool Save(QString* error = nullptr) const;
 
     // Draws every object in list order.

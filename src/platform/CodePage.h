@@ -7,7 +7,8 @@
 // QString; bytes become text here and text becomes bytes here, nowhere else.
 namespace CodePage {
 
-// Bytes in code page 1251 to text. Every byte has a form (0x98 reads as U+FFFD, as Windows does).
+// Bytes in code page 1251 to text. Every byte has a form: 0x98, which the code page leaves
+// undefined, reads as U+0098 and is written back as the same byte.
 QString decode(const QByteArray& bytes);
 QString decode(const char* data, qsizetype size);
 

@@ -89,7 +89,12 @@ QString xmllint(const QString& file, const QStringList& options)
                                 QStringList{QStringLiteral("--noout"), QStringLiteral("--nonet")} +
                                     options + QStringList{file},
                                 QDir::tempPath(), &output);
-    return code == 0 ? QString() : QString::fromLocal8Bit(output);
+    // The HTML reader ends with 0 after errors it recovered from: with --noout, anything said is a
+    // complaint.
+    if (code == 0 && output.trimmed().isEmpty())
+        return QString();
+    return output.isEmpty() ? QStringLiteral("xmllint ended with %1").arg(code)
+                            : QString::fromLocal8Bit(output);
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes)

@@ -69,8 +69,8 @@ int runProgram(const QString& program, const QStringList& args, const QString& w
                QByteArray* output = nullptr);
 
 // xmllint's judgement of a file with the options given ("--valid": against its document type from
-// the local catalogue; "--html": read as HTML), never from the network. Empty when it passes,
-// else what xmllint said.
+// the local catalogue; "--html": read as HTML), never from the network. Empty when it passes
+// (ends with 0 without a word), else what xmllint said.
 QString xmllint(const QString& file, const QStringList& options);
 
 // Limits the size of every file this process writes (RLIMIT_FSIZE) while it lives, so a test can

@@ -2,6 +2,7 @@
 
 #include "CompanionsFixture.h"
 #include "StructureFixture.h"
+#include "WindowTestSupport.h"
 #include "untPlanForm.h"
 #include "untPlanProperties.h"
 #include "untPlans.h"
@@ -326,6 +327,69 @@ TEST_F(PlanFormTest, PictureChoicesThatFailOrRepeatChangeNothing)
     EXPECT_EQ(w->Background().size(), QSize(100, 50));
     EXPECT_LE(plan->Item(0)->X, 100);
     EXPECT_LE(plan->Item(0)->Y, 50);
+}
+
+// The plan file is code page 1251: the dialog's name and description refuse, typed or pasted,
+// the letters it lacks, so the plan read back from its file is the plan that was shown.
+TEST_F(PlanFormTest, TheDialogRefusesLettersThePlanFileCannotHold)
+{
+    TfrmPlan* w = openPlanWindow();
+    const auto typeTexts = [](QDialog* d, const QString& name, const QString& pastedName,
+                              const QString& description, const QString& pastedDescription) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("edtName"));
+        auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memDescription"));
+        ASSERT_TRUE(edit && memo);
+        edit->selectAll();
+        windowtest::type(edit, name);
+        edit->insert(pastedName);
+        memo->selectAll();
+        windowtest::type(memo, description);
+        memo->insertPlainText(pastedDescription);
+    };
+    struct Case
+    {
+        const char* command;
+        QString name, pastedName, description, pastedDescription;
+        QString shownName, shownDescription;
+    };
+    const Case cases[] = {
+        {"mnuPlan_New", QStringLiteral("Café Zürich ✓"), QStringLiteral(" 2"),
+         QStringLiteral("Straße"), QStringLiteral(" №1"), QStringLiteral("Caf Zrich  2"),
+         QStringLiteral("Strae №1")},
+        // A paste into the name is refused whole; the description keeps what it can hold.
+        {"mnuPlan_Properties", QStringLiteral("Этаж ✓3"), QStringLiteral("😀 3"),
+         QStringLiteral("Зал "), QStringLiteral("日本 «А»"), QStringLiteral("Этаж 3"),
+         QStringLiteral("Зал  «А»")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (QByteArray(c.command) == "mnuPlan_New")
+            prompts.openAnswers.push_back(picture("plan.bmp", QSize(400, 300)));
+        QString shownName, shownDescription;
+        windowtest::whileModal(
+            "frmPlanProperties",
+            [&](QDialog* d) {
+                typeTexts(d, c.name, c.pastedName, c.description, c.pastedDescription);
+                shownName = properties->edtName->text();
+                shownDescription = properties->memDescription->toPlainText();
+                properties->btnOk->click();
+            },
+            [&] { w->Command(QString::fromLatin1(c.command))->trigger(); });
+        EXPECT_EQ(shownName, c.shownName);
+        EXPECT_EQ(shownDescription, c.shownDescription);
+        EXPECT_TRUE(prompts.texts(QStringLiteral("error")).isEmpty())
+            << prompts.texts(QStringLiteral("error")).join('\n').toStdString();
+        ASSERT_EQ(objects->PlansList->Count(), 1);
+        TPlan* plan = w->CurrentPlan();
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(plan->Name, c.shownName);
+        EXPECT_EQ(plan->Description, c.shownDescription);
+
+        // The file holds what was shown, as an opened project reads it.
+        const IniFile file(plan->FilePath());
+        EXPECT_EQ(file.readString("Plan", "Name"), c.shownName);
+        EXPECT_EQ(file.readString("Plan", "Description"), c.shownDescription);
+    }
 }
 
 TEST_F(PlanFormTest, ThePreviewShowsTheWholePictureAtEverySizeOfTheDialog)

@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -1110,4 +1111,57 @@ TEST_F(StructureCommandsTest, TheReportCommandsWriteTheFocusedBranchAndOpenIt)
             << name;
     }
     EXPECT_FALSE(installation.contains(QStringLiteral("Прибор 2")));
+}
+
+// Node files of a project may hold any byte in a name or a parameter text: control characters
+// and the one byte that code page 1251 leaves undefined among them. The report written from such
+// a project still reads as HTML without a complaint, and a browser finds every item of it.
+TEST_F(StructureCommandsTest, AReportOfTextsWithControlAndUndefinedBytesReadsWhole)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    focusTree(w, "БШ 1");
+    // Each odd character on its own, and the name object too, in every node file of the branch.
+    const QString odd[] = {QStringLiteral("\x01"), QStringLiteral("\x0b"), QStringLiteral("\x1b"),
+                           QString(QChar(0x98)), QStringLiteral("\x7f")};
+    int changed = 0;
+    for (TAddrNode* n : {c1, bu1, d1, d2, d3, bu2}) {
+        IniFile ini(n->NodeFilePath());
+        for (const QString& section : ini.sections())
+            for (const char* key : {"ParameterName", "ParameterValue", "UserText"})
+                if (ini.valueExists(section, QString::fromLatin1(key))) {
+                    const QString k = QString::fromLatin1(key);
+                    const QString& c = odd[changed++ % std::size(odd)];
+                    ini.writeString(section, k, c + ini.readString(section, k) + c);
+                }
+        QString error;
+        ASSERT_TRUE(ini.updateFile(&error)) << error.toStdString();
+        ASSERT_TRUE(n->LoadFromNodeFile(&error)) << error.toStdString();
+    }
+    ASSERT_NE(c1->Name(), QStringLiteral("Прибор 1"));
+    ASSERT_TRUE(c1->Name().contains(QStringLiteral("Прибор 1")));
+
+    QStringList opened;
+    w->SetReportOpener([&opened](const QString& file) {
+        opened << file;
+        return true;
+    });
+    prompts.saveAnswers.push_back(path("отчет"));
+    w->Command("mnuStructure_Report")->trigger();
+    ASSERT_EQ(opened, QStringList{path("отчет.html")});
+
+    // Read as a browser reads it: no complaint, and as many items and node names as written.
+    EXPECT_EQ(testsupport::xmllint(opened[0], {QStringLiteral("--html")}), QString());
+    const auto count = [&](const QString& expression) {
+        QProcess lint;
+        lint.start(xmllint, {"--html", "--nonet", "--xpath", expression, opened[0]});
+        EXPECT_TRUE(lint.waitForFinished(30000));
+        return QString::fromLatin1(lint.readAllStandardOutput()).trimmed();
+    };
+    const QString written = CodePage::decode(testsupport::readFile(opened[0]));
+    const int items = int(written.count(QStringLiteral("<li>")));
+    ASSERT_GT(items, 30);
+    EXPECT_EQ(count(QStringLiteral("count(//li)")), QString::number(items));
+    EXPECT_EQ(count(QStringLiteral("count(//strong[@class='name'])")), QStringLiteral("6"));
 }

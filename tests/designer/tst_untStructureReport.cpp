@@ -234,7 +234,7 @@ TEST_F(StructureReport, InsertedTextsAreEscaped)
     EXPECT_TRUE(body.contains("<strong>Порог &lt;img src=x onerror=alert(1)&gt;:</strong> = "
                               "&quot;15&quot; &amp; &lt;i&gt;</span>"))
         << body.toStdString();
-    // Node files are in code page 1251, but a byte it leaves undefined reads as U+FFFD.
+    // What the code page lacks, the replacement character among it, goes as a reference.
     EXPECT_EQ(TStructureReport::Encoded({QStringLiteral("Зона \uFFFD ✓ 😀")}),
               CodePage::encode("Зона &#65533; &#10003; &#128512;\r\n"));
 }

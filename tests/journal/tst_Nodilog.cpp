@@ -243,3 +243,20 @@ TEST_F(NodilogTest, AFailedOrCancelledReadSaysSoAndTheProgramStillEndsWithZero)
         }
     }
 }
+
+// A first read cancelled, in the count dialog or among the records, shows nothing in the grids:
+// each keeps its one empty row, since no read found that the journals hold no events.
+TEST_F(NodilogTest, ACancelledFirstReadLeavesTheGridsEmpty)
+{
+    startSim();
+    for (const char* script : {"count=cancel;close", "count=2;cancel-at=1;close"}) {
+        SCOPED_TRACE(script);
+        const Report r = run(designerLine(false), QString::fromLatin1(script));
+        ASSERT_TRUE(r.finished) << r.output.toStdString();
+        EXPECT_TRUE(
+            r.messageTexts().contains(QStringLiteral("Операция чтения отменена пользователем")))
+            << r.output.toStdString();
+        for (const char* grid : {"mgdFireLog", "mgdMainLog", "mgdCommonLog"})
+            EXPECT_EQ(r.rows.value(QString::fromLatin1(grid)), QStringList{QString()}) << grid;
+    }
+}

@@ -255,16 +255,22 @@ TEST_F(LogExport, AnEmptyJournalHasTheTableHeadAndNoRows)
     const QByteArray page = BuildLogPage(log, exportStyle(), pageInfo(QString()));
     const QString text = CodePage::decode(page);
     EXPECT_TRUE(text.contains(QStringLiteral("\t\t<p>Количество событий: 0</p>\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<th class=\"object\">Объект</th></tr>\r\n"
-                                             "\t\t\t</thead>\r\n\t\t\t<tbody>\r\n"
-                                             "\t\t\t</tbody>\r\n\t\t</table>\r\n")));
+    // XHTML 1.1 wants a row in every table body and a body after a table head: the head row
+    // stands alone in the table.
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\t\t<table>\r\n\t\t\t<tr><th class=\"indicator\"></th>"
+                                     "<th>Время</th><th>Дата</th><th class=\"event\">Событие"
+                                     "</th><th class=\"object\">Объект</th></tr>\r\n"
+                                     "\t\t</table>\r\n")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<tbody>")));
     EXPECT_FALSE(text.contains(QStringLiteral("<h2>"))) << "no device, no device heading";
     EXPECT_TRUE(text.endsWith(QStringLiteral("</html>\r\n")));
 
-    // XHTML 1.1 wants at least one row in a table body; the page is well-formed all the same.
     const QString file = path(QStringLiteral("empty.html"));
     ASSERT_TRUE(testsupport::writeFile(file, page));
     EXPECT_EQ(readPage(page).error, QString());
+    EXPECT_EQ(xmllint(file), QString());
 }
 
 TEST_F(LogExport, WritesTheWholeFileWithProgressAndItsOwnCancelFlag)

@@ -165,3 +165,41 @@ TEST_F(MainWindowTest, TheClearToolButtonAndMenuCommandBothEmptyTheMessageJourna
         EXPECT_EQ(findChild<TMultiGrid>(w.get(), "mgdMsgs")->RowCount(), 2);
     }
 }
+
+// Before any read each journal's grid shows its header and one empty row: "Нет событий" belongs
+// to a read that found none.
+TEST_F(MainWindowTest, TheGridsStartWithAnEmptyRowBelowTheirHeader)
+{
+    auto w = start();
+    for (const char* name : {"mgdCommonLog", "mgdFireLog", "mgdMainLog"}) {
+        SCOPED_TRACE(name);
+        const auto* grid = findChild<TMultiGrid>(w.get(), name);
+        ASSERT_EQ(grid->RowCount(), 2);
+        EXPECT_EQ(grid->GetCells(3, 0)->Text(), QStringLiteral("Событие"));
+        for (int c = 0; c < grid->ColCount(); ++c) {
+            EXPECT_EQ(grid->GetCells(c, 1)->Text(), QString()) << c;
+            EXPECT_EQ(grid->GetCells(c, 1)->BackColor(), grid->palette().color(QPalette::Base));
+        }
+    }
+}
+
+// Each journal saved before any read, so without records: a page valid in its own XHTML 1.1 that
+// keeps the table's head row and says there are no events.
+TEST_F(MainWindowTest, AnEmptyJournalSavesAsAValidPage)
+{
+    auto w = start();
+    auto* pages = findChild<QTabWidget>(w.get(), "lmdpcLog");
+    for (const char* tab : {"lmdtsCommon", "lmdtsFire", "lmdtsMain"}) {
+        SCOPED_TRACE(tab);
+        pages->setCurrentWidget(findChild<QWidget>(w.get(), tab));
+        ASSERT_EQ(w->CurrentLog()->Count(), 0);
+        const QString file = path(QStringLiteral("%1.html").arg(tab));
+        prompts.saveAnswers.push_back(file);
+        findChild<QAction>(w.get(), "mnuMain_Save")->trigger();
+        ASSERT_EQ(opened.value(opened.size() - 1), file);
+        EXPECT_EQ(testsupport::xmllint(file, {QStringLiteral("--valid")}), QString());
+        const QString page = CodePage::decode(testsupport::readFile(file));
+        EXPECT_TRUE(page.contains(QStringLiteral("<th class=\"event\">Событие</th>")));
+        EXPECT_TRUE(page.contains(QStringLiteral("<p>Количество событий: 0</p>")));
+    }
+}

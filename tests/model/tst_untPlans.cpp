@@ -277,6 +277,42 @@ TEST_F(Plans, APlanIsSavedAndReadBackWithItsPlacedNodes)
     EXPECT_EQ(objects(back.get()), objects(plan));
 }
 
+// The plan file is code page 1251: a name or description with a character it lacks is refused
+// and named, never written with "?"; the file keeps what it held, and a new plan is not made.
+TEST_F(Plans, TextsOutsideTheCodePageAreRefusedNotWrittenAsQuestionMarks)
+{
+    TPlan* plan = newPlan(QStringLiteral("Этаж 3"));
+    const QByteArray saved = testsupport::readFile(plan->FilePath());
+    struct Case
+    {
+        QString name, description, error;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Café"), QStringLiteral("Описание"),
+         QStringLiteral("Название плана содержит недопустимый символ \"é\"")},
+        {QStringLiteral("Этаж 3"), QStringLiteral("Straße"),
+         QStringLiteral("Описание плана содержит недопустимый символ \"ß\"")},
+        {QStringLiteral("Этаж 😀"), QString(),
+         QStringLiteral("Название плана содержит недопустимый символ \"😀\"")},
+    };
+    for (const Case& c : cases) {
+        plan->Name = c.name;
+        plan->Description = c.description;
+        QString error;
+        EXPECT_FALSE(plan->Save(&error)) << c.name.toStdString();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(testsupport::readFile(plan->FilePath()), saved) << c.name.toStdString();
+    }
+
+    const QStringList before = planFiles();
+    QString error;
+    EXPECT_EQ(TPlan::Create(QStringLiteral("Zürich"), QString(),
+                            picture(QStringLiteral("другой.bmp"), 10, 10), &error),
+              nullptr);
+    EXPECT_EQ(error, QStringLiteral("Название плана содержит недопустимый символ \"ü\""));
+    EXPECT_EQ(planFiles(), before);
+}
+
 TEST_F(Plans, ReadingDropsObjectsWithoutNodesAndRefusesNamesThatAreNotPlain)
 {
     ASSERT_TRUE(testsupport::writeFile(work() + QStringLiteral("elsewhere.bmp"), "keep"));
