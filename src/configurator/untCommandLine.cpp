@@ -103,9 +103,14 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
             continue;
         }
         if (word == QLatin1String("-port") && hasNext(i)) {
-            const QString item = CommandWords::MenuItem(portNames, words.at(++i));
-            if (!item.isEmpty())
+            const QString& value = words.at(++i);
+            const QString item = CommandWords::MenuItem(portNames, value);
+            if (!item.isEmpty()) {
                 cl.Port = item;
+                cl.PortNotListed.reset();
+            } else {
+                cl.PortNotListed = value;
+            }
             continue;
         }
         if (word == QLatin1String("-baudrate") && hasNext(i)) {

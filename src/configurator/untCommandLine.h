@@ -71,6 +71,9 @@ public:
     // "-port", "-baudrate": the caption of the menu item matched; empty when none matched.
     QString Port;
     QString Baudrate;
+    // The value of the last "-port" when it matched no menu item; none when that one matched or
+    // none was given. A batch run does not go on to another port than the one named.
+    std::optional<QString> PortNotListed;
 
     // A number option whose value is no number: the text of the failure. Reading stops at that
     // word, so the options after it are not taken.

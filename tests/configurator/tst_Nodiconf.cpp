@@ -153,6 +153,8 @@ protected:
                 env.remove(QLatin1String(name));
         }
         env.insert(QStringLiteral("NODI_PORTS"), ports.isNull() ? line : ports);
+        if (onlyListedPorts)
+            env.insert(QStringLiteral("NODI_TEST_NO_SYSTEM_PORTS"), QStringLiteral("1"));
         env.insert(QStringLiteral("NODI_TEST_ANSWER_TIME"), QString::number(answerTime));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(currentFolder.isEmpty() ? prog : currentFolder);
@@ -173,6 +175,8 @@ protected:
     QString nodeFile;
     QString line;
     std::unique_ptr<QProcess> sim;
+    // The port menus list the paths of NODI_PORTS alone, not the system's serial ports.
+    bool onlyListedPorts = false;
 };
 
 TEST_F(NodiconfTest, BatchRunsEndWithTheirExitCodes)
@@ -337,6 +341,36 @@ TEST_F(NodiconfTest, WithoutADisplayABatchRunEndsWithItsOwnCodeAndAnInteractiveS
     EXPECT_TRUE(r.output.contains(QStringLiteral("нет дисплея"))) << r.output.toStdString();
     EXPECT_EQ(r.output.trimmed().count(QLatin1Char('\n')), 0) << r.output.toStdString();
     EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
+}
+
+TEST_F(NodiconfTest, ABatchRunWhosePortIsNotListedSendsNothingAndEndsWithFour)
+{
+    // The emulator's line is the only port listed, and the port named is another. Were the
+    // first listed port taken instead, the read would change the node file and the write the
+    // device.
+    onlyListedPorts = true;
+    setValue2000(path("dev.ini"), "77");
+    setValue2000(nodeFile, "123");
+    const QByteArray nodeBytes = testsupport::readFile(nodeFile);
+    for (const char* mode : {"-read", "-write"})
+        for (const QString& port : {QStringLiteral("/dev/ttyNOPE"), path("line2")}) {
+            SCOPED_TRACE(std::string(mode) + " " + port.toStdString());
+            startSim({}, true);
+            QStringList words = designerLine(QLatin1String(mode));
+            words[words.indexOf(line)] = port;
+            const Run r = run(words);
+            EXPECT_EQ(stopSim(), 0);
+            ASSERT_TRUE(r.finished) << r.output.toStdString();
+            EXPECT_EQ(r.exitCode, 4) << r.output.toStdString();
+            EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
+        }
+
+    // The device still holds its own value: a read through its line brings it.
+    startSim();
+    const Run r = run(designerLine("-read"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(value2000(nodeFile), "0x004D");
 }
 
 TEST_F(NodiconfTest, TheWindowSystemShowsTheCaptionAlone)

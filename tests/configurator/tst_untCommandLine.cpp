@@ -144,17 +144,25 @@ TEST_F(CommandLineTest, PortAndRateAreTakenFromTheMenus)
         QStringList ports;
         QString port, rate;
         quint8 runMode;
+        // The last "-port" value that matched no item; nullptr: none.
+        const char* notListed;
     };
     const Case cases[] = {
-        {"-port com3 -baudrate 9600", ports, "COM3", "9600", 0},
-        {"-PORT TTYS0", ports, "ttyS0", "", 0},
-        {"-port COM9 -baudrate 12345", ports, "", "", 0},
-        {"-port /tmp/Ломей/pty-7 -baudrate 56000", pty, "/tmp/Ломей/pty-7", "56000", 0},
+        {"-port com3 -baudrate 9600", ports, "COM3", "9600", 0, nullptr},
+        {"-PORT TTYS0", ports, "ttyS0", "", 0, nullptr},
+        {"-port COM9 -baudrate 12345", ports, "", "", 0, "COM9"},
+        {"-port /tmp/Ломей/pty-7 -baudrate 56000", pty, "/tmp/Ломей/pty-7", "56000", 0, nullptr},
         // The value is consumed even when it matches nothing.
-        {"-port -read", ports, "", "", 0},
-        {"-baudrate -write", ports, "", "", 0},
-        {"-port", ports, "", "", 0},
-        {"-baudrate 1200 -baudrate 115200", ports, "", "115200", 0},
+        {"-port -read", ports, "", "", 0, "-read"},
+        {"-baudrate -write", ports, "", "", 0, nullptr},
+        {"-port", ports, "", "", 0, nullptr},
+        {"-baudrate 1200 -baudrate 115200", ports, "", "115200", 0, nullptr},
+        // The last port named decides whether the port named is listed; the menu keeps the last
+        // port that matched.
+        {"-port com3 -port /dev/ttyNOPE -read", ports, "COM3", "", 1, "/dev/ttyNOPE"},
+        {"-port /dev/ttyNOPE -port com3 -write", ports, "COM3", "", 2, nullptr},
+        // No port at all: nothing named can be listed.
+        {"-port ttyS0 -read", {}, "", "", 1, "ttyS0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -162,6 +170,9 @@ TEST_F(CommandLineTest, PortAndRateAreTakenFromTheMenus)
         EXPECT_EQ(cl.Port, c.port);
         EXPECT_EQ(cl.Baudrate, c.rate);
         EXPECT_EQ(cl.RunMode, c.runMode);
+        EXPECT_EQ(cl.PortNotListed, c.notListed
+                                        ? std::optional<QString>(QString::fromUtf8(c.notListed))
+                                        : std::nullopt);
     }
 }
 
