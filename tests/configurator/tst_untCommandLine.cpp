@@ -278,28 +278,45 @@ TEST(StartPlatform, ABatchRunNeedsNoDisplayAnInteractiveStartDoes)
     {
         quint8 runMode;
         const char *qpa, *display, *wayland;
+        bool xAnswers;        // the X display named answers a connection
         const char* platform; // "" leaves QT_QPA_PLATFORM as it is
         bool noDisplay;
     } cases[] = {
         // No display at all.
-        {TProcessCtrl::rmBatchRead, "", "", "", "offscreen", false},
-        {TProcessCtrl::rmBatchWrite, "", "", "", "offscreen", false},
-        {TProcessCtrl::rmInteractive, "", "", "", "", true},
-        // A display that may not open: a batch run falls back to offscreen.
-        {TProcessCtrl::rmBatchRead, "", ":0", "", "xcb;offscreen", false},
-        {TProcessCtrl::rmBatchRead, "", "", "wayland-0", "wayland;offscreen", false},
-        {TProcessCtrl::rmInteractive, "", ":0", "", "", false},
-        {TProcessCtrl::rmInteractive, "", "", "wayland-0", "", false},
+        {TProcessCtrl::rmBatchRead, "", "", "", false, "offscreen", false},
+        {TProcessCtrl::rmBatchWrite, "", "", "", false, "offscreen", false},
+        {TProcessCtrl::rmInteractive, "", "", "", false, "", true},
+        // A display that answered may still fail Qt: a batch run falls back to offscreen.
+        {TProcessCtrl::rmBatchRead, "", ":0", "", true, "xcb;offscreen", false},
+        {TProcessCtrl::rmBatchRead, "", "", "wayland-0", false, "wayland;offscreen", false},
+        {TProcessCtrl::rmInteractive, "", ":0", "", true, "", false},
+        {TProcessCtrl::rmInteractive, "", "", "wayland-0", false, "", false},
+        // An X display that does not answer is no display; Wayland may still be there.
+        {TProcessCtrl::rmBatchRead, "", ":191", "", false, "offscreen", false},
+        {TProcessCtrl::rmBatchWrite, "", "localhost:10.0", "", false, "offscreen", false},
+        {TProcessCtrl::rmInteractive, "", ":191", "", false, "", true},
+        {TProcessCtrl::rmBatchRead, "", ":191", "wayland-0", false, "wayland;offscreen", false},
+        {TProcessCtrl::rmInteractive, "", ":191", "wayland-0", false, "", false},
         // A platform named by the user is taken as it is.
-        {TProcessCtrl::rmInteractive, "offscreen", "", "", "", false},
-        {TProcessCtrl::rmBatchRead, "xcb", "", "", "", false},
+        {TProcessCtrl::rmInteractive, "offscreen", "", "", false, "", false},
+        {TProcessCtrl::rmBatchRead, "xcb", "", "", false, "", false},
+        {TProcessCtrl::rmInteractive, "xcb", ":191", "", false, "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.runMode) + " [" + c.qpa + "] [" + c.display + "] [" +
                      c.wayland + "]");
-        const TStartPlatform start = TStartPlatform::Choose(c.runMode, c.qpa, c.display, c.wayland);
+        QList<QByteArray> tried;
+        const StartDisplay::Kind kind =
+            StartDisplay::Find(c.qpa, c.display, c.wayland, [&](const QByteArray& display) {
+                tried << display;
+                return c.xAnswers;
+            });
+        const TStartPlatform start = TStartPlatform::Choose(c.runMode, kind);
         EXPECT_EQ(start.Platform, QByteArray(c.platform));
         EXPECT_EQ(start.NoDisplay, c.noDisplay);
+        // The X display is tried only where no platform is named.
+        const bool asked = !*c.qpa && *c.display;
+        EXPECT_EQ(tried, asked ? QList<QByteArray>{c.display} : QList<QByteArray>());
     }
 }
 
