@@ -7,6 +7,7 @@
 #include "QtPrompts.h"
 #include "ScriptedRun.h"
 #include "SerialPort.h"
+#include "StartDisplay.h"
 #include "untCommandLine.h"
 #include "untMain.h"
 #include "untProcessCtrl.h"
@@ -50,17 +51,18 @@ void pressCancelOnceEnabled(TfrmProgress& frmProgress)
 
 int main(int argc, char* argv[])
 {
-    // Where the windows go is decided before the application object exists: on a platform that
-    // cannot open its display that object aborts the program, and a batch run needs no window.
+    // Where the windows go is decided before the application object exists: on a display that
+    // cannot be opened that object aborts the program, and a batch run needs no window.
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);
-    const TStartPlatform start =
-        TStartPlatform::Choose(TCommandLine::RunModeOf(words), qgetenv("QT_QPA_PLATFORM"),
-                               qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"));
+    const StartDisplay::Kind display = StartDisplay::FromEnvironment();
+    const TStartPlatform start = TStartPlatform::Choose(TCommandLine::RunModeOf(words), display);
     if (start.NoDisplay) {
-        std::fputs("Nodiconf: нет дисплея (DISPLAY не задан), окно показать негде; чтение и запись "
-                   "узла (-read, -write) работают и без дисплея\n",
+        std::fputs(StartDisplay::RefusalLine("Nodiconf", display, qgetenv("DISPLAY"),
+                                             "чтение и запись узла (-read, -write) работают и "
+                                             "без дисплея")
+                       .constData(),
                    stderr);
         return 1;
     }

@@ -6,6 +6,7 @@
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "ScriptedRun.h"
+#include "StartDisplay.h"
 #include "untMain.h"
 #include "untProcessCtrl.h"
 #include "untProgress.h"
@@ -21,11 +22,12 @@ using namespace nodilog;
 
 int main(int argc, char* argv[])
 {
-    // On a platform that cannot open its display the application object would abort the
-    // program; the journal reader has nothing to do without its window.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("Nodilog: нет дисплея (DISPLAY не задан), окно показать негде\n", stderr);
+    // On a display that cannot be opened the application object would abort the program with
+    // lines of Qt's own; the journal reader has nothing to do without its windows.
+    const StartDisplay::Kind display = StartDisplay::FromEnvironment();
+    if (!StartDisplay::CanShowWindows(display)) {
+        std::fputs(StartDisplay::RefusalLine("Nodilog", display, qgetenv("DISPLAY")).constData(),
+                   stderr);
         return 1;
     }
 

@@ -4,6 +4,7 @@
 
 #include "DesignerEntry.h"
 #include "QtPrompts.h"
+#include "StartDisplay.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -12,11 +13,12 @@ using namespace nodiplan;
 
 int main(int argc, char* argv[])
 {
-    // On a platform that cannot open its display the application object would abort the
-    // program with lines of Qt's own; the designer has nothing to do without its windows.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("Nodiplan: нет дисплея (DISPLAY не задан), окно показать негде\n", stderr);
+    // On a display that cannot be opened the application object would abort the program with
+    // lines of Qt's own; the designer has nothing to do without its windows.
+    const StartDisplay::Kind display = StartDisplay::FromEnvironment();
+    if (!StartDisplay::CanShowWindows(display)) {
+        std::fputs(StartDisplay::RefusalLine("Nodiplan", display, qgetenv("DISPLAY")).constData(),
+                   stderr);
         return 1;
     }
     QApplication app(argc, argv);

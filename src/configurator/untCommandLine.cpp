@@ -103,9 +103,14 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
             continue;
         }
         if (word == QLatin1String("-port") && hasNext(i)) {
-            const QString item = CommandWords::MenuItem(portNames, words.at(++i));
-            if (!item.isEmpty())
+            const QString& value = words.at(++i);
+            const QString item = CommandWords::MenuItem(portNames, value);
+            if (!item.isEmpty()) {
                 cl.Port = item;
+                cl.PortNotListed.reset();
+            } else {
+                cl.PortNotListed = value;
+            }
             continue;
         }
         if (word == QLatin1String("-baudrate") && hasNext(i)) {
@@ -149,20 +154,28 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
     return cl;
 }
 
-TStartPlatform TStartPlatform::Choose(quint8 runMode, const QByteArray& qpaPlatform,
-                                      const QByteArray& display, const QByteArray& waylandDisplay)
+TStartPlatform TStartPlatform::Choose(quint8 runMode, StartDisplay::Kind display)
 {
     TStartPlatform start;
-    if (!qpaPlatform.isEmpty())
-        return start;
     const bool batch = runMode != TProcessCtrl::rmInteractive;
-    if (display.isEmpty() && waylandDisplay.isEmpty()) {
+    switch (display) {
+    case StartDisplay::Kind::Named:
+        break;
+    case StartDisplay::Kind::X:
+        if (batch)
+            start.Platform = "xcb;offscreen";
+        break;
+    case StartDisplay::Kind::Wayland:
+        if (batch)
+            start.Platform = "wayland;offscreen";
+        break;
+    case StartDisplay::Kind::None:
+    case StartDisplay::Kind::Unanswered:
         if (batch)
             start.Platform = "offscreen";
         else
             start.NoDisplay = true;
-    } else if (batch) {
-        start.Platform = display.isEmpty() ? "wayland;offscreen" : "xcb;offscreen";
+        break;
     }
     return start;
 }

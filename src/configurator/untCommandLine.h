@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StartDisplay.h"
 #include "untProcessCtrl.h"
 
 #include <QString>
@@ -71,6 +72,9 @@ public:
     // "-port", "-baudrate": the caption of the menu item matched; empty when none matched.
     QString Port;
     QString Baudrate;
+    // The value of the last "-port" when it matched no menu item; none when that one matched or
+    // none was given. A batch run does not go on to another port than the one named.
+    std::optional<QString> PortNotListed;
 
     // A number option whose value is no number: the text of the failure. Reading stops at that
     // word, so the options after it are not taken.
@@ -83,20 +87,19 @@ private:
 };
 
 // Where the windows of a start go, decided before the application object is made (which, on a
-// platform that cannot open its display, aborts the program). A platform named in
-// QT_QPA_PLATFORM is taken as it is. Otherwise a batch run, which needs no window, runs on the
-// offscreen platform when there is no display (neither DISPLAY nor WAYLAND_DISPLAY), and falls
-// back to it when the display named cannot be opened; an interactive start without a display
-// cannot show its window.
+// display that cannot be opened, aborts the program). A platform named in QT_QPA_PLATFORM is
+// taken as it is. Otherwise a batch run, which needs no window, runs on the offscreen platform
+// when there is no display or the X display named does not answer, and falls back to it when the
+// display that answered cannot be used after all; an interactive start without a display it can
+// open cannot show its window.
 struct TStartPlatform
 {
     // The value for QT_QPA_PLATFORM; empty: leave it as it is.
     QByteArray Platform;
-    // An interactive start with no display: the program says so and ends.
+    // An interactive start with no display to open: the program says so and ends.
     bool NoDisplay = false;
 
-    static TStartPlatform Choose(quint8 runMode, const QByteArray& qpaPlatform,
-                                 const QByteArray& display, const QByteArray& waylandDisplay);
+    static TStartPlatform Choose(quint8 runMode, StartDisplay::Kind display);
 };
 
 } // namespace nodiconf

@@ -638,6 +638,7 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
         m_commandLinePath = cl.CommandLineFilePath;
     }
     m_openNotFound = cl.OpenNotFound;
+    m_portNotListed = cl.PortNotListed;
     if (cl.CaptionGiven) {
         CaptionGiven = true;
         setWindowTitle(cl.Caption);
@@ -891,7 +892,16 @@ void TfrmMain::tmrStartUpTimer()
 {
     tmrStartUp->stop();
     try {
-        if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
+        if (m_portNotListed) {
+            // The port menu fell back on its first port, which may lead to another device: a
+            // batch run reads and writes only the device behind the port it was given.
+            addMessage(TMsgsList::mkError,
+                       QStringLiteral("Порт \"%1\" отсутствует в списке портов, обмен с прибором "
+                                      "не выполнен")
+                           .arg(*m_portNotListed),
+                       QString());
+            setExitCode(4);
+        } else if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
             if (ReadAll()) {
                 // The values read, without a value check: the device's own values.
                 QString error;

@@ -204,6 +204,8 @@ private:
     QString m_commandLinePath;
     // The word of an "-open" that named no file (TCommandLine::OpenNotFound).
     std::optional<QString> m_openNotFound;
+    // "-port" named a port that the port menu does not list: a batch run sends nothing.
+    std::optional<QString> m_portNotListed;
     QString m_argsBase;
     QString m_startError;
     bool m_framesReady = false;

@@ -73,9 +73,14 @@ TLogCommandLine TLogCommandLine::Parse(const QStringList& words, const QStringLi
             continue;
         }
         if (word == QLatin1String("-port") && hasNext(i)) {
-            const QString item = CommandWords::MenuItem(portNames, words.at(++i));
-            if (!item.isEmpty())
+            const QString& value = words.at(++i);
+            const QString item = CommandWords::MenuItem(portNames, value);
+            if (!item.isEmpty()) {
                 cl.Port = item;
+                cl.PortNotListed.reset();
+            } else {
+                cl.PortNotListed = value;
+            }
             continue;
         }
         if (word == QLatin1String("-baudrate") && hasNext(i)) {

@@ -51,6 +51,9 @@ public:
     // "-port", "-baudrate": the caption of the menu item matched; empty when none matched.
     QString Port;
     QString Baudrate;
+    // The value of the last "-port" when it matched no menu item; none when that one matched or
+    // none was given. The automatic read does not go on to another port than the one named.
+    std::optional<QString> PortNotListed;
 
     // One error message per number option whose value was no number, in the order met.
     QStringList Errors;

@@ -89,6 +89,10 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     tmrStartUp->setSingleShot(true);
     connect(tmrStartUp, &QTimer::timeout, this, [this] {
         tmrStartUp->stop();
+        if (m_portNotListed) {
+            refuseAutomaticRead(*m_portNotListed);
+            return;
+        }
         if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_ReadLogs")))
             item->trigger();
     });
@@ -446,6 +450,7 @@ void TfrmMain::ParseCommandLine(const QStringList& words)
                 PortItemClick(item);
                 break;
             }
+    m_portNotListed = cl.PortNotListed;
     if (!cl.Baudrate.isEmpty())
         BaudrateItemClick(cl.Baudrate);
     if (cl.HidePort) {
@@ -572,6 +577,20 @@ void TfrmMain::mnuMain_ClearMsgsClick()
 {
     if (m_messages)
         m_messages->Clear();
+}
+
+void TfrmMain::refuseAutomaticRead(const QString& port)
+{
+    // The port menu fell back on its first port, which may lead to another device: the read
+    // that starts by itself reads only the device behind the port it was given. The user sees
+    // the port chosen and may read from it.
+    const QString text =
+        QStringLiteral("Порт \"%1\" отсутствует в списке портов, журналы событий не прочитаны")
+            .arg(port);
+    AddMessage(TMsgsList::mkError, text);
+    ShowMessagesPanel(true);
+    Prompts::instance().error(this, text);
+    emit ReadLogsDone(false);
 }
 
 void TfrmMain::mnuMain_ReadLogsClick()

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -134,6 +135,9 @@ private:
     void buildPages();
     void buildMessagesPanel();
     void ParseCommandLine(const QStringList& words);
+    // The automatic read of a port that is not listed: nothing is read, the message journal and
+    // an error box say so.
+    void refuseAutomaticRead(const QString& port);
     void PortItemClick(QAction* item);
     void BaudrateItemClick(const QString& rate);
     void pnlMainResize();
@@ -162,6 +166,8 @@ private:
     QString m_dataFolder;
     QString m_deviceName;
     bool m_captionGiven = false;
+    // "-port" named a port that the port menu does not list: the automatic read reads nothing.
+    std::optional<QString> m_portNotListed;
     bool m_finished = false;
     TOpenFile m_openExported;
 

@@ -8,9 +8,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <arpa/inet.h>
 #include <csignal>
 #include <memory>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -77,6 +81,50 @@ int runProgram(const QString& program, const QStringList& args, const QString& w
     if (output)
         *output = p.readAll();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString unusedXDisplay()
+{
+    // A server listens on "/tmp/.X11-unix/XN" (on Linux also on the abstract socket of that
+    // name) and keeps "/tmp/.XN-lock".
+    QFile table(QStringLiteral("/proc/net/unix"));
+    const QByteArray sockets = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    for (int n = 191; n < 1000; ++n) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (QFileInfo::exists(socket) ||
+            QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+            sockets.contains((socket + QLatin1Char('\n')).toLatin1()))
+            continue;
+        return QStringLiteral(":%1").arg(n);
+    }
+    return QString();
+}
+
+SilentXDisplay::SilentXDisplay()
+{
+    // Display N listens on TCP port 6000 + N.
+    for (int n = 191; n < 1000 && m_display.isEmpty(); ++n) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(6000 + n));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(fd, 16) == 0) {
+            m_fd = fd;
+            m_display = QStringLiteral("127.0.0.1:%1").arg(n);
+        } else {
+            ::close(fd);
+        }
+    }
+}
+
+SilentXDisplay::~SilentXDisplay()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 QString xmllint(const QString& file, const QStringList& options)

@@ -68,6 +68,27 @@ QList<NamedContent> contentsWithoutSections();
 int runProgram(const QString& program, const QStringList& args, const QString& workDir,
                QByteArray* output = nullptr);
 
+// An X display number that no server on this machine uses (no socket, no lock file), as ":N";
+// a program given it as DISPLAY finds no server behind it.
+QString unusedXDisplay();
+
+// An X display that accepts connections and never answers them, as a broken "ssh -X" session
+// leaves one: a port on the loopback whose connections are taken and never served. display() is
+// "127.0.0.1:N"; empty when no port was free.
+class SilentXDisplay
+{
+public:
+    SilentXDisplay();
+    ~SilentXDisplay();
+    SilentXDisplay(const SilentXDisplay&) = delete;
+    SilentXDisplay& operator=(const SilentXDisplay&) = delete;
+    QString display() const { return m_display; }
+
+private:
+    int m_fd = -1;
+    QString m_display;
+};
+
 // xmllint's judgement of a file with the options given ("--valid": against its document type from
 // the local catalogue; "--html": read as HTML), never from the network. Empty when it passes
 // (ends with 0 without a word), else what xmllint said.

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace nodiconf;
 
@@ -139,20 +140,30 @@ protected:
 
     // Runs the configurator and waits for its end (bounded: the designer waits for ever, so a
     // configurator that stays alive is a failure).
-    // Without display, the configurator runs with neither a display nor a platform named, as on
-    // a build server or over ssh.
+    // Given a display, the configurator runs with no platform named and that DISPLAY (none when
+    // empty), as on a build server or over ssh; else on the offscreen platform.
     Run run(const QStringList& words, const QString& currentFolder = QString(),
-            const QString& ports = QString(), int answerTime = 100, bool display = true) const
+            const QString& ports = QString(), int answerTime = 100,
+            const std::optional<QString>& display = std::nullopt) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (display) {
+        if (!display) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         } else {
             for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
                 env.remove(QLatin1String(name));
+            if (!display->isEmpty())
+                env.insert(QStringLiteral("DISPLAY"), *display);
+            // A session's own runtime folder, as a login gives it (without one Qt says so).
+            const QString runtime = path("runtime");
+            QDir().mkpath(runtime);
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         }
         env.insert(QStringLiteral("NODI_PORTS"), ports.isNull() ? line : ports);
+        if (onlyListedPorts)
+            env.insert(QStringLiteral("NODI_TEST_NO_SYSTEM_PORTS"), QStringLiteral("1"));
         env.insert(QStringLiteral("NODI_TEST_ANSWER_TIME"), QString::number(answerTime));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(currentFolder.isEmpty() ? prog : currentFolder);
@@ -173,6 +184,8 @@ protected:
     QString nodeFile;
     QString line;
     std::unique_ptr<QProcess> sim;
+    // The port menus list the paths of NODI_PORTS alone, not the system's serial ports.
+    bool onlyListedPorts = false;
 };
 
 TEST_F(NodiconfTest, BatchRunsEndWithTheirExitCodes)
@@ -317,26 +330,63 @@ TEST_F(NodiconfTest, WithoutADisplayABatchRunEndsWithItsOwnCodeAndAnInteractiveS
         {"-read", {"silent"}, 4, "50"},
         {"-write", {}, 0, "50"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode.toStdString() + " " + c.faults.join(' ').toStdString());
-        setValue2000(nodeFile, "50");
-        setValue2000(path("dev.ini"), "77");
-        startSim(c.faults);
-        const Run r = run(designerLine(c.mode), QString(), QString(), 100, false);
-        stopSim();
-        ASSERT_TRUE(r.finished) << r.output.toStdString();
-        EXPECT_EQ(r.exitCode, c.code) << r.output.toStdString();
-        EXPECT_EQ(value2000(nodeFile), c.valueAfter);
-    }
+    // No display at all, and a display with no server behind it (where Qt would print its own
+    // lines before it falls back, or abort).
+    for (const QString& display : {QString(""), testsupport::unusedXDisplay()}) {
+        SCOPED_TRACE("DISPLAY=" + display.toStdString());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.mode.toStdString() + " " + c.faults.join(' ').toStdString());
+            setValue2000(nodeFile, "50");
+            setValue2000(path("dev.ini"), "77");
+            startSim(c.faults);
+            const Run r = run(designerLine(c.mode), QString(), QString(), 100, display);
+            stopSim();
+            ASSERT_TRUE(r.finished) << r.output.toStdString();
+            EXPECT_EQ(r.exitCode, c.code) << r.output.toStdString();
+            EXPECT_EQ(value2000(nodeFile), c.valueAfter);
+            EXPECT_EQ(r.output, QString()) << r.output.toStdString();
+        }
 
-    // The interactive start has no window to show: one line says so.
+        // The interactive start has no window to show: one line says so.
+        const QByteArray nodeBytes = testsupport::readFile(nodeFile);
+        const Run r =
+            run({QStringLiteral("-open"), nodeRelative}, QString(), QString(), 100, display);
+        ASSERT_TRUE(r.finished) << r.output.toStdString();
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.output.contains(QStringLiteral("нет дисплея"))) << r.output.toStdString();
+        EXPECT_EQ(r.output.trimmed().count(QLatin1Char('\n')), 0) << r.output.toStdString();
+        EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
+    }
+}
+
+TEST_F(NodiconfTest, ABatchRunWhosePortIsNotListedSendsNothingAndEndsWithFour)
+{
+    // The emulator's line is the only port listed, and the port named is another. Were the
+    // first listed port taken instead, the read would change the node file and the write the
+    // device.
+    onlyListedPorts = true;
+    setValue2000(path("dev.ini"), "77");
+    setValue2000(nodeFile, "123");
     const QByteArray nodeBytes = testsupport::readFile(nodeFile);
-    const Run r = run({QStringLiteral("-open"), nodeRelative}, QString(), QString(), 100, false);
-    ASSERT_TRUE(r.finished) << r.output.toStdString();
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.output.contains(QStringLiteral("нет дисплея"))) << r.output.toStdString();
-    EXPECT_EQ(r.output.trimmed().count(QLatin1Char('\n')), 0) << r.output.toStdString();
-    EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
+    for (const char* mode : {"-read", "-write"})
+        for (const QString& port : {QStringLiteral("/dev/ttyNOPE"), path("line2")}) {
+            SCOPED_TRACE(std::string(mode) + " " + port.toStdString());
+            startSim({}, true);
+            QStringList words = designerLine(QLatin1String(mode));
+            words[words.indexOf(line)] = port;
+            const Run r = run(words);
+            EXPECT_EQ(stopSim(), 0);
+            ASSERT_TRUE(r.finished) << r.output.toStdString();
+            EXPECT_EQ(r.exitCode, 4) << r.output.toStdString();
+            EXPECT_EQ(testsupport::readFile(nodeFile), nodeBytes);
+        }
+
+    // The device still holds its own value: a read through its line brings it.
+    startSim();
+    const Run r = run(designerLine("-read"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(value2000(nodeFile), "0x004D");
 }
 
 TEST_F(NodiconfTest, TheWindowSystemShowsTheCaptionAlone)

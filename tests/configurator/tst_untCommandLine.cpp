@@ -144,17 +144,25 @@ TEST_F(CommandLineTest, PortAndRateAreTakenFromTheMenus)
         QStringList ports;
         QString port, rate;
         quint8 runMode;
+        // The last "-port" value that matched no item; nullptr: none.
+        const char* notListed;
     };
     const Case cases[] = {
-        {"-port com3 -baudrate 9600", ports, "COM3", "9600", 0},
-        {"-PORT TTYS0", ports, "ttyS0", "", 0},
-        {"-port COM9 -baudrate 12345", ports, "", "", 0},
-        {"-port /tmp/Ломей/pty-7 -baudrate 56000", pty, "/tmp/Ломей/pty-7", "56000", 0},
+        {"-port com3 -baudrate 9600", ports, "COM3", "9600", 0, nullptr},
+        {"-PORT TTYS0", ports, "ttyS0", "", 0, nullptr},
+        {"-port COM9 -baudrate 12345", ports, "", "", 0, "COM9"},
+        {"-port /tmp/Ломей/pty-7 -baudrate 56000", pty, "/tmp/Ломей/pty-7", "56000", 0, nullptr},
         // The value is consumed even when it matches nothing.
-        {"-port -read", ports, "", "", 0},
-        {"-baudrate -write", ports, "", "", 0},
-        {"-port", ports, "", "", 0},
-        {"-baudrate 1200 -baudrate 115200", ports, "", "115200", 0},
+        {"-port -read", ports, "", "", 0, "-read"},
+        {"-baudrate -write", ports, "", "", 0, nullptr},
+        {"-port", ports, "", "", 0, nullptr},
+        {"-baudrate 1200 -baudrate 115200", ports, "", "115200", 0, nullptr},
+        // The last port named decides whether the port named is listed; the menu keeps the last
+        // port that matched.
+        {"-port com3 -port /dev/ttyNOPE -read", ports, "COM3", "", 1, "/dev/ttyNOPE"},
+        {"-port /dev/ttyNOPE -port com3 -write", ports, "COM3", "", 2, nullptr},
+        // No port at all: nothing named can be listed.
+        {"-port ttyS0 -read", {}, "", "", 1, "ttyS0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -162,6 +170,9 @@ TEST_F(CommandLineTest, PortAndRateAreTakenFromTheMenus)
         EXPECT_EQ(cl.Port, c.port);
         EXPECT_EQ(cl.Baudrate, c.rate);
         EXPECT_EQ(cl.RunMode, c.runMode);
+        EXPECT_EQ(cl.PortNotListed, c.notListed
+                                        ? std::optional<QString>(QString::fromUtf8(c.notListed))
+                                        : std::nullopt);
     }
 }
 
@@ -267,28 +278,45 @@ TEST(StartPlatform, ABatchRunNeedsNoDisplayAnInteractiveStartDoes)
     {
         quint8 runMode;
         const char *qpa, *display, *wayland;
+        bool xAnswers;        // the X display named answers a connection
         const char* platform; // "" leaves QT_QPA_PLATFORM as it is
         bool noDisplay;
     } cases[] = {
         // No display at all.
-        {TProcessCtrl::rmBatchRead, "", "", "", "offscreen", false},
-        {TProcessCtrl::rmBatchWrite, "", "", "", "offscreen", false},
-        {TProcessCtrl::rmInteractive, "", "", "", "", true},
-        // A display that may not open: a batch run falls back to offscreen.
-        {TProcessCtrl::rmBatchRead, "", ":0", "", "xcb;offscreen", false},
-        {TProcessCtrl::rmBatchRead, "", "", "wayland-0", "wayland;offscreen", false},
-        {TProcessCtrl::rmInteractive, "", ":0", "", "", false},
-        {TProcessCtrl::rmInteractive, "", "", "wayland-0", "", false},
+        {TProcessCtrl::rmBatchRead, "", "", "", false, "offscreen", false},
+        {TProcessCtrl::rmBatchWrite, "", "", "", false, "offscreen", false},
+        {TProcessCtrl::rmInteractive, "", "", "", false, "", true},
+        // A display that answered may still fail Qt: a batch run falls back to offscreen.
+        {TProcessCtrl::rmBatchRead, "", ":0", "", true, "xcb;offscreen", false},
+        {TProcessCtrl::rmBatchRead, "", "", "wayland-0", false, "wayland;offscreen", false},
+        {TProcessCtrl::rmInteractive, "", ":0", "", true, "", false},
+        {TProcessCtrl::rmInteractive, "", "", "wayland-0", false, "", false},
+        // An X display that does not answer is no display; Wayland may still be there.
+        {TProcessCtrl::rmBatchRead, "", ":191", "", false, "offscreen", false},
+        {TProcessCtrl::rmBatchWrite, "", "localhost:10.0", "", false, "offscreen", false},
+        {TProcessCtrl::rmInteractive, "", ":191", "", false, "", true},
+        {TProcessCtrl::rmBatchRead, "", ":191", "wayland-0", false, "wayland;offscreen", false},
+        {TProcessCtrl::rmInteractive, "", ":191", "wayland-0", false, "", false},
         // A platform named by the user is taken as it is.
-        {TProcessCtrl::rmInteractive, "offscreen", "", "", "", false},
-        {TProcessCtrl::rmBatchRead, "xcb", "", "", "", false},
+        {TProcessCtrl::rmInteractive, "offscreen", "", "", false, "", false},
+        {TProcessCtrl::rmBatchRead, "xcb", "", "", false, "", false},
+        {TProcessCtrl::rmInteractive, "xcb", ":191", "", false, "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.runMode) + " [" + c.qpa + "] [" + c.display + "] [" +
                      c.wayland + "]");
-        const TStartPlatform start = TStartPlatform::Choose(c.runMode, c.qpa, c.display, c.wayland);
+        QList<QByteArray> tried;
+        const StartDisplay::Kind kind =
+            StartDisplay::Find(c.qpa, c.display, c.wayland, [&](const QByteArray& display) {
+                tried << display;
+                return c.xAnswers;
+            });
+        const TStartPlatform start = TStartPlatform::Choose(c.runMode, kind);
         EXPECT_EQ(start.Platform, QByteArray(c.platform));
         EXPECT_EQ(start.NoDisplay, c.noDisplay);
+        // The X display is tried only where no platform is named.
+        const bool asked = !*c.qpa && *c.display;
+        EXPECT_EQ(tried, asked ? QList<QByteArray>{c.display} : QList<QByteArray>());
     }
 }
 

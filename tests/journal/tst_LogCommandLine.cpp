@@ -37,6 +37,7 @@ TEST(LogCommandLine, TheDesignersBusUnitLineGivesEveryValue)
     EXPECT_EQ(cl.Bus, 5);
     EXPECT_EQ(cl.Ctrlr, 1);
     EXPECT_EQ(cl.Port, QStringLiteral("COM2"));
+    EXPECT_FALSE(cl.PortNotListed);
     EXPECT_EQ(cl.Baudrate, QStringLiteral("9600"));
     EXPECT_TRUE(cl.AutoRead);
     EXPECT_TRUE(cl.Errors.isEmpty());
@@ -69,7 +70,20 @@ TEST(LogCommandLine, OptionsAreMatchedWithoutCaseAndOddValuesAreLeftAlone)
         {"-port COM9 -baudrate 1234",
          [](const TLogCommandLine& cl) {
              EXPECT_TRUE(cl.Port.isEmpty());
+             EXPECT_EQ(cl.PortNotListed, QStringLiteral("COM9"));
              EXPECT_TRUE(cl.Baudrate.isEmpty());
+         }},
+        // The last port named decides whether the port named is listed; the menu keeps the last
+        // port that matched.
+        {"-port com2 -port /dev/ttyNOPE",
+         [](const TLogCommandLine& cl) {
+             EXPECT_EQ(cl.Port, QStringLiteral("COM2"));
+             EXPECT_EQ(cl.PortNotListed, QStringLiteral("/dev/ttyNOPE"));
+         }},
+        {"-port /dev/ttyNOPE -port /TMP/LINE",
+         [](const TLogCommandLine& cl) {
+             EXPECT_EQ(cl.Port, QStringLiteral("/tmp/line"));
+             EXPECT_FALSE(cl.PortNotListed);
          }},
         // After a full caption "-device" is no option: its words are read one by one.
         {"-fullcaption Мой  прибор /fullcaption -device Дверь -autoread /device",

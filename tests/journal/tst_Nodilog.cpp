@@ -2,6 +2,7 @@
 // device emulator on a pseudo-terminal, its windows answered by the scripted run.
 
 #include "InstalledLog.h"
+#include "Prompts.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -72,9 +73,12 @@ protected:
     }
     void TearDown() override { stopSim(); }
 
-    void startSim(const QStringList& faults = {})
+    // With verbose, the emulator logs every request it receives (see stopSim()).
+    void startSim(const QStringList& faults = {}, bool verbose = false)
     {
         QStringList args{QStringLiteral("--link"), line};
+        if (verbose)
+            args << QStringLiteral("--verbose");
         for (const QString& f : faults)
             args << QStringLiteral("--fault") << f;
         args << path("sim.ini");
@@ -83,13 +87,17 @@ protected:
         ASSERT_TRUE(sim->waitForStarted());
         ASSERT_TRUE(sim->waitForReadyRead(5000));
     }
-    void stopSim()
+    // Ends the emulator; gives the number of requests it received (counted when it was started
+    // verbose).
+    int stopSim()
     {
         if (!sim)
-            return;
+            return 0;
         sim->terminate();
         sim->waitForFinished(5000);
+        const int frames = int(sim->readAllStandardError().count("in  "));
         sim.reset();
+        return frames;
     }
 
     // The designer's journal command line for the controller with address 1, or for its bus
@@ -258,5 +266,29 @@ TEST_F(NodilogTest, ACancelledFirstReadLeavesTheGridsEmpty)
             << r.output.toStdString();
         for (const char* grid : {"mgdFireLog", "mgdMainLog", "mgdCommonLog"})
             EXPECT_EQ(r.rows.value(QString::fromLatin1(grid)), QStringList{QString()}) << grid;
+    }
+}
+
+TEST_F(NodilogTest, TheAutomaticReadOfAPortThatIsNotListedReadsNothingAndSaysSo)
+{
+    // The emulator's line is the only port listed, and the port named is another: were the first
+    // listed port taken instead, the journals of another device would be read and shown.
+    for (const QString& port : {QStringLiteral("/dev/ttyNOPE"), path("line2")}) {
+        SCOPED_TRACE(port.toStdString());
+        startSim({}, true);
+        QStringList words = designerLine(false);
+        words[words.indexOf(line)] = port;
+        const Report r = run(words, QStringLiteral("count=2;close"));
+        EXPECT_EQ(stopSim(), 0);
+        ASSERT_TRUE(r.finished) << r.output.toStdString();
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.result, QStringLiteral("false"));
+        const QString said =
+            QStringLiteral("Порт \"%1\" отсутствует в списке портов, журналы событий не прочитаны")
+                .arg(port);
+        EXPECT_EQ(r.messageTexts(), QStringList{said});
+        EXPECT_EQ(r.boxes, QStringList{Prompts::errorText(said)});
+        for (const char* grid : {"mgdFireLog", "mgdMainLog", "mgdCommonLog"})
+            EXPECT_FALSE(r.rows.value(QLatin1String(grid)).contains("14:20:41")) << grid;
     }
 }

@@ -3,9 +3,14 @@
 #include "Simulator.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -328,4 +333,93 @@ TEST(DevSimProgram, PrintsItsPathAndMakesTheLink)
     ASSERT_TRUE(bad.waitForFinished(5000));
     EXPECT_NE(bad.exitCode(), 0);
     EXPECT_FALSE(bad.readAllStandardError().isEmpty());
+}
+
+// --link never takes a path that holds something of the user's: only a symbolic link to a
+// pseudo-terminal (as an emulator that was killed leaves it) is replaced. And at the end only
+// the link it made goes: a path that another emulator or the user took over since stays.
+class DevSimLinkTest : public testsupport::TempDirTest
+{
+protected:
+    std::unique_ptr<QProcess> start(const QString& link) const
+    {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
+                 {QStringLiteral("--link"), link,
+                  QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini")});
+        return p;
+    }
+    // Its first line, the pseudo-terminal's path; empty when it ended before.
+    static QString ptyOf(QProcess& p)
+    {
+        if (!p.waitForReadyRead(5000))
+            return QString();
+        return QString::fromLocal8Bit(p.readLine()).trimmed();
+    }
+    static void stop(QProcess& p)
+    {
+        p.terminate();
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+};
+
+TEST_F(DevSimLinkTest, APathThatHoldsSomethingElseIsRefusedAndLeftAsItIs)
+{
+    ASSERT_TRUE(testsupport::writeFile(path("notes.txt"), "мои заметки\n"));
+    ASSERT_TRUE(QDir().mkpath(path("folder")));
+    ASSERT_TRUE(QFile::link(path("notes.txt"), path("to-notes")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path("to-null")));
+    for (const char* name : {"notes.txt", "folder", "to-notes", "to-null"}) {
+        SCOPED_TRACE(name);
+        const QString link = path(QString::fromLatin1(name));
+        const QFileInfo before(link);
+        const auto p = start(link);
+        ASSERT_TRUE(p->waitForFinished(5000));
+        EXPECT_EQ(p->exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(p->readAllStandardError());
+        EXPECT_TRUE(said.contains(link) && said.contains("not a link to a pseudo-terminal"))
+            << said.toStdString();
+        EXPECT_TRUE(p->readAllStandardOutput().isEmpty());
+        const QFileInfo after(link);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
+    }
+    EXPECT_EQ(testsupport::readFile(path("notes.txt")), "мои заметки\n");
+}
+
+TEST_F(DevSimLinkTest, ALinkLeftByAnotherEmulatorIsTakenOverAndOnlyItsOwnLinkGoes)
+{
+    const QString link = path("line");
+    // A link to a pseudo-terminal that is gone, as a killed emulator leaves it.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/pts/999999"), link));
+    const auto first = start(link);
+    const QString firstPty = ptyOf(*first);
+    ASSERT_TRUE(firstPty.startsWith("/dev/pts/")) << first->readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), firstPty);
+
+    // A second emulator takes the path over: the first, ending, leaves the second's link.
+    const auto second = start(link);
+    const QString secondPty = ptyOf(*second);
+    ASSERT_TRUE(secondPty.startsWith("/dev/pts/")) << second->readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), secondPty);
+    stop(*first);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), secondPty);
+
+    // The user puts a file of their own there: the second, ending, leaves it too.
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(testsupport::writeFile(link, "of the user\n"));
+    stop(*second);
+    EXPECT_EQ(testsupport::readFile(link), "of the user\n");
+
+    // Its own link, still there at the end, goes.
+    ASSERT_TRUE(QFile::remove(link));
+    const auto third = start(link);
+    ASSERT_FALSE(ptyOf(*third).isEmpty());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    stop(*third);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(link));
 }
