@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include "CodePage.h"
+#include "SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,7 +216,7 @@ public:
         if (m_fd < 0 && errno == ELOOP && ::unlink(path.constData()) == 0)
             m_fd = ::open(path.constData(), flags, 0644);
         if (m_fd < 0)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = systemErrorText(errno);
         return m_fd >= 0;
     }
     bool write(const char* data, qint64 size, QString* error)
@@ -225,7 +226,7 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                *error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+                *error = systemErrorText(n < 0 ? errno : ENOSPC);
                 discard();
                 return false;
             }
@@ -244,7 +245,7 @@ public:
         const int rc = ::close(m_fd);
         m_fd = -1;
         if (rc != 0) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = systemErrorText(errno);
             ::unlink(m_path.constData());
             return false;
         }
@@ -279,12 +280,11 @@ la_ssize_t writeToSaveFile(archive* a, void* client, const void* buffer, size_t 
         out->held->append(static_cast<const char*>(buffer), qsizetype(length));
         return la_ssize_t(length);
     }
-    const qint64 written = out->file->write(static_cast<const char*>(buffer), qint64(length));
-    if (written != qint64(length)) {
+    if (!writeWhole(*out->file, static_cast<const char*>(buffer), qint64(length))) {
         archive_set_error(a, EIO, "%s", out->file->errorString().toLocal8Bit().constData());
         return -1;
     }
-    return la_ssize_t(written);
+    return la_ssize_t(length);
 }
 
 // --- The central directory ---------------------------------------------------------------------
@@ -1574,8 +1574,10 @@ bool ZipArchive::packFolder(const QString& archivePath)
     QList<PackItem> items;
     collectItems(baseInfo.absoluteFilePath(), QString(), items);
 
+    // Unbuffered: the library hands over blocks of its own, and a write cut short (a full disk)
+    // is seen at once, with the system's reason.
     QSaveFile out(archivePath);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("Не удалось создать архив \"%1\": %2")
                         .arg(archiveName, out.errorString()));
     auto failWrite = [&](const QString& why) {
@@ -1659,8 +1661,11 @@ bool ZipArchive::packFolder(const QString& archivePath)
         return failWrite(archiveText(w.a));
     output.held = nullptr;
     markEntriesMadeOnDos(closing);
-    if (out.write(closing) != closing.size())
+    if (!writeWhole(out, closing))
         return failWrite(out.errorString());
+    QString why;
+    if (!syncWritten(out, &why))
+        return failWrite(why);
     if (!out.commit())
         return fail(QStringLiteral("Не удалось записать архив \"%1\": %2")
                         .arg(archiveName, out.errorString()));
