@@ -1,4 +1,5 @@
 #include "CodePage.h"
+#include "HandZip.h"
 #include "NetworkFixture.h"
 #include "Paths.h"
 #include "ProjectTestSupport.h"
@@ -14,6 +15,7 @@
 #include "untResLib.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -485,6 +487,63 @@ TEST_F(Project, DamagedArchivesFailTheOpen)
     QString error;
     ASSERT_TRUE(project->Open(good, &error)) << error.toStdString();
     EXPECT_EQ(readFile(good), goodBytes);
+}
+
+// A project archive of a few megabytes that holds gigabytes (an entry of zeros that declares its
+// size, or one whose headers declare a kilobyte) is refused with a message that says why; the
+// working folder goes, and nothing like the gigabytes was written (every file of this process
+// is limited to 64 MB meanwhile, so a write of them would fail as a write instead).
+TEST_F(Project, AnArchiveThatWouldFillTheDiskIsRefused)
+{
+    const QString good = path("good.ndp");
+    makeProject(good);
+    // The project's own files, and one entry more.
+    std::vector<handzip::Entry> entries;
+    QDirIterator it(TProject::WorkFolder(), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        entries.push_back(handzip::deflated(
+            CodePage::encode(QDir(TProject::WorkFolder()).relativeFilePath(file)), readFile(file)));
+    }
+    project->Close();
+    handzip::Entry liar = handzip::zeros("Plans/liar.bmp", 256 * 1024 * 1024);
+    liar.size = 1024;
+    const struct
+    {
+        const char* file;
+        handzip::Entry extra;
+        const char* says;
+    } cases[] = {
+        {"zeros.ndp", handzip::zeros("Plans/zeros.bmp", 0xFFFFFFFE),
+         "не распакован: его записи занимают 4,0 ГБ, а "},
+        {"liar.ndp", liar,
+         "не распакован: запись \"Plans/liar.bmp\" занимает больше, чем указано в архиве"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = path(c.file);
+        std::vector<handzip::Entry> all = entries;
+        all.push_back(c.extra);
+        ASSERT_TRUE(handzip::write(file, all));
+        ASSERT_LT(QFileInfo(file).size(), 8 * 1024 * 1024);
+        prompts.clear();
+        QString error;
+        {
+            testsupport::ScopedFileSizeLimit limit(64 * 1024 * 1024);
+            EXPECT_FALSE(project->Open(file, &error));
+        }
+        EXPECT_TRUE(
+            error.startsWith(QStringLiteral("Невозможно открыть проект: Архив \"%1\" ").arg(file) +
+                             QString::fromUtf8(c.says)))
+            << error.toStdString();
+        EXPECT_EQ(prompts.texts("error"), QStringList{Prompts::errorText(error)});
+        EXPECT_FALSE(project->Opened());
+        EXPECT_FALSE(workFolderExists());
+        EXPECT_TRUE(model.controllers.empty());
+    }
+    QString error;
+    ASSERT_TRUE(project->Open(good, &error)) << error.toStdString();
 }
 
 TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
