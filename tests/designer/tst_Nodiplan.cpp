@@ -19,6 +19,7 @@
 #include <QTranslator>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -202,11 +203,56 @@ TEST_F(NodiplanTest, AWorkingFolderLeftByACrashIsRestoredOrRefused)
     testsupport::writeFile(path("stop"), "");
     ASSERT_TRUE(p->waitForFinished(60000));
 
-    // A left folder that cannot be read: said so, then a new project.
-    ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/System_1"));
-    ASSERT_EQ(run("bad.txt", {"answer confirm yes", "title", "close"}), 0);
-    EXPECT_EQ(logOf("bad.txt", "error"), QStringList{"Не возможно восстановить последний проект."});
+    // A project never saved: its folder holds the index from the start.
+    crash();
+    ASSERT_EQ(run("unsaved.txt", {"answer confirm yes", "title", "close"}), 0);
+    EXPECT_EQ(logOf("unsaved.txt", "confirm"), QStringList{question});
+    EXPECT_TRUE(logOf("unsaved.txt", "error").isEmpty())
+        << log("unsaved.txt").join('\n').toStdString();
     EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+
+    // A left folder that cannot be read: the user asked to keep it, so it is kept aside under a
+    // name that says what it is, named in the message, and not offered again; a new project
+    // takes its place.
+    struct Unreadable
+    {
+        const char* label;
+        std::function<void()> spoil;
+        const char* why;
+    };
+    const Unreadable unreadable[] = {
+        {"no index", [&] { QFile::remove(prog + "tmpprjct/project.ini"); }, "не найден файл"},
+        {"no catalogue", [&] { QDir(prog + "tmpprjct/Templates").removeRecursively(); },
+         "templates.ini"},
+    };
+    for (const Unreadable& u : unreadable) {
+        SCOPED_TRACE(u.label);
+        crash();
+        u.spoil();
+        ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/System_1"));
+        ASSERT_TRUE(testsupport::writeFile(prog + "tmpprjct/System_1/узел.ini", "[3000]"));
+        ASSERT_EQ(run("bad.txt", {"answer confirm yes", "title", "close"}), 0);
+        const QStringList kept =
+            QDir(prog).entryList({"Невосстановленный проект *"}, QDir::Dirs, QDir::Name);
+        ASSERT_EQ(kept.size(), 1) << programFolder().join(", ").toStdString();
+        const QString folder = prog + kept[0];
+        EXPECT_EQ(testsupport::readFile(folder + "/System_1/узел.ini"), "[3000]");
+        const QStringList errors = logOf("bad.txt", "error");
+        ASSERT_EQ(errors.size(), 1) << log("bad.txt").join('\n').toStdString();
+        EXPECT_TRUE(errors[0].startsWith("Не возможно восстановить последний проект: "))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromUtf8(u.why))) << errors[0].toStdString();
+        // One line of the log: its line breaks are written as "\n".
+        EXPECT_TRUE(errors[0].endsWith("\\nФайлы проекта сохранены в папке \"" + folder + "\""))
+            << errors[0].toStdString();
+        EXPECT_EQ(logOf("bad.txt", "title"), QStringList{kTitle});
+
+        // The next start asks nothing and leaves it.
+        ASSERT_EQ(run("after.txt", {"close"}), 0);
+        EXPECT_TRUE(logOf("after.txt", "confirm").isEmpty());
+        EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip", kept[0]}));
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
 }
 
 TEST_F(NodiplanTest, OneDesignerPerProgramFolderWithItsCompanionsForTheTimeItRuns)
@@ -257,6 +303,22 @@ TEST_F(NodiplanTest, ACompanionThatCannotBeWrittenEndsTheStartWithAnErrorCode)
     EXPECT_FALSE(log("s.txt").contains("log\tstarted"));
     // No cut-short companion that a later start would keep, and no lock left.
     EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+
+    // A working folder left by a crash outlives such a start: nobody was asked about it yet.
+    crash();
+    ASSERT_TRUE(testsupport::writeFile(prog + "tmpprjct/Plans/marker", "x"));
+    // The companions the crashed run left would be kept; without them the start fails again.
+    QFile::remove(prog + "NK.exe");
+    QFile::remove(prog + "NL.exe");
+    {
+        testsupport::ScopedFileSizeLimit limit(1 << 20);
+        EXPECT_EQ(run("again.txt", {"log started", "close"}), 2);
+    }
+    EXPECT_EQ(testsupport::readFile(prog + "tmpprjct/Plans/marker"), "x");
+    ASSERT_EQ(run("restored.txt", {"answer confirm yes", "close"}), 0);
+    EXPECT_EQ(logOf("restored.txt", "confirm").size(), 1);
+    EXPECT_TRUE(logOf("restored.txt", "error").isEmpty())
+        << log("restored.txt").join('\n').toStdString();
 }
 
 // A save onto a full disk says why it failed in the system's own words ("No space left on
