@@ -85,33 +85,29 @@ QByteArray archive(const std::vector<Entry>& entries)
     constexpr quint32 kDate = ((2024 - 1980) << 9) | (1 << 5) | 1;
     QByteArray out;
     QByteArray central;
+    // The fields from "version needed" to the length of the name, alike in both records.
+    const auto shared = [](QByteArray& record, const Entry& e) {
+        put16(record, 20);
+        put16(record, 0);
+        put16(record, e.method);
+        put16(record, kTime);
+        put16(record, kDate);
+        put32(record, e.crc);
+        put32(record, quint32(e.data.size()));
+        put32(record, e.size);
+        put16(record, quint32(e.name.size()));
+    };
     for (const Entry& e : entries) {
         const quint32 offset = quint32(out.size());
         put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, e.method);
-        put16(out, kTime);
-        put16(out, kDate);
-        put32(out, e.crc);
-        put32(out, quint32(e.data.size()));
-        put32(out, e.size);
-        put16(out, quint32(e.name.size()));
+        shared(out, e);
         put16(out, 0);
         out += e.name;
         out += e.data;
 
         put32(central, 0x02014b50);
         put16(central, 20); // made on MS-DOS
-        put16(central, 20);
-        put16(central, 0);
-        put16(central, e.method);
-        put16(central, kTime);
-        put16(central, kDate);
-        put32(central, e.crc);
-        put32(central, quint32(e.data.size()));
-        put32(central, e.size);
-        put16(central, quint32(e.name.size()));
+        shared(central, e);
         put16(central, 0);
         put16(central, 0);
         put16(central, 0);

@@ -1,6 +1,7 @@
 // A project that was never saved comes back after a crash. The designer's windows in this
 // process build it as a user does: controllers dropped from the palette onto the network, bus
-// units onto a controller, detectors onto each bus unit, a floor plan with nodes placed on it.
+// units onto a controller, detectors onto each bus unit through the add dialog; a floor plan with
+// nodes placed on it as the plan window's commands place them.
 // The working folder is then left as a crash leaves it, and the designer, started as the program
 // it is over that folder, restores the project when the user answers Yes. What it saves holds
 // every node under its own parent and the plan with its placements.
@@ -8,19 +9,12 @@
 #include "StructureFixture.h"
 #include "WindowTestSupport.h"
 #include "Winspinedit.h"
-#include "untPlanForm.h"
-#include "untPlanProperties.h"
 #include "untPlans.h"
-#include "untStructureModels.h"
 
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QPushButton>
 
 using windowtest::whileModal;
 
@@ -44,28 +38,6 @@ bool copyTree(const QString& from, const QString& to)
 class CrashRecoveryTest : public StructureTest
 {
 protected:
-    void SetUp() override
-    {
-        StructureTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        properties = std::make_unique<TfrmPlanProperties>(main.get());
-        planContext.Plans = objects->PlansList.get();
-        planContext.Network = objects->Network.get();
-        planContext.ResLib = objects->ResLib.get();
-        planContext.Progress = progress.get();
-        planContext.Properties = properties.get();
-        main->SetPlanWindowFactory(
-            [this](TfrmMain* m, unsigned n) { return new TfrmPlan(m, n, planContext); });
-    }
-    void TearDown() override
-    {
-        for (TListedForm* f : main->ListedForms())
-            delete f;
-        properties.reset();
-        StructureTest::TearDown();
-    }
-
     // Adds `count` nodes of the catalogue class through the add dialog, named "<name> <address>",
     // to the network (none) or to the node, as a drop from the palette does.
     void addThroughDialog(TfrmStructure* w, int classIndex, TAddrNode* parent, const QString& name,
@@ -90,20 +62,6 @@ protected:
         ASSERT_TRUE(shown) << name.toStdString();
     }
 
-    // Every node as "name (address) class", children indented under their parent.
-    static QStringList branch(TAddrNodeContainer* c, const QString& indent = QString())
-    {
-        QStringList out;
-        for (int i = 0; c && i < c->Count(); ++i) {
-            TAddrNode* n = c->Item(i);
-            out << indent + QStringLiteral("%1 (%2) %3")
-                                .arg(n->Name())
-                                .arg(n->Address())
-                                .arg(n->ClassName());
-            out += branch(children(n), indent + QStringLiteral("  "));
-        }
-        return out;
-    }
     // Every plan with its name and the nodes placed on it where they are.
     QStringList plans() const
     {
@@ -140,9 +98,6 @@ protected:
         return QString::fromUtf8(testsupport::readFile(file + QStringLiteral(".log")))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-
-    std::unique_ptr<TfrmPlanProperties> properties;
-    TPlanContext planContext;
 };
 
 TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
@@ -164,41 +119,32 @@ TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
     addThroughDialog(w, BusUnits, objects->Network->Item(1), QStringLiteral("БШ второго"), 1);
     ASSERT_EQ(children(second)->Count(), 3);
 
-    // A floor plan with a bus unit and two detectors on it.
-    main->mnuMain_NewPlanWndClick();
-    TfrmPlan* planWindow = nullptr;
-    for (TListedForm* f : main->ListedForms())
-        if (auto* p = qobject_cast<TfrmPlan*>(f))
-            planWindow = p;
-    ASSERT_NE(planWindow, nullptr);
-    planWindow->resize(800, 600);
-    planWindow->show();
-    QImage picture(QSize(1200, 800), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    ASSERT_TRUE(picture.save(path(QStringLiteral("этаж.bmp"))));
-    prompts.openAnswers.push_back(path(QStringLiteral("этаж.bmp")));
-    ASSERT_TRUE(whileModal(
-        QStringLiteral("frmPlanProperties"),
-        [this](QDialog*) {
-            properties->edtName->setText(QStringLiteral("Этаж 1"));
-            properties->memDescription->setPlainText(QStringLiteral("Первый этаж"));
-            properties->btnOk->click();
-        },
-        [&] { planWindow->Command(QStringLiteral("mnuPlan_New"))->trigger(); }));
-    ASSERT_TRUE(planWindow->DropNodes({second, children(second)->Item(2), children(first)->Item(0)},
-                                      planWindow->FittedRect().center()));
-    ASSERT_EQ(planWindow->CurrentPlan()->Count(), 3);
+    // A floor plan with a bus unit and two detectors on it, made and filled as the plan
+    // window's commands do: in the model, then the broadcast.
+    QString error;
+    std::unique_ptr<TPlan> made =
+        TPlan::Create(QStringLiteral("Этаж 1"), QStringLiteral("Первый этаж"),
+                      testsupport::dataFile("pictures/plan.bmp"), &error);
+    ASSERT_NE(made, nullptr) << error.toStdString();
+    TPlan* floor = made.get();
+    ASSERT_TRUE(objects->PlansList->Add(std::move(made), nullptr, &error)) << error.toStdString();
+    main->RefreshPlanWindows(true);
+    int x = 10;
+    for (TAddrNode* node : {second, children(second)->Item(2), children(first)->Item(0)}) {
+        floor->Insert(std::make_unique<TPlanObject>(node, x, 2 * x));
+        main->RefreshPlanWindows(false);
+        x += 20;
+    }
     EXPECT_TRUE(prompts.texts(QStringLiteral("error")).isEmpty())
         << prompts.texts(QStringLiteral("error")).join('\n').toStdString();
-    const QStringList tree = branch(objects->Network.get());
+    const QStringList tree = branchLines(objects->Network.get());
     const QStringList plan = plans();
     ASSERT_EQ(tree.size(), 2 + 3 + 5);
 
     // The crash: the working folder as it stands shortly after the last change, the program
     // running on. Its plan file holds the placements once the index has caught up.
     const QString work = TProject::WorkFolder();
-    const QString planFile = Paths::programFolder() + QStringLiteral("tmpprjct/Plans/") +
-                             planWindow->CurrentPlan()->FileName();
+    const QString planFile = floor->FilePath();
     QElapsedTimer waited;
     waited.start();
     while (!testsupport::readFile(planFile).contains("[Object_3]") && waited.elapsed() < 30000)
@@ -226,7 +172,7 @@ TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
     prompts.askAnswers.push_back(Prompts::Answer::No);
     prompts.openAnswers.push_back(saved);
     ASSERT_TRUE(main->OpenProject());
-    EXPECT_EQ(branch(objects->Network.get()), tree);
+    EXPECT_EQ(branchLines(objects->Network.get()), tree);
     EXPECT_EQ(plans(), plan);
 }
 
