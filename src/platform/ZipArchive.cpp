@@ -82,6 +82,10 @@ QString archiveText(archive* a)
     return s ? QString::fromLocal8Bit(s) : QStringLiteral("неизвестная ошибка");
 }
 
+// --- The bound of every unpacking ----------------------------------------------------------------
+// The library's pass and the unpacking on several threads weigh what they write against it (see
+// ZipArchive::extractAll()).
+
 // A size as the messages give it.
 QString sizeText(qint64 bytes)
 {

@@ -99,8 +99,6 @@ public:
     static constexpr qint64 DefaultUnpackLimit = qint64(2) * 1024 * 1024 * 1024;
     void setUnpackLimit(qint64 bytes) { m_unpackLimit = bytes; }
     qint64 unpackLimit() const { return m_unpackLimit; }
-    // The sum of the sizes that the entries of the open archive declare.
-    qint64 declaredSize() const { return m_declaredSize; }
     QStringList refusedEntries() const { return m_refused; }
 
     // Packs every file and folder under the base folder (hidden ones included; symbolic links
