@@ -154,10 +154,24 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
     // A working folder left behind means the last run did not end: offer to take it up.
     const QString work = TProject::WorkFolder();
     if (QFileInfo(work).isDir()) {
-        if (!frmMain.RestoreLastProject()) {
+        switch (frmMain.RestoreLastProject()) {
+        case TfrmMain::TRestore::Restored:
+            break;
+        case TfrmMain::TRestore::Declined:
+            // The user's choice: the folder goes.
             objects.Project->Close();
             DeleteFolderTree(work);
             frmMain.NewProject();
+            break;
+        case TfrmMain::TRestore::SetAside:
+            objects.Project->Close();
+            frmMain.NewProject();
+            break;
+        case TfrmMain::TRestore::Held:
+            // A new project would take the folder's place; nothing here deletes it.
+            for (const CompanionFile& c : kCompanions)
+                Companions::Remove(c.file);
+            return StartFailed;
         }
     } else {
         frmMain.NewProject();

@@ -51,7 +51,8 @@ inline constexpr int Done = 0;
 // The lock file could not be taken: another designer runs from this folder or from this
 // program folder, or the folder is write-protected.
 inline constexpr int Locked = 1;
-// The start failed after the lock (a companion that could not be written out).
+// The start failed after the lock (a companion that could not be written out, a working folder
+// left by a crash that could neither be recovered nor renamed aside).
 inline constexpr int StartFailed = 2;
 
 // Runs the designer in the application that the caller has made (the program folder is

@@ -1,6 +1,7 @@
 #include "untCompanions.h"
 
 #include "Paths.h"
+#include "SafeWrite.h"
 #include "untAddrNode.h"
 #include "untWorkFolder.h"
 
@@ -157,11 +158,11 @@ bool WriteOut(const QString& resource, const char* file, bool* carried, QString*
     if (!source.open(QIODevice::ReadOnly))
         return fail(source.errorString());
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(out.errorString());
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+        if (chunk.isEmpty() || !writeWhole(out, chunk)) {
             out.cancelWriting();
             return fail(out.errorString());
         }

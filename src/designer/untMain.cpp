@@ -453,12 +453,12 @@ bool TfrmMain::CloseProject()
     return true;
 }
 
-bool TfrmMain::RestoreLastProject()
+TfrmMain::TRestore TfrmMain::RestoreLastProject()
 {
     if (!Prompts::instance().confirm(this, windowTitle(),
                                      QStringLiteral("Программа была закрыта некорректно. "
                                                     "Попытаться восстановить последний проект?")))
-        return false;
+        return TRestore::Declined;
     QString why;
     if (m_project->ReadProjectIni(100, &why) && m_project->Opened()) {
         // The restored project has no file yet.
@@ -467,10 +467,23 @@ bool TfrmMain::RestoreLastProject()
             Prompts::instance().error(this, QStringLiteral("Проект восстановлен не полностью:\n") +
                                                 m_project->Problems().join(QLatin1Char('\n')));
         showDocumentWindows();
-        return true;
+        return TRestore::Restored;
     }
-    Prompts::instance().error(this, QStringLiteral("Не возможно восстановить последний проект"));
-    return false;
+    // The user asked to keep the work: what cannot be read is kept aside for another try, never
+    // deleted.
+    const QString failed = QStringLiteral("Не возможно восстановить последний проект: ") + why;
+    QString error;
+    const QString kept = m_project->SetWorkFolderAside(&error);
+    if (kept.isEmpty()) {
+        Prompts::instance().error(
+            this,
+            failed + QStringLiteral("\n") + error +
+                QStringLiteral("\nПапка проекта оставлена на месте, программа будет закрыта"));
+        return TRestore::Held;
+    }
+    Prompts::instance().error(
+        this, failed + QStringLiteral("\nФайлы проекта сохранены в папке \"%1\"").arg(kept));
+    return TRestore::SetAside;
 }
 
 void TfrmMain::mnuMain_ComponentsBoxClick()
@@ -524,8 +537,10 @@ void TfrmMain::mnuMain_NewPlanWndClick()
 
 void TfrmMain::mnuMain_AlarmMessagesClick()
 {
-    if (m_alarmMessages)
-        m_alarmMessages();
+    if (!m_alarmMessages)
+        return;
+    m_alarmMessages();
+    modelChanged();
 }
 
 void TfrmMain::mnuMain_PasswordProtectionClick()
@@ -608,22 +623,33 @@ std::vector<TListedForm*> TfrmMain::ListedForms() const
     return forms;
 }
 
+// Every command that changes the model ends in one of the broadcasts below: each tells the
+// project, which keeps the working folder's index current for crash recovery.
+void TfrmMain::modelChanged()
+{
+    if (m_project)
+        m_project->ModelChanged();
+}
+
 void TfrmMain::RefreshStructureWindows(bool rebuildTree)
 {
     for (TListedForm* form : ListedForms())
         form->RefreshView(rebuildTree);
+    modelChanged();
 }
 
 void TfrmMain::UpdateNodeCaptions(TAddrNode* node)
 {
     for (TListedForm* form : ListedForms())
         form->UpdateNodeCaption(node);
+    modelChanged();
 }
 
 void TfrmMain::RefreshPlanWindows(bool rebuildPlanList)
 {
     for (TListedForm* form : ListedForms())
         form->RefreshPlans(rebuildPlanList);
+    modelChanged();
 }
 
 // --- Serial ports ---

@@ -65,7 +65,18 @@ public:
     bool OpenProject();
     bool SaveProject(bool saveAs);
     bool CloseProject();
-    bool RestoreLastProject();
+    // The crash recovery offered at the start for a working folder left behind: restored, or
+    // declined by the user (the folder may go), or failed, the folder then renamed aside and
+    // named in the error box, or, when it could not be renamed, held where it is: then the
+    // program must end without a new project, which would take its place.
+    enum class TRestore
+    {
+        Restored,
+        Declined,
+        SetAside,
+        Held
+    };
+    TRestore RestoreLastProject();
     bool QuerySaveChanges();
 
     // Commands of the menus and the tool bar.
@@ -137,6 +148,7 @@ private:
     void WindowMenuItemClick(QAction* item);
     QAction* findWindowItem(TListedForm* form) const;
     void setProjectCaption(const QString& file);
+    void modelChanged();
     void showDocumentWindows();
     void updateCommands();
     void companionFailed(const QString& text);

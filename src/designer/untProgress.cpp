@@ -2,6 +2,7 @@
 
 #include "DesignerImages.h"
 #include "Prompts.h"
+#include "SafeWrite.h"
 #include "TimeFormat.h"
 #include "ui_untProgress.h"
 #include "untInnerProgress.h"
@@ -148,7 +149,8 @@ void TfrmProgress::btnSaveLogClick()
         text += QStringLiteral("\r\n");
     QSaveFile out(target);
     const QByteArray bytes = encoder.encode(text);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeWhole(out, bytes) ||
+        !out.commit())
         Prompts::instance().error(this,
                                   QStringLiteral("Не удалось сохранить файл \"%1\": %2")
                                       .arg(QDir::toNativeSeparators(target), out.errorString()));

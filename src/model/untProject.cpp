@@ -3,13 +3,19 @@
 #include "IniFile.h"
 #include "Paths.h"
 #include "Prompts.h"
+#include "SafeWrite.h"
 #include "untModelWindows.h"
 #include "untWorkFolder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace nodiplan {
 
@@ -36,6 +42,19 @@ public:
 
 private:
     IInnerProgress& m_progress;
+};
+
+// Marks an operation of the project as running for its lifetime.
+class BusySession
+{
+public:
+    explicit BusySession(int& busy) : m_busy(busy) { ++m_busy; }
+    ~BusySession() { --m_busy; }
+    BusySession(const BusySession&) = delete;
+    BusySession& operator=(const BusySession&) = delete;
+
+private:
+    int& m_busy;
 };
 
 // Lets the windows repaint during a long operation.
@@ -78,6 +97,10 @@ TProject::TProject(IProjectModel& model, IInnerProgress& progress, IProjectPassw
     m_zip.setPasswordRetries(PasswordRetries);
     m_zip.setProgressHandler([this](int percent) { return ArchiveProgress(percent); });
     m_zip.setPasswordHandler([this](QString* answer) { return NeedPassword(answer); });
+    m_indexTimer = std::make_unique<QTimer>();
+    m_indexTimer->setSingleShot(true);
+    m_indexTimer->setInterval(IndexDelayMs);
+    m_indexTimer->callOnTimeout([this] { WriteIndex(); });
 }
 
 TProject::~TProject()
@@ -158,21 +181,89 @@ void TProject::DeleteStaleTempArchive()
 
 void TProject::Close()
 {
+    CloseProject(false);
+}
+
+void TProject::CloseProject(bool takeWorkFolder)
+{
+    BusySession busy(m_busy);
+    m_indexTimer->stop();
     m_model.EmptyModel();
     m_zip.close();
     m_zip.setBaseFolder(QString());
     m_zip.setPassword(QString());
-    if (QFileInfo(WorkFolder()).isDir() || QFileInfo(WorkFolder().chopped(1)).isSymLink()) {
+    // A folder left by a crash that this project never took up is the user's work: it stays
+    // (the start asks what becomes of it) unless a new or an opened project takes its place.
+    if ((m_ownsWorkFolder || takeWorkFolder) &&
+        (QFileInfo(WorkFolder()).isDir() || QFileInfo(WorkFolder().chopped(1)).isSymLink())) {
         DeleteFolderTree(WorkFolder());
         m_model.WorkFolderDeleted();
     }
+    m_ownsWorkFolder = false;
     m_opened = false;
     m_openedWithProblems = false;
 }
 
+bool TProject::WriteIndex(QString* error)
+{
+    if (m_busy > 0) {
+        // An operation of the project runs, perhaps waiting for the user: again later.
+        if (m_opened)
+            m_indexTimer->start();
+        return true;
+    }
+    m_indexTimer->stop();
+    if (!m_opened || !QFileInfo(WorkFolder()).isDir())
+        return true;
+    QString why;
+    if (WriteProjectFiles(&why, false))
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+void TProject::ModelChanged()
+{
+    // Not restarted by later changes: a stream of them is written every IndexDelayMs.
+    if (m_opened && !m_indexTimer->isActive())
+        m_indexTimer->start();
+}
+
+QString TProject::SetWorkFolderAside(QString* error)
+{
+    const QString work = WorkFolder().chopped(1);
+    const QString stem =
+        Paths::programFolder() + QStringLiteral("Невосстановленный проект ") +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString target = n == 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue;
+        if (std::rename(QFile::encodeName(work).constData(),
+                        QFile::encodeName(target).constData()) != 0) {
+            if (error)
+                *error = QStringLiteral("Не удалось переименовать папку \"%1\" в \"%2\": %3")
+                             .arg(QDir::toNativeSeparators(work), QDir::toNativeSeparators(target),
+                                  systemErrorText(errno));
+            return QString();
+        }
+        m_ownsWorkFolder = false;
+        m_opened = false;
+        m_model.WorkFolderDeleted();
+        return QDir::toNativeSeparators(target);
+    }
+    if (error)
+        *error = QStringLiteral("Не удалось переименовать папку \"%1\": все имена заняты")
+                     .arg(QDir::toNativeSeparators(work));
+    return QString();
+}
+
 bool TProject::New(QString* error)
 {
-    Close();
+    BusySession busy(m_busy);
+    CloseProject(true);
+    m_ownsWorkFolder = true;
     ProgressSession session(m_progress, TInnerOperation::NewProject, 100);
     DeleteStaleTempArchive();
     m_aborted = false;
@@ -208,12 +299,18 @@ bool TProject::New(QString* error)
         return fail(QStringLiteral("архив шаблонов \"%1\" повреждён: %2")
                         .arg(QDir::toNativeSeparators(templates), why));
     m_opened = true;
+    // From the start the folder is a project that recovery reads, whatever comes before the
+    // first save. A failure here is the next save's to report.
+    QString unreported;
+    WriteProjectFiles(&unreported, false);
     return true;
 }
 
 bool TProject::Open(const QString& path, QString* error)
 {
-    Close();
+    BusySession busy(m_busy);
+    CloseProject(true);
+    m_ownsWorkFolder = true;
     ProgressSession session(m_progress, TInnerOperation::OpenProject, 100);
     // The project file itself is never deleted, whatever its name.
     if (resolvedPath(path) != resolvedPath(TempArchive()))
@@ -273,9 +370,13 @@ bool TProject::Open(const QString& path, QString* error)
 
 bool TProject::ReadProjectIni(int maximum, QString* error)
 {
+    BusySession busy(m_busy);
     ProgressSession session(m_progress, TInnerOperation::ShowNodes, maximum);
     DeleteStaleTempArchive();
-    return ReadProjectIniInner(maximum, error);
+    if (!ReadProjectIniInner(maximum, error))
+        return false;
+    m_ownsWorkFolder = true;
+    return true;
 }
 
 bool TProject::ReadProjectIniInner(int maximum, QString* error)
@@ -348,8 +449,12 @@ bool TProject::ReadProjectIniInner(int maximum, QString* error)
     return true;
 }
 
-bool TProject::WriteProjectFiles(QString* error)
+bool TProject::WriteProjectFiles(QString* error, bool showProgress)
 {
+    const auto step = [&] {
+        if (showProgress)
+            nodiplan::step(m_progress);
+    };
     IniFile ini;
     ini.rename(ProjectIniFile(), false);
     ini.writeString(kNetwork, QStringLiteral("Name"), m_model.NetworkName());
@@ -362,26 +467,27 @@ bool TProject::WriteProjectFiles(QString* error)
         ini.writeString(kNetwork, QStringLiteral("Controller_%1").arg(i + 1), folder);
         if (!m_model.SaveStructure(i, error))
             return false;
-        step(m_progress);
+        step();
     }
     for (int i = 0; i < m_model.PlanCount(); ++i) {
         if (!m_model.SavePlan(i, error))
             return false;
         ini.writeString(kPlans, QStringLiteral("Plan_%1").arg(i + 1), m_model.PlanFileName(i));
-        step(m_progress);
+        step();
     }
     for (int i = 0; i < m_model.MessageCount(); ++i) {
         m_model.WriteMessage(i, ini);
-        step(m_progress);
+        step();
     }
     if (!ini.updateFile(error))
         return false;
-    step(m_progress);
+    step();
     return true;
 }
 
 bool TProject::Save(const QString& target, QString* error)
 {
+    BusySession busy(m_busy);
     ProgressSession session(m_progress, TInnerOperation::SaveProject, 100);
     auto fail = [&](const QString& why) {
         return Fail(error, QStringLiteral("Проект не сохранён: %1").arg(why));
@@ -410,8 +516,10 @@ bool TProject::Save(const QString& target, QString* error)
         return false;
     }
 
+    // The save writes the index itself, whatever was waiting.
+    m_indexTimer->stop();
     QString why;
-    if (!WriteProjectFiles(&why))
+    if (!WriteProjectFiles(&why, true))
         return fail(why);
 
     m_aborted = false;

@@ -23,6 +23,11 @@
 //
 // Saving never destroys the only good copy: the archive is packed into a temporary file beside
 // the target and renamed over it only when complete, so a failed save leaves the old file whole.
+// Between saves the working folder keeps its index ("project.ini", every "structure.ini", every
+// plan file) current, written shortly after every change of the model, so that the folder a crash
+// leaves behind can be recovered whole, even for a project never saved. The working folder is
+// deleted only by the project that made it or took it up: a folder left by a crash stays until
+// the user has chosen what becomes of it.
 // An open or a new project that fails leaves nothing half loaded: the model is emptied and the
 // working folder deleted. The user is told of every failure through the platform's error box
 // (Prompts); a cancelled password question is no failure and is not reported.
@@ -32,7 +37,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class IniFile;
+class QTimer;
 
 namespace nodiplan {
 
@@ -121,7 +129,8 @@ public:
     // file untouched (the caller then offers another file name). Any successful save ends that.
     bool Save(const QString& target, QString* error = nullptr);
 
-    // Empties the network and the plan list, forgets the password and deletes the working folder.
+    // Empties the network and the plan list, forgets the password and deletes the working folder
+    // that this project made or took up (a folder left by a crash and not taken up stays).
     void Close();
 
     // Builds the model from the working folder (crash recovery calls it directly, with maximum
@@ -129,8 +138,27 @@ public:
     // emptied, when the catalogue or the icon library cannot be loaded, "project.ini" is missing or
     // unreadable, or it names a branch folder or a plan file that is not a plain name. Branches and
     // plans that load only in part do not fail the read: they are listed in Problems() (an open
-    // from an archive fails on them).
+    // from an archive fails on them). A folder read with success is the project's from then on.
     bool ReadProjectIni(int maximum, QString* error = nullptr);
+
+    // Writes the index of the open project into the working folder, as a save does before it
+    // packs ("project.ini", every "structure.ini", every plan file; each written whole or not at
+    // all), without the progress window, so that a crash leaves a folder ReadProjectIni reads
+    // whole. Nothing is written (true) when no project is open; while an operation of the
+    // project runs, the write waits for the next IndexDelayMs. False with the error text when a
+    // file cannot be written.
+    bool WriteIndex(QString* error = nullptr);
+    // The model changed: the index is written IndexDelayMs later, once for every change made
+    // meanwhile (a node dragged over a plan changes the plan at every mouse move). Runs in the
+    // event loop. A write that fails is not reported: the next save reports its own.
+    void ModelChanged();
+    static constexpr int IndexDelayMs = 500;
+
+    // Renames the working folder, left by a crash and not recovered, beside itself to a name
+    // that says what it is ("Невосстановленный проект <date> <time>"), so that no new project
+    // takes its place and deletes it. The new native path, "" with the error text when it
+    // cannot be renamed.
+    QString SetWorkFolderAside(QString* error = nullptr);
 
     // The password of every later save; empty: none.
     void SetPassword(const QString& password);
@@ -158,7 +186,10 @@ private:
     bool ArchiveProgress(int percent);
     bool NeedPassword(QString* password);
     bool ReadProjectIniInner(int maximum, QString* error);
-    bool WriteProjectFiles(QString* error);
+    bool WriteProjectFiles(QString* error, bool showProgress);
+    // Closes; the working folder is deleted also when this project did not make it (a new or
+    // an opened project takes its place).
+    void CloseProject(bool takeWorkFolder);
     void DeleteStaleTempArchive();
     static bool Fail(QString* error, const QString& text);
 
@@ -167,7 +198,13 @@ private:
     IInnerProgress& m_progress;
     IProjectPassword& m_password;
     QStringList m_problems;
+    std::unique_ptr<QTimer> m_indexTimer;
     int m_lastPercent = -1;
+    // New, Open, Save, Close or ReadProjectIni runs (they let the event loop run): the index
+    // is not written in between.
+    int m_busy = 0;
+    // The working folder is this project's: made by New or Open, or read by ReadProjectIni.
+    bool m_ownsWorkFolder = false;
     bool m_opened = false;
     bool m_openedWithProblems = false;
     bool m_aborted = false;

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Paths.h"
+#include "SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ QString nativeNoSlash(const QString& path)
 
 QString errnoText(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return systemErrorText(code);
 }
 
 // Deletes the contents of a real (not linked) folder; failures of single entries are left for
@@ -135,15 +136,16 @@ bool copyFileExclusive(const QString& source, const QString& target, QString* er
             QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(source, in.errorString()));
 
     QFile out(Paths::toNative(target));
-    // NewOnly creates the file exclusively: an existing file is never overwritten.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // NewOnly creates the file exclusively: an existing file is never overwritten. Unbuffered,
+    // so that a full disk is told with the system's reason.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         if (targetExisted)
             *targetExisted =
                 QFileInfo::exists(out.fileName()) || QFileInfo(out.fileName()).isSymLink();
         return fail(QStringLiteral("Не удалось создать файл \"%1\": %2")
                         .arg(out.fileName(), out.errorString()));
     }
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
+    if (!writeWhole(out, bytes)) {
         const QString text = QStringLiteral("Не удалось записать файл \"%1\": %2")
                                  .arg(out.fileName(), out.errorString());
         out.close();

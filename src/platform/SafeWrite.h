@@ -3,6 +3,29 @@
 #include <QByteArray>
 #include <QString>
 
+class QFileDevice;
+
+// The system's reason for an error number, worded as Qt words the errors of files ("No space
+// left on device"; in Russian where the program has installed Qt's Russian texts), so that a full
+// disk reads the same wherever it is found.
+QString systemErrorText(int code);
+
 // Writes a whole file through QSaveFile (write, sync, rename): a failed or interrupted write
-// leaves the old file whole. False with an error text that names the file.
+// leaves the old file whole. False with an error text that names the file and the reason the
+// system gives (a full disk: "No space left on device").
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Writes the bytes whole to a file opened without Qt's buffer (QIODevice::Unbuffered). Qt gives a
+// write that the system cuts short (a disk filling up) no reason, so the rest is written again:
+// when that fails, the file's errorString() holds the system's reason.
+bool writeWhole(QFileDevice& file, const char* data, qint64 size);
+inline bool writeWhole(QFileDevice& file, const QByteArray& bytes)
+{
+    return writeWhole(file, bytes.constData(), bytes.size());
+}
+
+// Makes what was written to the open file durable. False with the system's reason: some file
+// systems (network ones, copy-on-write ones near full) tell of a full disk only here, and
+// QSaveFile::commit() does not look at the outcome of its own sync. A file that cannot be synced
+// at all (not a disk file) passes.
+bool syncWritten(QFileDevice& file, QString* why);

@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include "CodePage.h"
+#include "SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h> // futimens
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -78,6 +80,41 @@ QString archiveText(archive* a)
 {
     const char* s = archive_error_string(a);
     return s ? QString::fromLocal8Bit(s) : QStringLiteral("неизвестная ошибка");
+}
+
+// --- The bound of every unpacking ----------------------------------------------------------------
+// The library's pass and the unpacking on several threads weigh what they write against it (see
+// ZipArchive::extractAll()).
+
+// A size as the messages give it.
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
+    if (bytes < KiB)
+        return QStringLiteral("%1 байт").arg(bytes);
+    if (bytes < MiB)
+        return QStringLiteral("%1 КБ").arg((bytes + KiB - 1) / KiB);
+    if (bytes < GiB)
+        return QStringLiteral("%1 МБ").arg((bytes + MiB / 2) / MiB);
+    return QStringLiteral("%1 ГБ").arg(QString::number(double(bytes) / double(GiB), 'f', 1)
+                                           .replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+// What an extraction leaves free on the disk of the base folder: a reserve of 64 MB, or half of
+// what is free on a disk with less than 128 MB, so that the project's own files (its index, the
+// temporary archive of the next save) and the rest of the system still find room, while a small
+// project still opens on a nearly full disk.
+constexpr qint64 kFreeSpaceReserve = 64 * 1024 * 1024;
+
+// The bytes free for an unprivileged user on the disk of the folder; -1 when not known.
+qint64 freeSpace(const QString& folder)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    const quint64 bytes = quint64(fs.f_bavail) * quint64(fs.f_frsize);
+    return bytes > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                               : qint64(bytes);
 }
 
 // The relative path of an entry inside the base folder with '/' separators ("" for the base
@@ -215,7 +252,7 @@ public:
         if (m_fd < 0 && errno == ELOOP && ::unlink(path.constData()) == 0)
             m_fd = ::open(path.constData(), flags, 0644);
         if (m_fd < 0)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = systemErrorText(errno);
         return m_fd >= 0;
     }
     bool write(const char* data, qint64 size, QString* error)
@@ -225,7 +262,7 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                *error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+                *error = systemErrorText(n < 0 ? errno : ENOSPC);
                 discard();
                 return false;
             }
@@ -244,7 +281,7 @@ public:
         const int rc = ::close(m_fd);
         m_fd = -1;
         if (rc != 0) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = systemErrorText(errno);
             ::unlink(m_path.constData());
             return false;
         }
@@ -279,12 +316,11 @@ la_ssize_t writeToSaveFile(archive* a, void* client, const void* buffer, size_t 
         out->held->append(static_cast<const char*>(buffer), qsizetype(length));
         return la_ssize_t(length);
     }
-    const qint64 written = out->file->write(static_cast<const char*>(buffer), qint64(length));
-    if (written != qint64(length)) {
+    if (!writeWhole(*out->file, static_cast<const char*>(buffer), qint64(length))) {
         archive_set_error(a, EIO, "%s", out->file->errorString().toLocal8Bit().constData());
         return -1;
     }
-    return la_ssize_t(written);
+    return la_ssize_t(length);
 }
 
 // --- The central directory ---------------------------------------------------------------------
@@ -1087,6 +1123,8 @@ bool ZipArchive::open(const QString& archivePath)
         if (plan && localHeadersAgree(file.handle(), *plan)) {
             m_fileName = archivePath;
             m_entryCount = int(plan->entries.size());
+            for (const DirectEntry& e : plan->entries)
+                m_declaredSize += e.size;
             m_open = true;
             return true;
         }
@@ -1097,6 +1135,7 @@ bool ZipArchive::open(const QString& archivePath)
         return fail(QStringLiteral("Не удалось открыть архив \"%1\": %2")
                         .arg(QDir::toNativeSeparators(archivePath), archiveText(r.a)));
     int count = 0;
+    qint64 declared = 0;
     archive_entry* e = nullptr;
     for (;;) {
         const int rc = archive_read_next_header(r.a, &e);
@@ -1109,9 +1148,14 @@ bool ZipArchive::open(const QString& archivePath)
         if (!isAcceptedMethod(method))
             return fail(unsupportedMethod(archivePath, e, method));
         ++count;
+        if (archive_entry_size_is_set(e) && archive_entry_size(e) > 0)
+            declared = declared > std::numeric_limits<qint64>::max() - archive_entry_size(e)
+                           ? std::numeric_limits<qint64>::max()
+                           : declared + archive_entry_size(e);
     }
     m_fileName = archivePath;
     m_entryCount = count;
+    m_declaredSize = declared;
     m_open = true;
     return true;
 }
@@ -1121,6 +1165,7 @@ void ZipArchive::close()
     m_open = false;
     m_fileName.clear();
     m_entryCount = 0;
+    m_declaredSize = 0;
 }
 
 const char* ZipArchive::passphraseCallback(archive*, void* self)
@@ -1183,6 +1228,11 @@ bool ZipArchive::extractAll()
     if (m_baseFolder.isEmpty() || !QDir().mkpath(m_baseFolder))
         return fail(QStringLiteral("Не удалось создать папку \"%1\"")
                         .arg(QDir::toNativeSeparators(m_baseFolder)));
+    // What the entries declare is weighed before anything is written; each unpacking checks
+    // again, entry by entry, what they declare and what they give.
+    m_bound = unpackBound();
+    if (m_declaredSize > m_bound.bytes)
+        return failOverBound(m_bound, m_declaredSize);
     // A key that passed the one-byte check of the first encrypted entry can still be wrong
     // (one in 256); the entry's checksum then fails. The extraction starts over and asks again,
     // never offering that key a second time.
@@ -1226,6 +1276,9 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
     const QHash<QByteArray, int> hosts = entryHosts(m_fileName);
     QByteArray buffer(kChunk, Qt::Uninitialized);
     int done = 0;
+    // What the entries declare and what they give, against the bound.
+    qint64 declared = 0;
+    qint64 written = 0;
     archive_entry* e = nullptr;
     for (;;) {
         const int rc = archive_read_next_header(r.a, &e);
@@ -1240,6 +1293,13 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
             fail(unsupportedMethod(m_fileName, e, method));
             return ExtractResult::Failed;
         }
+        const bool sizeDeclared = archive_entry_size_is_set(e);
+        const qint64 entrySize = sizeDeclared ? std::max<qint64>(archive_entry_size(e), 0) : 0;
+        if (entrySize > m_bound.bytes - declared) {
+            failOverBound(m_bound, declared + entrySize);
+            return ExtractResult::Failed;
+        }
+        declared += entrySize;
         const char* rawName = archive_entry_pathname(e);
         const QByteArray rawBytes(rawName ? rawName : "");
         const QString name = decodeEntryName(rawBytes, hosts.value(rawBytes, -1));
@@ -1288,10 +1348,26 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
             if (!out.open(QFile::encodeName(target), &why))
                 return writeFailed(why);
             const bool encrypted = archive_entry_is_data_encrypted(e);
+            qint64 entryWritten = 0;
             for (;;) {
                 const la_ssize_t n = archive_read_data(r.a, buffer.data(), size_t(buffer.size()));
                 if (n == 0)
                     break;
+                // Checked before the bytes are written: an entry that gives more than it
+                // declares stops here, with at most its size written, whatever the library
+                // would say of it at its end (it compares only the lower 32 bits of sizes).
+                if (n > 0 && sizeDeclared && n > entrySize - entryWritten) {
+                    out.discard();
+                    fail(QStringLiteral("Архив \"%1\" не распакован: запись \"%2\" занимает "
+                                        "больше, чем указано в архиве (%3)")
+                             .arg(archiveName, name, sizeText(entrySize)));
+                    return ExtractResult::Failed;
+                }
+                if (n > 0 && n > m_bound.bytes - written) {
+                    out.discard();
+                    failOverBound(m_bound, -1);
+                    return ExtractResult::Failed;
+                }
                 if (n < 0) {
                     out.discard();
                     if (m_aborted) {
@@ -1322,6 +1398,8 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
                 }
                 if (!out.write(buffer.constData(), n, &why))
                     return writeFailed(why);
+                entryWritten += n;
+                written += n;
             }
             if (!out.finish(archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : -1, &why))
                 return writeFailed(why);
@@ -1344,6 +1422,14 @@ ZipArchive::ExtractResult ZipArchive::extractDirect()
         return ExtractResult::Unusual;
     const int fd = file.handle();
     std::vector<DirectEntry>& entries = plan->entries;
+    // Every entry is written up to its size at most (more fails it), so what they declare
+    // bounds what is written; an archive declaring more than the bound is refused by the
+    // library's pass.
+    qint64 declared = 0;
+    for (const DirectEntry& e : entries)
+        declared += e.size;
+    if (declared > m_bound.bytes)
+        return ExtractResult::Unusual;
 
     // The password, found on the first encrypted entry as the library's pass finds it: the
     // forms of the one given beforehand, then each answer to the question.
@@ -1548,6 +1634,41 @@ ZipArchive::ExtractResult ZipArchive::extractDirect()
     return ExtractResult::Done;
 }
 
+ZipArchive::UnpackBound ZipArchive::unpackBound() const
+{
+    UnpackBound bound{std::max<qint64>(m_unpackLimit, 0), -1};
+    const qint64 free = freeSpace(m_baseFolder);
+    if (free >= 0) {
+        const qint64 room = free - std::min(kFreeSpaceReserve, free / 2);
+        if (room < bound.bytes)
+            bound = {room, free};
+    }
+    return bound;
+}
+
+// `declared`: what the entries declare in all; -1 when what they gave passed the bound.
+bool ZipArchive::failOverBound(const UnpackBound& bound, qint64 declared)
+{
+    QString text =
+        QStringLiteral("Архив \"%1\" не распакован: ").arg(QDir::toNativeSeparators(m_fileName));
+    const QString disk = QStringLiteral("на диске папки \"%1\" свободно %2, занять можно не "
+                                        "больше %3")
+                             .arg(QDir::toNativeSeparators(m_baseFolder), sizeText(bound.freeSpace),
+                                  sizeText(bound.bytes));
+    if (declared >= 0 && bound.freeSpace >= 0)
+        text += QStringLiteral("его записи занимают %1, а %2").arg(sizeText(declared), disk);
+    else if (declared >= 0)
+        text += QStringLiteral("его записи занимают %1, а допустимо не больше %2")
+                    .arg(sizeText(declared), sizeText(bound.bytes));
+    else if (bound.freeSpace >= 0)
+        text += QStringLiteral("его записи занимают больше, чем указано в нём, а %1").arg(disk);
+    else
+        text += QStringLiteral("его записи занимают больше, чем указано в нём, и больше "
+                               "допустимых %1")
+                    .arg(sizeText(bound.bytes));
+    return fail(text);
+}
+
 ZipArchive::ExtractResult ZipArchive::abortedByProgress()
 {
     fail(QStringLiteral("Распаковка архива \"%1\" прервана")
@@ -1574,8 +1695,10 @@ bool ZipArchive::packFolder(const QString& archivePath)
     QList<PackItem> items;
     collectItems(baseInfo.absoluteFilePath(), QString(), items);
 
+    // Unbuffered: the library hands over blocks of its own, and a write cut short (a full disk)
+    // is seen at once, with the system's reason.
     QSaveFile out(archivePath);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("Не удалось создать архив \"%1\": %2")
                         .arg(archiveName, out.errorString()));
     auto failWrite = [&](const QString& why) {
@@ -1659,8 +1782,11 @@ bool ZipArchive::packFolder(const QString& archivePath)
         return failWrite(archiveText(w.a));
     output.held = nullptr;
     markEntriesMadeOnDos(closing);
-    if (out.write(closing) != closing.size())
+    if (!writeWhole(out, closing))
         return failWrite(out.errorString());
+    QString why;
+    if (!syncWritten(out, &why))
+        return failWrite(why);
     if (!out.commit())
         return fail(QStringLiteral("Не удалось записать архив \"%1\": %2")
                         .arg(archiveName, out.errorString()));

@@ -38,7 +38,10 @@ struct archive_entry;
 // deflated entries are read (what the designer and common zip tools write); an archive with an
 // entry compressed any other way (bzip2, LZMA, XZ, PPMd...) or encrypted with WinZip AES is refused
 // by open(), naming the method, before any decoder sees it. A damaged or
-// truncated archive is a failed extraction. Packing writes a temporary file beside the target and
+// truncated archive is a failed extraction. So is an archive that would unpack into more bytes
+// than the unpack limit allows or the base folder's disk has room for (see extractAll()): a
+// deflated entry of zeros shrinks a thousandfold, so a file of a few megabytes may hold
+// gigabytes. Packing writes a temporary file beside the target and
 // renames it over the target only once it is complete, so a failure leaves the old archive whole.
 class ZipArchive
 {
@@ -82,7 +85,20 @@ public:
     // replacing files of the same name. Entries that are refused (unsafe names, links, devices)
     // are left out and named in refusedEntries(); the extraction then fails after unpacking the
     // others. A wrong password is asked again up to passwordRetries() times.
+    // The bytes written are bounded by the unpack limit and by the free space of the base
+    // folder's disk less a reserve: an archive whose entries declare more fails before anything
+    // is written, and one whose entries give more than they declare (an entry larger than its
+    // size, or more than the bound in all) fails as soon as the bound is passed, the file being
+    // written removed.
     bool extractAll();
+
+    // The most bytes one extraction may write, all entries together. No project comes near the
+    // default: its node and index files take kilobytes each (tens of megabytes for the largest
+    // installations), its plan pictures are read only up to Qt's image allocation limit of
+    // 256 MB each, and its sounds take megabytes. An archive asking for more is no project.
+    static constexpr qint64 DefaultUnpackLimit = qint64(2) * 1024 * 1024 * 1024;
+    void setUnpackLimit(qint64 bytes) { m_unpackLimit = bytes; }
+    qint64 unpackLimit() const { return m_unpackLimit; }
     QStringList refusedEntries() const { return m_refused; }
 
     // Packs every file and folder under the base folder (hidden ones included; symbolic links
@@ -122,6 +138,14 @@ private:
     ExtractResult extractDirect();
     ExtractResult extractPass();
     ExtractResult abortedByProgress();
+    // The bound of the extraction starting now (see extractAll()) and the refusal that names it.
+    struct UnpackBound
+    {
+        qint64 bytes = 0;
+        qint64 freeSpace = -1; // the disk's free space when it is what bounds, else -1
+    };
+    UnpackBound unpackBound() const;
+    bool failOverBound(const UnpackBound& bound, qint64 declared);
     static const char* passphraseCallback(archive* a, void* self);
     const char* nextPassphrase();
     bool fail(const QString& text);
@@ -138,6 +162,9 @@ private:
     PasswordHandler m_needPassword;
     int m_passwordRetries = 3;
     int m_entryCount = 0;
+    qint64 m_declaredSize = 0;
+    qint64 m_unpackLimit = DefaultUnpackLimit;
+    UnpackBound m_bound; // of the extraction running
     int m_asked = 0;
     bool m_open = false;
     bool m_aborted = false;

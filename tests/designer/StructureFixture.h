@@ -52,6 +52,23 @@ inline void focusTree(TfrmStructure* w, const QString& caption, int occurrence =
     ADD_FAILURE() << "no tree node " << caption.toStdString();
 }
 
+// The nodes of a container and everything below them as "name (address) type number" lines,
+// children indented under their parent.
+inline QStringList branchLines(TAddrNodeContainer* c, const QString& indent = QString())
+{
+    QStringList out;
+    for (int i = 0; c && i < c->Count(); ++i) {
+        TAddrNode* n = c->Item(i);
+        out << indent + QStringLiteral("%1 (%2) %3")
+                            .arg(n->Name())
+                            .arg(n->Address())
+                            .arg(n->TypeNumber());
+        auto* parent = dynamic_cast<TParentAddrNode*>(n);
+        out += branchLines(parent ? parent->Children() : nullptr, indent + QStringLiteral("  "));
+    }
+    return out;
+}
+
 class StructureTest : public testsupport::TempDirTest
 {
 protected:

@@ -153,25 +153,10 @@ protected:
             ADD_FAILURE() << "no list row " << node->Name().toStdString();
     }
 
-    // The branch of a container as "name (address) type" lines, children indented.
-    static QStringList branch(TAddrNodeContainer* c, const QString& indent = QString())
-    {
-        QStringList out;
-        for (int i = 0; c && i < c->Count(); ++i) {
-            TAddrNode* n = c->Item(i);
-            out << indent + QStringLiteral("%1 (%2) %3")
-                                .arg(n->Name())
-                                .arg(n->Address())
-                                .arg(n->TypeNumber());
-            out += branch(children(n), indent + QStringLiteral("  "));
-        }
-        return out;
-    }
-
     ProjectState state() const
     {
         ProjectState s;
-        s.tree = branch(objects->Network.get());
+        s.tree = branchLines(objects->Network.get());
         const QString work = TProject::WorkFolder();
         QDirIterator it(work, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -306,7 +291,7 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     const QString unitName = type(BusUnits)->Name, smoke = type(Detectors, 0)->Name,
                   heat = type(Detectors, 1)->Name, io = type(IOUnits)->Name;
     ASSERT_EQ(
-        branch(objects->Network.get()),
+        branchLines(objects->Network.get()),
         (QStringList{
             QStringLiteral("ППК 1 (1) 1"), QStringLiteral("  %1 1 (1) 1").arg(unitName),
             QStringLiteral("    %1 5 (5) 1").arg(smoke),

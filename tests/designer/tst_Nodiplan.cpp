@@ -10,10 +10,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <QTranslator>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -46,8 +52,10 @@ protected:
             }
     }
 
-    // Starts the designer from a current folder with a script; its log is "<script>.log".
-    QProcess* start(const QString& name, const QStringList& script, const QString& current = {})
+    // Starts the designer from a current folder with a script; its log is "<script>.log". The
+    // variables given are added to its environment.
+    QProcess* start(const QString& name, const QStringList& script, const QString& current = {},
+                    const QMap<QString, QString>& extra = {})
     {
         const QString file = path(name);
         testsupport::writeFile(file, script.join('\n').toUtf8() + '\n');
@@ -56,6 +64,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("NODI_TEST_SCRIPT", file);
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            env.insert(it.key(), it.value());
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(current.isEmpty() ? prog : current);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -65,9 +75,10 @@ protected:
         return running.back().get();
     }
     // Runs the designer to its end; its exit code, -1 when it did not end within a minute.
-    int run(const QString& name, const QStringList& script, const QString& current = {})
+    int run(const QString& name, const QStringList& script, const QString& current = {},
+            const QMap<QString, QString>& extra = {})
     {
-        QProcess* p = start(name, script, current);
+        QProcess* p = start(name, script, current, extra);
         if (!p->waitForFinished(60000))
             return -1;
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
@@ -192,11 +203,56 @@ TEST_F(NodiplanTest, AWorkingFolderLeftByACrashIsRestoredOrRefused)
     testsupport::writeFile(path("stop"), "");
     ASSERT_TRUE(p->waitForFinished(60000));
 
-    // A left folder that cannot be read: said so, then a new project.
-    ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/System_1"));
-    ASSERT_EQ(run("bad.txt", {"answer confirm yes", "title", "close"}), 0);
-    EXPECT_EQ(logOf("bad.txt", "error"), QStringList{"Не возможно восстановить последний проект."});
+    // A project never saved: its folder holds the index from the start.
+    crash();
+    ASSERT_EQ(run("unsaved.txt", {"answer confirm yes", "title", "close"}), 0);
+    EXPECT_EQ(logOf("unsaved.txt", "confirm"), QStringList{question});
+    EXPECT_TRUE(logOf("unsaved.txt", "error").isEmpty())
+        << log("unsaved.txt").join('\n').toStdString();
     EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+
+    // A left folder that cannot be read: the user asked to keep it, so it is kept aside under a
+    // name that says what it is, named in the message, and not offered again; a new project
+    // takes its place.
+    struct Unreadable
+    {
+        const char* label;
+        std::function<void()> spoil;
+        const char* why;
+    };
+    const Unreadable unreadable[] = {
+        {"no index", [&] { QFile::remove(prog + "tmpprjct/project.ini"); }, "не найден файл"},
+        {"no catalogue", [&] { QDir(prog + "tmpprjct/Templates").removeRecursively(); },
+         "templates.ini"},
+    };
+    for (const Unreadable& u : unreadable) {
+        SCOPED_TRACE(u.label);
+        crash();
+        u.spoil();
+        ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/System_1"));
+        ASSERT_TRUE(testsupport::writeFile(prog + "tmpprjct/System_1/узел.ini", "[3000]"));
+        ASSERT_EQ(run("bad.txt", {"answer confirm yes", "title", "close"}), 0);
+        const QStringList kept =
+            QDir(prog).entryList({"Невосстановленный проект *"}, QDir::Dirs, QDir::Name);
+        ASSERT_EQ(kept.size(), 1) << programFolder().join(", ").toStdString();
+        const QString folder = prog + kept[0];
+        EXPECT_EQ(testsupport::readFile(folder + "/System_1/узел.ini"), "[3000]");
+        const QStringList errors = logOf("bad.txt", "error");
+        ASSERT_EQ(errors.size(), 1) << log("bad.txt").join('\n').toStdString();
+        EXPECT_TRUE(errors[0].startsWith("Не возможно восстановить последний проект: "))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromUtf8(u.why))) << errors[0].toStdString();
+        // One line of the log: its line breaks are written as "\n".
+        EXPECT_TRUE(errors[0].endsWith("\\nФайлы проекта сохранены в папке \"" + folder + "\""))
+            << errors[0].toStdString();
+        EXPECT_EQ(logOf("bad.txt", "title"), QStringList{kTitle});
+
+        // The next start asks nothing and leaves it.
+        ASSERT_EQ(run("after.txt", {"close"}), 0);
+        EXPECT_TRUE(logOf("after.txt", "confirm").isEmpty());
+        EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip", kept[0]}));
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
 }
 
 TEST_F(NodiplanTest, OneDesignerPerProgramFolderWithItsCompanionsForTheTimeItRuns)
@@ -247,6 +303,97 @@ TEST_F(NodiplanTest, ACompanionThatCannotBeWrittenEndsTheStartWithAnErrorCode)
     EXPECT_FALSE(log("s.txt").contains("log\tstarted"));
     // No cut-short companion that a later start would keep, and no lock left.
     EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+
+    // A working folder left by a crash outlives such a start: nobody was asked about it yet.
+    crash();
+    ASSERT_TRUE(testsupport::writeFile(prog + "tmpprjct/Plans/marker", "x"));
+    // The companions the crashed run left would be kept; without them the start fails again.
+    QFile::remove(prog + "NK.exe");
+    QFile::remove(prog + "NL.exe");
+    {
+        testsupport::ScopedFileSizeLimit limit(1 << 20);
+        EXPECT_EQ(run("again.txt", {"log started", "close"}), 2);
+    }
+    EXPECT_EQ(testsupport::readFile(prog + "tmpprjct/Plans/marker"), "x");
+    ASSERT_EQ(run("restored.txt", {"answer confirm yes", "close"}), 0);
+    EXPECT_EQ(logOf("restored.txt", "confirm").size(), 1);
+    EXPECT_TRUE(logOf("restored.txt", "error").isEmpty())
+        << log("restored.txt").join('\n').toStdString();
+}
+
+// A save onto a full disk says why it failed in the system's own words ("No space left on
+// device", not "Unknown error"), be the full disk the archive's or the working folder's, be it
+// full from the first byte, cut short part-way or told only when the file is synced; the old
+// project file stays as it was and no temporary file is left. The disk is the programs' own
+// write path, failing as a full disk fails (tests/common/FullDisk.c, preloaded).
+TEST_F(NodiplanTest, ASaveOntoAFullDiskNamesTheCause)
+{
+    // The system's words as the programs give them: Qt's, in Russian where Qt's Russian texts
+    // are there for the programs to install.
+    QString noSpace = qt_error_string(ENOSPC);
+    QTranslator russian;
+    if (russian.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        !russian.translate("QIODevice", "No space left on device").isEmpty())
+        noSpace = russian.translate("QIODevice", "No space left on device");
+    const QString disk = path("диск/");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString target = disk + "target.ndp";
+    // The new project's working folder, whose only index file is its "project.ini".
+    const QString work = prog + "tmpprjct/";
+    const QString projectIni = work + "project.ini";
+    struct Case
+    {
+        const char* label;
+        QString full; // where the disk is full
+        const char* room;
+        bool atSync;
+        QString says;
+    };
+    const Case cases[] = {
+        {"archive cut short", disk, "1000", false,
+         "Не удалось записать архив \"" + target + "\": " + noSpace},
+        {"archive, no room at all", disk, "0", false,
+         "Не удалось записать архив \"" + target + "\": " + noSpace},
+        {"archive told at the sync", disk, "0", true,
+         "Не удалось записать архив \"" + target + "\": " + noSpace},
+        {"project.ini cut short", work, "10", false,
+         "Не удалось записать файл \"" + projectIni + "\": " + noSpace},
+        {"project.ini told at the sync", work, "0", true,
+         "Не удалось записать файл \"" + projectIni + "\": " + noSpace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(testsupport::writeFile(target, "the old project"));
+        // The disk fills up once the designer has started (its new project unpacked).
+        const QString full = path("full now");
+        QFile::remove(full);
+        QMap<QString, QString> env{{"LD_PRELOAD", NODI_FULL_DISK_LIBRARY},
+                                   {"NODI_FULL_DISK_PATH", c.full},
+                                   {"NODI_FULL_DISK_ROOM", QString::fromLatin1(c.room)},
+                                   {"NODI_FULL_DISK_WHEN", full}};
+        if (c.atSync)
+            env.insert("NODI_FULL_DISK_AT_SYNC", "1");
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        if (!asan.isEmpty())
+            env.insert("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");
+        QProcess* p = start(
+            "full.txt",
+            {"log started", "wait " + full, "answer save " + target, "do mnuMain_SaveAs", "close"},
+            {}, env);
+        ASSERT_TRUE(waitForLog("full.txt", "log\tstarted"));
+        ASSERT_TRUE(testsupport::writeFile(full, ""));
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_EQ(logOf("full.txt", "error"), QStringList{"Проект не сохранён: " + c.says + "."})
+            << log("full.txt").join('\n').toStdString();
+        EXPECT_EQ(testsupport::readFile(target), "the old project");
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{"target.ndp"});
+    }
+    // Without the full disk the same save goes through.
+    ASSERT_EQ(run("room.txt", {"answer save " + target, "do mnuMain_SaveAs", "close"}), 0);
+    EXPECT_TRUE(logOf("room.txt", "error").isEmpty()) << log("room.txt").join('\n').toStdString();
+    EXPECT_NE(testsupport::readFile(target), "the old project");
 }
 
 } // namespace

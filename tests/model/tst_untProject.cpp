@@ -1,4 +1,5 @@
 #include "CodePage.h"
+#include "HandZip.h"
 #include "NetworkFixture.h"
 #include "Paths.h"
 #include "ProjectTestSupport.h"
@@ -13,7 +14,10 @@
 #include "untProjectModel.h"
 #include "untResLib.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -487,6 +491,63 @@ TEST_F(Project, DamagedArchivesFailTheOpen)
     EXPECT_EQ(readFile(good), goodBytes);
 }
 
+// A project archive of a few megabytes that holds gigabytes (an entry of zeros that declares its
+// size, or one whose headers declare a kilobyte) is refused with a message that says why; the
+// working folder goes, and nothing like the gigabytes was written (every file of this process
+// is limited to 64 MB meanwhile, so a write of them would fail as a write instead).
+TEST_F(Project, AnArchiveThatWouldFillTheDiskIsRefused)
+{
+    const QString good = path("good.ndp");
+    makeProject(good);
+    // The project's own files, and one entry more.
+    std::vector<handzip::Entry> entries;
+    QDirIterator it(TProject::WorkFolder(), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        entries.push_back(handzip::deflated(
+            CodePage::encode(QDir(TProject::WorkFolder()).relativeFilePath(file)), readFile(file)));
+    }
+    project->Close();
+    handzip::Entry liar = handzip::zeros("Plans/liar.bmp", 256 * 1024 * 1024);
+    liar.size = 1024;
+    const struct
+    {
+        const char* file;
+        handzip::Entry extra;
+        const char* says;
+    } cases[] = {
+        {"zeros.ndp", handzip::zeros("Plans/zeros.bmp", 0xFFFFFFFE),
+         "не распакован: его записи занимают 4,0 ГБ, а "},
+        {"liar.ndp", liar,
+         "не распакован: запись \"Plans/liar.bmp\" занимает больше, чем указано в архиве"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = path(c.file);
+        std::vector<handzip::Entry> all = entries;
+        all.push_back(c.extra);
+        ASSERT_TRUE(handzip::write(file, all));
+        ASSERT_LT(QFileInfo(file).size(), 8 * 1024 * 1024);
+        prompts.clear();
+        QString error;
+        {
+            testsupport::ScopedFileSizeLimit limit(64 * 1024 * 1024);
+            EXPECT_FALSE(project->Open(file, &error));
+        }
+        EXPECT_TRUE(
+            error.startsWith(QStringLiteral("Невозможно открыть проект: Архив \"%1\" ").arg(file) +
+                             QString::fromUtf8(c.says)))
+            << error.toStdString();
+        EXPECT_EQ(prompts.texts("error"), QStringList{Prompts::errorText(error)});
+        EXPECT_FALSE(project->Opened());
+        EXPECT_FALSE(workFolderExists());
+        EXPECT_TRUE(model.controllers.empty());
+    }
+    QString error;
+    ASSERT_TRUE(project->Open(good, &error)) << error.toStdString();
+}
+
 TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
 {
     makeProject(path("a.ndp"));
@@ -521,7 +582,7 @@ TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
         EXPECT_EQ(next.Problems().size(), 1);
         EXPECT_EQ(model2.controllers.size(), 2u);
 
-        // Without an index (a new project never saved) the recovery fails and leaves no model.
+        // Without an index the recovery fails and leaves no model.
         QFile::remove(TProject::ProjectIniFile());
         EXPECT_FALSE(next.ReadProjectIni(100, &error));
         EXPECT_FALSE(error.isEmpty());
@@ -823,6 +884,90 @@ TEST_F(ProjectWithModel, DeleteCrashRecoverSaveLeavesAProjectThatOpens)
     EXPECT_FALSE(project->OpenedWithProblems());
     EXPECT_EQ(describe(*network), tree);
     EXPECT_EQ(snapshot(TProject::WorkFolder()), saved);
+}
+
+// A project never saved, its working folder left by a crash: the index is written shortly after
+// the model is said to have changed, so the folder reads back whole, the tree with every node
+// under its parent, the plan with its placements and the alarm texts. Until a project has
+// taken such a folder up, closing or ending it leaves the folder alone; a folder that is not
+// recovered can be set aside under a name of its own, whole.
+TEST_F(ProjectWithModel, AProjectNeverSavedIsRecoveredFromTheFolderACrashLeaves)
+{
+    QString error;
+    // Nothing open: nothing to write.
+    ASSERT_TRUE(project->WriteIndex(&error));
+    EXPECT_FALSE(QFileInfo::exists(TProject::ProjectIniFile()));
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    // Even an empty new project reads back.
+    EXPECT_TRUE(QFileInfo::exists(TProject::ProjectIniFile()));
+
+    const SmallTree t = addSmallTree();
+    ASSERT_FALSE(HasFailure());
+    std::unique_ptr<TPlan> plan = TPlan::Create(QStringLiteral("Этаж 1"), QStringLiteral("Восток"),
+                                                testsupport::dataFile("pictures/plan.bmp"), &error);
+    ASSERT_NE(plan, nullptr) << error.toStdString();
+    plan->Insert(std::make_unique<TPlanObject>(t.d1, 120, 80));
+    plan->Insert(std::make_unique<TPlanObject>(t.b3, 10, 20));
+    plans.Insert(std::move(plan));
+    messages.Item(0)->Text = QStringLiteral("Покиньте здание");
+    project->ModelChanged();
+    const QString tree = describe(*network);
+    const QString planText = plansText();
+    ASSERT_FALSE(tree.isEmpty());
+
+    // The index follows within moments, in the event loop.
+    QElapsedTimer waited;
+    waited.start();
+    const auto indexed = [] {
+        return IniFile(TProject::ProjectIniFile()).valueExists("Plans", "Plan_1");
+    };
+    while (!indexed() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(indexed());
+
+    // The crash: the folder stays as it is, the model is lost.
+    const QString left = path("left");
+    ASSERT_EQ(run("cp", {"-a", TProject::WorkFolder(), left}, dir()), 0);
+    project->Close();
+    messages.Item(0)->Text.clear();
+    const auto putBack = [&] {
+        QDir(TProject::WorkFolder()).removeRecursively();
+        ASSERT_EQ(run("cp", {"-a", left, TProject::WorkFolder().chopped(1)}, dir()), 0);
+    };
+    putBack();
+
+    // A project that never took the folder up leaves it, however it ends.
+    {
+        TProject other(*model, progress, password);
+        other.Close();
+    }
+    ASSERT_TRUE(QFileInfo(TProject::ProjectIniFile()).isFile());
+
+    ASSERT_TRUE(project->ReadProjectIni(100, &error)) << error.toStdString();
+    EXPECT_TRUE(project->Problems().isEmpty()) << project->Problems().join('\n').toStdString();
+    EXPECT_EQ(describe(*network), tree);
+    EXPECT_EQ(plansText(), planText);
+    EXPECT_EQ(messages.Item(0)->Text, QStringLiteral("Покиньте здание"));
+    // Taken up, it is the project's: closing deletes it.
+    project->Close();
+    EXPECT_FALSE(QFileInfo::exists(TProject::WorkFolder()));
+
+    // Not recovered: set aside beside the program, whole, under a name of its own.
+    putBack();
+    const auto files = snapshot(TProject::WorkFolder());
+    const QString aside = project->SetWorkFolderAside(&error);
+    ASSERT_FALSE(aside.isEmpty()) << error.toStdString();
+    EXPECT_EQ(QFileInfo(aside).absolutePath() + '/', program);
+    EXPECT_TRUE(QFileInfo(aside).fileName().startsWith(QStringLiteral("Невосстановленный проект ")))
+        << aside.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(TProject::WorkFolder()));
+    EXPECT_EQ(snapshot(aside + '/'), files);
+    // A second one gets a name of its own.
+    putBack();
+    const QString second = project->SetWorkFolderAside(&error);
+    ASSERT_FALSE(second.isEmpty()) << error.toStdString();
+    EXPECT_NE(second, aside);
+    EXPECT_EQ(snapshot(second + '/'), files);
 }
 
 // An archive in which a node file is missing opens with what it holds, in one message that names

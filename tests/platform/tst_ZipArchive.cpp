@@ -1,4 +1,5 @@
 #include "CodePage.h"
+#include "HandZip.h"
 #include "IsolatedCall.h"
 #include "TestSupport.h"
 #include "ZipArchive.h"
@@ -13,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 using testsupport::readFile;
 using testsupport::TempDirTest;
@@ -871,6 +874,128 @@ TEST_F(ZipArchiveTest, FullDiskFailsExtraction)
     EXPECT_FALSE(zip.errorString().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(
         out + QStringLiteral("/Папка с пробелом/Вложенная папка/глубже/данные.bin")));
+}
+
+// An archive that would unpack into more than its bound is refused with a message that says
+// so: one whose entries declare more (gigabytes of zeros in a few megabytes) before anything is
+// written; one whose entry gives more than it declares as soon as it does, with no file of that
+// entry left, be it unpacked by the library or on several threads first. The bound is the limit
+// set or the free space of the base folder's disk. Every file here is limited to 64 MB, so an
+// unpacking that went on would fail as a write instead.
+TEST_F(ZipArchiveTest, ArchivesThatWouldUnpackBeyondTheirBoundAreRefused)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const QByteArray node = "[3000]\r\nName=Датчик\r\n" + QByteArray(300, 'x');
+    std::vector<handzip::Entry> many;
+    for (int i = 0; i < 80; ++i)
+        many.push_back(
+            handzip::deflated(QByteArray("System_1/") + QByteArray::number(i) + ".ini", node));
+    // An entry of 256 MB of zeros whose headers say 1000 bytes, amid others.
+    handzip::Entry liar = handzip::zeros("Plans/plan.bmp", 256 * MiB);
+    liar.size = 1000;
+    std::vector<handzip::Entry> manyAndLiar = many;
+    manyAndLiar.insert(manyAndLiar.begin() + 40, liar);
+    // Entries that each declare almost 4 GB and hold nothing, more in all than the disk has.
+    struct statvfs fs;
+    ASSERT_EQ(::statvfs(QFile::encodeName(dir()).constData(), &fs), 0);
+    const quint64 free = quint64(fs.f_bavail) * quint64(fs.f_frsize);
+    const quint64 declaring = free / 0xFFFFFFFEull + 2;
+    ASSERT_LT(declaring, 65535u) << "a disk of more than 256 TB free";
+    std::vector<handzip::Entry> beyondTheDisk;
+    for (quint64 i = 0; i < declaring; ++i)
+        beyondTheDisk.push_back(
+            handzip::Entry{QByteArray::number(i) + ".bin", QByteArray(), 0, 0, 0xFFFFFFFEu});
+
+    struct Case
+    {
+        const char* label;
+        std::vector<handzip::Entry> entries;
+        qint64 limit;
+        const char* says;    // in the error text after the archive's name
+        const char* absent;  // a file that must not be there afterwards
+        bool byDisk = false; // the disk's free space is the bound
+    };
+    const Case cases[] = {
+        {"gigabytes of zeros",
+         {handzip::zeros("Plans/plan.bmp", 0xFFFFFFFE)},
+         ZipArchive::DefaultUnpackLimit,
+         // The limit, or a disk with less free.
+         "не распакован: его записи занимают 4,0 ГБ, а ",
+         "Plans/plan.bmp"},
+        {"an entry larger than it says",
+         {handzip::stored("a.ini", node), liar},
+         ZipArchive::DefaultUnpackLimit,
+         "не распакован: запись \"Plans/plan.bmp\" занимает больше, чем указано в архиве "
+         "(1000 байт)",
+         "Plans/plan.bmp"},
+        {"an entry larger than it says amid many", manyAndLiar, ZipArchive::DefaultUnpackLimit,
+         "не распакован: запись \"Plans/plan.bmp\" занимает больше, чем указано в архиве",
+         "Plans/plan.bmp"},
+        {"more in all than the limit set",
+         {handzip::zeros("1.bin", 1 * MiB), handzip::zeros("2.bin", 1 * MiB),
+          handzip::zeros("3.bin", 1 * MiB)},
+         2 * MiB,
+         "не распакован: его записи занимают 3 МБ, а допустимо не больше 2 МБ",
+         "1.bin"},
+        {"more in all than the disk has", beyondTheDisk, std::numeric_limits<qint64>::max(),
+         "не распакован: его записи занимают", "0.bin", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString zipPath = path(QStringLiteral("bomb %1.ndp").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n++));
+        ASSERT_TRUE(handzip::write(zipPath, c.entries));
+        ASSERT_LT(QFileInfo(zipPath).size(), 8 * MiB);
+        ZipArchive zip;
+        zip.setBaseFolder(out);
+        zip.setUnpackLimit(c.limit);
+        bool ok = false;
+        {
+            testsupport::ScopedFileSizeLimit limit(64 * MiB);
+            ok = zip.open(zipPath) && zip.extractAll();
+        }
+        EXPECT_FALSE(ok);
+        const QString error = zip.errorString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Архив \"%1\" ").arg(zipPath) +
+                                     QString::fromUtf8(c.says)))
+            << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out + QLatin1Char('/') + QString::fromUtf8(c.absent)));
+        // The disk's bound names the folder and what is free there.
+        if (c.byDisk) {
+            EXPECT_TRUE(
+                error.contains(QStringLiteral(", а на диске папки \"%1\" свободно ").arg(out)))
+                << error.toStdString();
+        }
+    }
+
+    // Within the bound the same archives unpack whole.
+    const struct
+    {
+        const char* label;
+        std::vector<handzip::Entry> entries;
+        qint64 limit;
+    } fitting[] = {
+        {"three megabytes, limit four",
+         {handzip::zeros("1.bin", 1 * MiB), handzip::zeros("2.bin", 1 * MiB),
+          handzip::zeros("3.bin", 1 * MiB)},
+         4 * MiB},
+        {"many entries, limit their size", many, qint64(many.size()) * node.size()},
+    };
+    for (const auto& c : fitting) {
+        SCOPED_TRACE(c.label);
+        const QString zipPath = path(QStringLiteral("fits %1.ndp").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n++));
+        ASSERT_TRUE(handzip::write(zipPath, c.entries));
+        ZipArchive zip;
+        zip.setBaseFolder(out);
+        zip.setUnpackLimit(c.limit);
+        ASSERT_TRUE(zip.open(zipPath) && zip.extractAll()) << zip.errorString().toStdString();
+        for (const handzip::Entry& e : c.entries)
+            EXPECT_EQ(QFileInfo(out + QLatin1Char('/') + QString::fromUtf8(e.name)).size(),
+                      qint64(e.size))
+                << e.name.toStdString();
+    }
 }
 
 // Archives of many entries are unpacked on several threads: the same files, names, bytes and times
