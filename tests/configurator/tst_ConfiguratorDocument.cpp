@@ -521,7 +521,6 @@ protected:
 
 TEST_F(FormulaDocumentTest, DataSheetWrittenAndReadBackAgrees)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const QString file = startDevice(WithFormulas);
     TConfiguratorDocument& writer = open(file, true);
     EXPECT_EQ(entry(writer, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
@@ -566,7 +565,6 @@ TEST_F(FormulaDocumentTest, DataSheetWrittenAndReadBackAgrees)
 
 TEST_F(FormulaDocumentTest, CompareFindsADifferentTable)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
     ASSERT_TRUE(doc.WriteAll());
     // The emulator's trial values are no part of the table on the device.
@@ -589,7 +587,6 @@ TEST_F(FormulaDocumentTest, CompareFindsADifferentTable)
 
 TEST_F(FormulaDocumentTest, FormulaThatCannotBeDecodedIsADecodingError)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const QString file = startDevice(WithFormulas);
     TConfiguratorDocument& writer = open(file, true);
     ASSERT_TRUE(writer.WriteAll());
@@ -615,7 +612,6 @@ TEST_F(FormulaDocumentTest, FormulaThatCannotBeDecodedIsADecodingError)
 
 TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
     const QList<int> compiled = entry(doc, 0x2201)->FormulaCode;
     ASSERT_EQ(compiled.size(), 4);
@@ -687,7 +683,6 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
 
 TEST_F(FormulaDocumentTest, FormulaFilledToItsLastPieceWithoutEndMarkIsReadFromItsWords)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const QString file = startDevice(WithFormulas);
     TConfiguratorDocument& writer = open(file, true);
     ASSERT_TRUE(writer.WriteAll());
@@ -730,7 +725,6 @@ TEST_F(FormulaDocumentTest, FormulaFilledToItsLastPieceWithoutEndMarkIsReadFromI
 
 TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
     TElement* other = entry(doc, 0x2200);
     other->ParameterValue = QStringLiteral("Y.b Z.c");
@@ -823,7 +817,6 @@ TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
 // the device never holds a formula whose slots now hold other arguments.
 TEST_F(FormulaDocumentTest, WritingTheTableWritesTheFormulasWithIt)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
     ASSERT_TRUE(doc.WriteAll());
     // An edited formula takes other slots than the device's copy of it names.
