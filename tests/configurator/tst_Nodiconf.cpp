@@ -204,6 +204,8 @@ TEST_F(NodiconfTest, BatchRunsEndWithTheirExitCodes)
         {"value out of its limits", "-write", Setup::FileOutOfLimits, {}, true, 2, "5000"},
         {"silent device, read", "-read", Setup::DeviceValue77, {"silent"}, true, 4, "50"},
         {"silent device, write", "-write", Setup::Plain, {"silent"}, true, 4, "50"},
+        // Every answer without data: no integer can be decoded, and nothing is saved.
+        {"undecodable answers", "-read", Setup::DeviceValue77, {"refuse"}, true, 5, "50"},
         {"port that does not exist", "-read", Setup::NoSuchPort, {}, true, 4, "50"},
         {"malformed node file", "-read", Setup::Malformed, {}, true, 2, ""},
         {"missing catalogue", "-read", Setup::NoCatalogue, {}, true, 6, "50"},
