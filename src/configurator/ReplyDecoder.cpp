@@ -143,13 +143,17 @@ bool TReplyDecoder::decodeFormulaPiece(TIndex& object, quint8 subIndex, const QS
         }
         const int word = digits.toInt(nullptr, 16);
         object.FormulaCode.append(word);
-        const bool last = word == Formula::EndOfCode || (subIndex >= lastPiece && k == words - 1);
+        // Collecting ends at the end mark, or at the first word of the last piece: the device
+        // may keep a filler word behind it, which is no part of the code.
+        const bool last = word == Formula::EndOfCode || subIndex >= lastPiece;
         addReference(table, word);
         if (!last)
             continue;
         object.Loaded = false;
-        // At the last piece without an end mark every word was answered: nothing is cut short,
-        // so the words read are the code the device holds and are decoded as they are.
+        // A code that ends with its last piece is closed as a compiled code is, so that it
+        // compares equal to the code its formula compiles to.
+        if (word != Formula::EndOfCode)
+            object.FormulaCode.append(Formula::EndOfCode);
         QString decoded;
         const bool ok =
             Formula::DecodeFormula(object.FormulaCode, table, m_decodeArgument, decoded);

@@ -14,7 +14,7 @@ namespace nodiconf {
 // is decoded, also after one failed.
 //
 // An answer is an argument-table slot, a piece of a formula (decoded into its text after the end
-// mark or the last word of the last piece), or the value of the object or of the sub-entry with
+// mark or the first word of the last piece), or the value of the object or of the sub-entry with
 // the answer's sub-index. The argument table is emptied only when the answers hold its slots; its
 // reference counts then come from the formulas read with it, or from the formulas' present codes
 // when none was. A formula whose reading began but never reached its end mark is a decoding

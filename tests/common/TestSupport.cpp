@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -17,12 +16,6 @@
 #include <unistd.h>
 
 namespace testsupport {
-
-QString sharedFixturesDir()
-{
-    const QString d = QStringLiteral(NODI_SHARED_FIXTURES_DIR);
-    return QFileInfo(d).isDir() ? QFileInfo(d).canonicalFilePath() : QString();
-}
 
 QByteArray readFile(const QString& path)
 {

@@ -34,16 +34,6 @@ inline QString dataFile(const QString& name)
     return dataDir() + QLatin1Char('/') + name;
 }
 
-// The shared fixtures folder beside the repository (../shared/fixtures); "" when it is absent,
-// as in a user's clone. Tests that need it skip with SKIP_WITHOUT_SHARED_FIXTURES().
-QString sharedFixturesDir();
-
-#define SKIP_WITHOUT_SHARED_FIXTURES()                                                             \
-    do {                                                                                           \
-        if (::testsupport::sharedFixturesDir().isEmpty())                                          \
-            GTEST_SKIP() << "the shared fixtures folder ../shared/fixtures is absent";             \
-    } while (0)
-
 // Reads and writes whole files.
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);

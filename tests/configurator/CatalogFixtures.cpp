@@ -11,7 +11,7 @@ namespace catalogfixtures {
 
 QString jet(const QString& name)
 {
-    return testsupport::sharedFixturesDir() + QStringLiteral("/argdb/") + name;
+    return testsupport::dataFile(QStringLiteral("argdb/") + name);
 }
 
 QString basicSql(bool permission)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Argument catalogues for the configurator's tests: the shared Jet fixtures, and SQLite
+// Argument catalogues for the configurator's tests: the Jet files of tests/data/argdb, and SQLite
 // catalogues built by the tests for the variants the fixtures do not hold.
 
 #include "CatalogDb.h"
@@ -15,7 +15,7 @@ using namespace nodiconf;
 
 namespace catalogfixtures {
 
-// A Jet catalogue of the shared fixtures folder ("argdef-basic.mdb", ...).
+// A Jet catalogue of tests/data/argdb ("argdef-basic.mdb", ...).
 QString jet(const QString& name);
 
 // The rows of argdef-basic.mdb as SQL statements; with permission, the Permission and Sorting

@@ -521,7 +521,6 @@ protected:
 
 TEST_F(FormulaDocumentTest, DataSheetWrittenAndReadBackAgrees)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const QString file = startDevice(WithFormulas);
     TConfiguratorDocument& writer = open(file, true);
     EXPECT_EQ(entry(writer, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
@@ -566,7 +565,6 @@ TEST_F(FormulaDocumentTest, DataSheetWrittenAndReadBackAgrees)
 
 TEST_F(FormulaDocumentTest, CompareFindsADifferentTable)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
     ASSERT_TRUE(doc.WriteAll());
     // The emulator's trial values are no part of the table on the device.
@@ -589,7 +587,6 @@ TEST_F(FormulaDocumentTest, CompareFindsADifferentTable)
 
 TEST_F(FormulaDocumentTest, FormulaThatCannotBeDecodedIsADecodingError)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const QString file = startDevice(WithFormulas);
     TConfiguratorDocument& writer = open(file, true);
     ASSERT_TRUE(writer.WriteAll());
@@ -613,9 +610,8 @@ TEST_F(FormulaDocumentTest, FormulaThatCannotBeDecodedIsADecodingError)
     EXPECT_EQ(ctrl.ExitCode, 5);
 }
 
-TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
+TEST_F(FormulaDocumentTest, TheLastPieceEndsTheFormulaAtItsFirstWord)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
     const QList<int> compiled = entry(doc, 0x2201)->FormulaCode;
     ASSERT_EQ(compiled.size(), 4);
@@ -638,33 +634,38 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     EXPECT_EQ(doc.Dictionary().ArgTable->GetArgument(compiled[0] & 0xFF).RefCount, 1);
     EXPECT_EQ(doc.Dictionary().ArgTable->GetArgument(compiled[1] & 0xFF).RefCount, 1);
 
-    // A last piece without the end mark: its operand is counted, collecting stops, and the code
-    // does not decode.
+    // A last piece whose second word is no end mark: collecting stops at its first word, the
+    // second is neither taken nor counted, and the code, closed with the end mark, is the
+    // compiled one.
     const int before = int(doc.Messages().size());
-    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary(), piece(1, 0, 1)));
-    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary(), piece(2, 2, 0)));
-    EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
+    auto pieceOf = [&](int p, int first, int second) {
+        return QStringLiteral("010102032201") + NumberText::toHex(quint64(p), 2) +
+               QStringLiteral("04") + NumberText::toHex(quint64(first), 4) +
+               NumberText::toHex(quint64(second), 4);
+    };
+    for (const int second : {compiled[0], 0, int(Formula::OpNot)}) {
+        SCOPED_TRACE(second);
+        for (int s = 0; s < doc.Dictionary().ArgTable->SlotCount; ++s)
+            doc.Dictionary().ArgTable->SetRefCount(s, 0);
+        entry(doc, 0x2201)->ParameterValue = QStringLiteral("старый текст");
+        ASSERT_TRUE(doc.DecodeReply(doc.Dictionary(), piece(1, 0, 1)));
+        EXPECT_TRUE(doc.DecodeReply(doc.Dictionary(), pieceOf(2, compiled[2], second)));
+        EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
+        EXPECT_EQ(entry(doc, 0x2201)->FormulaCode, compiled);
+        EXPECT_EQ(entry(doc, 0x2201)->ParameterValue, QStringLiteral("X.a > 5"));
+        EXPECT_EQ(doc.Dictionary().ArgTable->GetArgument(compiled[0] & 0xFF).RefCount, 1);
+    }
+    // An operand as the first word of the last piece is taken and counted.
+    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary(), pieceOf(1, compiled[0], compiled[1])));
+    EXPECT_FALSE(doc.DecodeReply(doc.Dictionary(), pieceOf(2, compiled[0], compiled[2])));
+    EXPECT_EQ(entry(doc, 0x2201)->FormulaCode,
+              (QList<int>{compiled[0], compiled[1], compiled[0], Formula::EndOfCode}));
     EXPECT_EQ(doc.Dictionary().ArgTable->GetArgument(compiled[0] & 0xFF).RefCount, 3);
     EXPECT_EQ(messages(doc, before),
               QStringList{QStringLiteral("2 Ошибка декодирования формулы | Формула 2")});
     // A piece behind the end is ignored.
     EXPECT_TRUE(doc.DecodeReply(doc.Dictionary(), piece(3, 0, 1)));
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 4);
-
-    // Every piece answered with data but no end mark: the code is what the device holds, and
-    // it is decoded from the words it has. "не ( X.a > 5 )" fills both pieces.
-    const QList<int> noEnd{compiled[0], compiled[1], compiled[2], Formula::OpNot};
-    auto pieceOf = [&](int p, int first, int second) {
-        return QStringLiteral("010102032201") + NumberText::toHex(quint64(p), 2) +
-               QStringLiteral("04") + NumberText::toHex(quint64(first), 4) +
-               NumberText::toHex(quint64(second), 4);
-    };
-    entry(doc, 0x2201)->ParameterValue = QStringLiteral("старый текст");
-    ASSERT_TRUE(doc.DecodeReply(doc.Dictionary(), pieceOf(1, noEnd[0], noEnd[1])));
-    EXPECT_TRUE(doc.DecodeReply(doc.Dictionary(), pieceOf(2, noEnd[2], noEnd[3])));
-    EXPECT_FALSE(entry(doc, 0x2201)->Loaded);
-    EXPECT_EQ(entry(doc, 0x2201)->FormulaCode, noEnd);
-    EXPECT_EQ(entry(doc, 0x2201)->ParameterValue, QStringLiteral("не ( X.a > 5 )"));
 
     // Pieces answered without data never finish the formula: the read as a whole fails, and
     // the old text is not passed off as the device's.
@@ -685,9 +686,8 @@ TEST_F(FormulaDocumentTest, LastPieceGivesAllItsWordsAndReferences)
     EXPECT_EQ(entry(doc, 0x2201)->FormulaCode.size(), 508);
 }
 
-TEST_F(FormulaDocumentTest, FormulaFilledToItsLastPieceWithoutEndMarkIsReadFromItsWords)
+TEST_F(FormulaDocumentTest, AFormulaReadEndsAtTheFirstWordOfItsLastPiece)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const QString file = startDevice(WithFormulas);
     TConfiguratorDocument& writer = open(file, true);
     ASSERT_TRUE(writer.WriteAll());
@@ -702,9 +702,10 @@ TEST_F(FormulaDocumentTest, FormulaFilledToItsLastPieceWithoutEndMarkIsReadFromI
         QByteArray piece2;
         const char* text; // nullptr when the read fails
     } cases[] = {
-        {"both pieces full, no end mark", xa + five, "003E007E", "не ( X.a > 5 )"},
         {"both pieces full, with the end mark", xa + five, "003EFFFF", "X.a > 5"},
-        {"words that make no formula", xa + five, "003E" + xa, nullptr},
+        {"a filler word behind the last piece's first", xa + five, "003E0000", "X.a > 5"},
+        {"an operator word behind the last piece's first", xa + five, "003E007E", "X.a > 5"},
+        {"words that make no formula", xa + five, xa + "003E", nullptr},
         {"the last piece answered without data", xa + five, "", nullptr},
     };
     for (const auto& c : cases) {
@@ -730,7 +731,6 @@ TEST_F(FormulaDocumentTest, FormulaFilledToItsLastPieceWithoutEndMarkIsReadFromI
 
 TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
     TElement* other = entry(doc, 0x2200);
     other->ParameterValue = QStringLiteral("Y.b Z.c");
@@ -823,7 +823,6 @@ TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)
 // the device never holds a formula whose slots now hold other arguments.
 TEST_F(FormulaDocumentTest, WritingTheTableWritesTheFormulasWithIt)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
     ASSERT_TRUE(doc.WriteAll());
     // An edited formula takes other slots than the device's copy of it names.

@@ -26,15 +26,12 @@ QString rows(const FormulaAssist::ItemList& list)
 class FormulaAssistTest : public testsupport::TempDirTest
 {
 protected:
-    // The basic catalogue as the shared Jet file and as a SQLite twin.
+    // The basic catalogue as the Jet file and as a SQLite twin.
     QStringList basicCatalogues()
     {
         const QString twin = path(QStringLiteral("twin.sqlite"));
         catalogfixtures::writeSqlite(twin, catalogfixtures::basicSql());
-        QStringList all{twin};
-        if (!testsupport::sharedFixturesDir().isEmpty())
-            all.prepend(jet(QStringLiteral("argdef-basic.mdb")));
-        return all;
+        return {jet(QStringLiteral("argdef-basic.mdb")), twin};
     }
     ScriptedPrompts prompts;
     ScopedPrompts installed{&prompts};
@@ -123,7 +120,6 @@ TEST_F(FormulaAssistTest, RowsCarryTheirKindsBracketsAndDescriptions)
 
 TEST_F(FormulaAssistTest, PermittedRowsInTheirOrder)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     OpenCatalogue c(jet(QStringLiteral("argdef-permission.mdb")));
     FormulaAssist assist(c.lookups.get());
     FormulaAssist::ItemList list;
@@ -138,7 +134,6 @@ TEST_F(FormulaAssistTest, PermittedRowsInTheirOrder)
 
 TEST_F(FormulaAssistTest, AStatesTableThatIsMissingShowsTheReadErrorAndNoList)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     for (quint8 mode : {TProcessCtrl::rmInteractive, TProcessCtrl::rmBatchWrite}) {
         prompts.clear();
         OpenCatalogue c(jet(QStringLiteral("argdef-faults.mdb")), mode);

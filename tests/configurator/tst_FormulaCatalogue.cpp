@@ -87,7 +87,6 @@ const struct
 
 TEST_F(FormulaCatalogueTest, EncodesAndDecodesArgumentsOfTheJetCatalogues)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     ScriptedPrompts prompts;
     ScopedPrompts scoped(&prompts);
     OpenCatalogue basic(jet(QStringLiteral("argdef-basic.mdb")));
@@ -116,7 +115,6 @@ TEST_F(FormulaCatalogueTest, EncodesAndDecodesArgumentsOfTheJetCatalogues)
 
 TEST_F(FormulaCatalogueTest, DecodesNumbersAndRefusesTextsTheCatalogueCannotName)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     OpenCatalogue basic(jet(QStringLiteral("argdef-basic.mdb")));
     const struct
     {
@@ -138,7 +136,6 @@ TEST_F(FormulaCatalogueTest, DecodesNumbersAndRefusesTextsTheCatalogueCannotName
 
 TEST_F(FormulaCatalogueTest, FaultyCatalogueRows)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     ScriptedPrompts prompts;
     ScopedPrompts scoped(&prompts);
     OpenCatalogue faults(jet(QStringLiteral("argdef-faults.mdb")));
@@ -168,7 +165,6 @@ TEST_F(FormulaCatalogueTest, FaultyCatalogueRows)
 
 TEST_F(FormulaCatalogueTest, FailedReadsShowTheBoxOnlyInteractivelyAndSetExitCode6Always)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const struct
     {
         quint8 mode;
@@ -192,7 +188,6 @@ TEST_F(FormulaCatalogueTest, FailedReadsShowTheBoxOnlyInteractivelyAndSetExitCod
 
 TEST_F(FormulaCatalogueTest, ProposalListsFollowPermissionAndSorting)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     OpenCatalogue basic(jet(QStringLiteral("argdef-basic.mdb")));
     OpenCatalogue permitted(jet(QStringLiteral("argdef-permission.mdb")));
     QList<FormulaCatalogue::Proposal> list;
@@ -233,7 +228,6 @@ TEST_F(FormulaCatalogueTest, ListOrderIsRussianIgnoresCaseAndAnEmptyListFails)
 
 TEST_F(FormulaCatalogueTest, NumberRanges)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     OpenCatalogue basic(jet(QStringLiteral("argdef-basic.mdb")));
     const struct
     {

@@ -1,6 +1,6 @@
 // The formula editor frame in the configurator's main window, driven with keys as a user types:
 // the item list, the parameter hint and the error hint, Apply and Restore, read-only formulas
-// and the emulator, against the shared Jet catalogue and its SQLite twin.
+// and the emulator, against a Jet catalogue and its SQLite twin.
 //
 // With the environment variable NODI_SCREENSHOTS naming a folder, the tests leave a picture of
 // the window with each pop-up open there.
@@ -203,7 +203,6 @@ protected:
         FormulaWindowTest::SetUp();
         QString base;
         if (GetParam() == Catalogue::Jet) {
-            SKIP_WITHOUT_SHARED_FIXTURES();
             base = catalogfixtures::jet(QStringLiteral("argdef-faults.mdb"));
         } else {
             base = path(QStringLiteral("Args.sqlite"));

@@ -155,7 +155,6 @@ private:
 
 TEST_F(FormulaEngineTest, TypedFormulaComesBackAsItsNormalText)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const QString sqlite = path(QStringLiteral("каталог.db"));
     catalogfixtures::writeSqlite(sqlite, catalogfixtures::basicSql());
     const QStringList catalogues{jet(QStringLiteral("argdef-basic.mdb")),
@@ -185,7 +184,6 @@ TEST_F(FormulaEngineTest, TypedFormulaComesBackAsItsNormalText)
 
 TEST_F(FormulaEngineTest, AppliedTextsAndErrors)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     auto e = engine(jet(QStringLiteral("argdef-basic.mdb")));
     const struct
     {
@@ -247,7 +245,6 @@ TEST_F(FormulaEngineTest, AppliedTextsAndErrors)
 
 TEST_F(FormulaEngineTest, AFailedApplyKeepsThePreviousCodeAndItsReferences)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     auto e = engine(jet(QStringLiteral("argdef-basic.mdb")));
     TIndex* first = formula(QStringLiteral("Y.b и Z.c"));
     TIndex* second = formula(QStringLiteral("Y.b или X.a > 7"));
@@ -288,7 +285,6 @@ TEST_F(FormulaEngineTest, AFailedApplyKeepsThePreviousCodeAndItsReferences)
 
 TEST_F(FormulaEngineTest, RecompilingEveryFormulaAfterAResetNumbersSlotsInFormulaOrder)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     auto e = engine(jet(QStringLiteral("argdef-basic.mdb")));
     TIndex* a = formula(QStringLiteral("Z.c или Y.b"));
     TIndex* b = formula(QStringLiteral("Y.b"));
@@ -309,7 +305,6 @@ TEST_F(FormulaEngineTest, RecompilingEveryFormulaAfterAResetNumbersSlotsInFormul
 
 TEST_F(FormulaEngineTest, AFullTableSetsExitCode7)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const struct
     {
         quint8 mode;
@@ -355,7 +350,6 @@ TEST_F(FormulaEngineTest, AFullTableSetsExitCode7)
 
 TEST_F(FormulaEngineTest, WordLimitComesFromTheEntry)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     auto e = engine(jet(QStringLiteral("argdef-basic.mdb")));
     // 8 bytes: four code words, three words and the end.
     TIndex* fits = formula(QStringLiteral("Y.b и Z.c"), QStringLiteral("8"));
@@ -369,7 +363,6 @@ TEST_F(FormulaEngineTest, WordLimitComesFromTheEntry)
 
 TEST_F(FormulaEngineTest, CatalogueFaultsMakeTheFormulaFail)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     auto faults = engine(jet(QStringLiteral("argdef-faults.mdb")));
     TIndex* before = formula(QStringLiteral("Y.b"));
     ASSERT_TRUE(apply(*faults, before));

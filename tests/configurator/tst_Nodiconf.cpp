@@ -217,6 +217,8 @@ TEST_F(NodiconfTest, BatchRunsEndWithTheirExitCodes)
         {"value out of its limits", "-write", Setup::FileOutOfLimits, {}, true, 2, "5000"},
         {"silent device, read", "-read", Setup::DeviceValue77, {"silent"}, true, 4, "50"},
         {"silent device, write", "-write", Setup::Plain, {"silent"}, true, 4, "50"},
+        // Every answer without data: no integer can be decoded, and nothing is saved.
+        {"undecodable answers", "-read", Setup::DeviceValue77, {"refuse"}, true, 5, "50"},
         {"port that does not exist", "-read", Setup::NoSuchPort, {}, true, 4, "50"},
         {"malformed node file", "-read", Setup::Malformed, {}, true, 2, ""},
         {"missing catalogue", "-read", Setup::NoCatalogue, {}, true, 6, "50"},
@@ -492,6 +494,36 @@ TEST_F(NodiconfTest, ABatchReadWhoseSaveFailsEndsWithFour)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 4) << r.output.toStdString();
     EXPECT_EQ(testsupport::readFile(nodeFile), before);
+}
+
+// A device whose formula fills its last piece with a filler word behind the code's last word:
+// a batch read ends the formula at that word, saves its text and ends with 0.
+TEST_F(NodiconfTest, ABatchReadEndsAFormulaAtTheFirstWordOfItsLastPiece)
+{
+    const QString sheet = testsupport::dataFile("datasheet-document-formulas.ini");
+    const QString catalogue = prog + "tmpprjct/Templates/Args.mdb";
+    for (const QString& copy : {nodeFile, path("dev.ini"), catalogue, path("args.mdb")}) {
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(
+            copy.endsWith(".mdb") ? testsupport::dataFile("argdb/argdef-basic.mdb") : sheet, copy));
+        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // "X.a > 5" is X.a, 5, ">" and the end mark in two pieces; the device keeps 0000 in place
+    // of the end mark.
+    ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
+                                       "[Device 01.00.00]\r\nParameters=dev.ini\r\n"
+                                       "ArgsBase=args.mdb\r\n2201.02=003E0000\r\n"));
+    IniFile node(nodeFile);
+    node.writeString(QStringLiteral("2201"), QStringLiteral("ParameterValue"),
+                     QStringLiteral("Z.c"));
+    ASSERT_TRUE(node.updateFile());
+    startSim();
+    const Run r = run(designerLine("-read"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(
+        IniFile(nodeFile).readString(QStringLiteral("2201"), QStringLiteral("ParameterValue")),
+        QStringLiteral("X.a > 5"));
 }
 
 // --- The main window in this process --------------------------------------------------------

@@ -30,7 +30,6 @@ QString records(TDataBase& db, const QStringList& columns)
 
 TEST(TDataBaseTest, ReadsTheJetCataloguesWhole)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     const struct
     {
         const char* file;
@@ -76,7 +75,6 @@ TEST(TDataBaseTest, ReadsTheJetCataloguesWhole)
 
 TEST(TDataBaseTest, AFailedStatementIsAFailedRead)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     ScriptedPrompts prompts;
     ScopedPrompts scoped(&prompts);
     OpenCatalogue cat(jet(QStringLiteral("argdef-basic.mdb")));

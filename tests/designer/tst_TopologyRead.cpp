@@ -83,20 +83,25 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
 {
     const TNodeTypeData* unit = type(BusUnits);
     const TNodeTypeData* detector = type(Detectors);
+    // A type whose range reaches the last address of a bus unit's topology.
+    TNodeTypeData* io = objects->NodesClasses->ClassTypes(IOUnits)->Item(0);
+    io->MaxAddr = 255;
     const QString hexUnit = QString::number(unit->Number, 16);
     const QString hexDetector = QString::number(detector->Number, 16);
     const int a = detector->MinAddr, b = detector->MinAddr + 40;
-    // Two bus units, the second with two detectors on different level-3 requests, and a device
-    // of a type the catalogue does not know.
+    // Two bus units, the second with two detectors on different level-3 requests, a device of a
+    // type the catalogue does not know, and one at the last address.
     startSim(QStringLiteral("[Device 01.00.00]\r\n"
                             "[Device 01.01.80]\r\nType=%1\r\n"
                             "[Device 01.03.80]\r\nType=%1\r\n"
                             "[Device 01.03.%3]\r\nType=%2\r\n"
                             "[Device 01.03.%4]\r\nType=%2\r\n"
-                            "[Device 01.03.%5]\r\nType=EE\r\n")
+                            "[Device 01.03.%5]\r\nType=EE\r\n"
+                            "[Device 01.03.FF]\r\nType=%6\r\n")
                  .arg(hexUnit, hexDetector, QString::number(a, 16).rightJustified(2, '0'),
                       QString::number(b, 16).rightJustified(2, '0'),
-                      QString::number(b + 1, 16).rightJustified(2, '0')));
+                      QString::number(b + 1, 16).rightJustified(2, '0'),
+                      QString::number(io->Number, 16).rightJustified(2, '0')));
     // Level 3 counts on from level 2's steps, yet the bar never shows more than 100 %.
     int highest = 0;
     QObject::connect(deviceProgress->prbProgress(), &QProgressBar::valueChanged, [&](int v) {
@@ -110,14 +115,15 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
               (QStringList{QStringLiteral("1:") + unit->Name + QStringLiteral(" 1"),
                            QStringLiteral("3:") + unit->Name + QStringLiteral(" 3"),
                            QStringLiteral("  %1:%2 %1").arg(a).arg(detector->Name),
-                           QStringLiteral("  %1:%2 %1").arg(b).arg(detector->Name)}));
+                           QStringLiteral("  %1:%2 %1").arg(b).arg(detector->Name),
+                           QStringLiteral("  255:%1 255").arg(io->Name)}));
     EXPECT_EQ(log(),
               (QStringList{QStringLiteral(" - Чтение упрощенной топологии уровня 2"),
                            QStringLiteral(" - Распознано элементов: 2, не распознано: 0"),
                            QStringLiteral(" - Чтение упрощенной топологии уровня 3"),
                            QStringLiteral(" - В элементе с адресом 1 распознано элементов: 0, не "
                                           "распознано: 0"),
-                           QStringLiteral(" - В элементе с адресом 3 распознано элементов: 2, не "
+                           QStringLiteral(" - В элементе с адресом 3 распознано элементов: 3, не "
                                           "распознано: 1"),
                            QStringLiteral(" - Чтение упрощенной топологии успешно завершено")}));
     EXPECT_EQ(deviceProgress->prbProgress()->value(), deviceProgress->prbProgress()->maximum());
@@ -214,18 +220,21 @@ TEST_F(TopologyReadTest, AnAnswerOfAnotherLengthFailsItsLevel)
     const QString hexUnit = QString::number(type(BusUnits)->Number, 16);
     const struct
     {
-        const char* objectLine;
+        const char* controllerLine; // a line of the controller's section
         bool levelTwo; // the failure comes at level 2
     } cases[] = {
         {"2420.03=00", true},                                     // short
         {"2420.03=00000000000000000000000000000000000000", true}, // 19 bytes
         {"2441.02=00", false},
+        // The length field asked for, with a byte fewer behind it: the addresses after it
+        // would shift.
+        {"Cut=2441.02", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.objectLine);
+        SCOPED_TRACE(c.controllerLine);
         clearBranch();
         startSim(QStringLiteral("[Device 01.00.00]\r\n%1\r\n[Device 01.01.80]\r\nType=%2\r\n")
-                     .arg(QLatin1String(c.objectLine), hexUnit));
+                     .arg(QLatin1String(c.controllerLine), hexUnit));
         window()->mnuStructure_ReadSimpleTopologyClick();
         EXPECT_EQ(log().last(),
                   QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"));

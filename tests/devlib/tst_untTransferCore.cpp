@@ -48,6 +48,27 @@ protected:
 
 } // namespace
 
+TEST(TransferCoreRequest, ALineStartsWithTheCommandControllerBusNodeAndIndex)
+{
+    TTransferCore core(std::make_unique<TConnection>(nullptr, 1), {true, true});
+    const struct
+    {
+        quint8 command, controller, bus, node;
+        quint16 index;
+        const char* prefix;
+    } cases[] = {
+        {TTransferCore::CommandRead, 0x0A, 0x0B, 0x0C, 0x2001, "010A0B0C2001"},
+        {TTransferCore::CommandWrite, 0xFF, 0x01, 0x80, 0x4005, "02FF01804005"},
+        {TTransferCore::CommandRead, 1, 0, 0, 0xAB, "0101000000AB"}, // the index in four digits
+    };
+    for (const auto& c : cases) {
+        core.Controller = c.controller;
+        core.Bus = c.bus;
+        core.Node = c.node;
+        EXPECT_EQ(core.RequestPrefix(c.command, c.index), QLatin1String(c.prefix));
+    }
+}
+
 TEST_F(TransferCoreTest, EachPolicyLeavesThePortAsItsProgramNeeds)
 {
     struct Program

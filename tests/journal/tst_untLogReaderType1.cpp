@@ -375,6 +375,10 @@ TEST_F(BusUnitJournalTest, HeaderReadsGiveTheNewestRecordAndItsTime)
          readLine(0x4005, 254, 4)},
         {"record 382 is the first of the fourth object", [&] { fill(BusJournalStore::Fire, 382); },
          true, true, 382, start.addSecs(382), readLine(0x4008, 2, 4)},
+        {"the fire ring's last record", [&] { fill(BusJournalStore::Fire, 508); }, true, true, 508,
+         start.addSecs(508), readLine(0x4008, 254, 4)},
+        {"the main ring's last record", [&] { fill(BusJournalStore::Main, 254); }, false, true, 254,
+         start.addSecs(254), readLine(0x400A, 254, 4)},
         {"a wrapped main ring",
          [&] {
              load("MainStart=253\n"
@@ -480,6 +484,8 @@ TEST_F(BusUnitJournalTest, JournalReadsGoFromTheNewestRecordDownAndRoundTheRing)
         {"more than the journal holds reads erased slots", F, 3, 5, 3, fewThenErased},
         {"the main journal", M, 4, 4, 4, {4, 3, 2, 1}},
         {"record 382 and the records below it", F, 382, 382, 382, countingDown(382, 382)},
+        {"from the fire ring's last record", F, 508, 3, 508, {508, 507, 506}},
+        {"from the main ring's last record", M, 254, 2, 254, {254, 253}},
         {"a full fire ring is read up to its 500 newest records", F, 508 + 3, 500, 3,
          countingDown(511, 500)},
         {"a full main ring is read once, however many are asked for", M, 254 + 100, 500, 100,

@@ -1,5 +1,5 @@
 // Every reader of outside data that hands files to a system library, run over the files that
-// fuzzing those readers produced (../shared/fixtures/hostile): the picture loader over the
+// fuzzing those readers produced (tests/data/hostile): the picture loader over the
 // metafiles, the archive layer over the archives, and each loader over the other kind too.
 // Each file is loaded in a child process of the test with limits, so that a fault shows as a
 // clear failure of this test and not as a test program killed by the system.
@@ -138,10 +138,7 @@ class HostileInputs : public TempDirTest
 
 TEST_F(HostileInputs, AreRefusedWithinLimits)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
-    const QString folder = testsupport::sharedFixturesDir() + QStringLiteral("/hostile");
-    if (!QFileInfo(folder).isDir())
-        GTEST_SKIP() << "the folder of hostile files " << folder.toStdString() << " is absent";
+    const QString folder = testsupport::dataFile(QStringLiteral("hostile"));
     QStringList files;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())

@@ -28,10 +28,9 @@ protected:
 
 TEST_F(CatalogDbTest, ReadsAJetFileIntoMemory)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
     CatalogDb db;
     QString error;
-    ASSERT_TRUE(db.open(testsupport::sharedFixturesDir() + "/argdb/argdef-permission.mdb", &error))
+    ASSERT_TRUE(db.open(testsupport::dataFile("argdb/argdef-permission.mdb"), &error))
         << error.toStdString();
     EXPECT_EQ(db.tableName(QStringLiteral("stdetector")), QStringLiteral("StDetector"));
     EXPECT_EQ(db.tableName(QStringLiteral("StMissing")), QString());
@@ -189,8 +188,7 @@ TEST_F(CatalogDbTest, JetNumberColumnsCompareAsNumbers)
 // for it and would read through a null pointer while fetching rows. The file is refused.
 TEST_F(CatalogDbTest, RefusesAJetTableWithoutPageMap)
 {
-    SKIP_WITHOUT_SHARED_FIXTURES();
-    const QString source = testsupport::sharedFixturesDir() + "/argdb/argdef-basic.mdb";
+    const QString source = testsupport::dataFile("argdb/argdef-basic.mdb");
     // Where the map row of "Root" stands: the table definition page names it by page and row.
     MdbHandle* mdb = mdb_open(QFile::encodeName(source).constData(), MDB_NOFLAGS);
     ASSERT_NE(mdb, nullptr);

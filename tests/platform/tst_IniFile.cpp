@@ -10,12 +10,14 @@ using testsupport::TempDirTest;
 
 namespace {
 
-// A code page 1251 file with LF line ends, mixed-case names, comments, a line before the first
-// section, a line without "=", blanks around "=" and repeated keys and sections.
+// A code page 1251 file with LF line ends, mixed-case names, comments (one inside a section, with
+// a "=" in it), a line before the first section, a line without "=", blanks around "=" and
+// repeated keys and sections.
 const char* const sampleText = "stray=before any section\n"
                                "; a comment\n"
                                "[FileInfo]\n"
                                "  FileName = узел.eds  \n"
+                               "  ; Description=commented out\n"
                                "\n"
                                "Description=Извещатель\n"
                                "Empty=\n"

@@ -82,6 +82,8 @@ TEST(DevSimSimulator, AnswersInTheAnswerLayoutWithEachFault)
         EXPECT_TRUE(f.set(QLatin1String(faultText))) << faultText;
         return f;
     };
+    Faults cut;
+    cut.cut.insert(0x2001u << 8 | 1);
     const struct
     {
         const char* name;
@@ -96,6 +98,8 @@ TEST(DevSimSimulator, AnswersInTheAnswerLayoutWithEachFault)
         {"stray start", with("stray-start"), "\x02XY" + frame(good)},
         {"refused", with("refuse"), frame("0101000020010100")},
         {"answer from attempt 2", with("from-attempt=2"), ""},
+        // The length field names 3 bytes, 2 follow.
+        {"cut short", cut, frame("01010000200101030102")},
     };
     for (const auto& c : cases) {
         Simulator s = demo();
@@ -170,10 +174,11 @@ TEST(DevSimSimulator, WritesStoreAndHandlersComeBeforeTheStore)
 TEST(DevSimSimulator, LoadsADescriptionFile)
 {
     IniFile ini;
-    ini.setText(QStringLiteral("[Faults]\nDelayMs=5\n"
-                               "[Device 01.02.80]\n2100.01=12 34\n2100=AB\nRefuse=2200,2300.01\n"
-                               "AnswerFromAttempt=2\n"
-                               "[device 1.0.0]\n1000.00=00010203\n"));
+    ini.setText(QStringLiteral(
+        "[Faults]\nDelayMs=5\n"
+        "[Device 01.02.80]\n2100.01=12 34\n2100=AB\nRefuse=2200,2300.01\nCut=2100.01\n"
+        "AnswerFromAttempt=2\n"
+        "[device 1.0.0]\n1000.00=00010203\n"));
     Simulator s;
     QString error;
     ASSERT_TRUE(s.load(ini, &error)) << error.toStdString();
@@ -185,12 +190,15 @@ TEST(DevSimSimulator, LoadsADescriptionFile)
     EXPECT_TRUE(bus->faults().isRefused(0x2200, 7));
     EXPECT_TRUE(bus->faults().isRefused(0x2300, 1));
     EXPECT_FALSE(bus->faults().isRefused(0x2300, 2));
+    EXPECT_TRUE(bus->faults().isCut(0x2100, 1));
+    EXPECT_FALSE(bus->faults().isCut(0x2100, 0));
     EXPECT_EQ(bus->faults().answerFromAttempt, 2);
     EXPECT_EQ(s.faults().delayMs, 5);
     ASSERT_TRUE(s.device(Address{1, 0, 0}));
 
-    for (const char* bad : {"[Device 1.2]\n", "[Device 01.00.00]\n2000.00=ABC\n",
-                            "[Device 01.00.00]\nXYZ=00\n", "[Device 01.00.00]\nRefuse=2G00\n"}) {
+    for (const char* bad :
+         {"[Device 1.2]\n", "[Device 01.00.00]\n2000.00=ABC\n", "[Device 01.00.00]\nXYZ=00\n",
+          "[Device 01.00.00]\nRefuse=2G00\n", "[Device 01.00.00]\nCut=2100.1G\n"}) {
         IniFile b;
         b.setText(QString::fromLatin1(bad));
         Simulator t;

@@ -79,21 +79,22 @@ bool loadFaults(const IniFile& ini, const QString& section, Faults* f, QString* 
     f->answerFromAttempt =
         ini.readInteger(section, QStringLiteral("AnswerFromAttempt"), f->answerFromAttempt);
     f->delayMs = ini.readInteger(section, QStringLiteral("DelayMs"), f->delayMs);
-    const QStringList refused =
-        ini.readString(section, QStringLiteral("Refuse"))
-            .split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
-    for (const QString& r : refused) {
-        quint16 index = 0;
-        std::optional<quint8> sub;
-        if (!parseObject(r, &index, &sub)) {
-            if (error)
-                *error = QStringLiteral("[%1] Refuse: \"%2\" is no object").arg(section, r);
-            return false;
+    // Lists of objects: "IIII" (every sub-index) or "IIII.SS", separated by commas or blanks.
+    for (const auto& [key, objects] :
+         {std::pair{QStringLiteral("Refuse"), &f->refused}, {QStringLiteral("Cut"), &f->cut}}) {
+        const QStringList list =
+            ini.readString(section, key)
+                .split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+        for (const QString& r : list) {
+            quint16 index = 0;
+            std::optional<quint8> sub;
+            if (!parseObject(r, &index, &sub)) {
+                if (error)
+                    *error = QStringLiteral("[%1] %2: \"%3\" is no object").arg(section, key, r);
+                return false;
+            }
+            objects->insert(sub ? quint32(index) << 8 | *sub : 0x1000000u | index);
         }
-        if (sub)
-            f->refuse(index, *sub);
-        else
-            f->refuse(index);
     }
     return true;
 }
@@ -105,7 +106,7 @@ bool isFaultKey(const QString& key)
         QStringLiteral("lowercase"),  QStringLiteral("wrongecho"),
         QStringLiteral("straystart"), QStringLiteral("refuseall"),
         QStringLiteral("refuse"),     QStringLiteral("answerfromattempt"),
-        QStringLiteral("delayms")};
+        QStringLiteral("delayms"),    QStringLiteral("cut")};
     return keys.contains(key.toLower());
 }
 
@@ -179,6 +180,11 @@ bool Faults::isRefused(quint16 index, quint8 sub) const
            refused.contains(quint32(index) << 8 | sub);
 }
 
+bool Faults::isCut(quint16 index, quint8 sub) const
+{
+    return cut.contains(0x1000000u | index) || cut.contains(quint32(index) << 8 | sub);
+}
+
 Faults Faults::combined(const Faults& o) const
 {
     Faults f = *this;
@@ -193,6 +199,7 @@ Faults Faults::combined(const Faults& o) const
     if (o.silentFrom > 0 && (f.silentFrom == 0 || o.silentFrom < f.silentFrom))
         f.silentFrom = o.silentFrom;
     f.refused.unite(o.refused);
+    f.cut.unite(o.cut);
     return f;
 }
 
@@ -351,8 +358,11 @@ std::optional<Simulator::Output> Simulator::answerLine(const QByteArray& line,
     if (reply.kind == Reply::Kind::Refused)
         reply.data.clear();
 
-    QByteArray text = line.left(echoLength) + hex(unsigned(reply.data.size()) & 0xFF, 2) +
-                      reply.data.toHex().toUpper();
+    QByteArray data = reply.data;
+    if (f.isCut(request->index, request->subIndex))
+        data.chop(1);
+    QByteArray text =
+        line.left(echoLength) + hex(unsigned(reply.data.size()) & 0xFF, 2) + data.toHex().toUpper();
     if (f.wrongEcho && text.size() >= echoLength)
         text[echoLength - 1] = text[echoLength - 1] == '0' ? '1' : '0';
     if (f.garbled)

@@ -103,10 +103,13 @@ struct Faults
     int silentFrom = 0;        // from this request frame on (counted from 1) no answer; 0: never
     QSet<quint32> refused;     // refused objects: index << 8 | sub-index, or index alone
                                // as 0x1000000 | index (every sub-index)
+    QSet<quint32> cut;         // objects answered cut short (keys as for refused): the length
+                               // field names every byte, the last one is left out
 
     void refuse(quint16 index) { refused.insert(0x1000000u | index); }
     void refuse(quint16 index, quint8 sub) { refused.insert(quint32(index) << 8 | sub); }
     bool isRefused(quint16 index, quint8 sub) const;
+    bool isCut(quint16 index, quint8 sub) const;
     // Both sets of faults at once.
     Faults combined(const Faults& other) const;
     // Sets one fault by its name ("silent", "garbled", "lower-case", "wrong-echo",
