@@ -98,12 +98,30 @@ void TConfiguratorDocument::AddMessage(quint8 kind, const QModelIndex& node, con
 {
     TJournalEntry entry{kind, QPersistentModelIndex(node), message, object};
     m_messages.append(entry);
-    emit MessageAdded(entry);
+    if (m_messageBatches == 0)
+        emit MessagesAdded({entry});
 }
 
 void TConfiguratorDocument::ClearMessages()
 {
     m_messages.clear();
+    m_heldFrom = 0;
+}
+
+TConfiguratorDocument::MessageBatch::MessageBatch(TConfiguratorDocument& document)
+    : m_document(document)
+{
+    if (m_document.m_messageBatches++ == 0)
+        m_document.m_heldFrom = m_document.m_messages.size();
+}
+
+TConfiguratorDocument::MessageBatch::~MessageBatch()
+{
+    if (--m_document.m_messageBatches > 0)
+        return;
+    const qsizetype from = std::min(m_document.m_heldFrom, m_document.m_messages.size());
+    if (from < m_document.m_messages.size())
+        emit m_document.MessagesAdded(m_document.m_messages.mid(from));
 }
 
 void TConfiguratorDocument::SetFocusedNode(const QModelIndex& node)
@@ -316,6 +334,7 @@ bool TConfiguratorDocument::applyFormula(const QModelIndex& node, bool tableWasR
 
 bool TConfiguratorDocument::CheckAllValues()
 {
+    const MessageBatch batch(*this);
     bool ok = true;
     for (const QModelIndex& node : m_tree.AllNodes()) {
         m_valueChanged = true;
@@ -337,6 +356,7 @@ bool TConfiguratorDocument::CheckClick()
 
 bool TConfiguratorDocument::CompileAllFormulas()
 {
+    const MessageBatch batch(*this);
     m_dictionary.ArgTable->Reset();
     bool ok = true;
     for (const QModelIndex& node : m_tree.ObjectNodes()) {

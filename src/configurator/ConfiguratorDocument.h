@@ -44,7 +44,7 @@ struct TJournalEntry
 //
 // The document holds its state; windows read it through the accessors, change it through the
 // operations and setters, and follow it by the signals: the main window's tree views Tree() and
-// follows the focused node, its journal grid shows each message (MessageAdded), the progress
+// follows the focused node, its journal grid shows each message (MessagesAdded), the progress
 // window shows Progress() and the terminal window gives its trace lines. The run mode, the exit
 // code and the journal lines of its parts are its run context's (the program's when none is
 // given; one of its own, interactive, when neither exists). How documents and windows talk:
@@ -187,8 +187,10 @@ public:
     void CompareVisibleClick() { CompareWithDevice(); }
 
 signals:
-    // A message was added to the journal (the journal grid shows it).
-    void MessageAdded(const TJournalEntry& entry);
+    // Messages were added to the journal (the journal grid shows them), in order: each one as it
+    // comes, or the lines of an operation that may log thousands (a check of every value, the
+    // compiling of every formula, a compare, the decoding of a read) together at its end.
+    void MessagesAdded(const QList<TJournalEntry>& entries);
     // The journal panel is to be shown or hidden.
     void MessagesPanelRequested(bool on);
     // Modified was set (the Save command follows it).
@@ -212,6 +214,20 @@ private:
 
     using Builder =
         std::function<bool(QStringList& list, const TElement*& culprit, QString& error)>;
+
+    // Holds back MessagesAdded while it lives: the lines added meanwhile are given together
+    // when the outermost one ends.
+    class MessageBatch
+    {
+    public:
+        explicit MessageBatch(TConfiguratorDocument& document);
+        ~MessageBatch();
+        MessageBatch(const MessageBatch&) = delete;
+        MessageBatch& operator=(const MessageBatch&) = delete;
+
+    private:
+        TConfiguratorDocument& m_document;
+    };
 
     bool batch() const;
     void setExitCode(int code);
@@ -254,6 +270,9 @@ private:
     TDictionary m_dictionary;
     TDictionaryTree m_tree;
     QList<TJournalEntry> m_messages;
+    // Open message batches, and the first message they hold back.
+    int m_messageBatches = 0;
+    qsizetype m_heldFrom = 0;
     SerialPort m_port;
     SerialCapture m_capture{&m_port};
     std::unique_ptr<TDataTransfer> m_transfer;
