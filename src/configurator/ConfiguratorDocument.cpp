@@ -8,6 +8,8 @@
 #include "untIndex.h"
 #include "untProcessCtrl.h"
 
+#include <QFileInfo>
+
 namespace nodiconf {
 
 namespace {
@@ -388,6 +390,45 @@ bool TConfiguratorDocument::checkWrittenSubs(const QModelIndex& node)
             ok = false;
     }
     return ok;
+}
+
+// --- A batch run -----------------------------------------------------------------------------
+
+void TConfiguratorDocument::RunBatch()
+{
+    try {
+        if (m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
+            if (ReadAll()) {
+                // The values read, without a value check: the device's own values.
+                QString error;
+                if (!m_dictionary.SaveToFile(m_fileName, &error)) {
+                    // The values read are lost unless the designer hears of it.
+                    AddMessage(2, QModelIndex(), error, m_fileName);
+                    setExitCode(4);
+                }
+            }
+        } else if (m_processCtrl->RunMode == TProcessCtrl::rmBatchWrite) {
+            WriteAll();
+        }
+    } catch (...) {
+        // Nothing may cross the event loop, and a batch run that broke off did not do its job.
+        setExitCode(4);
+    }
+}
+
+void TConfiguratorDocument::RefuseBatchWithoutFile(const std::optional<QString>& openNotFound)
+{
+    if (openNotFound) {
+        const QString& word = *openNotFound;
+        AddMessage(2, QModelIndex(),
+                   QFileInfo(Paths::toNative(word)).isDir()
+                       ? QStringLiteral("\"%1\" - папка, а не файл параметров узла").arg(word)
+                       : QStringLiteral("Файл \"%1\" не найден").arg(word),
+                   word);
+    } else {
+        AddMessage(2, QModelIndex(), QStringLiteral("Не задан файл параметров узла"), QString());
+    }
+    setExitCode(2);
 }
 
 // --- Commands --------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TProcessCtrl;
 class TTraceLines;
@@ -178,6 +179,16 @@ public:
     // TReplyDecoder. A decoding error is logged on the entry's node.
     bool DecodeReplies(TDictionary& dictionary, const QStringList& answers);
     bool DecodeReply(TDictionary& dictionary, const QString& answer);
+
+    // --- A batch run ---------------------------------------------------------------------------
+    // The operation of a batch start: a read of every parameter, saved into FileName without a
+    // value check when it went through (a file that cannot be saved: exit code 4 with the line),
+    // or a write. Nothing escapes it: a run that broke off ends with exit code 4.
+    void RunBatch();
+    // A batch start without a node file to work on ("-open" naming no file, or a folder, or no
+    // file named at all): the journal says why and the exit code is 2. A batch run has nobody
+    // to answer the open dialog, and its caller waits for it.
+    void RefuseBatchWithoutFile(const std::optional<QString>& openNotFound);
 
     // The commands of the menu and the tool bar, after the window has left the editor.
     void ReadVisibleClick();

@@ -4,6 +4,7 @@
 #include "CatalogFixtures.h"
 #include "ConfiguratorDocument.h"
 #include "IniFile.h"
+#include "NodeFileValues.h"
 #include "Paths.h"
 #include "Prompts.h"
 #include "SerialPort.h"
@@ -34,27 +35,13 @@
 #include <memory>
 
 using namespace nodiconf;
+using nodefilevalues::setValue2000;
+using nodefilevalues::value2000;
 
 namespace {
 
 const QString nodeRelative = QStringLiteral("tmpprjct\\System_1\\node.ini");
 const QString baseRelative = QStringLiteral("tmpprjct\\Templates\\Args.mdb");
-
-// The value of object 0x2000 ("ParameterValue") in a node parameter file.
-QString value2000(const QString& file)
-{
-    IniFile ini;
-    ini.load(file);
-    return ini.readString(QStringLiteral("2000"), QStringLiteral("ParameterValue"), QString());
-}
-
-void setValue2000(const QString& file, const QString& value)
-{
-    IniFile ini;
-    ini.load(file);
-    ini.writeString(QStringLiteral("2000"), QStringLiteral("ParameterValue"), value);
-    ASSERT_TRUE(ini.updateFile());
-}
 
 // A program folder as the designer lays it out: the configurator as "NK.exe", the working
 // folder "tmpprjct" with the node's parameter file and the argument database under
