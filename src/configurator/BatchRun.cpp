@@ -51,11 +51,12 @@ bool TBatchRun::Start(const QStringList& words)
         return false;
     }
     document.SetRootName(cl.RootName);
-    m_argsBase = cl.ArgsBasePath.isEmpty() ? Paths::programFolder() + QStringLiteral("ArgDef.mdb")
-                                           : cl.ArgsBasePath;
+    const QString argsBase = cl.ArgsBasePath.isEmpty()
+                                 ? Paths::programFolder() + QStringLiteral("ArgDef.mdb")
+                                 : cl.ArgsBasePath;
 
     // Without its catalogue the run cannot compile or decode a formula (exit code 6).
-    if (!document.OpenCatalogue(m_argsBase)) {
+    if (!document.OpenCatalogue(argsBase)) {
         document.CloseCatalogue();
         m_processCtrl->ExitCode = 6;
         return false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QStringList>
 #include <memory>
 
@@ -40,14 +39,11 @@ public:
     void Run();
 
     TConfiguratorDocument& Document() const { return *m_document; }
-    // The argument catalogue's path the run opens.
-    QString ArgumentsBasePath() const { return m_argsBase; }
 
 private:
     std::unique_ptr<TConfiguratorDocument> m_document;
     // The document's run context.
     TProcessCtrl* m_processCtrl;
-    QString m_argsBase;
 };
 
 } // namespace nodiconf
