@@ -57,7 +57,8 @@ public:
 
     // Appends a message: a new last row (the first message after creation or Clear takes row 1,
     // which the grid already has), the time of day, the kind in its colour, the texts; the row
-    // becomes current. Sets the program-wide long time format to hours and minutes.
+    // becomes current (in an update: at its end). Sets the program-wide long time format to
+    // hours and minutes.
     // The entry is taken as a persistent index (a caller that keeps one hands it on as it is).
     void AddMessage(quint8 kind, const QPersistentModelIndex& node, const QString& messageText,
                     const QString& objectText);
@@ -67,7 +68,8 @@ public:
     // Many messages in one go: between BeginUpdate and the matching EndUpdate every message gets
     // its row at once, but none becomes current; the outermost EndUpdate makes the last row
     // current (and scrolls to it) once. Moving to each new row lays out every row of the grid,
-    // so a check that logs thousands of lines would take time by the square of the journal.
+    // so a check that logs thousands of lines would take time by the square of the journal. The
+    // lines of one update show the time of its first line.
     void BeginUpdate();
     void EndUpdate();
 
