@@ -1,8 +1,10 @@
 // Nodiconf, the configurator: edits, reads and writes one device's parameters. Started by the
-// designer in batch mode ("-read" or "-write") it reads or writes one node without showing its
-// main window and reports the outcome through its exit code.
+// designer in batch mode ("-read" or "-write") it reads or writes one node without making its
+// main window at all and reports the outcome through its exit code.
 
+#include "BatchRun.h"
 #include "ConfiguratorDocument.h"
+#include "DocumentWindows.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "ScriptedRun.h"
@@ -47,6 +49,55 @@ void pressCancelOnceEnabled(TfrmProgress& frmProgress)
     poll->start(5);
 }
 
+// A batch start ("-read", "-write"): the run on the document alone, started once the message loop
+// runs (the link lets the loop run while it waits, which keeps the progress window's Cancel
+// alive); the program ends with it. The progress window is the only window.
+void runBatch(TProcessCtrl& ctrl, const QStringList& words)
+{
+    TBatchRun run(&ctrl);
+    // A run that cannot start ends before the message loop, with its exit code set.
+    if (!run.Start(words))
+        return;
+    TfrmProgress frmProgress(nullptr, &ctrl);
+    AttachWindows(run.Document(), &frmProgress, nullptr, nullptr);
+    if (qEnvironmentVariable("NODI_TEST_SCRIPT") == QLatin1String("cancel"))
+        pressCancelOnceEnabled(frmProgress);
+    QTimer::singleShot(0, &frmProgress, [&run] {
+        run.Run();
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    AttachWindows(run.Document(), nullptr, nullptr, nullptr);
+}
+
+// An interactive start: the main window with the terminal and the progress window, until the
+// main window closes.
+void runInteractive(TProcessCtrl& ctrl, QApplication& app)
+{
+    TfrmMain frmMain(&ctrl);
+    QObject::connect(&frmMain, &TfrmMain::Finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    // Ending the program from inside the main window's creation: the message loop never
+    // starts, and the exit code is taken at once.
+    if (!frmMain.FormCreate(QApplication::arguments().mid(1)))
+        return;
+    TfrmTerminal frmTerminal(&frmMain);
+    TfrmProgress frmProgress(&frmMain, &ctrl);
+    frmMain.SetTerminal(&frmTerminal);
+    frmMain.SetProgress(&frmProgress);
+    // For tests only: the shown window runs the script, reports and closes.
+    if (!ctrl.IsBatch() && !qEnvironmentVariableIsEmpty("NODI_TEST_SCRIPT"))
+        QTimer::singleShot(0, &frmMain, [&frmMain] {
+            ScriptedRun::RunAndClose(frmMain, qEnvironmentVariable("NODI_TEST_SCRIPT"));
+        });
+    // A line whose run mode shows only once its files are looked for is still run by the window.
+    if (ctrl.IsBatch() && qEnvironmentVariable("NODI_TEST_SCRIPT") == QLatin1String("cancel"))
+        pressCancelOnceEnabled(frmProgress);
+    QApplication::exec();
+    frmMain.SetProgress(nullptr);
+    frmMain.SetTerminal(nullptr);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -85,27 +136,10 @@ int main(int argc, char* argv[])
         ScopedPrompts installed(&prompts);
 
         try {
-            TfrmMain frmMain(ctrl.get());
-            QObject::connect(&frmMain, &TfrmMain::Finished, &app, &QCoreApplication::quit,
-                             Qt::QueuedConnection);
-            // Ending the program from inside the main window's creation: the message loop never
-            // starts, and the exit code is taken at once.
-            if (frmMain.FormCreate(QApplication::arguments().mid(1))) {
-                TfrmTerminal frmTerminal(&frmMain);
-                TfrmProgress frmProgress(&frmMain, ctrl.get());
-                frmMain.SetTerminal(&frmTerminal);
-                frmMain.SetProgress(&frmProgress);
-                // For tests only: the shown window runs the script, reports and closes.
-                if (!ctrl->IsBatch() && !qEnvironmentVariableIsEmpty("NODI_TEST_SCRIPT"))
-                    QTimer::singleShot(0, &frmMain, [&frmMain] {
-                        ScriptedRun::RunAndClose(frmMain, qEnvironmentVariable("NODI_TEST_SCRIPT"));
-                    });
-                if (ctrl->IsBatch() &&
-                    qEnvironmentVariable("NODI_TEST_SCRIPT") == QLatin1String("cancel"))
-                    pressCancelOnceEnabled(frmProgress);
-                QApplication::exec();
-                frmMain.SetProgress(nullptr);
-                frmMain.SetTerminal(nullptr);
+            if (TCommandLine::RunModeOf(words) != TProcessCtrl::rmInteractive) {
+                runBatch(*ctrl, QApplication::arguments().mid(1));
+            } else {
+                runInteractive(*ctrl, app);
             }
         } catch (const std::exception& e) {
             showException(*ctrl, QString::fromLocal8Bit(e.what()));

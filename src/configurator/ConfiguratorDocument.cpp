@@ -8,6 +8,8 @@
 #include "untIndex.h"
 #include "untProcessCtrl.h"
 
+#include <QFileInfo>
+
 namespace nodiconf {
 
 namespace {
@@ -98,12 +100,30 @@ void TConfiguratorDocument::AddMessage(quint8 kind, const QModelIndex& node, con
 {
     TJournalEntry entry{kind, QPersistentModelIndex(node), message, object};
     m_messages.append(entry);
-    emit MessageAdded(entry);
+    if (m_messageBatches == 0)
+        emit MessagesAdded({entry});
 }
 
 void TConfiguratorDocument::ClearMessages()
 {
     m_messages.clear();
+    m_heldFrom = 0;
+}
+
+TConfiguratorDocument::MessageBatch::MessageBatch(TConfiguratorDocument& document)
+    : m_document(document)
+{
+    if (m_document.m_messageBatches++ == 0)
+        m_document.m_heldFrom = m_document.m_messages.size();
+}
+
+TConfiguratorDocument::MessageBatch::~MessageBatch()
+{
+    if (--m_document.m_messageBatches > 0)
+        return;
+    const qsizetype from = std::min(m_document.m_heldFrom, m_document.m_messages.size());
+    if (from < m_document.m_messages.size())
+        emit m_document.MessagesAdded(m_document.m_messages.mid(from));
 }
 
 void TConfiguratorDocument::SetFocusedNode(const QModelIndex& node)
@@ -316,6 +336,7 @@ bool TConfiguratorDocument::applyFormula(const QModelIndex& node, bool tableWasR
 
 bool TConfiguratorDocument::CheckAllValues()
 {
+    const MessageBatch batch(*this);
     bool ok = true;
     for (const QModelIndex& node : m_tree.AllNodes()) {
         m_valueChanged = true;
@@ -337,6 +358,7 @@ bool TConfiguratorDocument::CheckClick()
 
 bool TConfiguratorDocument::CompileAllFormulas()
 {
+    const MessageBatch batch(*this);
     m_dictionary.ArgTable->Reset();
     bool ok = true;
     for (const QModelIndex& node : m_tree.ObjectNodes()) {
@@ -368,6 +390,54 @@ bool TConfiguratorDocument::checkWrittenSubs(const QModelIndex& node)
             ok = false;
     }
     return ok;
+}
+
+// --- A batch run -----------------------------------------------------------------------------
+
+void TConfiguratorDocument::RunBatch(const std::optional<QString>& portNotListed)
+{
+    try {
+        if (portNotListed) {
+            // The port menu fell back on its first port, which may lead to another device: a
+            // batch run reads and writes only the device behind the port it was given.
+            AddMessage(2, QModelIndex(),
+                       QStringLiteral("Порт \"%1\" отсутствует в списке портов, обмен с прибором "
+                                      "не выполнен")
+                           .arg(*portNotListed),
+                       QString());
+            setExitCode(4);
+        } else if (m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
+            if (ReadAll()) {
+                // The values read, without a value check: the device's own values.
+                QString error;
+                if (!m_dictionary.SaveToFile(m_fileName, &error)) {
+                    // The values read are lost unless the designer hears of it.
+                    AddMessage(2, QModelIndex(), error, m_fileName);
+                    setExitCode(4);
+                }
+            }
+        } else if (m_processCtrl->RunMode == TProcessCtrl::rmBatchWrite) {
+            WriteAll();
+        }
+    } catch (...) {
+        // Nothing may cross the event loop, and a batch run that broke off did not do its job.
+        setExitCode(4);
+    }
+}
+
+void TConfiguratorDocument::RefuseBatchWithoutFile(const std::optional<QString>& openNotFound)
+{
+    if (openNotFound) {
+        const QString& word = *openNotFound;
+        AddMessage(2, QModelIndex(),
+                   QFileInfo(Paths::toNative(word)).isDir()
+                       ? QStringLiteral("\"%1\" - папка, а не файл параметров узла").arg(word)
+                       : QStringLiteral("Файл \"%1\" не найден").arg(word),
+                   word);
+    } else {
+        AddMessage(2, QModelIndex(), QStringLiteral("Не задан файл параметров узла"), QString());
+    }
+    setExitCode(2);
 }
 
 // --- Commands --------------------------------------------------------------------------------

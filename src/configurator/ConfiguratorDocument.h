@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TProcessCtrl;
 class TTraceLines;
@@ -44,7 +45,7 @@ struct TJournalEntry
 //
 // The document holds its state; windows read it through the accessors, change it through the
 // operations and setters, and follow it by the signals: the main window's tree views Tree() and
-// follows the focused node, its journal grid shows each message (MessageAdded), the progress
+// follows the focused node, its journal grid shows each message (MessagesAdded), the progress
 // window shows Progress() and the terminal window gives its trace lines. The run mode, the exit
 // code and the journal lines of its parts are its run context's (the program's when none is
 // given; one of its own, interactive, when neither exists). How documents and windows talk:
@@ -179,6 +180,17 @@ public:
     bool DecodeReplies(TDictionary& dictionary, const QStringList& answers);
     bool DecodeReply(TDictionary& dictionary, const QString& answer);
 
+    // --- A batch run ---------------------------------------------------------------------------
+    // The operation of a batch start: a read of every parameter, saved into FileName without a
+    // value check when it went through (a file that cannot be saved: exit code 4 with the line),
+    // or a write. Nothing escapes it: a run that broke off ends with exit code 4. A "-port" that
+    // names no port listed (given) sends nothing at all: exit code 4 with the line.
+    void RunBatch(const std::optional<QString>& portNotListed = std::nullopt);
+    // A batch start without a node file to work on ("-open" naming no file, or a folder, or no
+    // file named at all): the journal says why and the exit code is 2. A batch run has nobody
+    // to answer the open dialog, and its caller waits for it.
+    void RefuseBatchWithoutFile(const std::optional<QString>& openNotFound);
+
     // The commands of the menu and the tool bar, after the window has left the editor.
     void ReadVisibleClick();
     void WriteVisibleClick() { WriteAll(); }
@@ -187,8 +199,10 @@ public:
     void CompareVisibleClick() { CompareWithDevice(); }
 
 signals:
-    // A message was added to the journal (the journal grid shows it).
-    void MessageAdded(const TJournalEntry& entry);
+    // Messages were added to the journal (the journal grid shows them), in order: each one as it
+    // comes, or the lines of an operation that may log thousands (a check of every value, the
+    // compiling of every formula, a compare, the decoding of a read) together at its end.
+    void MessagesAdded(const QList<TJournalEntry>& entries);
     // The journal panel is to be shown or hidden.
     void MessagesPanelRequested(bool on);
     // Modified was set (the Save command follows it).
@@ -212,6 +226,20 @@ private:
 
     using Builder =
         std::function<bool(QStringList& list, const TElement*& culprit, QString& error)>;
+
+    // Holds back MessagesAdded while it lives: the lines added meanwhile are given together
+    // when the outermost one ends.
+    class MessageBatch
+    {
+    public:
+        explicit MessageBatch(TConfiguratorDocument& document);
+        ~MessageBatch();
+        MessageBatch(const MessageBatch&) = delete;
+        MessageBatch& operator=(const MessageBatch&) = delete;
+
+    private:
+        TConfiguratorDocument& m_document;
+    };
 
     bool batch() const;
     void setExitCode(int code);
@@ -254,6 +282,9 @@ private:
     TDictionary m_dictionary;
     TDictionaryTree m_tree;
     QList<TJournalEntry> m_messages;
+    // Open message batches, and the first message they hold back.
+    int m_messageBatches = 0;
+    qsizetype m_heldFrom = 0;
     SerialPort m_port;
     SerialCapture m_capture{&m_port};
     std::unique_ptr<TDataTransfer> m_transfer;

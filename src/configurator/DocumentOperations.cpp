@@ -326,6 +326,7 @@ bool TConfiguratorDocument::CompareWithDevice()
 
 bool TConfiguratorDocument::logDifferences(const TDictionary& copy)
 {
+    const MessageBatch batch(*this);
     bool equal = true;
     if ((m_dictionary.HasFormulas && !copy.HasFormulas) ||
         !m_dictionary.ArgTable->Equals(*copy.ArgTable)) {
@@ -378,6 +379,7 @@ TReplyDecoder TConfiguratorDocument::decoderFor(TDictionary& dictionary)
 
 bool TConfiguratorDocument::DecodeReplies(TDictionary& dictionary, const QStringList& answers)
 {
+    const MessageBatch batch(*this);
     return decoderFor(dictionary).DecodeReplies(answers);
 }
 

@@ -21,9 +21,12 @@ void AttachWindows(TConfiguratorDocument& document, TfrmProgress* progress, TMsg
         return;
     auto* link = new QObject(&document);
     link->setObjectName(linkName);
-    QObject::connect(&document, &TConfiguratorDocument::MessageAdded, link,
-                     [journal](const TJournalEntry& m) {
-                         journal->AddMessage(m.Kind, m.Node, m.MessageText, m.ObjectText);
+    QObject::connect(&document, &TConfiguratorDocument::MessagesAdded, link,
+                     [journal](const QList<TJournalEntry>& entries) {
+                         journal->BeginUpdate();
+                         for (const TJournalEntry& m : entries)
+                             journal->AddMessage(m.Kind, m.Node, m.MessageText, m.ObjectText);
+                         journal->EndUpdate();
                      });
 }
 

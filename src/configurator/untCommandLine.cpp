@@ -3,6 +3,7 @@
 #include "CommandWords.h"
 #include "NumberText.h"
 #include "Paths.h"
+#include "untDataTransfer.h"
 
 #include <QFileInfo>
 
@@ -27,6 +28,31 @@ QString TCommandLine::Title()
 QStringList TCommandLine::BaudRates()
 {
     return {"1200", "2400", "4800", "9600", "19200", "38400", "56000", "57600", "115200"};
+}
+
+QString TCommandLine::NoPortsText()
+{
+    return QStringLiteral("COM-порты отсутствуют");
+}
+
+void TCommandLine::ApplyTo(TProcessCtrl& processCtrl) const
+{
+    if (Debug)
+        processCtrl.SetDebugMode(true);
+    if (Dialog)
+        processCtrl.SetDialogMode(true);
+    processCtrl.RunMode = RunMode;
+    processCtrl.UseReturnCode = UseReturnCode;
+}
+
+void TCommandLine::ApplyTo(TDataTransfer& transfer) const
+{
+    if (Bus)
+        transfer.Bus = *Bus;
+    if (Node)
+        transfer.Node = *Node;
+    if (Ctrlr)
+        transfer.Controller = *Ctrlr;
 }
 
 TCommandLine TCommandLine::Parse(const QStringList& words, const QStringList& portNames)

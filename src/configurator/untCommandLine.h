@@ -9,6 +9,8 @@
 
 namespace nodiconf {
 
+class TDataTransfer;
+
 // The configurator's command line, read without any window: what each option asks for, ready for
 // the main window to apply.
 //
@@ -30,6 +32,8 @@ public:
     static QString Title();
     // The items of the rate menu, in menu order.
     static QStringList BaudRates();
+    // What the port menus and the journal say when the system has no serial port.
+    static QString NoPortsText();
 
     // Reads the words after the program's name. The port menu's captions decide what "-port"
     // matches; the rate menu's are BaudRates().
@@ -80,6 +84,12 @@ public:
     // word, so the options after it are not taken.
     QString Error;
     bool Ok() const { return Error.isEmpty(); }
+
+    // Gives the run context what the line asks of the run: its run mode and return-code flag,
+    // and debug and dialog mode when asked for (they are never switched off here).
+    void ApplyTo(TProcessCtrl& processCtrl) const;
+    // Gives the request runner the addresses given.
+    void ApplyTo(TDataTransfer& transfer) const;
 
 private:
     static TCommandLine parse(const QStringList& words, const QStringList& portNames,

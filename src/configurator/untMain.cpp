@@ -56,8 +56,6 @@ namespace nodiconf {
 
 namespace {
 
-const char* const kNoPorts = "COM-порты отсутствуют";
-
 QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                  const QKeySequence& shortcut = {})
 {
@@ -567,18 +565,7 @@ bool TfrmMain::FormCreate(const QStringList& words)
     if (CommandLineFile.isEmpty() && batch()) {
         // A batch run has nobody to answer the open dialog (and its caller waits for it), so a
         // file that is not there, or none at all, ends it as a file it could not read does.
-        if (m_openNotFound) {
-            const QString& word = *m_openNotFound;
-            addMessage(TMsgsList::mkError,
-                       QFileInfo(Paths::toNative(word)).isDir()
-                           ? QStringLiteral("\"%1\" - папка, а не файл параметров узла").arg(word)
-                           : QStringLiteral("Файл \"%1\" не найден").arg(word),
-                       word);
-        } else {
-            addMessage(TMsgsList::mkError, QStringLiteral("Не задан файл параметров узла"),
-                       QString());
-        }
-        setExitCode(2);
+        m_document->RefuseBatchWithoutFile(m_openNotFound);
         ReleaseFrames();
         return false;
     }
@@ -625,14 +612,8 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
             ports << item->text();
     const TCommandLine cl = TCommandLine::Parse(words, ports);
 
-    if (m_processCtrl) {
-        if (cl.Debug)
-            m_processCtrl->SetDebugMode(true);
-        if (cl.Dialog)
-            m_processCtrl->SetDialogMode(true);
-        m_processCtrl->RunMode = cl.RunMode;
-        m_processCtrl->UseReturnCode = cl.UseReturnCode;
-    }
+    if (m_processCtrl)
+        cl.ApplyTo(*m_processCtrl);
     if (!cl.CommandLineFile.isEmpty()) {
         CommandLineFile = cl.CommandLineFile;
         m_commandLinePath = cl.CommandLineFilePath;
@@ -645,13 +626,7 @@ bool TfrmMain::ParseCommandLine(const QStringList& words)
         Prompts::setApplicationTitle(cl.Caption);
     }
     RootName = cl.RootName;
-    TDataTransfer& transfer = m_document->Transfer();
-    if (cl.Bus)
-        transfer.Bus = *cl.Bus;
-    if (cl.Node)
-        transfer.Node = *cl.Node;
-    if (cl.Ctrlr)
-        transfer.Controller = *cl.Ctrlr;
+    cl.ApplyTo(m_document->Transfer());
     if (!cl.Port.isEmpty()) {
         for (QAction* item : mnuMain_SelectPort->actions())
             if (item->text() == cl.Port) {
@@ -693,12 +668,12 @@ void TfrmMain::FillPortMenus()
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(picture("noport"), QString::fromUtf8(kNoPorts));
+            menu->addAction(picture("noport"), TCommandLine::NoPortsText());
         tlbtnComPort->setText(QStringLiteral("---"));
         tlbtnComPort->setIcon(picture("noport"));
         if (port)
             port->setDeviceName(QString());
-        addMessage(TMsgsList::mkError, QString::fromUtf8(kNoPorts), QString());
+        addMessage(TMsgsList::mkError, TCommandLine::NoPortsText(), QString());
         return;
     }
     for (int k = 0; k < ports.size(); ++k) {
@@ -891,33 +866,7 @@ void TfrmMain::ShowMessagesPanel(bool on)
 void TfrmMain::tmrStartUpTimer()
 {
     tmrStartUp->stop();
-    try {
-        if (m_portNotListed) {
-            // The port menu fell back on its first port, which may lead to another device: a
-            // batch run reads and writes only the device behind the port it was given.
-            addMessage(TMsgsList::mkError,
-                       QStringLiteral("Порт \"%1\" отсутствует в списке портов, обмен с прибором "
-                                      "не выполнен")
-                           .arg(*m_portNotListed),
-                       QString());
-            setExitCode(4);
-        } else if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
-            if (ReadAll()) {
-                // The values read, without a value check: the device's own values.
-                QString error;
-                if (!m_document->Dictionary().SaveToFile(FileName(), &error)) {
-                    // The values read are lost unless the designer hears of it.
-                    addMessage(TMsgsList::mkError, error, FileName());
-                    setExitCode(4);
-                }
-            }
-        } else if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchWrite) {
-            WriteAll();
-        }
-    } catch (...) {
-        // Nothing may cross the event loop, and a batch run that broke off did not do its job.
-        setExitCode(4);
-    }
+    m_document->RunBatch(m_portNotListed);
     close();
     // A batch run always ends, whatever the close did.
     endRun();

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,7 @@ const QString kJournalTimeFormat = QStringLiteral("hh:mm");
 
 } // namespace
 
-TEditorMsg::TEditorMsg(int kind, const QModelIndex& node, const QString& messageText,
+TEditorMsg::TEditorMsg(int kind, const QPersistentModelIndex& node, const QString& messageText,
                        const QString& objectText)
     : Kind(kind), Node(node), ObjectText(objectText), MessageText(messageText)
 {
@@ -125,8 +126,8 @@ QColor TMsgsList::KindColor(int kind)
     }
 }
 
-void TMsgsList::AddMessage(quint8 kind, const QModelIndex& node, const QString& messageText,
-                           const QString& objectText)
+void TMsgsList::AddMessage(quint8 kind, const QPersistentModelIndex& node,
+                           const QString& messageText, const QString& objectText)
 {
     append(new TEditorMsg(kind, node, messageText, objectText));
 }
@@ -149,7 +150,12 @@ void TMsgsList::append(TEditorMsg* message)
     if (!grid)
         return;
     const int r = grid->RowCount() - 1;
-    const QString time = TimeFormat::timeToStr(Clock::instance().now().time());
+    // The lines given together in one update share one time text: reading the clock and
+    // formatting the time cost more than the rest of a line.
+    const auto timeNow = [] { return TimeFormat::timeToStr(Clock::instance().now().time()); };
+    if (m_updates > 0 && m_updateTime.isNull())
+        m_updateTime = timeNow();
+    const QString time = m_updates > 0 ? m_updateTime : timeNow();
 
     const int lastCol = HasObjectColumn() ? kColObject : kColMessage;
     const TAlignmentH alignH = HasObjectColumn() ? mahCenter : mahLeft;
@@ -176,7 +182,33 @@ void TMsgsList::append(TEditorMsg* message)
         cell->SetAlignmentV(mavCenter);
         cell->SetAlignmentH(alignH);
     }
-    grid->SetCurrentCell(std::clamp(grid->Col(), grid->FixedCols(), grid->ColCount() - 1), r);
+    if (m_updates > 0)
+        m_movePending = true;
+    else
+        moveToLastRow();
+}
+
+void TMsgsList::moveToLastRow()
+{
+    TMultiGrid* grid = m_grid;
+    if (!grid)
+        return;
+    grid->SetCurrentCell(std::clamp(grid->Col(), grid->FixedCols(), grid->ColCount() - 1),
+                         grid->RowCount() - 1);
+}
+
+void TMsgsList::BeginUpdate()
+{
+    if (m_updates++ == 0)
+        m_updateTime = QString();
+}
+
+void TMsgsList::EndUpdate()
+{
+    if (m_updates == 0 || --m_updates > 0)
+        return;
+    if (std::exchange(m_movePending, false))
+        moveToLastRow();
 }
 
 TEditorMsg* TMsgsList::GetMessage(int position) const
@@ -190,6 +222,8 @@ void TMsgsList::Clear()
 {
     qDeleteAll(Messages);
     Messages.clear();
+    // No row of a message is left to move to.
+    m_movePending = false;
     if (TMultiGrid* grid = m_grid) {
         grid->SetRowCount(2);
         grid->Clear();

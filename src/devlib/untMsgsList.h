@@ -20,7 +20,7 @@
 class TEditorMsg
 {
 public:
-    TEditorMsg(int kind, const QModelIndex& node, const QString& messageText,
+    TEditorMsg(int kind, const QPersistentModelIndex& node, const QString& messageText,
                const QString& objectText);
     TEditorMsg(int kind, const QString& messageText);
 
@@ -57,11 +57,21 @@ public:
 
     // Appends a message: a new last row (the first message after creation or Clear takes row 1,
     // which the grid already has), the time of day, the kind in its colour, the texts; the row
-    // becomes current. Sets the program-wide long time format to hours and minutes.
-    void AddMessage(quint8 kind, const QModelIndex& node, const QString& messageText,
+    // becomes current (in an update: at its end). Sets the program-wide long time format to
+    // hours and minutes.
+    // The entry is taken as a persistent index (a caller that keeps one hands it on as it is).
+    void AddMessage(quint8 kind, const QPersistentModelIndex& node, const QString& messageText,
                     const QString& objectText);
     // The journal reader's form: no entry, no object text.
     void AddMessage(int kind, const QString& messageText);
+
+    // Many messages in one go: between BeginUpdate and the matching EndUpdate every message gets
+    // its row at once, but none becomes current; the outermost EndUpdate makes the last row
+    // current (and scrolls to it) once. Moving to each new row lays out every row of the grid,
+    // so a check that logs thousands of lines would take time by the square of the journal. The
+    // lines of one update show the time of its first line.
+    void BeginUpdate();
+    void EndUpdate();
 
     // The message at a 0-based position in order of arrival (grid row r shows message r - 1);
     // none for a position out of range.
@@ -87,10 +97,17 @@ public:
 
 private:
     void append(TEditorMsg* message);
+    // Makes the grid's last row current, in the column that is current.
+    void moveToLastRow();
 
     QList<TEditorMsg*> Messages; // owned, in order of arrival
     QPointer<TMultiGrid> m_grid;
     Columns m_columns;
     QPointer<QAbstractItemView> m_nodeView;
     QMetaObject::Connection m_doubleClick;
+    int m_updates = 0;
+    // A message came during an update: the last row is to be made current at its end.
+    bool m_movePending = false;
+    // The time text of the lines of the update under way (null before its first line).
+    QString m_updateTime;
 };

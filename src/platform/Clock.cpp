@@ -21,12 +21,11 @@ QDateTime Clock::nextStampTime()
 {
     const std::lock_guard<std::mutex> lock(m_stampLock);
     QDateTime t = now();
-    if (m_lastStamp.isValid() && t <= m_lastStamp) {
-        sleep(1);
-        t = now();
-        if (t <= m_lastStamp)
-            t = m_lastStamp.addMSecs(1);
-    }
+    // A stamp is a name, not a record of the time: the next free millisecond serves as well as
+    // waiting for the clock to reach it, and a burst of new files does not wait a millisecond
+    // each.
+    if (m_lastStamp.isValid() && t <= m_lastStamp)
+        t = m_lastStamp.addMSecs(1);
     m_lastStamp = t;
     return t;
 }

@@ -17,8 +17,8 @@ public:
 
     // The time of a new stamp, later than every stamp time this clock gave before, so that no
     // two stamps of one run are equal even where the clock moves in coarse steps: the current
-    // time once the clock has moved past the last stamp (waiting about a millisecond at most);
-    // a clock that has not moved by then, or went back, gives the last stamp's time plus 1 ms.
+    // time when the clock has moved past the last stamp, else at once the last stamp's time plus
+    // 1 ms. Nothing waits: stamps taken faster than the clock moves run ahead of it for a while.
     QDateTime nextStampTime();
 
     // The clock in use; the system clock unless a test installed another.

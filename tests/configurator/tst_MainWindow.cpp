@@ -749,6 +749,64 @@ TEST_F(MainWindowFramesTest, CheckReportsGoodAndBadData)
     }
 }
 
+TEST_F(MainWindowFramesTest, ALongCheckShowsItsNewestLineAfterASingleMoveOfTheJournal)
+{
+    // A node file of many values out of their limits: the open's check and F7 each log a line
+    // for every one of them.
+    constexpr int bad = 400;
+    QString text = QStringLiteral("[FileInfo]\nFileName=many.eds\n\n[ManufacturerObjects]\n"
+                                  "SupportedObjects=%1\n")
+                       .arg(bad);
+    for (int i = 0; i < bad; ++i)
+        text += QStringLiteral("%1=0x%2\n").arg(i + 1).arg(0x2000 + i, 4, 16);
+    for (int i = 0; i < bad; ++i)
+        text += QStringLiteral("\n[%1]\nParameterName=P%2\nObjectType=0x7\nDataType=0x0006\n"
+                               "AccessType=rw\nLowLimit=0\nHighLimit=15\nParameterValue=99\n")
+                    .arg(0x2000 + i, 4, 16)
+                    .arg(i);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text.toLatin1());
+    out.close();
+
+    // Every move of the journal's current row lays out all of its rows: a line at a time, a long
+    // check would take time by the square of the journal.
+    frm = std::make_unique<TfrmMain>(&ctrl);
+    auto* grid = child<TMultiGrid>("mgdMsgs");
+    int moves = 0;
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged,
+                     [&moves] { ++moves; });
+    ASSERT_TRUE(
+        frm->FormCreate({QStringLiteral("-argsbase"), base, QStringLiteral("-open"), file}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    doc = frm->Document();
+    auto showsItsNewestLine = [&](int lines) {
+        EXPECT_EQ(frm->Messages()->Count(), lines);
+        EXPECT_EQ(grid->RowCount(), lines + grid->FixedRows());
+        EXPECT_EQ(grid->Row(), grid->RowCount() - 1);
+        EXPECT_FALSE(grid->CellRect(2, grid->Row()).isEmpty()) << "the newest line is on screen";
+        EXPECT_EQ(grid->GetCells(2, grid->Row())->Text(), lastMessage());
+    };
+    // The open: "Открытие файла" on its own, then the check's lines together.
+    EXPECT_LE(moves, 2);
+    EXPECT_EQ(messagesFrom(0).count(QStringLiteral("Некорректное значение параметра")), bad);
+    showsItsNewestLine(1 + bad);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        moves = 0;
+        QTest::keyClick(frm.get(), Qt::Key_F7);
+        EXPECT_EQ(moves, 1);
+        EXPECT_EQ(lastMessage(), QStringLiteral("Некорректное значение параметра"));
+        showsItsNewestLine((1 + round) * bad + 1);
+    }
+    // A line of its own still moves the journal to it at once.
+    moves = 0;
+    doc->AddMessage(0, QModelIndex(), QStringLiteral("Одна строка"), QStringLiteral("-"));
+    EXPECT_EQ(moves, 1);
+    showsItsNewestLine(3 * bad + 2);
+}
+
 TEST_F(MainWindowFramesTest, OpenReplacesTheFileOnlyWithOneThatWasRead)
 {
     const QString other = path(QStringLiteral("другой.ini"));

@@ -4,6 +4,7 @@
 #include "CatalogFixtures.h"
 #include "ConfiguratorDocument.h"
 #include "IniFile.h"
+#include "NodeFileValues.h"
 #include "Paths.h"
 #include "Prompts.h"
 #include "SerialPort.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -35,27 +37,13 @@
 #include <optional>
 
 using namespace nodiconf;
+using nodefilevalues::setValue2000;
+using nodefilevalues::value2000;
 
 namespace {
 
 const QString nodeRelative = QStringLiteral("tmpprjct\\System_1\\node.ini");
 const QString baseRelative = QStringLiteral("tmpprjct\\Templates\\Args.mdb");
-
-// The value of object 0x2000 ("ParameterValue") in a node parameter file.
-QString value2000(const QString& file)
-{
-    IniFile ini;
-    ini.load(file);
-    return ini.readString(QStringLiteral("2000"), QStringLiteral("ParameterValue"), QString());
-}
-
-void setValue2000(const QString& file, const QString& value)
-{
-    IniFile ini;
-    ini.load(file);
-    ini.writeString(QStringLiteral("2000"), QStringLiteral("ParameterValue"), value);
-    ASSERT_TRUE(ini.updateFile());
-}
 
 // A program folder as the designer lays it out: the configurator as "NK.exe", the working
 // folder "tmpprjct" with the node's parameter file and the argument database under
@@ -434,7 +422,10 @@ TEST_F(NodiconfTest, TheWindowSystemShowsTheCaptionAlone)
         // The window's name as the window system has it, quoted.
         const QString wanted = QLatin1Char('"') + c.caption + QStringLiteral("\": (");
         QString names;
-        for (int attempt = 0; attempt < 100 && !names.contains(wanted); ++attempt) {
+        // A generous bound: a loaded machine may take many seconds to start the program.
+        QElapsedTimer waited;
+        waited.start();
+        while (!names.contains(wanted) && waited.elapsed() < 60000) {
             QThread::msleep(100);
             QProcess info;
             info.setProcessEnvironment(env);

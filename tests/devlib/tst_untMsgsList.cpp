@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
@@ -153,6 +154,64 @@ TEST_F(MsgsListTest, TimeTextFollowsTheClockAndSetsTheProgramWideFormat)
     }
     // Every later time text that uses the long format follows the journal's.
     EXPECT_EQ(TimeFormat::timeToStr(QTime(18, 7, 42)), QStringLiteral("18:07"));
+}
+
+TEST_F(MsgsListTest, AnUpdateWritesEachLineAtOnceAndMovesToTheLastOneAtItsEnd)
+{
+    make(TMsgsList::Columns::WithObject);
+    int moves = 0;
+    QObject::connect(grid.selectionModel(), &QItemSelectionModel::currentChanged,
+                     [&moves] { ++moves; });
+    list->AddMessage(0, QModelIndex(), QStringLiteral("до"), QStringLiteral("-"));
+    EXPECT_EQ(grid.Row(), 1);
+
+    // Nested updates, the clock moving meanwhile: every line is in the grid as soon as it is
+    // added, all with the time of the first one, and nothing moves until the outermost end.
+    moves = 0;
+    list->BeginUpdate();
+    for (int i = 0; i < 300; ++i) {
+        if (i == 100)
+            list->BeginUpdate();
+        if (i == 200)
+            list->EndUpdate();
+        if (i == 150)
+            clock.advance(60 * 1000);
+        list->AddMessage(2, QModelIndex(), QStringLiteral("строка %1").arg(i), QStringLiteral("o"));
+        EXPECT_EQ(grid.RowCount(), i + 3);
+        EXPECT_EQ(text(2, i + 2), QStringLiteral("строка %1").arg(i));
+        EXPECT_EQ(text(0, i + 2), QStringLiteral("09:05")) << i;
+    }
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(moves, 0);
+    list->EndUpdate();
+    EXPECT_EQ(grid.Row(), 301);
+    EXPECT_EQ(moves, 1);
+    EXPECT_FALSE(grid.CellRect(2, 301).isEmpty()) << "the last line is scrolled to";
+    // Once the update is over, each line takes the clock's time and moves to its row again.
+    list->AddMessage(0, QModelIndex(), QStringLiteral("после"), QStringLiteral("-"));
+    EXPECT_EQ(text(0, 302), QStringLiteral("09:06"));
+    EXPECT_EQ(grid.Row(), 302);
+    EXPECT_EQ(moves, 2);
+
+    // An update without lines moves nothing; one cleared on the way moves to no line that is
+    // gone; an end without a beginning does no harm.
+    for (bool clearOnTheWay : {false, true}) {
+        SCOPED_TRACE(clearOnTheWay);
+        moves = 0;
+        list->BeginUpdate();
+        if (clearOnTheWay) {
+            list->AddMessage(1, QModelIndex(), QStringLiteral("x"), QStringLiteral("-"));
+            list->Clear();
+            moves = 0;
+        }
+        list->EndUpdate();
+        EXPECT_EQ(moves, 0);
+    }
+    EXPECT_EQ(grid.RowCount(), 2);
+    list->EndUpdate();
+    list->AddMessage(0, QModelIndex(), QStringLiteral("снова"), QStringLiteral("-"));
+    EXPECT_EQ(text(2, 1), QStringLiteral("снова"));
+    EXPECT_EQ(grid.Row(), 1);
 }
 
 TEST_F(MsgsListTest, JournalReaderVariantHasNoObjectColumnAndLeftAlignsItsCells)

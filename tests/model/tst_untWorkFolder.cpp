@@ -87,46 +87,47 @@ TEST(TimeStamp, DigitsWithoutPadding)
     }
 }
 
-TEST(TimeStamp, StampsNeverRepeatAndRise)
+TEST(TimeStamp, StampsNeverRepeatAndRiseWithoutWaiting)
 {
-    // A clock that moves by its pauses: a stamp in the same millisecond as the last one waits
-    // one millisecond, no more.
-    {
-        FixedClock clock(at(2024, 3, 5, 7, 8, 9, 0));
-        ScopedClock use(&clock);
-        EXPECT_EQ(NewTimeStamp(), QStringLiteral("2024357890"));
-        EXPECT_EQ(NewTimeStamp(), QStringLiteral("2024357891"));
-        EXPECT_EQ(NewTimeStamp(), QStringLiteral("2024357892"));
-        EXPECT_EQ(clock.now(), at(2024, 3, 5, 7, 8, 9, 2));
-        // A clock that moved on by itself is taken as it is, without a pause.
-        clock.advance(500);
-        EXPECT_EQ(NewTimeStamp(), QStringLiteral("202435789502"));
-        EXPECT_EQ(clock.now(), at(2024, 3, 5, 7, 8, 9, 502));
-    }
-    // A clock that does not move, even across the pause, or that went back: each stamp is the
-    // last one plus a millisecond, after a single pause.
+    // A clock that stands still or went back: each stamp is the last one plus a millisecond, at
+    // once, without a pause and without moving the clock.
     {
         StuckClock clock(at(2024, 3, 5, 7, 8, 9, 998));
         ScopedClock use(&clock);
         EXPECT_EQ(NewTimeStamp(), QStringLiteral("202435789998"));
         EXPECT_EQ(NewTimeStamp(), QStringLiteral("202435789999"));
         EXPECT_EQ(NewTimeStamp(), QStringLiteral("20243578100"));
-        EXPECT_EQ(clock.pauses, 2);
         clock.set(at(2024, 3, 5, 6, 0, 0, 0));
         EXPECT_EQ(NewTimeStamp(), QStringLiteral("20243578101"));
-        EXPECT_EQ(clock.pauses, 3);
+        EXPECT_EQ(clock.pauses, 0);
+        EXPECT_EQ(clock.now(), at(2024, 3, 5, 6, 0, 0, 0));
     }
-    // The system clock, stamps taken as fast as they come: all different, times rising.
+    // Stamps that ran ahead of the clock go on from the last one until the clock passes it;
+    // from then on the clock's time is taken as it is.
+    {
+        FixedClock clock(at(2024, 3, 5, 7, 8, 9, 0));
+        ScopedClock use(&clock);
+        for (const char* expected : {"2024357890", "2024357891", "2024357892", "2024357893"})
+            EXPECT_EQ(NewTimeStamp(), QString::fromLatin1(expected));
+        EXPECT_EQ(clock.now(), at(2024, 3, 5, 7, 8, 9, 0));
+        clock.advance(2);
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("2024357894"));
+        clock.advance(500);
+        EXPECT_EQ(NewTimeStamp(), QStringLiteral("202435789502"));
+    }
+    // The system clock, stamps taken as fast as they come, far more of them than the clock's
+    // milliseconds while they are taken: all different, times rising.
     {
         QSet<QString> names;
         QDateTime last;
-        for (int i = 0; i < 200; ++i) {
+        constexpr int count = 2000;
+        for (int i = 0; i < count; ++i) {
             const QDateTime t = Clock::instance().nextStampTime();
             EXPECT_TRUE(!last.isValid() || t > last) << i;
             last = t;
             names.insert(NewTimeStamp());
         }
-        EXPECT_EQ(names.size(), 200);
+        EXPECT_EQ(names.size(), count);
     }
 }
 

@@ -1,6 +1,7 @@
 // Loads and saves a generated node parameter file of about 3,000 objects with sub-entries.
 //
-//   bench_datasheet generate FILE        writes the data sheet
+//   bench_datasheet generate FILE [OBJECTS]  writes the data sheet (3,000 objects unless given;
+//                                        at most 16,384, the objects 0x2000 to 0x5FFF)
 //   bench_datasheet load FILE RUNS       prints the median load time in ms
 //   bench_datasheet save FILE RUNS       prints the median time of a save onto FILE in ms
 #include "untDictionary.h"
@@ -15,8 +16,9 @@
 namespace {
 
 constexpr int kObjects = 3000;
+constexpr int kMostObjects = 0x4000;
 
-void generate(TDictionary& d)
+void generate(TDictionary& d, int objects)
 {
     d.Description = QStringLiteral("Сгенерированный паспорт для замера");
     d.CreatedBy = QStringLiteral("Замер");
@@ -34,7 +36,7 @@ void generate(TDictionary& d)
     table->ObjectType = 8;
     table->SetDataType(0xA0);
     table->SetHighLimit(QStringLiteral("1020"));
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < objects; ++i) {
         const quint8 list = i < 20
                                 ? TIndex::MandatoryObjects
                                 : (i < 200 ? TIndex::OptionalObjects : TIndex::ManufacturerObjects);
@@ -90,15 +92,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3)
-        return fail(QStringLiteral("usage: bench_datasheet generate|load|save FILE [RUNS]"));
+        return fail(QStringLiteral("usage: bench_datasheet generate FILE [OBJECTS] | "
+                                   "load|save FILE [RUNS]"));
     const QString mode = args[1];
     const QString file = args[2];
     const int runs = args.size() > 3 ? std::max(1, args[3].toInt()) : 7;
     QString error;
 
     if (mode == QLatin1String("generate")) {
+        const int objects = args.size() > 3 ? args[3].toInt() : kObjects;
+        if (objects < 1 || objects > kMostObjects)
+            return fail(QStringLiteral("objects: 1 to %1").arg(kMostObjects));
         TDictionary d;
-        generate(d);
+        generate(d, objects);
         QFile::remove(file);
         return d.SaveToFile(file, &error) ? 0 : fail(error);
     }

@@ -4,14 +4,27 @@
 //                                    (a controller, a bus unit with its formulas, 48 detectors)
 //                                    through the real configurator, one start per node; the time
 //                                    per node beyond the wire time of its exchanges (process start,
-//                                    catalogue open, file load and save). Target: under 150 ms.
+//                                    catalogue open, file load and save). Target: under 50 ms.
+//                                    Then where a node's time goes: one more write and read with
+//                                    a stand-in for the configurator (bench_timed_companion) that
+//                                    notes when each start begins and ends, against the emulator's
+//                                    times of the exchanges: the configurator's start up to its
+//                                    first request, its exchanges beyond their wire time, its
+//                                    work after the last answer, and the designer's part between
+//                                    two starts; and measured apart, the designer's reload of a
+//                                    node, its windows' refresh after a read and a node file's
+//                                    save as a batch read saves it.
 //   bench_device_commands topology   topology-read: the topology read of a controller with 8 bus
 //                                    units of 100 devices: its 74 requests through the designer's
 //                                    request runner against their wire time (target: at most
 //                                    1.1 x), with the time each exchange takes beyond its wire
 //                                    time; and the whole command, the 808 nodes made included,
 //                                    with the time each node's files take (every node file is
-//                                    written through to the disk, a few milliseconds each here).
+//                                    written through to the disk, a few milliseconds each here),
+//                                    split by the emulator's times into the exchanges, the node
+//                                    making between them and the end (the last nodes and the
+//                                    windows' refresh); measured apart, the refresh and a synced
+//                                    write of a node file.
 // Medians of three runs.
 
 #include "BenchProject.h"
@@ -19,9 +32,11 @@
 #include "DevSim.h"
 #include "ParameterMemory.h"
 #include "Prompts.h"
+#include "SafeWrite.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untDataTransfer.h"
+#include "untDictionary.h"
 #include "untInnerProgress.h"
 #include "untMain.h"
 #include "untProgress.h"
@@ -31,12 +46,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTreeView>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 using namespace benchproject;
 
@@ -68,6 +88,10 @@ struct Bench
         window->show();
         sim.setLog([this](const QByteArray& in, const QByteArray& out) {
             wireBytes += in.size() + out.size();
+            if (!out.isEmpty()) {
+                const std::lock_guard<std::mutex> lock(exchangesLock);
+                exchangeBytes.push_back({in.size(), out.size()});
+            }
         });
     }
     ~Bench() { delete window; }
@@ -99,8 +123,65 @@ struct Bench
     TStructureContext context;
     TfrmStructure* window = nullptr;
     std::atomic<qint64> wireBytes{0};
+    // The request's and the answer's bytes of each exchange answered, in order.
+    std::mutex exchangesLock;
+    std::vector<std::pair<qint64, qint64>> exchangeBytes;
     devsim::DevSim sim;
 };
+
+// The monotonic clock the emulator and the configurator's stand-in note their times on.
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double wireNs(qint64 bytes)
+{
+    return double(bytes) * 10 / kBaud * 1e9;
+}
+
+// One start of the configurator as its stand-in saw it from outside, and the exchanges it made as
+// the emulator saw them (nanoseconds of the monotonic clock).
+struct NodeRun
+{
+    qint64 start = 0, end = 0;
+    int code = 0;
+    double firstRequestOut = 0; // the first request's first byte on the line
+    double lastAnswerOut = 0;   // the last answer's last byte written
+    double wire = 0;            // the wire time of all its exchanges
+    int exchanges = 0;
+};
+
+// Pairs the configurator's starts with the exchanges that fall between their start and end.
+std::vector<NodeRun> nodeRuns(const QString& stampsFile,
+                              const std::vector<devsim::DevSim::AnswerTimes>& answers,
+                              const std::vector<std::pair<qint64, qint64>>& bytes)
+{
+    std::vector<NodeRun> runs;
+    QFile f(stampsFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return runs;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 3)
+            runs.push_back({words[0].toLongLong(), words[1].toLongLong(), words[2].toInt()});
+    }
+    for (size_t i = 0; i < answers.size() && i < bytes.size(); ++i) {
+        const devsim::DevSim::AnswerTimes& a = answers[i];
+        for (NodeRun& r : runs) {
+            if (a.requestIn < r.start || a.requestIn > r.end)
+                continue;
+            const double sent = double(a.requestIn) - wireNs(bytes[i].first);
+            if (r.exchanges++ == 0)
+                r.firstRequestOut = sent;
+            r.lastAnswerOut = double(a.lastOut);
+            r.wire += wireNs(bytes[i].first + bytes[i].second);
+        }
+    }
+    return runs;
+}
 
 // The devices of the branch hold the values of their node files; the bus unit its formulas as
 // the configurator writes them.
@@ -182,9 +263,111 @@ int batchNodes()
     std::printf("%s: %.0f ms per node beyond the wire time (write %.2f s, read %.2f s of %d nodes; "
                 "%.2f s of wire at %d baud)\n",
                 name, perNode, median(writes), median(reads), nodes, wire, kBaud);
+
+    // Where a node's time goes: one more write and read with a stand-in for the configurator that
+    // notes when each start began and ended, against the emulator's times of the exchanges.
+    const QString stamps = dir.path() + QStringLiteral("/stamps");
+    const QString real = Paths::programFolder() + QStringLiteral("NK.real");
+    if (!QFile::rename(nk, real) ||
+        !QFile::copy(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/bench_timed_companion"),
+                     nk) ||
+        !QFile(nk).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return failed(name, QStringLiteral("no bench_timed_companion beside the benchmark"));
+    qputenv("NODI_BENCH_COMPANION", QFile::encodeName(real));
+    qputenv("NODI_BENCH_STAMPS", QFile::encodeName(stamps));
+    for (const bool write : {true, false}) {
+        QFile::remove(stamps);
+        bench.sim.recordAnswerTimes(true);
+        bench.sim.takeAnswerTimes();
+        {
+            const std::lock_guard<std::mutex> lock(bench.exchangesLock);
+            bench.exchangeBytes.clear();
+        }
+        bench.focusController();
+        const qint64 began = monotonicNs();
+        const bool ok = write ? bench.window->WriteSystem() : bench.window->ReadSystem();
+        const qint64 ended = monotonicNs();
+        bench.deviceProgress.close();
+        if (!ok)
+            return failed(name, bench.deviceProgress.memLog()->toPlainText());
+        std::vector<std::pair<qint64, qint64>> bytes;
+        {
+            const std::lock_guard<std::mutex> lock(bench.exchangesLock);
+            bytes = bench.exchangeBytes;
+        }
+        const std::vector<NodeRun> runs = nodeRuns(stamps, bench.sim.takeAnswerTimes(), bytes);
+        bench.sim.recordAnswerTimes(false);
+        if (int(runs.size()) != nodes)
+            return failed(name, QStringLiteral("%1 starts of the configurator noted for %2 nodes")
+                                    .arg(runs.size())
+                                    .arg(nodes));
+        std::vector<double> toFirst, exchange, afterLast, between, whole;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const NodeRun& r = runs[i];
+            if (r.exchanges == 0)
+                return failed(name,
+                              QStringLiteral("a start of the configurator without exchanges"));
+            toFirst.push_back((r.firstRequestOut - double(r.start)) / 1e6);
+            exchange.push_back((r.lastAnswerOut - r.firstRequestOut - r.wire) / 1e6);
+            afterLast.push_back((double(r.end) - r.lastAnswerOut) / 1e6);
+            whole.push_back(double(r.end - r.start) / 1e6);
+            // The designer's part before this start: from the command's start, or from the end
+            // of the start before.
+            between.push_back(double(r.start - (i == 0 ? began : runs[i - 1].end)) / 1e6);
+        }
+        const double tail = double(ended - runs.back().end) / 1e6;
+        std::printf("%s-%s: per node (medians) %.1f ms from the configurator's start to its first "
+                    "request, %.1f ms of exchanges beyond their wire time, %.1f ms from the last "
+                    "answer to its end (%.1f ms a whole start); the designer %.1f ms between two "
+                    "starts, and %.1f ms after the last one\n",
+                    name, write ? "write" : "read", median(toFirst), median(exchange),
+                    median(afterLast), median(whole), median(between), tail);
+    }
+    // The designer's own work of a read measured apart on the same nodes: the reload of each node
+    // from its file, and the refresh of the structure windows at the end of the run; and the save
+    // of a node file as a batch read saves it.
+    {
+        std::vector<double> reloads, saves;
+        std::vector<TAddrNode*> all{controller};
+        auto* units = static_cast<TParentAddrNode*>(controller)->Children();
+        for (int u = 0; u < units->Count(); ++u) {
+            all.push_back(units->Item(u));
+            auto* unit = static_cast<TParentAddrNode*>(units->Item(u));
+            for (int d = 0; d < unit->Children()->Count(); ++d)
+                all.push_back(unit->Children()->Item(d));
+        }
+        for (TAddrNode* node : all) {
+            QElapsedTimer t;
+            t.start();
+            if (!node->LoadFromNodeFile())
+                return failed(name, QStringLiteral("a node that does not reload"));
+            reloads.push_back(t.nsecsElapsed() / 1e6);
+            TDictionary sheet;
+            QString error;
+            if (!sheet.LoadFromFile(node->NodeFilePath(), &error))
+                return failed(name, error);
+            t.restart();
+            if (!sheet.SaveToFile(node->NodeFilePath(), &error))
+                return failed(name, error);
+            saves.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::vector<double> refreshes;
+        for (int run = 0; run < kRunsHere; ++run) {
+            QElapsedTimer t;
+            t.start();
+            bench.mainForm.RefreshStructureWindows(true);
+            QApplication::processEvents();
+            refreshes.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("%s-apart: a node's reload in the designer %.2f ms, the structure windows' "
+                    "refresh after a read %.1f ms (once a run), a node file's save as a batch read "
+                    "saves it %.2f ms\n",
+                    name, median(reloads), median(refreshes), median(saves));
+    }
     model->project.Close();
-    if (perNode >= 150) {
-        std::printf("%s: not under the 150 ms target\n", name);
+    if (perNode >= 50) {
+        std::printf("%s: not under the 50 ms target\n", name);
         return 1;
     }
     return 0;
@@ -226,17 +409,64 @@ int topologyRead()
         return failed(name, error);
 
     const int made = units * (1 + devices);
+    // Where the command's time goes, from the emulator's times of its exchanges (seconds): before
+    // the first request, the exchanges of the bus level and of each bus unit (from a run's first
+    // request on the line to its last answer written) and their part beyond the wire time, the
+    // gaps between the runs (the nodes made from the answers before, node files included), and
+    // after the last answer (the last bus unit's nodes and the windows' refresh).
+    struct Split
+    {
+        double before = 0, exchanges = 0, beyondWire = 0, between = 0, after = 0;
+    };
+    std::vector<Split> splits;
     auto read = [&](double* seconds, double* wire) {
         controller->Children()->Clear();
         bench.mainForm.RefreshStructureWindows(true);
         bench.focusController();
         bench.wireBytes = 0;
+        bench.sim.recordAnswerTimes(true);
+        bench.sim.takeAnswerTimes();
+        {
+            const std::lock_guard<std::mutex> lock(bench.exchangesLock);
+            bench.exchangeBytes.clear();
+        }
+        const qint64 began = monotonicNs();
         QElapsedTimer t;
         t.start();
         bench.window->mnuStructure_ReadSimpleTopologyClick();
         *seconds = t.nsecsElapsed() / 1e9;
+        const qint64 ended = monotonicNs();
         *wire = bench.wireSeconds();
         bench.deviceProgress.close();
+        const std::vector<devsim::DevSim::AnswerTimes> answers = bench.sim.takeAnswerTimes();
+        bench.sim.recordAnswerTimes(false);
+        std::vector<std::pair<qint64, qint64>> bytes;
+        {
+            const std::lock_guard<std::mutex> lock(bench.exchangesLock);
+            bytes = bench.exchangeBytes;
+        }
+        const size_t expected =
+            TController::BusTopologyRequestCount + units * TController::DeviceTopologyRequestCount;
+        if (answers.size() == expected && bytes.size() == expected) {
+            Split split;
+            double lastOut = double(began);
+            size_t i = 0;
+            for (int level = 0; level <= units; ++level) {
+                const size_t count = level == 0 ? TController::BusTopologyRequestCount
+                                                : TController::DeviceTopologyRequestCount;
+                const double first = double(answers[i].requestIn) - wireNs(bytes[i].first);
+                (level == 0 ? split.before : split.between) += (first - lastOut) / 1e9;
+                double levelWire = 0;
+                for (size_t k = i; k < i + count; ++k)
+                    levelWire += wireNs(bytes[k].first + bytes[k].second);
+                lastOut = double(answers[i + count - 1].lastOut);
+                split.exchanges += (lastOut - first) / 1e9;
+                split.beyondWire += (lastOut - first - levelWire) / 1e9;
+                i += count;
+            }
+            split.after = (double(ended) - lastOut) / 1e9;
+            splits.push_back(split);
+        }
         return countNodes(*controller->Children()) == made;
     };
     std::vector<double> whole;
@@ -246,6 +476,38 @@ int topologyRead()
         if (!read(&seconds, &wire))
             return failed(name, bench.deviceProgress.memLog()->toPlainText());
         whole.push_back(seconds);
+    }
+    if (splits.empty())
+        return failed(name, QStringLiteral("the exchanges of the read could not be told apart"));
+    // Measured apart on the nodes of the last read: the windows' refresh at the command's end, and
+    // a synced write of a node file as each new node makes two (its file from the template, then
+    // its node information).
+    std::vector<double> refreshes, fileWrites;
+    for (int run = 0; run < kRunsHere; ++run) {
+        QElapsedTimer t;
+        t.start();
+        bench.mainForm.RefreshStructureWindows(true);
+        bench.window->UpdateDuplicateAddressInfo();
+        QApplication::processEvents();
+        refreshes.push_back(t.nsecsElapsed() / 1e6);
+    }
+    {
+        TAddrNode* device =
+            static_cast<TParentAddrNode*>(controller->Children()->Item(0))->Children()->Item(0);
+        QFile file(device->NodeFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return failed(name, QStringLiteral("no node file"));
+        const QByteArray bytes = file.readAll();
+        const QString folder = QFileInfo(device->NodeFilePath()).absolutePath();
+        for (int k = 0; k < 20; ++k) {
+            const QString path = folder + QStringLiteral("/bench-write-%1.ini").arg(k);
+            QElapsedTimer t;
+            t.start();
+            if (!writeFileAtomic(path, bytes, &error))
+                return failed(name, error);
+            fileWrites.push_back(t.nsecsElapsed() / 1e6);
+            QFile::remove(path);
+        }
     }
 
     // The same requests through the designer's request runner alone, a run per level and per bus
@@ -296,6 +558,24 @@ int topologyRead()
                 "per node beyond the exchanges)\n",
                 name, median(whole) / wire, median(whole), wire, made,
                 (median(whole) - median(alone)) / made * 1000);
+    auto splitMedian = [&splits](double Split::*part) {
+        std::vector<double> values;
+        for (const Split& split : splits)
+            values.push_back(split.*part);
+        return median(values);
+    };
+    const double between = splitMedian(&Split::between);
+    std::printf(
+        "%s-split: %.3f s before the first request; %.3f s of exchanges (%.3f s beyond their "
+        "wire time); %.3f s between them, where the nodes of each answer are made (%.2f ms "
+        "a node, node files included); %.3f s after the last answer (the last bus unit's "
+        "%d nodes and the windows' refresh)\n",
+        name, splitMedian(&Split::before), splitMedian(&Split::exchanges),
+        splitMedian(&Split::beyondWire), between, between / (made - devices) * 1000,
+        splitMedian(&Split::after), devices);
+    std::printf("%s-apart: the structure windows' refresh with the duplicate addresses %.1f ms; a "
+                "node file's synced write %.2f ms (a new node makes two)\n",
+                name, median(refreshes), median(fileWrites));
     model->project.Close();
     if (ratio > 1.1) {
         std::printf("%s: above the 1.1 x limit\n", name);

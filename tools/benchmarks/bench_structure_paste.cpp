@@ -1,13 +1,17 @@
 // Copy and paste of 100 detectors between two bus units through a structure window's commands
 // (Copy, then Paste with the other bus unit focused: new nodes with node files of their own), and
 // the delete of the 100 pasted detectors through its Delete command, the question answered Yes.
-// Target: each under 1 s.
+// Target: each under 1 s. Then the copy and paste of a controller's whole branch of 2,001 nodes
+// (16 bus units of 124 detectors) into the network, which makes 2,001 node files at once (target:
+// under 0.3 s), and its delete.
 //   bench_structure_paste
 // Prints
 //   structure-paste: 0.21 s
 //   structure-delete: 0.05 s
-// Medians of five runs on the system clock (every new node file takes a new time-stamp name,
-// waits for a new stamp included), the inner progress window shown as in the designer.
+//   structure-paste-branch: 0.25 s for 2001 nodes (target under 0.3 s)
+//   structure-delete-branch: 0.12 s
+// Medians of five runs on the system clock (every new node file takes a new time-stamp name), the
+// inner progress window shown as in the designer.
 
 #include "BenchProject.h"
 #include "Paths.h"
@@ -15,6 +19,7 @@
 #include "untDragManager.h"
 #include "untInnerProgress.h"
 #include "untMain.h"
+#include "untNodeListView.h"
 #include "untNodesBuffer.h"
 #include "untStructure.h"
 #include "untStructureModels.h"
@@ -23,6 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -39,6 +45,19 @@ int failed(const QString& why)
 }
 
 constexpr int kPasted = 100;
+// The branch: a controller with the most bus units a controller takes, each with 124 detectors.
+constexpr int kBranchBusUnits = 16;
+constexpr int kBranchDetectors = 124;
+constexpr int kBranchNodes = 1 + kBranchBusUnits * (1 + kBranchDetectors);
+
+void selectRow(TfrmStructure* w, int row)
+{
+    QItemSelectionModel* selection = w->elvData()->SelectionModel();
+    selection->clearSelection();
+    const QModelIndex index = w->ListModel()->index(row, 0);
+    selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
 
 } // namespace
 
@@ -112,9 +131,63 @@ int main(int argc, char* argv[])
     if (!runs(pastes, deletes))
         return 1;
     delete w;
+    model->project.Close();
+
+    // The branch: a project of one controller with its full branch; the controller copied and
+    // pasted into the network, which gives it the next free address.
+    auto branchModel = std::make_unique<Model>();
+    if (!branchModel->project.New() || !branchModel->project.Opened())
+        return failed(QStringLiteral("no new project for the branch"));
+    if (!buildNetwork(branchModel->classes, branchModel->network, &error, 1, kBranchBusUnits,
+                      kBranchDetectors))
+        return failed(error);
+    context.Network = &branchModel->network;
+    context.Classes = &branchModel->classes;
+    context.ResLib = &branchModel->resLib;
+    context.Plans = &branchModel->plans;
+    w = new TfrmStructure(&mainForm, 1, context);
+    w->resize(1000, 700);
+    w->show();
+    QApplication::processEvents();
+    std::vector<double> branchPastes, branchDeletes;
+    for (int run = 0; run < kRuns; ++run) {
+        w->vtvStructure()->setCurrentIndex(w->TreeModel()->IndexAt(0));
+        selectRow(w, 0);
+        w->Command("mnuStructure_Copy")->trigger();
+        // Nothing selected: the paste goes into the focused network, not into the controller.
+        w->elvData()->SelectionModel()->clearSelection();
+        QElapsedTimer t;
+        t.start();
+        w->Command("mnuStructure_Paste")->trigger();
+        QApplication::processEvents();
+        branchPastes.push_back(t.nsecsElapsed() / 1e9);
+        if (countNodes(branchModel->network) != 2 * kBranchNodes)
+            return failed(QStringLiteral("%1 nodes after the branch's paste")
+                              .arg(countNodes(branchModel->network)));
+
+        w->vtvStructure()->setCurrentIndex(w->TreeModel()->IndexAt(0));
+        selectRow(w, 1);
+        prompts.confirmAnswers = {true};
+        t.restart();
+        w->Command("mnuStructure_RemoveNode")->trigger();
+        QApplication::processEvents();
+        branchDeletes.push_back(t.nsecsElapsed() / 1e9);
+        if (countNodes(branchModel->network) != kBranchNodes)
+            return failed(QStringLiteral("%1 nodes after the branch's delete")
+                              .arg(countNodes(branchModel->network)));
+    }
+    delete w;
+    branchModel->project.Close();
 
     std::printf("structure-paste: %.3f s\n", median(pastes));
     std::printf("structure-delete: %.3f s\n", median(deletes));
-    model->project.Close();
+    const double branchPaste = median(branchPastes);
+    std::printf("structure-paste-branch: %.3f s for %d nodes (target under 0.3 s)\n", branchPaste,
+                kBranchNodes);
+    std::printf("structure-delete-branch: %.3f s\n", median(branchDeletes));
+    if (branchPaste >= 0.3) {
+        std::printf("structure-paste-branch: not under the 0.3 s target\n");
+        return 1;
+    }
     return 0;
 }
