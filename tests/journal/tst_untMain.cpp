@@ -69,19 +69,19 @@ TEST_F(MainWindowTest, TheTabShownIsTheJournalSaveExports)
         TLog* log;
         QString caption;
     } tabs[] = {
-        {"lmdtsCommon", w->CompositeLog(), "Составной журнал"},
-        {"lmdtsFire", w->FireLog(), "Журнал пожаров"},
-        {"lmdtsMain", w->MainLog(), "Основной журнал"},
+        {"lmdtsCommon", w->Document()->CompositeLog(), "Составной журнал"},
+        {"lmdtsFire", w->Document()->FireLog(), "Журнал пожаров"},
+        {"lmdtsMain", w->Document()->MainLog(), "Основной журнал"},
     };
     // At start: the composite journal, shown and current.
     EXPECT_EQ(pages->currentWidget()->objectName(), "lmdtsCommon");
-    EXPECT_EQ(w->CurrentLog(), w->CompositeLog());
+    EXPECT_EQ(w->Document()->CurrentLog(), w->Document()->CompositeLog());
     for (const auto& t : tabs) {
         SCOPED_TRACE(t.tab);
         auto* page = findChild<QWidget>(w.get(), t.tab);
         EXPECT_EQ(pages->tabText(pages->indexOf(page)), t.caption);
         pages->setCurrentWidget(page);
-        EXPECT_EQ(w->CurrentLog(), t.log);
+        EXPECT_EQ(w->Document()->CurrentLog(), t.log);
 
         // Save exports the journal of that tab.
         t.log->Clear();
@@ -108,13 +108,13 @@ TEST_F(MainWindowTest, TheTabShownIsTheJournalSaveExports)
 TEST_F(MainWindowTest, AReaderTypeWithoutAReaderIsRefusedAndTheLastValidOneStays)
 {
     auto w = start({"-type", "2"});
-    ASSERT_NE(w->Reader(), nullptr);
-    EXPECT_EQ(w->Reader()->ReaderType(), 2);
+    ASSERT_NE(w->Document()->Reader(), nullptr);
+    EXPECT_EQ(w->Document()->Reader()->ReaderType(), 2);
     // A record keeps its description when the reader that loaded it goes.
-    const TEvent* fire = w->Reader()->FindEvent("01");
+    const TEvent* fire = w->Document()->Reader()->FindEvent("01");
     ASSERT_NE(fire, nullptr);
     const QString text = fire->Text;
-    w->FireLog()->Insert(
+    w->Document()->FireLog()->Insert(
         std::make_unique<TLogEvent>("00000000", false, "", fire, QDateTime(), "", "01"));
 
     auto* edit = findChild<TWinSpinEdit>(w.get(), "wseLogType");
@@ -122,16 +122,16 @@ TEST_F(MainWindowTest, AReaderTypeWithoutAReaderIsRefusedAndTheLastValidOneStays
     for (const int refused : {3, 0}) {
         SCOPED_TRACE(refused);
         edit->SetValue(refused);
-        EXPECT_EQ(w->LogType(), 2);
-        ASSERT_NE(w->Reader(), nullptr);
-        EXPECT_EQ(w->Reader()->ReaderType(), 2);
+        EXPECT_EQ(w->Document()->LogType(), 2);
+        ASSERT_NE(w->Document()->Reader(), nullptr);
+        EXPECT_EQ(w->Document()->Reader()->ReaderType(), 2);
         EXPECT_EQ(edit->Value(), 2);
     }
     EXPECT_EQ(messageTexts(*w, TMsgsList::mkError).size(), 2);
     edit->SetValue(1);
-    EXPECT_EQ(w->Reader()->ReaderType(), 1);
-    ASSERT_TRUE(w->FireLog()->Item(0)->Event);
-    EXPECT_EQ(w->FireLog()->Item(0)->Event->Text, text);
+    EXPECT_EQ(w->Document()->Reader()->ReaderType(), 1);
+    ASSERT_TRUE(w->Document()->FireLog()->Item(0)->Event);
+    EXPECT_EQ(w->Document()->FireLog()->Item(0)->Event->Text, text);
 }
 
 TEST_F(MainWindowTest, BadOptionValuesAreNamedAndTheStartCompletes)
@@ -139,11 +139,11 @@ TEST_F(MainWindowTest, BadOptionValuesAreNamedAndTheStartCompletes)
     auto w = start(
         {"-type", "два", "-bus", "5", "-node", "узел", "-ctrlr", "1", "-type", "7", "-debug"});
     // The start went through: reader, address, debug bar.
-    ASSERT_NE(w->Reader(), nullptr);
-    EXPECT_EQ(w->LogType(), 1);
-    EXPECT_EQ(w->Transfer()->Bus, 5);
-    EXPECT_EQ(w->Transfer()->Node, 0);
-    EXPECT_EQ(w->Transfer()->Controller, 1);
+    ASSERT_NE(w->Document()->Reader(), nullptr);
+    EXPECT_EQ(w->Document()->LogType(), 1);
+    EXPECT_EQ(w->Document()->Transfer()->Bus, 5);
+    EXPECT_EQ(w->Document()->Transfer()->Node, 0);
+    EXPECT_EQ(w->Document()->Transfer()->Controller, 1);
     EXPECT_TRUE(findChild<QToolBar>(w.get(), "tlbDebug")->isVisibleTo(w.get()));
     EXPECT_EQ(findChild<TWinSpinEdit>(w.get(), "wseBus")->Value(), 5);
     const QStringList errors = messageTexts(*w, TMsgsList::mkError);
@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, AnEmptyJournalSavesAsAValidPage)
     for (const char* tab : {"lmdtsCommon", "lmdtsFire", "lmdtsMain"}) {
         SCOPED_TRACE(tab);
         pages->setCurrentWidget(findChild<QWidget>(w.get(), tab));
-        ASSERT_EQ(w->CurrentLog()->Count(), 0);
+        ASSERT_EQ(w->Document()->CurrentLog()->Count(), 0);
         const QString file = path(QStringLiteral("%1.html").arg(tab));
         prompts.saveAnswers.push_back(file);
         findChild<QAction>(w.get(), "mnuMain_Save")->trigger();
