@@ -228,10 +228,8 @@ bool TJournalDocument::ReadLogs()
                reader->FireHeaderRequests() + reader->MainHeaderRequests(), &cancel);
     quint16 firePointer = 0, mainPointer = 0;
     QDateTime fireNewest, mainNewest;
-    TLog& fire = *m_fireLog;
-    TLog& main = *m_mainLog;
-    fire.Clear();
-    main.Clear();
+    // The read's own journals: the document's stay as they are until both have been read.
+    TLog fire(m_fireLog->Name), main(m_mainLog->Name);
     if (cancelled())
         return true;
 
@@ -293,6 +291,9 @@ bool TJournalDocument::ReadLogs()
     if (mainHeaderOk && mainLogOk)
         m_mainLastRead = mainNewest;
 
+    // What was read (up to a failure) becomes the document's journals; the grids follow.
+    m_fireLog->SwapRecords(fire);
+    m_mainLog->SwapRecords(main);
     beginPhase(TJournalProgressState::opShowData, 3 * (m_fireLog->Count() + m_mainLog->Count()),
                &cancel);
     BuildCompositeLog(*m_compositeLog, *m_fireLog, *m_mainLog, &cancel,

@@ -21,6 +21,11 @@
 // ends with "Журналы событий прочитаны успешно" only when nothing failed; a read in which a header
 // or a journal failed ends with the warning "Журналы событий прочитаны с ошибками". A journal's
 // last-read time changes only when its header and its records were read whole.
+//
+// The records are read into journals of the read's own, which replace the document's journals
+// only once both journals have been read (whole or up to a failure): a read that is cancelled,
+// or that ends at a failed header, leaves the journals as they were, so the grids and the export
+// go on showing the same records.
 
 #include "JournalProgressState.h"
 #include "SerialCapture.h"

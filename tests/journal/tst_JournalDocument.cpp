@@ -29,12 +29,6 @@ QDateTime at(int d, int h, int mi, int s)
     return QDateTime(QDate(2024, 3, d), QTime(h, mi, s), Qt::UTC);
 }
 
-const char* const twoAndThree = "Fire=01 03 01 050200000000 2024-03-15 14:05:09\n"
-                                "Fire=81 03 01 050200000000 2024-03-15 14:20:41\n"
-                                "Main=0A 03 01 070000000000 2024-03-14 09:12:00\n"
-                                "Main=8A 03 01 070000000000 2024-03-14 09:30:15\n"
-                                "Main=30 11 00 0201000A0000 2024-03-15 08:00:02\n";
-
 // A controller at 1.0.0 on the emulator's line (the line's own runner stays unused) and a document
 // started on it as the designer starts the journal reader, with what it tells recorded: the
 // progress phases, the count questions (answered with `count`, none: cancelled; `cancelAt` presses
@@ -132,7 +126,7 @@ QList<QDateTime> times(const TLog& log)
 
 TEST_F(JournalDocumentTest, AReadShowsBothJournalsMergedAndASecondReadFindsThemRead)
 {
-    load(twoAndThree);
+    load(controllerJournals);
     start();
     ASSERT_NE(doc->Reader(), nullptr);
     EXPECT_EQ(doc->Reader()->ReaderType(), 2);
@@ -213,7 +207,7 @@ TEST_F(JournalDocumentTest, AReadThatFailsOrIsCancelledSaysSoAndNeverClaimsSucce
          0,
          0},
     };
-    load(twoAndThree);
+    load(controllerJournals);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         faults({});
@@ -296,7 +290,7 @@ TEST_F(JournalDocumentTest, TheExportWritesTheJournalShownUnderTheDevicesName)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    load(twoAndThree);
+    load(controllerJournals);
     count = 2;
     start({"-device", "ППК", "№1", "/device"});
     ASSERT_TRUE(read());
@@ -324,5 +318,81 @@ TEST_F(JournalDocumentTest, TheExportWritesTheJournalShownUnderTheDevicesName)
         EXPECT_EQ(operations.back(), TJournalProgressState::opExport);
         EXPECT_FALSE(doc->Progress().Running());
         EXPECT_EQ(doc->Progress().CancelFlag(), nullptr);
+    }
+}
+
+// A read that is cancelled, or that ends at a header read without its pointer, replaces nothing:
+// the journals, their last-read times and what the grids were given stay as the earlier read left
+// them, so the grids and Save show the same records.
+TEST_F(JournalDocumentTest, AReadThatEndsEarlyLeavesTheJournalsAsTheEarlierReadLeftThem)
+{
+    enum class Ending
+    {
+        WizardCancelled,
+        CancelledInTheHeaders,
+        CancelledInTheRecords,
+        DeviceSilent,
+    };
+    const struct
+    {
+        const char* name;
+        Ending ending;
+        bool result;
+    } endings[] = {
+        {"wizard cancelled", Ending::WizardCancelled, true},
+        {"cancelled in the headers", Ending::CancelledInTheHeaders, true},
+        {"cancelled in the records", Ending::CancelledInTheRecords, true},
+        {"device silent", Ending::DeviceSilent, false},
+    };
+    load(controllerJournals);
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.name);
+        faults({});
+        count = 2;
+        cancelAt = 0;
+        start();
+        ASSERT_TRUE(read());
+        const QList<QDateTime> fire = times(*doc->FireLog());
+        const QList<QDateTime> main = times(*doc->MainLog());
+        const QList<QDateTime> composite = times(*doc->CompositeLog());
+        ASSERT_EQ(fire.size(), 2);
+        ASSERT_EQ(composite.size(), 4);
+        const QDateTime fireLastRead = doc->FireLastRead();
+        const QDateTime mainLastRead = doc->MainLastRead();
+        shown.clear();
+        messages.clear();
+
+        QMetaObject::Connection cancelling;
+        switch (e.ending) {
+        case Ending::WizardCancelled:
+            count.reset();
+            break;
+        case Ending::CancelledInTheHeaders:
+            // Pressed at the second exchange of the headers.
+            cancelling =
+                QObject::connect(&doc->Progress(), &TProgressState::PositionChanged, [this] {
+                    TJournalProgressState& p = doc->Progress();
+                    if (p.Running() && p.Operation() == TJournalProgressState::opReadHeaders &&
+                        p.Position() == 2)
+                        p.Cancel();
+                });
+            break;
+        case Ending::CancelledInTheRecords:
+            cancelAt = 1;
+            break;
+        case Ending::DeviceSilent:
+            faults([](devsim::Simulator&, devsim::Device& d) { d.faults().silent = true; });
+            break;
+        }
+        EXPECT_EQ(read(), e.result);
+        QObject::disconnect(cancelling);
+        EXPECT_FALSE(messages.empty());
+        EXPECT_NE(messages.back(), (Message{4, Doc::Succeeded()}));
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(times(*doc->FireLog()), fire);
+        EXPECT_EQ(times(*doc->MainLog()), main);
+        EXPECT_EQ(times(*doc->CompositeLog()), composite);
+        EXPECT_EQ(doc->FireLastRead(), fireLastRead);
+        EXPECT_EQ(doc->MainLastRead(), mainLastRead);
     }
 }
