@@ -69,4 +69,20 @@ void TJournalProgressState::Cancel()
     Finish();
 }
 
+void TJournalExportProgress::Begin(int maximum, bool* cancel)
+{
+    m_state.Begin(TJournalProgressState::opExport, maximum, cancel);
+    m_state.Start();
+}
+
+void TJournalExportProgress::Step()
+{
+    m_state.Step();
+}
+
+void TJournalExportProgress::End()
+{
+    m_state.Finish();
+}
+
 } // namespace nodilog

@@ -13,6 +13,7 @@
 // its progress. Cancel ends the run at once (the window closes); the operation sees the flag.
 
 #include "ProgressState.h"
+#include "untLogExport.h"
 
 #include <QString>
 
@@ -68,6 +69,21 @@ public:
 
 private:
     Picture m_picture = Picture::None;
+};
+
+// An export shown by the journal reader's progress: its operation "Экспорт журнала событий"
+// (Cancel disabled), a bar of one step per record and the export's own cancel flag; the run
+// starts with the export and finishes with it.
+class TJournalExportProgress : public TExportProgress
+{
+public:
+    explicit TJournalExportProgress(TJournalProgressState& state) : m_state(state) {}
+    void Begin(int maximum, bool* cancel) override;
+    void Step() override;
+    void End() override;
+
+private:
+    TJournalProgressState& m_state;
 };
 
 } // namespace nodilog

@@ -48,6 +48,9 @@ class TLog : public TmplVectorContainer<TLogEvent>
 public:
     explicit TLog(const QString& name) : Name(name) {}
 
+    // Exchanges the records of the two journals; each keeps its name.
+    void SwapRecords(TLog& other) { m_items.swap(other.m_items); }
+
     QString Name;
 };
 

@@ -1,17 +1,14 @@
 #include "untMain.h"
 
 #include "LogCommandLine.h"
-#include "LogViews.h"
-#include "Paths.h"
 #include "Prompts.h"
-#include "SerialCapture.h"
 #include "SerialPort.h"
 #include "TMultiCell.h"
 #include "TMultiGrid.h"
 #include "Winspinedit.h"
 #include "untConnection.h"
 #include "untDataTransfer.h"
-#include "untLogReadersFactory.h"
+#include "untJournalGrid.h"
 #include "untMsgsList.h"
 #include "untProgress.h"
 #include "untReadWizard.h"
@@ -70,10 +67,7 @@ QAction* addButton(QToolBar* bar, const char* name, QStyle::StandardPixmap icon,
 
 TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     : QMainWindow(parent), m_processCtrl(processCtrl),
-      m_fireLog(std::make_unique<TLog>(QStringLiteral("Журнал пожаров"))),
-      m_mainLog(std::make_unique<TLog>(QStringLiteral("Основной журнал"))),
-      m_compositeLog(std::make_unique<TLog>(QStringLiteral("Составной журнал"))),
-      m_currentLog(m_compositeLog.get()), m_read(*m_fireLog, *m_mainLog, *m_compositeLog)
+      m_document(std::make_unique<TJournalDocument>(processCtrl))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(TLogCommandLine::Title());
@@ -89,8 +83,10 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     tmrStartUp->setSingleShot(true);
     connect(tmrStartUp, &QTimer::timeout, this, [this] {
         tmrStartUp->stop();
-        if (m_portNotListed) {
-            refuseAutomaticRead(*m_portNotListed);
+        if (!m_document)
+            return;
+        if (!m_document->AutomaticReadAllowed()) {
+            emit ReadLogsDone(false);
             return;
         }
         if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_ReadLogs")))
@@ -102,8 +98,9 @@ TfrmMain::~TfrmMain()
 {
     if (m_processCtrl && m_processCtrl->MainWindow() == this)
         m_processCtrl->SetMainWindow(nullptr);
-    if (m_transfer)
-        m_transfer->Connection()->SetTraceLines(nullptr);
+    SetProgress(nullptr);
+    if (m_document)
+        m_document->SetTraceLines(nullptr);
 }
 
 void TfrmMain::buildMenus()
@@ -217,22 +214,22 @@ void TfrmMain::buildToolBars()
     wseNode = spin("wseNode", QStringLiteral("Узел"), 255);
     wseLogType = spin("wseLogType", QStringLiteral("Тип журналов"), 255);
     connect(wseCtrlr, &TWinSpinEdit::OnChange, this, [this] {
-        if (m_transfer)
-            m_transfer->Controller = quint8(wseCtrlr->Value() & 0xFF);
+        if (m_document)
+            m_document->Transfer()->Controller = quint8(wseCtrlr->Value() & 0xFF);
     });
     connect(wseBus, &TWinSpinEdit::OnChange, this, [this] {
-        if (m_transfer)
-            m_transfer->Bus = quint8(wseBus->Value() & 0xFF);
+        if (m_document)
+            m_document->Transfer()->Bus = quint8(wseBus->Value() & 0xFF);
     });
     connect(wseNode, &TWinSpinEdit::OnChange, this, [this] {
-        if (m_transfer)
-            m_transfer->Node = quint8(wseNode->Value() & 0xFF);
+        if (m_document)
+            m_document->Transfer()->Node = quint8(wseNode->Value() & 0xFF);
     });
     connect(wseLogType, &TWinSpinEdit::OnChange, this, [this] {
-        if (!m_factory || wseLogType->Value() == m_logType)
+        if (!m_document || wseLogType->Value() == m_document->LogType())
             return;
-        if (!SetLogType(wseLogType->Value()))
-            wseLogType->SetValue(m_logType);
+        if (!m_document->SetLogType(wseLogType->Value()))
+            wseLogType->SetValue(m_document->LogType());
     });
     tlbDebug->setVisible(false);
 
@@ -295,9 +292,9 @@ void TfrmMain::buildPages()
     lmdtsCommon = page("lmdtsCommon", "mgdCommonLog", mgdCommonLog);
     lmdtsFire = page("lmdtsFire", "mgdFireLog", mgdFireLog);
     lmdtsMain = page("lmdtsMain", "mgdMainLog", mgdMainLog);
-    lmdpcLog->addTab(lmdtsCommon, m_compositeLog->Name);
-    lmdpcLog->addTab(lmdtsFire, m_fireLog->Name);
-    lmdpcLog->addTab(lmdtsMain, m_mainLog->Name);
+    lmdpcLog->addTab(lmdtsCommon, m_document->CompositeLog()->Name);
+    lmdpcLog->addTab(lmdtsFire, m_document->FireLog()->Name);
+    lmdpcLog->addTab(lmdtsMain, m_document->MainLog()->Name);
     // The journal shown at start is the journal Save exports: the composite one.
     lmdpcLog->setCurrentWidget(lmdtsCommon);
     connect(lmdpcLog, &QTabWidget::currentChanged, this, &TfrmMain::lmdpcLogChange);
@@ -343,7 +340,11 @@ void TfrmMain::buildMessagesPanel()
 
 void TfrmMain::SetProgress(TfrmProgress* progress)
 {
+    if (m_progress && m_document)
+        m_progress->SetState(nullptr);
     m_progress = progress;
+    if (m_progress && m_document)
+        m_progress->SetState(&m_document->Progress());
 }
 
 void TfrmMain::SetTerminal(TfrmTerminal* terminal)
@@ -351,6 +352,8 @@ void TfrmMain::SetTerminal(TfrmTerminal* terminal)
     if (m_terminal)
         disconnect(m_terminal, nullptr, this, nullptr);
     m_terminal = terminal;
+    if (m_document)
+        m_document->SetTraceLines(terminal);
     if (terminal)
         connect(terminal, &TfrmTerminal::TerminalShownChanged, this, [this](bool shown) {
             for (const char* name : {"tlbtnTerminal", "mnuMain_Terminal"})
@@ -367,41 +370,40 @@ void TfrmMain::SetReadWizard(TfrmReadWizard* wizard)
 void TfrmMain::FormCreate(const QStringList& words)
 {
     m_messages = std::make_unique<TMsgsList>(mgdMsgs, TMsgsList::Columns::WithoutObject);
-    m_port = std::make_unique<SerialPort>();
-    m_port->setBaudRate(115200);
-    m_capture = std::make_unique<SerialCapture>(m_port.get());
-    m_transfer = std::make_unique<TDataTransfer>(m_capture.get(), m_processCtrl.data());
+    TJournalDocument& document = *m_document;
+    connect(&document, &TJournalDocument::MessageAdded, this, &TfrmMain::AddMessage);
+    connect(&document, &TJournalDocument::MessagesPanelRequested, this,
+            [this] { ShowMessagesPanel(true); });
+    connect(&document, &TJournalDocument::ErrorReported, this,
+            [this](const QString& text) { Prompts::instance().error(this, text); });
+    connect(&document, &TJournalDocument::LogReplaced, this, &TfrmMain::showLog);
+    connect(&document, &TJournalDocument::LogTypeChanged, this, [this](int type) {
+        if (wseLogType->Value() != type)
+            wseLogType->SetValue(type);
+    });
+    document.SetCountQuestion(
+        [this](const TReadCountQuestion& question) { return askCount(question); });
     // For tests only: a shorter wait for each answer, so that a silent device fails quickly.
     const int answerTime = qEnvironmentVariableIntValue("NODI_TEST_ANSWER_TIME");
     if (answerTime > 0)
-        m_transfer->Connection()->SetAnswerTime(answerTime);
-    m_logType = 1;
-    m_read.FireLastRead = QDateTime();
-    m_read.MainLastRead = QDateTime();
-    if (m_processCtrl) {
+        document.Transfer()->Connection()->SetAnswerTime(answerTime);
+    if (m_processCtrl)
         m_processCtrl->SetMainWindow(this);
-        m_processCtrl->SetDebugMode(false);
-    }
-    SetDataFolder(Paths::programFolder() + QStringLiteral("Data/"));
     FillPortMenus();
     ParseCommandLine(words);
 
-    // The styles from the data folder as the command line left it.
-    m_views = std::make_unique<TLogViews>(m_dataFolder);
-    m_factory = std::make_unique<TLogReadersFactory>();
-    m_reader = m_factory->CreateReader(m_logType, m_transfer.get(), m_dataFolder);
+    wseCtrlr->SetValue(document.Transfer()->Controller);
+    wseBus->SetValue(document.Transfer()->Bus);
+    wseNode->SetValue(document.Transfer()->Node);
+    wseLogType->SetValue(document.LogType());
 
-    wseCtrlr->SetValue(m_transfer->Controller);
-    wseBus->SetValue(m_transfer->Bus);
-    wseNode->SetValue(m_transfer->Node);
-    wseLogType->SetValue(m_logType);
-
-    m_views->Setup(mgdCommonLog, TLogKind::Composite);
-    m_views->Setup(mgdFireLog, TLogKind::Fire);
-    m_views->Setup(mgdMainLog, TLogKind::Main);
-    lmdpcLog->setTabText(lmdpcLog->indexOf(lmdtsFire), m_fireLog->Name);
-    lmdpcLog->setTabText(lmdpcLog->indexOf(lmdtsMain), m_mainLog->Name);
-    lmdpcLog->setTabText(lmdpcLog->indexOf(lmdtsCommon), m_compositeLog->Name);
+    SetupJournalGrid(mgdCommonLog, TJournalGridKind::Common);
+    SetupJournalGrid(mgdFireLog, TJournalGridKind::Fire);
+    SetupJournalGrid(mgdMainLog, TJournalGridKind::Main);
+    m_gridsReady = true;
+    lmdpcLog->setTabText(lmdpcLog->indexOf(lmdtsFire), document.FireLog()->Name);
+    lmdpcLog->setTabText(lmdpcLog->indexOf(lmdtsMain), document.MainLog()->Name);
+    lmdpcLog->setTabText(lmdpcLog->indexOf(lmdtsCommon), document.CompositeLog()->Name);
 
     if (m_processCtrl && m_processCtrl->AutoRead)
         tmrStartUp->start();
@@ -415,42 +417,19 @@ void TfrmMain::ParseCommandLine(const QStringList& words)
             ports << item->text();
     const TLogCommandLine cl = TLogCommandLine::Parse(words, ports);
 
-    if (m_processCtrl) {
-        if (cl.Debug)
-            m_processCtrl->SetDebugMode(true);
-        if (cl.AutoRead)
-            m_processCtrl->AutoRead = true;
-        if (cl.UseReturnCode)
-            m_processCtrl->UseReturnCode = true;
+    // What the document takes: the run's flags, the device, the reader type, the address and
+    // the data folder; the window shows the caption and the port.
+    m_document->Start(cl);
+    if (m_document->CaptionGiven()) {
+        setWindowTitle(m_document->Caption());
+        Prompts::setApplicationTitle(m_document->Caption());
     }
-    if (cl.CaptionGiven) {
-        m_captionGiven = true;
-        m_deviceName = cl.DeviceName;
-        setWindowTitle(cl.Caption);
-        Prompts::setApplicationTitle(cl.Caption);
-    }
-    if (cl.LogType) {
-        if (*cl.LogType == 1 || *cl.LogType == 2)
-            m_logType = *cl.LogType;
-        else
-            AddMessage(TMsgsList::mkError,
-                       QStringLiteral("Тип журналов %1 не поддерживается").arg(*cl.LogType));
-    }
-    if (cl.Bus)
-        m_transfer->Bus = *cl.Bus;
-    if (cl.Node)
-        m_transfer->Node = *cl.Node;
-    if (cl.Ctrlr)
-        m_transfer->Controller = *cl.Ctrlr;
-    if (cl.DataFolder)
-        SetDataFolder(*cl.DataFolder);
     if (!cl.Port.isEmpty())
         for (QAction* item : mnuMain_SelectPort->actions())
             if (item->isCheckable() && item->text() == cl.Port) {
                 PortItemClick(item);
                 break;
             }
-    m_portNotListed = cl.PortNotListed;
     if (!cl.Baudrate.isEmpty())
         BaudrateItemClick(cl.Baudrate);
     if (cl.HidePort) {
@@ -462,36 +441,6 @@ void TfrmMain::ParseCommandLine(const QStringList& words)
             w->setEnabled(false);
         }
     }
-    for (const QString& error : cl.Errors)
-        AddMessage(TMsgsList::mkError, error);
-    // What the start could not take is said where the user sees it.
-    if (!cl.Errors.isEmpty() || (cl.LogType && *cl.LogType != m_logType))
-        ShowMessagesPanel(true);
-}
-
-void TfrmMain::SetDataFolder(const QString& folder)
-{
-    QString native = Paths::toNative(folder);
-    if (!native.endsWith(QLatin1Char('/')))
-        native += QLatin1Char('/');
-    m_dataFolder = native;
-}
-
-bool TfrmMain::SetLogType(int type)
-{
-    if (type != 1 && type != 2) {
-        AddMessage(TMsgsList::mkError,
-                   QStringLiteral("Тип журналов %1 не поддерживается").arg(type));
-        return false;
-    }
-    m_logType = type;
-    // The journals keep their records' own copies of the descriptions, so the old reader may go.
-    m_reader.reset();
-    if (m_factory)
-        m_reader = m_factory->CreateReader(type, m_transfer.get(), m_dataFolder);
-    if (wseLogType && wseLogType->Value() != type)
-        wseLogType->SetValue(type);
-    return true;
 }
 
 void TfrmMain::FillPortMenus()
@@ -507,7 +456,7 @@ void TfrmMain::FillPortMenus()
             menu->addAction(picture(QStyle::SP_MessageBoxWarning), QString::fromUtf8(kNoPorts));
         tlbtnComPort->setText(QStringLiteral("---"));
         tlbtnComPort->setIcon(picture(QStyle::SP_MessageBoxWarning));
-        m_port->setDeviceName(QString());
+        m_document->Port().setDeviceName(QString());
         AddMessage(TMsgsList::mkError, QString::fromUtf8(kNoPorts));
         return;
     }
@@ -522,7 +471,7 @@ void TfrmMain::FillPortMenus()
         }
     }
     tlbtnComPort->setIcon(picture(QStyle::SP_DriveNetIcon));
-    const QString device = m_port->deviceName();
+    const QString device = m_document->Port().deviceName();
     QAction* chosen = mnuMain_SelectPort->actions().value(0);
     for (QAction* item : mnuMain_SelectPort->actions())
         if (item->text() == device) {
@@ -536,7 +485,7 @@ void TfrmMain::PortItemClick(QAction* item)
 {
     if (!item)
         return;
-    m_port->setDeviceName(item->text());
+    m_document->Port().setDeviceName(item->text());
     tlbtnComPort->setText(item->text());
     const QVariant tag = item->data();
     for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
@@ -548,7 +497,7 @@ void TfrmMain::PortItemClick(QAction* item)
 void TfrmMain::BaudrateItemClick(const QString& rate)
 {
     tlbtnBaudrate->setText(rate);
-    m_port->setBaudRate(rate.toInt());
+    m_document->Port().setBaudRate(rate.toInt());
     for (QMenu* menu : {mnuMain_Baudrate, pumBaudrate})
         for (QAction* item : menu->actions())
             if (item->text() == rate)
@@ -579,20 +528,6 @@ void TfrmMain::mnuMain_ClearMsgsClick()
         m_messages->Clear();
 }
 
-void TfrmMain::refuseAutomaticRead(const QString& port)
-{
-    // The port menu fell back on its first port, which may lead to another device: the read
-    // that starts by itself reads only the device behind the port it was given. The user sees
-    // the port chosen and may read from it.
-    const QString text =
-        QStringLiteral("Порт \"%1\" отсутствует в списке портов, журналы событий не прочитаны")
-            .arg(port);
-    AddMessage(TMsgsList::mkError, text);
-    ShowMessagesPanel(true);
-    Prompts::instance().error(this, text);
-    emit ReadLogsDone(false);
-}
-
 void TfrmMain::mnuMain_ReadLogsClick()
 {
     const bool ok = ReadLogs();
@@ -602,41 +537,43 @@ void TfrmMain::mnuMain_ReadLogsClick()
 
 bool TfrmMain::ReadLogs()
 {
-    if (!m_transfer)
-        return false;
-    return m_read.Run(m_reader.get(), *m_transfer, *this);
+    return m_document && m_document->ReadLogs();
 }
 
 void TfrmMain::mnuMain_SaveClick()
 {
-    if (!m_views || !m_currentLog)
+    if (!m_document)
         return;
-    if (m_progress) {
-        TExportProgressWindow progress(m_progress);
-        m_views->Export(this, *m_currentLog, m_deviceName, &progress, m_openExported);
-    } else {
-        m_views->Export(this, *m_currentLog, m_deviceName, nullptr, m_openExported);
-    }
+    ExportLogCommand(
+        this,
+        [this](const QString& fileName, QString* error) {
+            return m_document->ExportCurrentLog(fileName, SystemColorsOf(QApplication::palette()),
+                                                error);
+        },
+        m_openExported);
 }
 
 void TfrmMain::lmdpcLogChange(int index)
 {
     QWidget* page = lmdpcLog->widget(index);
-    if (page == lmdtsCommon)
-        m_currentLog = m_compositeLog.get();
-    else if (page == lmdtsFire)
-        m_currentLog = m_fireLog.get();
-    else if (page == lmdtsMain)
-        m_currentLog = m_mainLog.get();
+    if (m_document) {
+        if (page == lmdtsCommon)
+            m_document->SetCurrentLog(TLogKind::Composite);
+        else if (page == lmdtsFire)
+            m_document->SetCurrentLog(TLogKind::Fire);
+        else if (page == lmdtsMain)
+            m_document->SetCurrentLog(TLogKind::Main);
+    }
     pnlMainResize();
 }
 
 void TfrmMain::pnlMainResize()
 {
-    if (!m_views)
+    // The grids have their columns once the start has set them up.
+    if (!m_gridsReady)
         return;
     for (TMultiGrid* grid : {mgdCommonLog, mgdFireLog, mgdMainLog})
-        m_views->Fit(grid);
+        FitEventColumn(grid);
 }
 
 void TfrmMain::showTerminal()
@@ -678,61 +615,25 @@ void TfrmMain::SetItemEnabled(const QString& objectName, bool enabled)
         widget->setEnabled(enabled);
 }
 
-void TfrmMain::ShowProgress(int operation, int maximum, bool* cancel)
+std::optional<int> TfrmMain::askCount(const TReadCountQuestion& q)
 {
-    if (!m_progress) {
-        *cancel = false;
-        return;
-    }
-    m_progress->State().Begin(operation, maximum, cancel);
-    m_progress->show();
-}
-
-void TfrmMain::StepProgress()
-{
-    if (m_progress)
-        m_progress->StepIt();
-}
-
-void TfrmMain::CloseProgress()
-{
-    if (m_progress && m_progress->isVisible())
-        m_progress->close();
-}
-
-void TfrmMain::ShowTransferError(const QString& text)
-{
-    if (m_progress)
-        m_progress->ShowTransferError(text);
-    else
-        Prompts::instance().error(this, text);
-}
-
-std::optional<int> TfrmMain::AskCount(quint16 largestCount, const QDateTime& fireNewest,
-                                      const QDateTime& fireLastRead, const QDateTime& mainNewest,
-                                      const QDateTime& mainLastRead)
-{
-    if (!m_wizard ||
-        !m_wizard->Execute(largestCount, fireNewest, fireLastRead, mainNewest, mainLastRead))
+    if (!m_wizard || !m_wizard->Execute(q.LargestCount, q.FireNewest, q.FireLastRead, q.MainNewest,
+                                        q.MainLastRead))
         return std::nullopt;
     return m_wizard->Count();
 }
 
-void TfrmMain::ShowLog(TLogKind kind, const TLog& log, const bool* cancel,
-                       const std::function<void()>& step)
+void TfrmMain::showLog(TLogKind kind)
 {
-    m_views->Fill(log, gridOf(kind), cancel, step);
+    TJournalProgressState& progress = m_document->Progress();
+    ShowLog(*m_document->Log(kind), gridOf(kind), progress.CancelFlag(), m_document->MainStyle(),
+            [&progress] { progress.Step(); });
 }
 
 void TfrmMain::AddMessage(int kind, const QString& text)
 {
     if (m_messages)
         m_messages->AddMessage(kind, text);
-}
-
-TTraceLines* TfrmMain::TraceLines()
-{
-    return m_terminal.data();
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event)
@@ -754,7 +655,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         return;
     }
     // A read in progress is not cut off under its own feet: the window waits for its end.
-    if (m_progress && m_progress->State().Running()) {
+    if (m_document && m_document->Progress().Running()) {
         event->ignore();
         return;
     }
@@ -762,18 +663,12 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     m_finished = true;
     if (m_terminal)
         m_terminal->close();
-    if (m_transfer)
-        m_transfer->Connection()->SetTraceLines(nullptr);
-    // What the window owns goes in this order: the message journal, the journals' records, the
-    // styles, the reader, the request runner and the factory.
+    // What the window owns goes in this order: the message journal, then the document with the
+    // journals' records, the styles, the reader, the request runner and the factory.
+    SetProgress(nullptr);
     m_messages.reset();
-    m_fireLog->Clear();
-    m_mainLog->Clear();
-    m_compositeLog->Clear();
-    m_views.reset();
-    m_reader.reset();
-    m_transfer.reset();
-    m_factory.reset();
+    m_document.reset();
+    m_gridsReady = false;
     emit Finished();
 }
 

@@ -51,7 +51,7 @@ QPixmap operationPicture(bool all)
 
 TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
     // Not a child of the main window: disabling the main window would disable it too.
-    : QDialog(nullptr), ui(std::make_unique<Ui::TfrmProgress>()), m_state(processCtrl),
+    : QDialog(nullptr), ui(std::make_unique<Ui::TfrmProgress>()), m_ownState(processCtrl),
       m_mainWindow(mainWindow)
 {
     ui->setupUi(this);
@@ -60,26 +60,64 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
     setFixedSize(346, 40);
     ui->imgReadCur->setPixmap(operationPicture(false));
     ui->imgReadAll->setPixmap(operationPicture(true));
-    m_state.SetPromptWindow(mainWindow ? mainWindow : this);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
-    connect(&m_state, &TJournalProgressState::OperationChanged, this, &TfrmProgress::showOperation);
-    connect(&m_state, &TJournalProgressState::PositionChanged, this, &TfrmProgress::showPosition);
-    connect(&m_state, &TJournalProgressState::Finished, this, [this] {
-        // Closed by the operation or by Cancel: the main window takes input again.
-        if (m_mainWindow)
-            m_mainWindow->setEnabled(true);
-        hide();
-    });
-    showOperation();
-    showPosition();
+    SetState(nullptr);
 }
 
 TfrmProgress::~TfrmProgress()
 {
-    m_state.SetPromptWindow(nullptr);
     // A window destroyed while shown leaves the main window usable.
-    if (m_state.Running() && m_mainWindow)
+    if (m_state->Running() && m_mainWindow)
         m_mainWindow->setEnabled(true);
+    detachState();
+}
+
+void TfrmProgress::detachState()
+{
+    if (!m_state)
+        return;
+    disconnect(m_state, nullptr, this, nullptr);
+    if (m_state->PromptWindow() == m_promptWindow)
+        m_state->SetPromptWindow(nullptr);
+}
+
+void TfrmProgress::SetState(TJournalProgressState* state)
+{
+    detachState();
+    m_state = state ? state : &m_ownState;
+    // A failed exchange's box shows over the main window.
+    m_promptWindow = m_mainWindow ? m_mainWindow.data() : this;
+    m_state->SetPromptWindow(m_promptWindow);
+    connect(m_state, &TJournalProgressState::OperationChanged, this, &TfrmProgress::showOperation);
+    connect(m_state, &TJournalProgressState::PositionChanged, this, &TfrmProgress::showPosition);
+    connect(m_state, &TJournalProgressState::Started, this, &TfrmProgress::runStarted);
+    connect(m_state, &TJournalProgressState::Finished, this, &TfrmProgress::runFinished);
+    if (m_state != &m_ownState)
+        connect(m_state, &QObject::destroyed, this, [this] {
+            m_state = nullptr;
+            SetState(nullptr);
+        });
+    showOperation();
+    showPosition();
+    if (m_state->Running())
+        runStarted();
+    else if (isVisible())
+        runFinished();
+}
+
+void TfrmProgress::runStarted()
+{
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(false);
+    show();
+}
+
+void TfrmProgress::runFinished()
+{
+    // Closed by the operation or by Cancel: the main window takes input again.
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(true);
+    hide();
 }
 
 QProgressBar* TfrmProgress::prbProgress() const
@@ -111,7 +149,7 @@ void TfrmProgress::showOperation()
 {
     ui->imgReadCur->hide();
     ui->imgReadAll->hide();
-    switch (m_state.OperationPicture()) {
+    switch (m_state->OperationPicture()) {
     case TJournalProgressState::Picture::ReadCur:
         ui->imgReadCur->show();
         break;
@@ -121,8 +159,8 @@ void TfrmProgress::showOperation()
     case TJournalProgressState::Picture::None:
         break;
     }
-    ui->btnCancel->setEnabled(m_state.CancelEnabled());
-    setWindowTitle(m_state.Caption());
+    ui->btnCancel->setEnabled(m_state->CancelEnabled());
+    setWindowTitle(m_state->Caption());
 }
 
 void TfrmProgress::showPosition()
@@ -130,9 +168,9 @@ void TfrmProgress::showPosition()
     // The bar paints itself at once when its value moves it visibly. The percentage is painted
     // now as well, the operation keeps control until its next wait, but only when its text
     // changes: a step repainted whole costs as much as a short exchange with the device.
-    ui->prbProgress->setMaximum(m_state.Maximum());
-    ui->prbProgress->setValue(m_state.Position());
-    const QString percent = m_state.PercentText();
+    ui->prbProgress->setMaximum(m_state->Maximum());
+    ui->prbProgress->setValue(m_state->Position());
+    const QString percent = m_state->PercentText();
     if (percent == ui->lblPercent->text())
         return;
     ui->lblPercent->setText(percent);
@@ -142,7 +180,7 @@ void TfrmProgress::showPosition()
 
 void TfrmProgress::btnCancelClick()
 {
-    m_state.Cancel();
+    m_state->Cancel();
 }
 
 void TfrmProgress::reject()
@@ -164,11 +202,10 @@ void TfrmProgress::showEvent(QShowEvent* event)
 
 void TfrmProgress::FormShow()
 {
-    if (m_state.Running())
-        return;
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(false);
-    m_state.Start();
+    // Shown by a caller rather than by the state: showing starts the run (runStarted then
+    // disables the main window).
+    if (!m_state->Running())
+        m_state->Start();
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event)
@@ -179,7 +216,7 @@ void TfrmProgress::closeEvent(QCloseEvent* event)
 
 void TfrmProgress::FormClose()
 {
-    m_state.Finish();
+    m_state->Finish();
 }
 
 } // namespace nodilog

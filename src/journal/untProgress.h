@@ -4,10 +4,12 @@
 // a bar with a percentage and a Cancel button. It shows a TJournalProgressState, which holds the
 // progress and error callbacks that the request runner calls.
 //
-// A caller gives the state its operation, the bar's maximum and a cancel flag of its own
-// (TJournalProgressState::Begin) and shows the window without blocking; while it is shown the
-// main window is disabled. The caller closes it at the end of its work, or Cancel does: Cancel
-// raises the operation's flag, enables the main window and closes.
+// The window shows a state of its own until it is given the document's (SetState). A caller gives
+// the state its operation, the bar's maximum and a cancel flag of its own
+// (TJournalProgressState::Begin) and starts it, or shows the window, which starts it; the window
+// shows itself without blocking while the state runs, and the main window is disabled meanwhile.
+// The caller finishes the run (or closes the window) at the end of its work, or Cancel does:
+// Cancel raises the operation's flag, enables the main window and closes.
 
 #include "JournalProgressState.h"
 
@@ -35,14 +37,17 @@ public:
     explicit TfrmProgress(QWidget* mainWindow = nullptr, TProcessCtrl* processCtrl = nullptr);
     ~TfrmProgress() override;
 
-    TJournalProgressState& State() { return m_state; }
+    TJournalProgressState& State() const { return *m_state; }
+    // Shows another state (not owned; none: the window's own again). A state that is destroyed
+    // first leaves the window its own.
+    void SetState(TJournalProgressState* state);
 
     // The state's operations under their names of the window.
-    void SetOperation(int operation) { m_state.SetOperation(operation); }
+    void SetOperation(int operation) { m_state->SetOperation(operation); }
     // The request runner's progress callback.
-    void StepIt() { m_state.Step(); }
+    void StepIt() { m_state->Step(); }
     // The request runner's error callback.
-    void ShowTransferError(const QString& text) { m_state.ShowTransferError(text); }
+    void ShowTransferError(const QString& text) { m_state->ShowTransferError(text); }
 
     QProgressBar* prbProgress() const;
     QLabel* lblPercent() const;
@@ -62,12 +67,19 @@ protected:
 private:
     void showOperation();
     void showPosition();
+    void runStarted();
+    void runFinished();
+    // Stops showing the state and takes the window away from its failed exchange's box.
+    void detachState();
     void FormShow();
     void FormClose();
 
     std::unique_ptr<Ui::TfrmProgress> ui;
-    TJournalProgressState m_state;
+    TJournalProgressState m_ownState;
+    TJournalProgressState* m_state = nullptr;
     QPointer<QWidget> m_mainWindow;
+    // The window the shown state's box shows over (not owned).
+    QWidget* m_promptWindow = nullptr;
     bool m_placed = false;
 };
 

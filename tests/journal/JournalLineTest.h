@@ -21,6 +21,13 @@
 
 using namespace nodilog;
 
+// A controller's journals as a description section's lines: two fire records and three main ones.
+inline const char* const controllerJournals = "Fire=01 03 01 050200000000 2024-03-15 14:05:09\n"
+                                              "Fire=81 03 01 050200000000 2024-03-15 14:20:41\n"
+                                              "Main=0A 03 01 070000000000 2024-03-14 09:12:00\n"
+                                              "Main=8A 03 01 070000000000 2024-03-14 09:30:15\n"
+                                              "Main=30 11 00 0201000A0000 2024-03-15 08:00:02\n";
+
 // Keeps the request lines that reach the objects it is put on; a test's own log may answer some
 // of them itself (answerFirst), before the device's journals do.
 class RequestLog : public devsim::AnswerHandler

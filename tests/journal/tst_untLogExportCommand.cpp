@@ -2,9 +2,11 @@
 #include "JournalSamples.h"
 #include "Prompts.h"
 #include "TestSupport.h"
+#include "untJournalGrid.h"
 #include "untLogExportCommand.h"
 #include "untProgress.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -27,10 +29,21 @@ protected:
         fill(log, everyKind());
     }
 
+    // The export the main window has its document do: the journal under the device's name, with
+    // the program's system colours.
+    TExportTo exportTo(const QString& deviceName, TExportProgress* progress)
+    {
+        return [this, deviceName, progress](const QString& fileName, QString* error) {
+            TLogPageInfo info;
+            info.DeviceName = deviceName;
+            info.SystemColors = SystemColorsOf(QApplication::palette());
+            return ExportLog(fileName, log, style, info, progress, error);
+        };
+    }
     bool run(const QString& typed)
     {
         prompts.saveAnswers.push_back(typed);
-        return ExportLogCommand(nullptr, log, style, QStringLiteral("ППК №1"), nullptr,
+        return ExportLogCommand(nullptr, exportTo(QStringLiteral("ППК №1"), nullptr),
                                 [this](const QString& file) { opened << file; });
     }
 
@@ -102,16 +115,17 @@ TEST_F(ExportCommand, TheProgressWindowShowsTheExportWithItsOwnCancelFlag)
     };
     QList<Seen> seen;
     // The window's state is looked at as each record is written.
-    class Watching : public TExportProgressWindow
+    class Watching : public TJournalExportProgress
     {
     public:
         Watching(TfrmProgress* w, QWidget* main, bool* readFlag, QList<Seen>& seen)
-            : TExportProgressWindow(w), m_w(w), m_main(main), m_readFlag(readFlag), m_seen(seen)
+            : TJournalExportProgress(w->State()), m_w(w), m_main(main), m_readFlag(readFlag),
+              m_seen(seen)
         {
         }
         void Step() override
         {
-            TExportProgressWindow::Step();
+            TJournalExportProgress::Step();
             bool* flag = m_w->State().CancelFlag();
             m_seen.push_back({m_w->isVisible(), m_main->isEnabled(), m_w->btnCancel()->isEnabled(),
                               flag && *flag, flag && flag != m_readFlag, m_w->windowTitle(),
@@ -127,7 +141,7 @@ TEST_F(ExportCommand, TheProgressWindowShowsTheExportWithItsOwnCancelFlag)
 
     prompts.saveAnswers.push_back(path(QStringLiteral("журнал")));
     ASSERT_TRUE(
-        ExportLogCommand(&mainWindow, log, style, QString(), &progress, [](const QString&) {}));
+        ExportLogCommand(&mainWindow, exportTo(QString(), &progress), [](const QString&) {}));
     ASSERT_EQ(seen.size(), log.Count());
     for (int i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(i);

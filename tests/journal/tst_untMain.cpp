@@ -2,19 +2,30 @@
 
 #include "CodePage.h"
 #include "InstalledLog.h"
+#include "JournalLineTest.h"
+#include "JournalStore.h"
 #include "Prompts.h"
+#include "TMultiCell.h"
 #include "TMultiGrid.h"
 #include "TestSupport.h"
 #include "Winspinedit.h"
+#include "untConnection.h"
 #include "untDataTransfer.h"
 #include "untLogReader.h"
 #include "untMain.h"
 #include "untMsgsList.h"
 #include "untProcessCtrl.h"
+#include "untProgress.h"
+#include "untReadWizard.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
+#include <optional>
 
 using namespace nodilog;
 
@@ -69,19 +80,19 @@ TEST_F(MainWindowTest, TheTabShownIsTheJournalSaveExports)
         TLog* log;
         QString caption;
     } tabs[] = {
-        {"lmdtsCommon", w->CompositeLog(), "Составной журнал"},
-        {"lmdtsFire", w->FireLog(), "Журнал пожаров"},
-        {"lmdtsMain", w->MainLog(), "Основной журнал"},
+        {"lmdtsCommon", w->Document()->CompositeLog(), "Составной журнал"},
+        {"lmdtsFire", w->Document()->FireLog(), "Журнал пожаров"},
+        {"lmdtsMain", w->Document()->MainLog(), "Основной журнал"},
     };
     // At start: the composite journal, shown and current.
     EXPECT_EQ(pages->currentWidget()->objectName(), "lmdtsCommon");
-    EXPECT_EQ(w->CurrentLog(), w->CompositeLog());
+    EXPECT_EQ(w->Document()->CurrentLog(), w->Document()->CompositeLog());
     for (const auto& t : tabs) {
         SCOPED_TRACE(t.tab);
         auto* page = findChild<QWidget>(w.get(), t.tab);
         EXPECT_EQ(pages->tabText(pages->indexOf(page)), t.caption);
         pages->setCurrentWidget(page);
-        EXPECT_EQ(w->CurrentLog(), t.log);
+        EXPECT_EQ(w->Document()->CurrentLog(), t.log);
 
         // Save exports the journal of that tab.
         t.log->Clear();
@@ -108,13 +119,13 @@ TEST_F(MainWindowTest, TheTabShownIsTheJournalSaveExports)
 TEST_F(MainWindowTest, AReaderTypeWithoutAReaderIsRefusedAndTheLastValidOneStays)
 {
     auto w = start({"-type", "2"});
-    ASSERT_NE(w->Reader(), nullptr);
-    EXPECT_EQ(w->Reader()->ReaderType(), 2);
+    ASSERT_NE(w->Document()->Reader(), nullptr);
+    EXPECT_EQ(w->Document()->Reader()->ReaderType(), 2);
     // A record keeps its description when the reader that loaded it goes.
-    const TEvent* fire = w->Reader()->FindEvent("01");
+    const TEvent* fire = w->Document()->Reader()->FindEvent("01");
     ASSERT_NE(fire, nullptr);
     const QString text = fire->Text;
-    w->FireLog()->Insert(
+    w->Document()->FireLog()->Insert(
         std::make_unique<TLogEvent>("00000000", false, "", fire, QDateTime(), "", "01"));
 
     auto* edit = findChild<TWinSpinEdit>(w.get(), "wseLogType");
@@ -122,16 +133,16 @@ TEST_F(MainWindowTest, AReaderTypeWithoutAReaderIsRefusedAndTheLastValidOneStays
     for (const int refused : {3, 0}) {
         SCOPED_TRACE(refused);
         edit->SetValue(refused);
-        EXPECT_EQ(w->LogType(), 2);
-        ASSERT_NE(w->Reader(), nullptr);
-        EXPECT_EQ(w->Reader()->ReaderType(), 2);
+        EXPECT_EQ(w->Document()->LogType(), 2);
+        ASSERT_NE(w->Document()->Reader(), nullptr);
+        EXPECT_EQ(w->Document()->Reader()->ReaderType(), 2);
         EXPECT_EQ(edit->Value(), 2);
     }
     EXPECT_EQ(messageTexts(*w, TMsgsList::mkError).size(), 2);
     edit->SetValue(1);
-    EXPECT_EQ(w->Reader()->ReaderType(), 1);
-    ASSERT_TRUE(w->FireLog()->Item(0)->Event);
-    EXPECT_EQ(w->FireLog()->Item(0)->Event->Text, text);
+    EXPECT_EQ(w->Document()->Reader()->ReaderType(), 1);
+    ASSERT_TRUE(w->Document()->FireLog()->Item(0)->Event);
+    EXPECT_EQ(w->Document()->FireLog()->Item(0)->Event->Text, text);
 }
 
 TEST_F(MainWindowTest, BadOptionValuesAreNamedAndTheStartCompletes)
@@ -139,11 +150,11 @@ TEST_F(MainWindowTest, BadOptionValuesAreNamedAndTheStartCompletes)
     auto w = start(
         {"-type", "два", "-bus", "5", "-node", "узел", "-ctrlr", "1", "-type", "7", "-debug"});
     // The start went through: reader, address, debug bar.
-    ASSERT_NE(w->Reader(), nullptr);
-    EXPECT_EQ(w->LogType(), 1);
-    EXPECT_EQ(w->Transfer()->Bus, 5);
-    EXPECT_EQ(w->Transfer()->Node, 0);
-    EXPECT_EQ(w->Transfer()->Controller, 1);
+    ASSERT_NE(w->Document()->Reader(), nullptr);
+    EXPECT_EQ(w->Document()->LogType(), 1);
+    EXPECT_EQ(w->Document()->Transfer()->Bus, 5);
+    EXPECT_EQ(w->Document()->Transfer()->Node, 0);
+    EXPECT_EQ(w->Document()->Transfer()->Controller, 1);
     EXPECT_TRUE(findChild<QToolBar>(w.get(), "tlbDebug")->isVisibleTo(w.get()));
     EXPECT_EQ(findChild<TWinSpinEdit>(w.get(), "wseBus")->Value(), 5);
     const QStringList errors = messageTexts(*w, TMsgsList::mkError);
@@ -192,7 +203,7 @@ TEST_F(MainWindowTest, AnEmptyJournalSavesAsAValidPage)
     for (const char* tab : {"lmdtsCommon", "lmdtsFire", "lmdtsMain"}) {
         SCOPED_TRACE(tab);
         pages->setCurrentWidget(findChild<QWidget>(w.get(), tab));
-        ASSERT_EQ(w->CurrentLog()->Count(), 0);
+        ASSERT_EQ(w->Document()->CurrentLog()->Count(), 0);
         const QString file = path(QStringLiteral("%1.html").arg(tab));
         prompts.saveAnswers.push_back(file);
         findChild<QAction>(w.get(), "mnuMain_Save")->trigger();
@@ -201,5 +212,178 @@ TEST_F(MainWindowTest, AnEmptyJournalSavesAsAValidPage)
         const QString page = CodePage::decode(testsupport::readFile(file));
         EXPECT_TRUE(page.contains(QStringLiteral("<th class=\"event\">Событие</th>")));
         EXPECT_TRUE(page.contains(QStringLiteral("<p>Количество событий: 0</p>")));
+    }
+}
+
+namespace {
+
+// The main window reading a controller at 1.0.0 on the emulator's line (the line's own runner
+// stays unused), with its progress window
+// and read wizard; the wizard is answered with `count` (none: cancelled) once it shows, and the
+// progress window's Cancel is pressed at step `cancelAt` of the journals' read.
+class MainWindowReadTest : public JournalLineTest<RequestLog, devsim::JournalHandler>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        startLine(devsim::Address{1, 0, 0}, {});
+        load(controllerJournals);
+        // The emulator's line is the port listed.
+        ports = qgetenv("NODI_PORTS");
+        qputenv("NODI_PORTS", sim.path().toLocal8Bit());
+
+        w = std::make_unique<TfrmMain>(&ctrl);
+        progress = std::make_unique<TfrmProgress>(w.get(), &ctrl);
+        wizard = std::make_unique<TfrmReadWizard>(w.get());
+        w->SetProgress(progress.get());
+        w->SetReadWizard(wizard.get());
+        w->FormCreate({"-type", "2", "-ctrlr", "1", "-bus", "0", "-node", "0", "-dir",
+                       QStringLiteral(NODI_INSTALLED_LOG_DIR), "/dir", "-port", sim.path()});
+        w->SetOpenExported([](const QString&) {});
+        w->Document()->Transfer()->Connection()->SetAnswerTime(100);
+        w->show();
+
+        QObject::connect(&progress->State(), &TProgressState::PositionChanged, [this] {
+            const TJournalProgressState& state = progress->State();
+            if (cancelAt > 0 && state.Running() &&
+                state.Operation() == TJournalProgressState::opReadLogs &&
+                state.Position() >= cancelAt)
+                progress->btnCancel()->click();
+        });
+        // The wizard is modal: it is answered from its own loop.
+        answering.setInterval(20);
+        QObject::connect(&answering, &QTimer::timeout, [this] {
+            auto* shown = qobject_cast<TfrmReadWizard*>(QApplication::activeModalWidget());
+            if (!shown)
+                return;
+            if (count) {
+                shown->wseCount()->SetValue(*count);
+                shown->btnOk()->click();
+            } else {
+                shown->btnCancel()->click();
+            }
+        });
+        answering.start();
+    }
+    void TearDown() override
+    {
+        answering.stop();
+        w->SetProgress(nullptr);
+        w->SetReadWizard(nullptr);
+        // The wizard is the window's child.
+        wizard.reset();
+        progress.reset();
+        w.reset();
+        if (ports.isNull())
+            qunsetenv("NODI_PORTS");
+        else
+            qputenv("NODI_PORTS", ports);
+        JournalLineTest::TearDown();
+    }
+
+    void read() { findChild<QAction>(w.get(), "mnuMain_ReadLogs")->trigger(); }
+    // The time column of a grid's rows below its header.
+    QStringList rows(const char* grid) const
+    {
+        const auto* g = findChild<TMultiGrid>(w.get(), grid);
+        QStringList times;
+        for (int r = 1; r < g->RowCount(); ++r)
+            times << g->GetCells(1, r)->Text();
+        return times;
+    }
+    // Saves the journal of a tab through the Save command; the page's text.
+    QString save(const char* tab)
+    {
+        findChild<QTabWidget>(w.get(), "lmdpcLog")
+            ->setCurrentWidget(findChild<QWidget>(w.get(), tab));
+        const QString file = folder.filePath(QStringLiteral("%1-%2.html").arg(tab).arg(++saved));
+        prompts.saveAnswers.push_back(file);
+        findChild<QAction>(w.get(), "tlbtnSave")->trigger();
+        return CodePage::decode(testsupport::readFile(file));
+    }
+
+    QTemporaryDir folder;
+    QByteArray ports;
+    std::unique_ptr<TfrmMain> w;
+    std::unique_ptr<TfrmProgress> progress;
+    std::unique_ptr<TfrmReadWizard> wizard;
+    QTimer answering;
+    std::optional<int> count = 2;
+    int cancelAt = 0;
+    int saved = 0;
+};
+
+} // namespace
+
+// What the grids show is what Save exports: a read that is cancelled, or that finds the device
+// silent, leaves the journals the earlier read gave, in the grids and in the exported pages.
+TEST_F(MainWindowReadTest, AReadThatEndsEarlyLeavesTheJournalsTheGridsShowAndSaveExports)
+{
+    const struct
+    {
+        const char* tab;
+        const char* grid;
+        QStringList times;
+    } journals[] = {
+        {"lmdtsFire", "mgdFireLog", {"14:20:41", "14:05:09"}},
+        {"lmdtsMain", "mgdMainLog", {"08:00:02", "09:30:15"}},
+        {"lmdtsCommon", "mgdCommonLog", {"14:20:41", "14:05:09", "08:00:02", "09:30:15"}},
+    };
+    read();
+    for (const auto& j : journals)
+        ASSERT_EQ(rows(j.grid), j.times) << j.grid;
+
+    enum class Ending
+    {
+        WizardCancelled,
+        CancelledInTheRecords,
+        DeviceSilent,
+    };
+    const struct
+    {
+        const char* name;
+        Ending ending;
+        QString said;
+    } endings[] = {
+        {"wizard cancelled", Ending::WizardCancelled,
+         QStringLiteral("Операция чтения отменена пользователем")},
+        {"cancelled in the records", Ending::CancelledInTheRecords,
+         QStringLiteral("Операция чтения отменена пользователем")},
+        {"device silent", Ending::DeviceSilent,
+         QStringLiteral("Ошибка чтения заголовочных данных журнала пожаров")},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.name);
+        count = 2;
+        cancelAt = 0;
+        switch (e.ending) {
+        case Ending::WizardCancelled:
+            count.reset();
+            break;
+        case Ending::CancelledInTheRecords:
+            cancelAt = 1;
+            break;
+        case Ending::DeviceSilent:
+            sim.with([](devsim::Simulator& s) {
+                s.device(devsim::Address{1, 0, 0})->faults().silent = true;
+            });
+            break;
+        }
+        read();
+        sim.with([](devsim::Simulator& s) { s.device(devsim::Address{1, 0, 0})->faults() = {}; });
+        const TMsgsList& messages = *w->Messages();
+        ASSERT_GT(messages.Count(), 0);
+        EXPECT_EQ(messages.GetMessage(messages.Count() - 1)->MessageText, e.said);
+
+        for (const auto& j : journals) {
+            SCOPED_TRACE(j.tab);
+            EXPECT_EQ(rows(j.grid), j.times);
+            const QString page = save(j.tab);
+            EXPECT_TRUE(
+                page.contains(QStringLiteral("<p>Количество событий: %1</p>").arg(j.times.size())));
+            for (const QString& time : j.times)
+                EXPECT_TRUE(page.contains(time)) << time.toStdString();
+        }
     }
 }

@@ -93,8 +93,9 @@ int main(int argc, char** argv)
     // Taken before the loop ends: quitting closes the window, which lets its journals go.
     QObject::connect(&main, &nodilog::TfrmMain::ReadLogsDone, &app, [&](bool result) {
         seconds = double(clock.nsecsElapsed()) / 1e9;
-        ok = result && main.FireLog()->Count() == n && main.MainLog()->Count() == n &&
-             main.CompositeLog()->Count() == 2 * n;
+        const TJournalDocument* document = main.Document();
+        ok = result && document && document->FireLog()->Count() == n &&
+             document->MainLog()->Count() == n && document->CompositeLog()->Count() == 2 * n;
         // Each trace line is "<- TX\t " or "-> RX\t " and the frame's text; a frame on the wire
         // has a start and an end byte besides.
         for (const QString& line : terminal.Lines())
