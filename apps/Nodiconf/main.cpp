@@ -5,7 +5,6 @@
 #include "ConfiguratorDocument.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
-#include "ScriptedRun.h"
 #include "SerialPort.h"
 #include "StartDisplay.h"
 #include "untCommandLine.h"
@@ -15,11 +14,14 @@
 #include "untTerminal.h"
 
 #include <QApplication>
-#include <QPushButton>
-#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+#ifdef NODI_TEST_HOOKS
+#include "ConfiguratorTestSteps.h"
+#include "TestScript.h"
+#endif
 
 using namespace nodiconf;
 
@@ -30,21 +32,6 @@ void showException(TProcessCtrl& ctrl, const QString& text)
 {
     if (!ctrl.IsBatch())
         Prompts::instance().error(nullptr, text);
-}
-
-// For tests only: a batch run's progress window has its Cancel pressed as soon as it can be, as
-// a user would press it while the device is asked, so that the designer's tests see a run
-// cancelled in the configurator.
-void pressCancelOnceEnabled(TfrmProgress& frmProgress)
-{
-    auto* poll = new QTimer(&frmProgress);
-    QObject::connect(poll, &QTimer::timeout, &frmProgress, [&frmProgress, poll] {
-        if (!frmProgress.isVisible() || !frmProgress.btnCancel()->isEnabled())
-            return;
-        poll->stop();
-        frmProgress.btnCancel()->click();
-    });
-    poll->start(5);
 }
 
 } // namespace
@@ -95,14 +82,12 @@ int main(int argc, char* argv[])
                 TfrmProgress frmProgress(&frmMain, ctrl.get());
                 frmMain.SetTerminal(&frmTerminal);
                 frmMain.SetProgress(&frmProgress);
-                // For tests only: the shown window runs the script, reports and closes.
-                if (!ctrl->IsBatch() && !qEnvironmentVariableIsEmpty("NODI_TEST_SCRIPT"))
-                    QTimer::singleShot(0, &frmMain, [&frmMain] {
-                        ScriptedRun::RunAndClose(frmMain, qEnvironmentVariable("NODI_TEST_SCRIPT"));
-                    });
-                if (ctrl->IsBatch() &&
-                    qEnvironmentVariable("NODI_TEST_SCRIPT") == QLatin1String("cancel"))
-                    pressCancelOnceEnabled(frmProgress);
+#ifdef NODI_TEST_HOOKS
+                // A test build: a script in the environment drives the windows.
+                const QString script = TTestScript::FromEnvironment();
+                if (!script.isEmpty())
+                    ConfiguratorTestSteps::Install(script, ctrl->IsBatch(), frmMain, frmProgress);
+#endif
                 QApplication::exec();
                 frmMain.SetProgress(nullptr);
                 frmMain.SetTerminal(nullptr);
