@@ -179,8 +179,9 @@ TEST_F(CompanionStartsTest, TheJournalReaderReceivesTheJournalLinesWholeAndReads
 // closes as always.
 TEST_F(CompanionStartsTest, TheConfiguratorsScriptReportsTheStepsItCannotDo)
 {
-    qputenv("NODI_TEST_SCRIPT",
-            "focus 9999;focus 2020sub1;do mnuMain_NoSuchCommand;focus 2000;enter 7;do mnuMain_Save");
+    qputenv(
+        "NODI_TEST_SCRIPT",
+        "focus 9999;focus 2020sub1;do mnuMain_NoSuchCommand;focus 2000;enter 7;do mnuMain_Save");
     const Report r = run(Companions::EditorCommand(node("Д", 7, 3, 4, 1), line, 115200));
     ASSERT_TRUE(r.started);
     EXPECT_FALSE(r.timedOut) << r.output.toStdString();
