@@ -7,7 +7,6 @@
 #include "DocumentWindows.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
-#include "ScriptedRun.h"
 #include "SerialPort.h"
 #include "StartDisplay.h"
 #include "untCommandLine.h"
@@ -17,11 +16,15 @@
 #include "untTerminal.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+#ifdef NODI_TEST_HOOKS
+#include "ConfiguratorTestSteps.h"
+#include "TestScript.h"
+#endif
 
 using namespace nodiconf;
 
@@ -32,21 +35,6 @@ void showException(TProcessCtrl& ctrl, const QString& text)
 {
     if (!ctrl.IsBatch())
         Prompts::instance().error(nullptr, text);
-}
-
-// For tests only: a batch run's progress window has its Cancel pressed as soon as it can be, as
-// a user would press it while the device is asked, so that the designer's tests see a run
-// cancelled in the configurator.
-void pressCancelOnceEnabled(TfrmProgress& frmProgress)
-{
-    auto* poll = new QTimer(&frmProgress);
-    QObject::connect(poll, &QTimer::timeout, &frmProgress, [&frmProgress, poll] {
-        if (!frmProgress.isVisible() || !frmProgress.btnCancel()->isEnabled())
-            return;
-        poll->stop();
-        frmProgress.btnCancel()->click();
-    });
-    poll->start(5);
 }
 
 // A batch start ("-read", "-write"): the run on the document alone, started once the message loop
@@ -60,8 +48,12 @@ void runBatch(TProcessCtrl& ctrl, const QStringList& words)
         return;
     TfrmProgress frmProgress(nullptr, &ctrl);
     AttachWindows(run.Document(), &frmProgress, nullptr, nullptr);
-    if (qEnvironmentVariable("NODI_TEST_SCRIPT") == QLatin1String("cancel"))
-        pressCancelOnceEnabled(frmProgress);
+#ifdef NODI_TEST_HOOKS
+    // A test build: a script in the environment drives the progress window.
+    const QString script = TTestScript::FromEnvironment();
+    if (!script.isEmpty())
+        ConfiguratorTestSteps::InstallBatch(script, frmProgress);
+#endif
     QTimer::singleShot(0, &frmProgress, [&run] {
         run.Run();
         QCoreApplication::quit();
@@ -85,14 +77,13 @@ void runInteractive(TProcessCtrl& ctrl, QApplication& app)
     TfrmProgress frmProgress(&frmMain, &ctrl);
     frmMain.SetTerminal(&frmTerminal);
     frmMain.SetProgress(&frmProgress);
-    // For tests only: the shown window runs the script, reports and closes.
-    if (!ctrl.IsBatch() && !qEnvironmentVariableIsEmpty("NODI_TEST_SCRIPT"))
-        QTimer::singleShot(0, &frmMain, [&frmMain] {
-            ScriptedRun::RunAndClose(frmMain, qEnvironmentVariable("NODI_TEST_SCRIPT"));
-        });
-    // A line whose run mode shows only once its files are looked for is still run by the window.
-    if (ctrl.IsBatch() && qEnvironmentVariable("NODI_TEST_SCRIPT") == QLatin1String("cancel"))
-        pressCancelOnceEnabled(frmProgress);
+#ifdef NODI_TEST_HOOKS
+    // A test build: a script in the environment drives the windows (a line whose run mode shows
+    // only once its files are looked for is still run by the window).
+    const QString script = TTestScript::FromEnvironment();
+    if (!script.isEmpty())
+        ConfiguratorTestSteps::Install(script, ctrl.IsBatch(), frmMain, frmProgress);
+#endif
     QApplication::exec();
     frmMain.SetProgress(nullptr);
     frmMain.SetTerminal(nullptr);

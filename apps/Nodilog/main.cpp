@@ -5,7 +5,6 @@
 #include "LogCommandLine.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
-#include "ScriptedRun.h"
 #include "StartDisplay.h"
 #include "untMain.h"
 #include "untProcessCtrl.h"
@@ -17,6 +16,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+#ifdef NODI_TEST_HOOKS
+#include "JournalTestSteps.h"
+#include "TestScript.h"
+#endif
 
 using namespace nodilog;
 
@@ -58,10 +62,12 @@ int main(int argc, char* argv[])
             frmMain.SetTerminal(&frmTerminal);
             frmMain.SetReadWizard(&frmReadWizard);
             frmMain.FormCreate(QApplication::arguments().mid(1));
-            // For tests only: a run that answers its windows by itself.
-            const QString script = qEnvironmentVariable("NODI_TEST_SCRIPT");
+#ifdef NODI_TEST_HOOKS
+            // A test build: a script in the environment answers the windows.
+            const QString script = TTestScript::FromEnvironment();
             if (!script.isEmpty())
-                new nodilog::TScriptedRun(script, &frmMain, &frmProgress);
+                new TJournalTestSteps(script, &frmMain, &frmProgress);
+#endif
             frmMain.show();
             QApplication::exec();
             frmMain.SetProgress(nullptr);

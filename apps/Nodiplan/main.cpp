@@ -9,6 +9,10 @@
 #include <QApplication>
 #include <cstdio>
 
+#ifdef NODI_TEST_HOOKS
+#include "DesignerTestSteps.h"
+#endif
+
 using namespace nodiplan;
 
 int main(int argc, char* argv[])
@@ -24,5 +28,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(NODI_VERSION));
     QtPrompts::InstallRussianTexts();
+#ifdef NODI_TEST_HOOKS
+    // A test build: a script in the environment answers the boxes and gives the commands.
+    if (const auto script = TDesignerTestSteps::FromEnvironment())
+        return DesignerEntry::Run(script->ScriptPrompts(),
+                                  [&script](TfrmMain& main) { script->Start(&main); });
+#endif
     return DesignerEntry::Run();
 }

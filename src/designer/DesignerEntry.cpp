@@ -3,7 +3,6 @@
 #include "Paths.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
-#include "ScriptedRun.h"
 #include "untAbout.h"
 #include "untAddNode.h"
 #include "untChangeAddress.h"
@@ -81,9 +80,8 @@ constexpr CompanionFile kCompanions[] = {
     {Companions::JournalReaderResource, Companions::JournalReaderFile},
 };
 
-int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* script)
+int runStarted(const std::function<void(TfrmMain&)>& started)
 {
-
     // The windows, main window first.
     TfrmMain frmMain;
     TfrmInnerProgress frmInnerProgress(&frmMain);
@@ -179,8 +177,6 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
 
     if (started)
         started(frmMain);
-    if (script)
-        script->Start(&frmMain);
     // The program ends when the main window has closed (which closes the project), not when the
     // last of some other windows goes, nor when the main window is minimised.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -205,11 +201,10 @@ int runStarted(const std::function<void(TfrmMain&)>& started, TScriptedRun* scri
 
 } // namespace
 
-int Run(const std::function<void(TfrmMain&)>& started)
+int Run(Prompts* prompts, const std::function<void(TfrmMain&)>& started)
 {
-    std::unique_ptr<TScriptedRun> script = TScriptedRun::FromEnvironment();
     QtPrompts qtPrompts;
-    ScopedPrompts prompts(script ? script->ScriptPrompts() : static_cast<Prompts*>(&qtPrompts));
+    ScopedPrompts installed(prompts ? prompts : &qtPrompts);
 
     // The application's title is the error boxes' caption (the lock's message included); it is
     // not Qt's display name, which Qt would add to every window's caption.
@@ -222,7 +217,7 @@ int Run(const std::function<void(TfrmMain&)>& started)
     }
     int result = StartFailed;
     try {
-        result = runStarted(started, script.get());
+        result = runStarted(started);
     } catch (const std::exception& e) {
         Prompts::instance().error(nullptr, QString::fromLocal8Bit(e.what()));
         result = StartFailed;

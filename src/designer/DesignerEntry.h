@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class Prompts;
+
 namespace nodiplan {
 
 class IInnerProgress;
@@ -57,9 +59,10 @@ inline constexpr int StartFailed = 2;
 
 // Runs the designer in the application that the caller has made (the program folder is
 // Paths::programFolder()): the lock, the title, the windows, the objects, the companions, the
-// crash recovery or a new project, the message loop and the clean-up. `started`, when given, is
-// called with the main window once the start is complete, before the message loop.
-int Run(const std::function<void(TfrmMain&)>& started = {});
+// crash recovery or a new project, the message loop and the clean-up. `prompts`, when given,
+// answers the boxes and dialogs in place of the Qt service. `started`, when given, is called with
+// the main window once the start is complete, before the message loop.
+int Run(Prompts* prompts = nullptr, const std::function<void(TfrmMain&)>& started = {});
 
 } // namespace DesignerEntry
 

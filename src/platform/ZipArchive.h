@@ -134,7 +134,7 @@ private:
         WrongKey,
         Unusual // not for the direct unpacking: the library's pass decides
     };
-    // Unpacks a plain archive on several threads (see ZipArchive.cpp).
+    // Unpacks a plain archive on several threads (see ZipDirectUnpack.h).
     ExtractResult extractDirect();
     ExtractResult extractPass();
     ExtractResult abortedByProgress();

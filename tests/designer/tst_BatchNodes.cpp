@@ -307,9 +307,10 @@ TEST_F(BatchNodesTest, EachEndOfTheConfiguratorInABranchRun)
         EXPECT_EQ(log(), c.log);
         EXPECT_TRUE(deviceProgress->btnClose()->isEnabled());
         deviceProgress->close();
-        if (!c.write)
+        if (!c.write) {
             EXPECT_EQ(fileValue(d6, QStringLiteral("2001")),
                       c.d6Read ? QStringLiteral("0x0011") : d6Before);
+        }
         setFileValue(d6, QStringLiteral("2001"), d6Before);
         if (c.restore)
             c.restore();

@@ -81,7 +81,7 @@ protected:
         // The designer's environment, which the companions inherit.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("NODI_PORTS", line.toLocal8Bit());
-        qputenv("NODI_TEST_SCRIPT", "count=2;close");
+        qputenv("NODI_TEST_SCRIPT", "count 2;close");
     }
     void TearDown() override
     {
@@ -179,14 +179,15 @@ TEST_F(CompanionStartsTest, TheJournalReaderReceivesTheJournalLinesWholeAndReads
 // closes as always.
 TEST_F(CompanionStartsTest, TheConfiguratorsScriptReportsTheStepsItCannotDo)
 {
-    qputenv("NODI_TEST_SCRIPT",
-            "focus=9999;focus=2020sub1;do=mnuMain_NoSuchCommand;focus=2000;set=7;do=mnuMain_Save");
+    qputenv(
+        "NODI_TEST_SCRIPT",
+        "focus 9999;focus 2020sub1;do mnuMain_NoSuchCommand;focus 2000;enter 7;do mnuMain_Save");
     const Report r = run(Companions::EditorCommand(node("Д", 7, 3, 4, 1), line, 115200));
     ASSERT_TRUE(r.started);
     EXPECT_FALSE(r.timedOut) << r.output.toStdString();
     EXPECT_EQ(r.exitCode, 0u);
-    EXPECT_EQ(r.values("error"),
-              (QStringList{"focus=9999", "focus=2020sub1", "do=mnuMain_NoSuchCommand"}));
+    EXPECT_EQ(r.values("failed"),
+              (QStringList{"focus 9999", "focus 2020sub1", "do mnuMain_NoSuchCommand"}));
     EXPECT_TRUE(r.values("message").contains("Сохранение данных\t-")) << r.output.toStdString();
     EXPECT_TRUE(r.fields.contains("done"));
     IniFile saved(prog + "tmpprjct/System_20261212/2026121214000001.ini");
@@ -209,7 +210,7 @@ TEST_F(CompanionStartsTest, TheJournalReadersScriptExportsTheJournalShown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        qputenv("NODI_TEST_SCRIPT", ("count=2;export=" + c.file + ";close").toUtf8());
+        qputenv("NODI_TEST_SCRIPT", ("count 2;export " + c.file + ";close").toUtf8());
         const Report r = run(Companions::ControllerJournalCommand(ctrl, line, true, 115200));
         ASSERT_TRUE(r.started);
         EXPECT_FALSE(r.timedOut) << r.output.toStdString();

@@ -79,23 +79,20 @@ protected:
     }
 
     // The designer as a program in its own folder over the working folder left there, its boxes
-    // answered by the script; its log's lines.
+    // answered by the script; the lines its script reported.
     QStringList runDesigner(const QString& program, const QStringList& script)
     {
-        const QString file = path(QStringLiteral("script.txt"));
-        testsupport::writeFile(file, script.join(QLatin1Char('\n')).toUtf8() + '\n');
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("NODI_TEST_SCRIPT"), file);
+        env.insert(QStringLiteral("NODI_TEST_SCRIPT"), script.join(QLatin1Char('\n')));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(program);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.setStandardOutputFile(QProcess::nullDevice());
         p.start(program + QStringLiteral("Nodiplan"), {});
         EXPECT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0);
-        return QString::fromUtf8(testsupport::readFile(file + QStringLiteral(".log")))
+        return QString::fromUtf8(p.readAllStandardOutput())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 };

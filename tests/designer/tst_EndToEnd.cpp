@@ -194,7 +194,7 @@ protected:
     {
         focusTree(w, focus);
         selectNode(w, nullptr);
-        qputenv("NODI_TEST_SCRIPT", ("count=5;export=" + exported + ";close").toUtf8());
+        qputenv("NODI_TEST_SCRIPT", ("count 5;export " + exported + ";close").toUtf8());
         const CompanionOutput r = runCaught(path("NL.out"), sim.processId(), [&] {
             w->Command(QStringLiteral("mnuStructure_Log"))->trigger();
         });
@@ -378,14 +378,14 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     // Enter takes the value and goes on to the next parameter: the write of the selected
     // parameter comes back to it first.
     qputenv("NODI_TEST_SCRIPT",
-            "focus=2003;set=42;do=mnuMain_CompareVisible;focus=2003;do=mnuMain_WriteCurrent;"
-            "do=mnuMain_CompareVisible;do=mnuMain_Save");
+            "focus 2003;enter 42;do mnuMain_CompareVisible;focus 2003;do mnuMain_WriteCurrent;"
+            "do mnuMain_CompareVisible;do mnuMain_Save");
     const CompanionOutput editor = runCaught(path("NK.out"), sim.processId(), [&] {
         w->Command(QStringLiteral("mnuStructure_OpenEditor"))->trigger();
     });
     qunsetenv("NODI_TEST_SCRIPT");
     EXPECT_FALSE(editor.timedOut) << editor.output.toStdString();
-    EXPECT_TRUE(editor.values("error").isEmpty()) << editor.output.toStdString();
+    EXPECT_TRUE(editor.values("failed").isEmpty()) << editor.output.toStdString();
     EXPECT_EQ(editor.values("port"), QStringList{line});
     EXPECT_EQ(editor.values("root").value(0), controller->Name() + QStringLiteral(" (1)"));
     QStringList messages;

@@ -52,24 +52,24 @@ protected:
             }
     }
 
-    // Starts the designer from a current folder with a script; its log is "<script>.log". The
-    // variables given are added to its environment.
+    // Starts the designer from a current folder with a script; what the script reports (the
+    // designer's standard output) goes to the log "<name>.log". The variables given are added to
+    // its environment.
     QProcess* start(const QString& name, const QStringList& script, const QString& current = {},
                     const QMap<QString, QString>& extra = {})
     {
         const QString file = path(name);
-        testsupport::writeFile(file, script.join('\n').toUtf8() + '\n');
         QFile::remove(file + ".log");
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("NODI_TEST_SCRIPT", file);
+        env.insert("NODI_TEST_SCRIPT", script.join('\n'));
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)
             env.insert(it.key(), it.value());
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(current.isEmpty() ? prog : current);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardOutputFile(file + ".log");
         p->start(prog + "Nodiplan", {});
         running.push_back(std::move(p));
         return running.back().get();
@@ -154,7 +154,7 @@ TEST_F(NodiplanTest, NewSaveOpenWithAPasswordAskedWrongRightAndCancelled)
                             "title",
                             "close"}),
               0);
-    EXPECT_TRUE(logOf("s.txt", "script").isEmpty()) << log("s.txt").join('\n').toStdString();
+    EXPECT_TRUE(logOf("s.txt", "failed").isEmpty()) << log("s.txt").join('\n').toStdString();
     EXPECT_EQ(logOf("s.txt", "title"), QStringList({kTitle, "Проект  1.ndp : " + kTitle,
                                                     "Проект  1.ndp : " + kTitle, kTitle, kTitle}));
     // One wrong password, said once; the cancelled question says nothing.
@@ -409,7 +409,7 @@ TEST_F(NodiplanTest, AlarmTextsAndSoundsGoIntoTheSavedProject)
                                 "set memText Покиньте здание", "click btnBrowse", "click btnOk",
                                 "answer save " + file, "do mnuMain_Save", "close"}),
               0);
-    EXPECT_TRUE(logOf("alarm.txt", "script").isEmpty())
+    EXPECT_TRUE(logOf("alarm.txt", "failed").isEmpty())
         << log("alarm.txt").join('\n').toStdString();
     const QString unpacked = path("unpacked/");
     ZipArchive zip;

@@ -221,7 +221,7 @@ TEST_F(TopologyReadTest, AnAnswerOfAnotherLengthFailsItsLevel)
     const struct
     {
         const char* controllerLine; // a line of the controller's section
-        bool levelTwo; // the failure comes at level 2
+        bool levelTwo;              // the failure comes at level 2
     } cases[] = {
         {"2420.03=00", true},                                     // short
         {"2420.03=00000000000000000000000000000000000000", true}, // 19 bytes

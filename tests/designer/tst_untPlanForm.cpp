@@ -629,7 +629,7 @@ TEST_F(PlanCompanionsTest, TheJournalsOfAPlacedNodeAreItsControllersReadOnTheWin
     // its test script; what its windows showed goes to "NL.exe.out".
     writeCompanion(
         "NL.exe",
-        "NODI_TEST_SCRIPT='count=1;close' NODI_TEST_ANSWER_TIME=100 exec \"" NODI_PROGRAM_DIR
+        "NODI_TEST_SCRIPT='count 1;close' NODI_TEST_ANSWER_TIME=100 exec \"" NODI_PROGRAM_DIR
         "/Nodilog\" \"$@\" > \"$0.out\"");
 
     TAddrNode* c = add(Controllers, 1, nullptr, QStringLiteral("Прибор 1"));

@@ -1033,7 +1033,7 @@ TEST_F(StructureCompanionsTest, TheJournalReaderReadsTheFocusedOwnersJournalsOnT
     // its test script; what its windows showed goes to "NL.exe.out".
     writeCompanion(
         "NL.exe",
-        "NODI_TEST_SCRIPT='count=1;close' NODI_TEST_ANSWER_TIME=100 exec \"" NODI_PROGRAM_DIR
+        "NODI_TEST_SCRIPT='count 1;close' NODI_TEST_ANSWER_TIME=100 exec \"" NODI_PROGRAM_DIR
         "/Nodilog\" \"$@\" > \"$0.out\"");
     choosePortAndRate();
     for (const char* focus : {"Прибор 1", "БШ 1"}) {

@@ -173,7 +173,7 @@ TEST_F(NodilogTest, TheDesignersLinesReadMergeAndShowTheJournalsAndTheProgramEnd
         for (const bool split : {false, true}) {
             SCOPED_TRACE(std::string(busUnit ? "bus unit" : "controller") +
                          (split ? ", split" : ""));
-            const Report r = run(designerLine(busUnit, split), QStringLiteral("count=2;close"));
+            const Report r = run(designerLine(busUnit, split), QStringLiteral("count 2;close"));
             ASSERT_TRUE(r.finished) << r.output.toStdString();
             EXPECT_EQ(r.exitCode, 0);
             EXPECT_EQ(r.result, QStringLiteral("true"));
@@ -206,27 +206,27 @@ TEST_F(NodilogTest, AFailedOrCancelledReadSaysSoAndTheProgramStillEndsWithZero)
     const Case cases[] = {
         {"silent device",
          {"silent"},
-         "count=2;close",
+         "count 2;close",
          "false",
          {"Ошибка чтения заголовочных данных журнала пожаров"},
          true},
         // Both headers and the first record are answered, then nothing.
         {"device falls silent in the records",
          {"silent-from=9"},
-         "count=2;close",
+         "count 2;close",
          "true",
          {"Ошибка чтения журнала пожаров", "Ошибка чтения основного журнала",
           "Журналы событий прочитаны с ошибками"},
          true},
         {"cancel in the records",
          {},
-         "count=2;cancel-at=1;close",
+         "count 2;cancel 1;close",
          "true",
          {"Ошибка чтения журнала пожаров", "Операция чтения отменена пользователем"},
          false},
         {"wizard cancelled",
          {},
-         "count=cancel;close",
+         "count cancel;close",
          "true",
          {"Операция чтения отменена пользователем"},
          false},
@@ -257,7 +257,7 @@ TEST_F(NodilogTest, AFailedOrCancelledReadSaysSoAndTheProgramStillEndsWithZero)
 TEST_F(NodilogTest, ACancelledFirstReadLeavesTheGridsEmpty)
 {
     startSim();
-    for (const char* script : {"count=cancel;close", "count=2;cancel-at=1;close"}) {
+    for (const char* script : {"count cancel;close", "count 2;cancel 1;close"}) {
         SCOPED_TRACE(script);
         const Report r = run(designerLine(false), QString::fromLatin1(script));
         ASSERT_TRUE(r.finished) << r.output.toStdString();
@@ -278,7 +278,7 @@ TEST_F(NodilogTest, TheAutomaticReadOfAPortThatIsNotListedReadsNothingAndSaysSo)
         startSim({}, true);
         QStringList words = designerLine(false);
         words[words.indexOf(line)] = port;
-        const Report r = run(words, QStringLiteral("count=2;close"));
+        const Report r = run(words, QStringLiteral("count 2;close"));
         EXPECT_EQ(stopSim(), 0);
         ASSERT_TRUE(r.finished) << r.output.toStdString();
         EXPECT_EQ(r.exitCode, 0);

@@ -48,23 +48,21 @@ int failed(const QString& why)
 // up with its project; the seconds from the start to that line, or -1.
 double timeDesigner(const QString& program, const QString& dir, const QStringList& script)
 {
-    const QString scriptFile = dir + QStringLiteral("/script.txt");
-    const QString logFile = scriptFile + QStringLiteral(".log");
+    // What the script reports goes to the designer's standard output.
+    const QString logFile = dir + QStringLiteral("/script.log");
     QFile::remove(logFile);
-    QFile s(scriptFile);
-    if (!s.open(QIODevice::WriteOnly))
-        return -1;
-    // The project is closed without saving at the end.
-    s.write(script.join(QLatin1Char('\n')).toUtf8() + "\nlog up\nanswer ask no\nclose\n");
-    s.close();
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("NODI_TEST_SCRIPT"), scriptFile);
+    // The project is closed without saving at the end.
+    env.insert(QStringLiteral("NODI_TEST_SCRIPT"),
+               (script + QStringList{QStringLiteral("log up"), QStringLiteral("answer ask no"),
+                                     QStringLiteral("close")})
+                   .join(QLatin1Char('\n')));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(program);
-    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(logFile);
     p.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
@@ -99,8 +97,9 @@ int main(int argc, char** argv)
         if (!QDir().mkpath(folder) ||
             !QFile::copy(bin + QStringLiteral("templates.zip"), folder + "templates.zip"))
             return failed(QStringLiteral("no templates.zip beside the benchmark"));
-    if (!QFile::copy(bin + QStringLiteral("Nodiplan"), program + QStringLiteral("Nodiplan")))
-        return failed(QStringLiteral("no Nodiplan beside the benchmark"));
+    // The designer as the build makes it, with the test hooks that its script needs.
+    if (!QFile::copy(QStringLiteral(NODI_SCRIPTED_DESIGNER), program + QStringLiteral("Nodiplan")))
+        return failed(QStringLiteral("no designer at " NODI_SCRIPTED_DESIGNER));
     QFile::setPermissions(program + QStringLiteral("Nodiplan"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

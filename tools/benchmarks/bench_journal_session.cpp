@@ -6,7 +6,7 @@
 
 #include "DevSim.h"
 #include "JournalStore.h"
-#include "ScriptedRun.h"
+#include "JournalTestSteps.h"
 #include "untMain.h"
 #include "untProcessCtrl.h"
 #include "untProgress.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
                      "-node",    "0",       "-bus",     "0",           "-ctrlr",
                      "1",        "-port",   sim.path(), "-baudrate",   QString::number(baud),
                      "-autoread"});
-    new nodilog::TScriptedRun(QStringLiteral("count=%1").arg(n), &main, &progress, report);
+    new TJournalTestSteps(QStringLiteral("count %1").arg(n), &main, &progress, report);
     bool ok = false;
     double seconds = 0;
     qint64 bytes = 0;

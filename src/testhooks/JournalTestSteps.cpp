@@ -1,8 +1,9 @@
-#include "ScriptedRun.h"
+#include "JournalTestSteps.h"
 
 #include "Prompts.h"
 #include "TMultiCell.h"
 #include "TMultiGrid.h"
+#include "TestScript.h"
 #include "Winspinedit.h"
 #include "untMain.h"
 #include "untMsgsList.h"
@@ -15,39 +16,49 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace nodilog {
 
-TScriptedRun::TScriptedRun(const QString& script, TfrmMain* main, TfrmProgress* progress,
-                           std::FILE* out)
-    : QObject(main), m_main(main), m_progress(progress), m_out(out)
+TJournalTestSteps::TJournalTestSteps(const QString& script, TfrmMain* main, TfrmProgress* progress,
+                                     std::FILE* out)
+    : QObject(main), m_script(new TTestScript(script, out, this)), m_main(main),
+      m_progress(progress)
 {
-    for (const QString& item : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString key = item.section(QLatin1Char('='), 0, 0).trimmed();
-        const QString value = item.section(QLatin1Char('='), 1).trimmed();
-        if (key == QLatin1String("count"))
-            m_count = value == QLatin1String("cancel") ? 0 : value.toInt();
-        else if (key == QLatin1String("cancel-at"))
-            m_cancelAt = value.toInt();
-        else if (key == QLatin1String("export"))
-            m_export = value;
-        else if (key == QLatin1String("close"))
-            m_close = true;
-    }
+    m_script->AddSetting(QStringLiteral("count"), [this](const TTestStep& step) {
+        m_count = std::max(step.Text.trimmed().toInt(), 0);
+        return true;
+    });
+    m_script->AddSetting(QStringLiteral("cancel"), [this](const TTestStep& step) {
+        bool number = true;
+        m_cancelAt = step.Text.isEmpty() ? 0 : step.Text.toInt(&number);
+        return number;
+    });
+    m_script->AddSetting(QStringLiteral("export"), [this](const TTestStep& step) {
+        m_export = step.Text.trimmed();
+        return true;
+    });
+    m_script->AddSetting(QStringLiteral("close"), [this](const TTestStep&) {
+        m_close = true;
+        return true;
+    });
+    m_script->TakeSettings();
+
     // Modal windows run their own loops, in which the timer still fires.
     m_poll.setInterval(20);
-    connect(&m_poll, &QTimer::timeout, this, &TScriptedRun::answerModal);
+    connect(&m_poll, &QTimer::timeout, this, &TJournalTestSteps::answerModal);
     m_poll.start();
     if (progress)
         connect(&progress->State(), &TJournalProgressState::PositionChanged, this,
-                &TScriptedRun::onStep);
-    connect(main, &TfrmMain::ReadLogsDone, this, &TScriptedRun::report);
+                &TJournalTestSteps::onStep);
+    connect(main, &TfrmMain::ReadLogsDone, this, &TJournalTestSteps::report);
 }
 
-void TScriptedRun::answerModal()
+void TJournalTestSteps::answerModal()
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        line({QStringLiteral("box"), box->text()});
+        m_script->Report({QStringLiteral("box"), box->text()});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -62,9 +73,9 @@ void TScriptedRun::answerModal()
     }
 }
 
-void TScriptedRun::onStep()
+void TJournalTestSteps::onStep()
 {
-    if (m_cancelled || m_cancelAt <= 0 || !m_progress)
+    if (m_cancelled || m_cancelAt < 0 || !m_progress)
         return;
     const TJournalProgressState& state = m_progress->State();
     if (state.Running() && state.Operation() == TJournalProgressState::opReadLogs &&
@@ -74,14 +85,7 @@ void TScriptedRun::onStep()
     }
 }
 
-void TScriptedRun::line(const QStringList& fields)
-{
-    std::fputs(fields.join(QLatin1Char('\t')).toUtf8().constData(), m_out);
-    std::fputc('\n', m_out);
-    std::fflush(m_out);
-}
-
-void TScriptedRun::exportShown()
+void TJournalTestSteps::exportShown()
 {
     // The save dialog is answered from the script for this one command; its boxes are reported.
     ScriptedPrompts answers;
@@ -89,30 +93,31 @@ void TScriptedRun::exportShown()
     Prompts* shown = &Prompts::instance();
     Prompts::setInstance(&answers);
     m_main->SetOpenExported([this](const QString& file) {
-        line({QStringLiteral("exported"), file});
+        m_script->Report({QStringLiteral("exported"), file});
     });
     auto* save = m_main->findChild<QAction*>(QStringLiteral("mnuMain_Save"));
     if (save && save->isEnabled())
         save->trigger();
     else
-        line({QStringLiteral("box"), QStringLiteral("no Save command")});
+        m_script->Report({QStringLiteral("box"), QStringLiteral("no Save command")});
     m_main->SetOpenExported({});
     Prompts::setInstance(shown);
     for (const ScriptedPrompts::Record& r : answers.records)
         if (r.kind != QLatin1String("save"))
-            line({QStringLiteral("box"), r.text});
+            m_script->Report({QStringLiteral("box"), r.text});
 }
 
-void TScriptedRun::report(bool ok)
+void TJournalTestSteps::report(bool ok)
 {
     if (!m_main)
         return;
-    line({QStringLiteral("caption"), m_main->windowTitle()});
-    line({QStringLiteral("result"), ok ? QStringLiteral("true") : QStringLiteral("false")});
+    m_script->Report({QStringLiteral("caption"), m_main->windowTitle()});
+    m_script->Report(
+        {QStringLiteral("result"), ok ? QStringLiteral("true") : QStringLiteral("false")});
     if (TMsgsList* messages = m_main->Messages())
         for (int i = 0; i < messages->Count(); ++i) {
             const TEditorMsg* m = messages->GetMessage(i);
-            line({QStringLiteral("message"), QString::number(m->Kind), m->MessageText});
+            m_script->Report({QStringLiteral("message"), QString::number(m->Kind), m->MessageText});
         }
     for (const char* name : {"mgdFireLog", "mgdMainLog", "mgdCommonLog"}) {
         const auto* grid = m_main->findChild<TMultiGrid*>(QLatin1String(name));
@@ -122,14 +127,14 @@ void TScriptedRun::report(bool ok)
             QStringList fields{QStringLiteral("row"), QLatin1String(name)};
             for (int c = 0; c < grid->ColCount(); ++c)
                 fields << grid->GetCells(c, r)->Text();
-            line(fields);
+            m_script->Report(fields);
         }
     }
     if (!m_export.isEmpty() && !m_exported) {
         m_exported = true;
         exportShown();
     }
-    line({QStringLiteral("done")});
+    m_script->Report({QStringLiteral("done")});
     if (m_close)
         QTimer::singleShot(0, m_main, [main = m_main] {
             if (main)
