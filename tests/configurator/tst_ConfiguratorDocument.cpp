@@ -503,6 +503,25 @@ TEST_F(DocumentTest, DecodingAnswers)
     EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("0x00FF"));
 }
 
+// An answer that ends before the data its length announces (the emulator's "Cut" fault: the
+// last byte left out) is a decoding error on its parameter, never a shorter value; the other
+// answers of the read are still taken.
+TEST_F(DocumentTest, AnAnswerCutShortIsADecodingErrorOfItsParameter)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    store(0x2000, 0, "0123");
+    store(0x2020, 2, "00000E11");
+    sim.with([](devsim::Simulator& s) { s.device(Device)->faults().cut.insert(0x2000u << 8); });
+    ctrl.ExitCode = 0;
+    const int before = int(doc.Messages().size());
+    EXPECT_FALSE(doc.ReadAll());
+    EXPECT_EQ(ctrl.ExitCode, 5);
+    EXPECT_EQ(messages(doc, before),
+              QStringList{QStringLiteral("2 Ошибка декодирования параметра | Порог")});
+    EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("50"));
+    EXPECT_EQ(entry(doc, 0x2020, 2)->ParameterValue, QStringLiteral("0x00000E11"));
+}
+
 // --- With formulas and the argument table (the basic catalogue) --------------------------------
 
 class FormulaDocumentTest : public DocumentTest
