@@ -1,5 +1,7 @@
 #include "ConfiguratorDocument.h"
 
+#include "CodePage.h"
+
 #include "NumberText.h"
 #include "Paths.h"
 #include "Prompts.h"
@@ -242,12 +244,24 @@ bool TConfiguratorDocument::SaveFileAs(const QString& fileName)
         AddMessage(0, QModelIndex(), QStringLiteral("Сохранение файла"), fileName);
     }
     if (replaced > 0)
-        AddMessage(1, QModelIndex(),
-                   QStringLiteral("Символов без кодировки 1251 записано как \"?\": ") +
-                       QString::number(replaced),
-                   fileName);
+        AddMessage(1, QModelIndex(), CodePage::replacedText(replaced), fileName);
     ShowMessagesPanel(true);
     SetModified(false);
+    return true;
+}
+
+bool TConfiguratorDocument::SaveValuesRead()
+{
+    QString error;
+    int replaced = 0;
+    if (!m_dictionary.SaveToFile(m_fileName, &error, &replaced)) {
+        // The values read are lost unless the designer hears of it.
+        AddMessage(2, QModelIndex(), error, m_fileName);
+        setExitCode(4);
+        return false;
+    }
+    if (replaced > 0)
+        AddMessage(1, QModelIndex(), CodePage::replacedText(replaced), m_fileName);
     return true;
 }
 

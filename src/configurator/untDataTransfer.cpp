@@ -149,11 +149,10 @@ bool encodeOctets(const TElement& e, Encoded& out, QString* error)
 bool encodeString(const TElement& e, Encoded& out, QString* error)
 {
     const QString& value = e.ParameterValue;
-    const qsizetype bad = CodePage::firstUnencodable(value);
-    if (bad >= 0)
+    const QString bad = CodePage::firstUnencodableCharacter(value);
+    if (!bad.isEmpty())
         return fail(error, e,
-                    QStringLiteral("символ \"") + value.at(bad) +
-                        QStringLiteral("\" не передаётся прибору"));
+                    QStringLiteral("символ \"") + bad + QStringLiteral("\" не передаётся прибору"));
     if (value.contains(QChar(0)))
         return fail(error, e, QStringLiteral("строка содержит нулевой символ"));
     const QByteArray bytes = CodePage::encode(value);

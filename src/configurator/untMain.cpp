@@ -902,15 +902,8 @@ void TfrmMain::tmrStartUpTimer()
                        QString());
             setExitCode(4);
         } else if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
-            if (ReadAll()) {
-                // The values read, without a value check: the device's own values.
-                QString error;
-                if (!m_document->Dictionary().SaveToFile(FileName(), &error)) {
-                    // The values read are lost unless the designer hears of it.
-                    addMessage(TMsgsList::mkError, error, FileName());
-                    setExitCode(4);
-                }
-            }
+            if (ReadAll())
+                m_document->SaveValuesRead();
         } else if (m_processCtrl && m_processCtrl->RunMode == TProcessCtrl::rmBatchWrite) {
             WriteAll();
         }

@@ -88,11 +88,9 @@ bool checkName(const QString& name, QString* error)
 {
     if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
         return fail(error, QStringLiteral("Имя узла не может содержать перевод строки"));
-    const qsizetype bad = CodePage::firstUnencodable(name);
-    if (bad >= 0)
-        return fail(
-            error,
-            QStringLiteral("Имя узла содержит недопустимый символ \"%1\"").arg(name.at(bad)));
+    const QString bad = CodePage::firstUnencodableCharacter(name);
+    if (!bad.isEmpty())
+        return fail(error, QStringLiteral("Имя узла содержит недопустимый символ \"%1\"").arg(bad));
     return true;
 }
 
@@ -324,7 +322,7 @@ bool TAddrNode::createNodeFile(const QString& folder, IniFile& content, QString*
         }
         reserve.close();
         content.rename(path, false);
-        if (!content.updateFile(error)) {
+        if (!content.updateFile(error, IniFile::Unencodable::Refuse)) {
             QFile::remove(path);
             return false;
         }
@@ -344,7 +342,7 @@ bool TAddrNode::updateFile(const std::function<void(IniFile&)>& change, QString*
     if (!ini.load(m_path, error))
         return false;
     change(ini);
-    return ini.updateFile(error);
+    return ini.updateFile(error, IniFile::Unencodable::Refuse);
 }
 
 bool TAddrNode::writeInfoInto(IniFile& ini) const
