@@ -1,7 +1,7 @@
 #pragma once
 
 // The request line that every program sends to a device and the answer the device gives back:
-// built and split here, and nowhere else.
+// every program builds its lines and splits its answers here.
 //
 // A request line is upper-case ASCII hex without separators: the command ("01" read, "02"
 // write), the device's controller, bus and node (2 digits each), the object index (4 digits),
