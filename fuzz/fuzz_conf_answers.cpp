@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         decoder.DecodeReplies(answers);
         for (const QString& answer : answers) {
             quint16 index;
-            quint8 sub;
+            quint8 sub, length;
             QString part;
-            if (!TDataTransfer::SplitAnswer(answer, index, sub, part))
+            if (!TDataTransfer::ParseAnswer(answer, index, part, length, sub))
                 continue;
             if (TIndex* object = sheet.FindIndex(index)) {
                 TDataTransfer::FindSub(*object, sub);

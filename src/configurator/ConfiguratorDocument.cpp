@@ -1,5 +1,7 @@
 #include "ConfiguratorDocument.h"
 
+#include "CodePage.h"
+
 #include "NumberText.h"
 #include "Paths.h"
 #include "Prompts.h"
@@ -262,12 +264,24 @@ bool TConfiguratorDocument::SaveFileAs(const QString& fileName)
         AddMessage(0, QModelIndex(), QStringLiteral("Сохранение файла"), fileName);
     }
     if (replaced > 0)
-        AddMessage(1, QModelIndex(),
-                   QStringLiteral("Символов без кодировки 1251 записано как \"?\": ") +
-                       QString::number(replaced),
-                   fileName);
+        AddMessage(1, QModelIndex(), CodePage::replacedText(replaced), fileName);
     ShowMessagesPanel(true);
     SetModified(false);
+    return true;
+}
+
+bool TConfiguratorDocument::SaveValuesRead()
+{
+    QString error;
+    int replaced = 0;
+    if (!m_dictionary.SaveToFile(m_fileName, &error, &replaced)) {
+        // The values read are lost unless the designer hears of it.
+        AddMessage(2, QModelIndex(), error, m_fileName);
+        setExitCode(4);
+        return false;
+    }
+    if (replaced > 0)
+        AddMessage(1, QModelIndex(), CodePage::replacedText(replaced), m_fileName);
     return true;
 }
 
@@ -407,15 +421,9 @@ void TConfiguratorDocument::RunBatch(const std::optional<QString>& portNotListed
                        QString());
             setExitCode(4);
         } else if (m_processCtrl->RunMode == TProcessCtrl::rmBatchRead) {
-            if (ReadAll()) {
-                // The values read, without a value check: the device's own values.
-                QString error;
-                if (!m_dictionary.SaveToFile(m_fileName, &error)) {
-                    // The values read are lost unless the designer hears of it.
-                    AddMessage(2, QModelIndex(), error, m_fileName);
-                    setExitCode(4);
-                }
-            }
+            // The values read, without a value check: the device's own values.
+            if (ReadAll())
+                SaveValuesRead();
         } else if (m_processCtrl->RunMode == TProcessCtrl::rmBatchWrite) {
             WriteAll();
         }

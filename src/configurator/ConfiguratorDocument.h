@@ -138,6 +138,11 @@ public:
     bool SaveFile();
     // Save as: likewise into another file, which becomes FileName.
     bool SaveFileAs(const QString& fileName);
+    // The save after a batch read: writes the data sheet into FileName without a value check
+    // (the values are the device's own). A file that cannot be written is an error in the
+    // journal and exit code 4; characters written as "?" are said in the journal. True when
+    // written.
+    bool SaveValuesRead();
 
     // --- The value check ---------------------------------------------------------------------
     bool CheckValue(const QModelIndex& node);

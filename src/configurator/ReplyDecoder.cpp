@@ -2,6 +2,7 @@
 
 #include "FormulaLanguage.h"
 #include "NumberText.h"
+#include "RequestCodec.h"
 #include "untArgTable.h"
 #include "untDataTransfer.h"
 #include "untDictionary.h"
@@ -76,12 +77,10 @@ bool TReplyDecoder::DecodeReplies(const QStringList& answers)
     bool tableRead = false;
     bool formulasRead = false;
     for (const QString& answer : answers) {
-        quint16 index;
-        quint8 sub;
-        QString data;
-        if (!TDataTransfer::SplitAnswer(answer, index, sub, data))
+        RequestCodec::Answer fields;
+        if (RequestCodec::Split(answer, fields) != RequestCodec::AnswerFault::None)
             continue;
-        const TIndex* object = m_dictionary.FindIndex(index);
+        const TIndex* object = m_dictionary.FindIndex(fields.Index);
         if (!object)
             continue;
         if (object->DataType == TElement::DataTypeArgTable)
@@ -97,11 +96,10 @@ bool TReplyDecoder::DecodeReplies(const QStringList& answers)
     for (const QString& answer : answers) {
         if (!DecodeReply(answer))
             ok = false;
-        quint16 index;
-        quint8 sub;
-        QString data;
-        if (TDataTransfer::SplitAnswer(answer, index, sub, data) && sub == 1)
-            if (TIndex* object = m_dictionary.FindIndex(index);
+        RequestCodec::Answer fields;
+        if (RequestCodec::Split(answer, fields) == RequestCodec::AnswerFault::None &&
+            fields.Sub == 1)
+            if (TIndex* object = m_dictionary.FindIndex(fields.Index);
                 object && object->DataType == TElement::DataTypeFormula &&
                 !formulasBegun.contains(object))
                 formulasBegun << object;
@@ -169,21 +167,21 @@ bool TReplyDecoder::decodeFormulaPiece(TIndex& object, quint8 subIndex, const QS
 
 bool TReplyDecoder::DecodeReply(const QString& answer)
 {
-    quint16 index;
-    quint8 sub;
-    QString data;
-    if (!TDataTransfer::SplitAnswer(answer, index, sub, data))
+    RequestCodec::Answer fields;
+    const RequestCodec::AnswerFault fault = RequestCodec::Split(answer, fields);
+    if (fault == RequestCodec::AnswerFault::Unreadable)
         return false;
-    TIndex* object = m_dictionary.FindIndex(index);
+    TIndex* object = m_dictionary.FindIndex(fields.Index);
     if (!object)
         return false;
     const QString decodingError = QStringLiteral("Ошибка декодирования параметра");
-    // The length field announces more data than the answer holds.
-    const int announced = answer.mid(14, 2).toInt(nullptr, 16);
-    if (data.size() != 2 * announced) {
+    // The length field announces more data than the answer holds: no value of this object.
+    if (fault == RequestCodec::AnswerFault::CutShort) {
         error(decodingError, object);
         return false;
     }
+    const quint8 sub = fields.Sub;
+    const QString& data = fields.Data;
 
     if (object->DataType == TElement::DataTypeArgTable) {
         TArgTable& table = *m_dictionary.ArgTable;

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "NumberText.h"
+#include "RequestCodec.h"
 #include "untArgTable.h"
 #include "untConnection.h"
 #include "untDictionary.h"
@@ -78,7 +79,14 @@ bool isSignedType(const TElement& e)
     return e.TypeMin < 0;
 }
 
-bool encodeInteger(const TElement& e, QString& text, QString* error)
+// The length field's value and the data of one element's write line.
+struct Encoded
+{
+    int length = 0;
+    QString data;
+};
+
+bool encodeInteger(const TElement& e, Encoded& out, QString* error)
 {
     const auto value = NumberText::toInt64(e.ParameterValue);
     if (!value)
@@ -108,7 +116,7 @@ bool encodeInteger(const TElement& e, QString& text, QString* error)
                         QStringLiteral(" не помещается в ") + QString::number(size) +
                         QStringLiteral(" байт"));
     const quint64 mask = size == 8 ? ~quint64(0) : (quint64(1) << (8 * size)) - 1;
-    text = hex2(size) + NumberText::toHex(quint64(v) & mask, 2 * size);
+    out = {size, NumberText::toHex(quint64(v) & mask, 2 * size)};
     return true;
 }
 
@@ -119,7 +127,7 @@ bool tooLong(const TElement& e, int bytes, QString* error)
                     QStringLiteral(" байт больше ") + QString::number(kMaxLength));
 }
 
-bool encodeOctets(const TElement& e, QString& text, QString* error)
+bool encodeOctets(const TElement& e, Encoded& out, QString* error)
 {
     QString data;
     if (!hexBytes(e.ParameterValue, data))
@@ -134,18 +142,17 @@ bool encodeOctets(const TElement& e, QString& text, QString* error)
         return fail(error, e,
                     QStringLiteral("длина ") + QString::number(bytes) +
                         QStringLiteral(" байт больше допустимой ") + QString::number(e.Size));
-    text = hex2(bytes) + data;
+    out = {bytes, data};
     return true;
 }
 
-bool encodeString(const TElement& e, QString& text, QString* error)
+bool encodeString(const TElement& e, Encoded& out, QString* error)
 {
     const QString& value = e.ParameterValue;
-    const qsizetype bad = CodePage::firstUnencodable(value);
-    if (bad >= 0)
+    const QString bad = CodePage::firstUnencodableCharacter(value);
+    if (!bad.isEmpty())
         return fail(error, e,
-                    QStringLiteral("символ \"") + value.at(bad) +
-                        QStringLiteral("\" не передаётся прибору"));
+                    QStringLiteral("символ \"") + bad + QStringLiteral("\" не передаётся прибору"));
     if (value.contains(QChar(0)))
         return fail(error, e, QStringLiteral("строка содержит нулевой символ"));
     const QByteArray bytes = CodePage::encode(value);
@@ -157,15 +164,15 @@ bool encodeString(const TElement& e, QString& text, QString* error)
         return fail(error, e,
                     QStringLiteral("длина строки ") + QString::number(bytes.size()) +
                         QStringLiteral(" больше допустимой ") + QString::number(e.Size));
-    QString data = hex2(length);
+    QString data;
     for (char c : bytes)
         data += hex2(quint8(c));
     data += QStringLiteral("00");
-    text = data;
+    out = {length, data};
     return true;
 }
 
-bool encodeOther(const TElement& e, QString& text, QString* error)
+bool encodeOther(const TElement& e, Encoded& out, QString* error)
 {
     QString data;
     if (!hexBytes(e.ParameterValue, data))
@@ -182,8 +189,22 @@ bool encodeOther(const TElement& e, QString& text, QString* error)
                     QStringLiteral("значение \"") + e.ParameterValue +
                         QStringLiteral("\" не занимает ровно ") + QString::number(e.Size) +
                         QStringLiteral(" байт"));
-    text = hex2(e.Size) + data;
+    out = {e.Size, data};
     return true;
+}
+
+bool encodeValue(const TElement& element, Encoded& out, QString* error)
+{
+    switch (element.ValueClass) {
+    case TElement::ClassInteger:
+        return encodeInteger(element, out, error);
+    case TElement::ClassString:
+        if (element.DataType == kDataTypeOctetString)
+            return encodeOctets(element, out, error);
+        return encodeString(element, out, error);
+    default:
+        return encodeOther(element, out, error);
+    }
 }
 
 } // namespace
@@ -255,10 +276,10 @@ qsizetype TDataTransfer::GroupEnd(const QStringList& list, qsizetype i)
 {
     // The rest of the group up to its section break. Only lines of the answered object are a
     // group's: an answer that looks like an end mark outside a group skips nothing.
-    const QString object = list.at(i).mid(8, 4);
+    const QString object = RequestCodec::IndexField(list.at(i));
     qsizetype end = i + 1;
     while (end < list.size() && !IsSectionBreak(list.at(end))) {
-        if (list.at(end).mid(8, 4) != object)
+        if (RequestCodec::IndexField(list.at(end)) != object)
             return i;
         ++end;
     }
@@ -272,16 +293,11 @@ qsizetype TDataTransfer::GroupEnd(const QStringList& list, qsizetype i)
 
 bool TDataTransfer::EncodeValue(const TElement& element, QString& text, QString* error)
 {
-    switch (element.ValueClass) {
-    case TElement::ClassInteger:
-        return encodeInteger(element, text, error);
-    case TElement::ClassString:
-        if (element.DataType == kDataTypeOctetString)
-            return encodeOctets(element, text, error);
-        return encodeString(element, text, error);
-    default:
-        return encodeOther(element, text, error);
-    }
+    Encoded encoded;
+    if (!encodeValue(element, encoded, error))
+        return false;
+    text = RequestCodec::LengthAndData(encoded.length, encoded.data);
+    return true;
 }
 
 bool TDataTransfer::DecodeValue(TElement& element, const QString& data)
@@ -334,19 +350,18 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
     if (!element->IsContainer()) {
         if (element->DataType == TElement::DataTypeArgTable)
             return true;
-        const QString prefix = Prefix(false, indexOf(*element));
+        const quint16 index = indexOf(*element);
         if (element->DataType == TElement::DataTypeFormula) {
             for (int p = 1; p <= element->Size && p <= TElement::MaxSubPosition; ++p)
-                lines << prefix + hex2(p) + hex2(kPieceBytes);
+                lines << RequestLine(CommandRead, index, quint8(p), kPieceBytes);
             lines << SectionBreak();
         } else {
             if (element->Size > kMaxLength)
                 return tooLong(*element, element->Size, error);
-            lines << prefix + hex2(subIndexOf(*element)) + hex2(element->Size);
+            lines << RequestLine(CommandRead, index, subIndexOf(*element), element->Size);
         }
     } else if (element->Kind == TElement::KindIndex) {
         const auto* object = static_cast<const TIndex*>(element);
-        const QString prefix = Prefix(false, object->Index);
         for (int j = 0; j < object->SubCount(); ++j) {
             const TSub* sub = object->GetSub(j);
             // Sub-index 0 holds the number of entries and is never read.
@@ -354,7 +369,7 @@ bool TDataTransfer::AddReadRequests(const TElement* element, QStringList& list,
                 continue;
             if (sub->Size > kMaxLength)
                 return tooLong(*sub, sub->Size, error);
-            lines << prefix + hex2(sub->SubIndex) + hex2(sub->Size);
+            lines << RequestLine(CommandRead, object->Index, sub->SubIndex, sub->Size);
         }
     }
     list += lines;
@@ -370,7 +385,7 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
     if (!element->IsContainer()) {
         if (element->DataType == TElement::DataTypeArgTable)
             return true;
-        const QString prefix = Prefix(true, indexOf(*element));
+        const quint16 index = indexOf(*element);
         if (element->DataType == TElement::DataTypeFormula) {
             const QList<int>& code = element->FormulaCode;
             const int pieces = int((code.size() + 1) / 2);
@@ -388,26 +403,27 @@ bool TDataTransfer::AddWriteRequests(const TElement* element, QStringList& list,
                 QString piece = hex4(code.at(2 * (p - 1)));
                 if (2 * p - 1 < code.size())
                     piece += hex4(code.at(2 * p - 1));
-                lines << prefix + hex2(p) + hex2(int(piece.size() / 2)) + piece;
+                lines << RequestLine(CommandWrite, index, quint8(p), piece.size() / 2, piece);
             }
         } else {
-            QString value;
-            if (!EncodeValue(*element, value, error))
+            Encoded value;
+            if (!encodeValue(*element, value, error))
                 return false;
-            lines << prefix + hex2(subIndexOf(*element)) + value;
+            lines << RequestLine(CommandWrite, index, subIndexOf(*element), value.length,
+                                 value.data);
         }
     } else if (element->Kind == TElement::KindIndex) {
         const auto* object = static_cast<const TIndex*>(element);
-        const QString prefix = Prefix(true, object->Index);
         for (int j = 0; j < object->SubCount(); ++j) {
             const TSub* sub = object->GetSub(j);
             if (sub->SubIndex == 0 || sub->SubIndex > TElement::MaxSubPosition || sub->Hidden ||
                 sub->IsReadOnly())
                 continue;
-            QString value;
-            if (!EncodeValue(*sub, value, error))
+            Encoded value;
+            if (!encodeValue(*sub, value, error))
                 return false;
-            lines << prefix + hex2(sub->SubIndex) + value;
+            lines << RequestLine(CommandWrite, object->Index, sub->SubIndex, value.length,
+                                 value.data);
         }
     }
     list += lines;
@@ -419,9 +435,8 @@ void TDataTransfer::AddArgTableReadRequests(const TArgTable& table, QStringList&
     // A data sheet without a table object has no table on the device: object 0000 is no table.
     if (table.ObjectIndex == 0)
         return;
-    const QString prefix = Prefix(false, table.ObjectIndex);
     for (int s = 0; s < table.SlotCount; ++s)
-        list << prefix + hex2(s + 1) + hex2(kPieceBytes);
+        list << RequestLine(CommandRead, table.ObjectIndex, quint8(s + 1), kPieceBytes);
     list << SectionBreak();
 }
 
@@ -435,7 +450,6 @@ bool TDataTransfer::AddArgTableWriteRequests(const TArgTable& table, QStringList
             *error = QStringLiteral("В файле нет объекта таблицы аргументов");
         return false;
     }
-    const QString prefix = Prefix(true, table.ObjectIndex);
     QStringList lines;
     for (int s = 0; s < table.SlotCount; ++s) {
         const QString text = table.GetArgument(s).Text;
@@ -447,7 +461,7 @@ bool TDataTransfer::AddArgTableWriteRequests(const TArgTable& table, QStringList
                          QStringLiteral("\" не является восемью шестнадцатеричными цифрами");
             return false;
         }
-        lines << prefix + hex2(s + 1) + hex2(kPieceBytes) + data;
+        lines << RequestLine(CommandWrite, table.ObjectIndex, quint8(s + 1), kPieceBytes, data);
         // The device takes the first free slot as the end of the table: a used slot after it
         // would never reach the device while its formulas name it.
         if (TArgTable::IsFreeText(data)) {
@@ -468,28 +482,12 @@ bool TDataTransfer::AddArgTableWriteRequests(const TArgTable& table, QStringList
     return true;
 }
 
-bool TDataTransfer::SplitAnswer(const QString& answer, quint16& index, quint8& subIndex,
-                                QString& data)
-{
-    if (answer.size() < 16)
-        return false;
-    const auto i = NumberText::toInt64(QStringLiteral("0x") + answer.mid(8, 4));
-    const auto s = NumberText::toInt64(QStringLiteral("0x") + answer.mid(12, 2));
-    const auto n = NumberText::toInt64(QStringLiteral("0x") + answer.mid(14, 2));
-    if (!i || !s || !n)
-        return false;
-    index = quint16(*i);
-    subIndex = quint8(*s);
-    data = answer.mid(16, 2 * *n);
-    return true;
-}
-
 bool TDataTransfer::GroupEnds(const QString& answer) const
 {
-    quint16 index;
-    quint8 subIndex;
+    quint16 index = 0;
+    quint8 subIndex = 0, length = 0;
     QString data;
-    if (!Dictionary || !SplitAnswer(answer, index, subIndex, data))
+    if (!Dictionary || !ParseAnswer(answer, index, data, length, subIndex))
         return false;
     const TIndex* object = Dictionary->FindIndex(index);
     if (!object)
@@ -514,10 +512,10 @@ TSub* TDataTransfer::FindSub(const TIndex& object, quint8 subIndex)
 
 TElement* TDataTransfer::FindAnswerElement(const QString& answer) const
 {
-    quint16 index;
-    quint8 subIndex;
+    quint16 index = 0;
+    quint8 subIndex = 0, length = 0;
     QString data;
-    if (!Dictionary || !SplitAnswer(answer, index, subIndex, data))
+    if (!Dictionary || !ParseAnswer(answer, index, data, length, subIndex))
         return nullptr;
     TIndex* object = Dictionary->FindIndex(index);
     if (!object)

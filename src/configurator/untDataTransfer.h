@@ -19,8 +19,8 @@ namespace nodiconf {
 // sheet into request lines for the device, and the value part of an answer back into a parameter
 // value.
 //
-// Request lines as the core lays them out (TTransferCore); a device is addressed by the triple
-// controller, bus, node.
+// Request lines and answers as the codec lays them out (RequestCodec, through the core); a device
+// is addressed by the triple controller, bus, node.
 //
 // Every builder and the value coding check a value before it becomes a line: a value that does
 // not fit its bytes, a number text that is no number, hex data of the wrong form or a length the
@@ -85,9 +85,6 @@ public:
     // the formula's end mark. An answer that cannot be read ends nothing.
     bool GroupEnds(const QString& answer) const;
 
-    // The fields of an answer line: index, sub-index and the data the length field announces.
-    // False when the line is too short for them or a field is no hex number.
-    static bool SplitAnswer(const QString& answer, quint16& index, quint8& subIndex, QString& data);
     // The entry an answer to a parameter line is for: the object with the answer's index, or for
     // an array or record its sub-entry with the answer's sub-index. None when the data sheet has
     // no such entry, so an answer never lands on another sub-entry than the one asked for.
@@ -102,10 +99,6 @@ private:
     // After the answer to line i ended its group: the position of the group's section break, or
     // i when the lines after it are no group of the same object.
     qsizetype GroupEnd(const QStringList& list, qsizetype i);
-    QString Prefix(bool write, quint16 index) const
-    {
-        return RequestPrefix(write ? CommandWrite : CommandRead, index);
-    }
 };
 
 } // namespace nodiconf

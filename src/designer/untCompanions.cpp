@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace nodiplan {
 
@@ -157,22 +156,11 @@ bool WriteOut(const QString& resource, const char* file, bool* carried, QString*
     };
     if (!source.open(QIODevice::ReadOnly))
         return fail(source.errorString());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(out.errorString());
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || !writeWhole(out, chunk)) {
-            out.cancelWriting();
-            return fail(out.errorString());
-        }
-    }
     // Executable before it gets its name: the program under its name is always whole and ready.
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    if (!out.commit())
-        return fail(out.errorString());
-    return true;
+    return writeFileAtomic(target, source, error,
+                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                               QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                               QFile::ExeOther);
 }
 
 bool Remove(const char* file)

@@ -1,5 +1,6 @@
 #include "untProgress.h"
 
+#include "CodePage.h"
 #include "DesignerImages.h"
 #include "Prompts.h"
 #include "SafeWrite.h"
@@ -8,10 +9,7 @@
 #include "untInnerProgress.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringEncoder>
 #include <QTime>
 
 namespace nodiplan {
@@ -142,18 +140,21 @@ void TfrmProgress::btnSaveLogClick()
         return;
     const QString target =
         QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".txt") : file;
-    QStringEncoder encoder("windows-1251");
     QString text = ui->memLog->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (!text.isEmpty())
         text += QStringLiteral("\r\n");
-    QSaveFile out(target);
-    const QByteArray bytes = encoder.encode(text);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeWhole(out, bytes) ||
-        !out.commit())
-        Prompts::instance().error(this,
-                                  QStringLiteral("Не удалось сохранить файл \"%1\": %2")
-                                      .arg(QDir::toNativeSeparators(target), out.errorString()));
+    int replaced = 0;
+    const QByteArray bytes = CodePage::encode(text, &replaced);
+    QString error;
+    if (!writeFileAtomic(target, bytes, &error)) {
+        Prompts::instance().error(this, error);
+        return;
+    }
+    // A text of the log that the code page lacks (a system message in another language) is
+    // written as "?", and the user hears of it.
+    if (replaced > 0)
+        Prompts::instance().information(this, windowTitle(), CodePage::replacedText(replaced));
 }
 
 void TfrmProgress::btnCloseClick()

@@ -250,8 +250,8 @@ private:
     void connectDeviceCommands();
     bool runBatch(quint8 operation, const std::vector<TAddrNode*>& nodes);
     bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write);
-    bool readTopologyLevel(class TDataTransfer& transfer, class TMsgHandler& handler, quint16 index,
-                           int count, int length, bool bus, QString& text);
+    bool readTopologyLevel(class TDataTransfer& transfer, quint16 index, int count, int length,
+                           bool bus, QString& text);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void connectCommands();
     void message(const QString& text);

@@ -337,12 +337,12 @@ void TfrmStructure::mnuStructure_ReadSimpleTopologyClick()
     UpdateDuplicateAddressInfo();
 }
 
-bool TfrmStructure::readTopologyLevel(TDataTransfer& transfer, TMsgHandler& handler, quint16 index,
-                                      int count, int length, bool bus, QString& text)
+bool TfrmStructure::readTopologyLevel(TDataTransfer& transfer, quint16 index, int count, int length,
+                                      bool bus, QString& text)
 {
     QStringList requests;
     for (int i = 1; i <= count; ++i)
-        handler.AddReadRequest(index, quint8(i), requests, quint8(length));
+        transfer.AddReadRequest(index, quint8(i), requests, length);
     QStringList answers;
     if (!transfer.Exchange(requests, answers, &m_cancelled) || m_cancelled)
         return false;
@@ -352,7 +352,7 @@ bool TfrmStructure::readTopologyLevel(TDataTransfer& transfer, TMsgHandler& hand
         quint8 n = 0, sub = 0;
         QString d;
         // An answer of another length than asked would shift every address after it.
-        if (!TMsgHandler::ParseAnswer(answer, i, d, n, sub) || n != length)
+        if (!TDataTransfer::ParseAnswer(answer, i, d, n, sub) || n != length)
             return false;
         data << d;
     }
@@ -416,8 +416,8 @@ bool TfrmStructure::ReadTopology(TAddrNode* controller)
         TDataTransfer transfer(Capture());
         transfer.OnProgress = [progress] { progress->StepIt(); };
         transfer.OnError = [progress](const QString& text) { progress->ShowTransferError(text); };
-        TMsgHandler handler;
-        handler.Controller = controller->Address();
+        // Every request of the read, also those about a bus unit, goes to the controller.
+        transfer.Controller = controller->Address();
         auto* parent = dynamic_cast<TParentAddrNode*>(controller);
 
         progress->SetMaximum(TController::BusTopologyRequestCount);
@@ -425,7 +425,7 @@ bool TfrmStructure::ReadTopology(TAddrNode* controller)
         status(QStringLiteral("Чтение упрощенной топологии уровня 2"));
         QString text;
         quint8 unrecognised = 0, recognised = 0;
-        ok = readTopologyLevel(transfer, handler, TController::BusTopologyRegister,
+        ok = readTopologyLevel(transfer, TController::BusTopologyRegister,
                                TController::BusTopologyRequestCount,
                                TController::BusTopologyItemCount, true, text) &&
              CreateNodesFromTopology(text, 2, unrecognised, recognised, controller);
@@ -441,8 +441,7 @@ bool TfrmStructure::ReadTopology(TAddrNode* controller)
             for (int i = 0; i < units && ok && !m_cancelled; ++i) {
                 TAddrNode* unit = parent->Children()->Item(i);
                 ok = readTopologyLevel(
-                         transfer, handler,
-                         quint16(TController::DeviceTopologyRegister + unit->Address()),
+                         transfer, quint16(TController::DeviceTopologyRegister + unit->Address()),
                          TController::DeviceTopologyRequestCount,
                          TController::DeviceTopologyItemCount, false, text) &&
                      CreateNodesFromTopology(text, 3, unrecognised, recognised, unit);

@@ -13,25 +13,26 @@
 
 namespace {
 
-const QString kFileInfo = QStringLiteral("FileInfo");
-const QString kDeviceInfo = QStringLiteral("DeviceInfo");
-const QString kDeviceComissioning = QStringLiteral("DeviceComissioning");
-const QString kComments = QStringLiteral("Comments");
+const QString kFileInfo = NodeFile::FileInfo;
+const QString kDeviceInfo = NodeFile::DeviceInfo;
+const QString kDeviceComissioning = NodeFile::DeviceComissioning;
+const QString kComments = NodeFile::Comments;
+const QString kTypeDefinitions = NodeFile::TypeDefinitions;
 const QString kSupportedObjects = NodeFile::SupportedObjects;
 
-const QString kParameterName = QStringLiteral("ParameterName");
-const QString kUserText = QStringLiteral("UserText");
-const QString kObjectType = QStringLiteral("ObjectType");
-const QString kDataType = QStringLiteral("DataType");
-const QString kAccessType = QStringLiteral("AccessType");
-const QString kDefaultValue = QStringLiteral("DefaultValue");
-const QString kPDOMapping = QStringLiteral("PDOMapping");
-const QString kLowLimit = QStringLiteral("LowLimit");
-const QString kHighLimit = QStringLiteral("HighLimit");
+const QString kParameterName = NodeFile::ParameterName;
+const QString kUserText = NodeFile::UserText;
+const QString kObjectType = NodeFile::ObjectType;
+const QString kDataType = NodeFile::DataType;
+const QString kAccessType = NodeFile::AccessType;
+const QString kDefaultValue = NodeFile::DefaultValue;
+const QString kPDOMapping = NodeFile::PDOMapping;
+const QString kLowLimit = NodeFile::LowLimit;
+const QString kHighLimit = NodeFile::HighLimit;
 const QString kParameterValue = NodeFile::ParameterValue;
-const QString kDenotation = QStringLiteral("Denotation");
-const QString kHidden = QStringLiteral("Hidden");
-const QString kSubNumber = QStringLiteral("SubNumber");
+const QString kDenotation = NodeFile::Denotation;
+const QString kHidden = NodeFile::Hidden;
+const QString kSubNumber = NodeFile::SubNumber;
 
 // The object lists, in the order they are read and written.
 const QString& objectListSection(int list)
@@ -49,7 +50,7 @@ constexpr qint32 kMaxCount = 65535;
 struct HeaderKey
 {
     const QString& section;
-    const char* key;
+    QLatin1String key;
     QString TDictionary::*field;
 };
 
@@ -57,28 +58,28 @@ struct HeaderKey
 const std::vector<HeaderKey>& headerKeys()
 {
     static const std::vector<HeaderKey> keys = {
-        {kFileInfo, "Description", &TDictionary::Description},
-        {kFileInfo, "CreatedBy", &TDictionary::CreatedBy},
-        {kFileInfo, "ModifiedBy", &TDictionary::ModifiedBy},
-        {kFileInfo, "CreationTime", &TDictionary::CreationTime},
-        {kFileInfo, "CreationDate", &TDictionary::CreationDate},
-        {kFileInfo, "ModificationTime", &TDictionary::ModificationTime},
-        {kFileInfo, "ModificationDate", &TDictionary::ModificationDate},
-        {kFileInfo, "FileName", &TDictionary::FileName},
-        {kFileInfo, "FileVersion", &TDictionary::FileVersion},
-        {kFileInfo, "EDSVersion", &TDictionary::EDSVersion},
-        {kDeviceInfo, "VendorName", &TDictionary::VendorName},
-        {kDeviceInfo, "VendorNumber", &TDictionary::VendorNumber},
-        {kDeviceInfo, "ProductName", &TDictionary::ProductName},
-        {kDeviceInfo, "ProductNumber", &TDictionary::ProductNumber},
-        {kDeviceInfo, "RevisionNumber", &TDictionary::RevisionNumber},
-        {kDeviceInfo, "OrderCode", &TDictionary::OrderCode},
-        {kDeviceComissioning, "NodeID", &TDictionary::NodeID},
-        {kDeviceComissioning, "NodeName", &TDictionary::NodeName},
-        {kDeviceComissioning, "Baudrate", &TDictionary::Baudrate},
-        {kDeviceComissioning, "NetNumber", &TDictionary::NetNumber},
-        {kDeviceComissioning, "CANopenManager", &TDictionary::CANopenManager},
-        {kDeviceComissioning, "LSS_SerialNumber", &TDictionary::LSS_SerialNumber},
+        {kFileInfo, NodeFile::Description, &TDictionary::Description},
+        {kFileInfo, NodeFile::CreatedBy, &TDictionary::CreatedBy},
+        {kFileInfo, NodeFile::ModifiedBy, &TDictionary::ModifiedBy},
+        {kFileInfo, NodeFile::CreationTime, &TDictionary::CreationTime},
+        {kFileInfo, NodeFile::CreationDate, &TDictionary::CreationDate},
+        {kFileInfo, NodeFile::ModificationTime, &TDictionary::ModificationTime},
+        {kFileInfo, NodeFile::ModificationDate, &TDictionary::ModificationDate},
+        {kFileInfo, NodeFile::FileName, &TDictionary::FileName},
+        {kFileInfo, NodeFile::FileVersion, &TDictionary::FileVersion},
+        {kFileInfo, NodeFile::EDSVersion, &TDictionary::EDSVersion},
+        {kDeviceInfo, NodeFile::VendorName, &TDictionary::VendorName},
+        {kDeviceInfo, NodeFile::VendorNumber, &TDictionary::VendorNumber},
+        {kDeviceInfo, NodeFile::ProductName, &TDictionary::ProductName},
+        {kDeviceInfo, NodeFile::ProductNumber, &TDictionary::ProductNumber},
+        {kDeviceInfo, NodeFile::RevisionNumber, &TDictionary::RevisionNumber},
+        {kDeviceInfo, NodeFile::OrderCode, &TDictionary::OrderCode},
+        {kDeviceComissioning, NodeFile::NodeID, &TDictionary::NodeID},
+        {kDeviceComissioning, NodeFile::NodeName, &TDictionary::NodeName},
+        {kDeviceComissioning, NodeFile::Baudrate, &TDictionary::Baudrate},
+        {kDeviceComissioning, NodeFile::NetNumber, &TDictionary::NetNumber},
+        {kDeviceComissioning, NodeFile::CANopenManager, &TDictionary::CANopenManager},
+        {kDeviceComissioning, NodeFile::LSS_SerialNumber, &TDictionary::LSS_SerialNumber},
     };
     return keys;
 }
@@ -123,14 +124,9 @@ void setError(QString* error, const QString& text)
 // and a save would then put that in place of the file.
 bool holdsDataSheetSection(const IniFile& ini)
 {
-    static const QStringList named = {kFileInfo,
-                                      kDeviceInfo,
-                                      kDeviceComissioning,
-                                      kComments,
-                                      QStringLiteral("TypeDefinitions"),
-                                      objectListSection(0),
-                                      objectListSection(1),
-                                      objectListSection(2)};
+    static const QStringList named = {
+        kFileInfo,        kDeviceInfo,          kDeviceComissioning,  kComments,
+        kTypeDefinitions, objectListSection(0), objectListSection(1), objectListSection(2)};
     const QStringList sections = ini.sections();
     return std::any_of(sections.cbegin(), sections.cend(), [](const QString& s) {
         return named.contains(s, Qt::CaseInsensitive) || NodeFile::IsEntrySection(s);
@@ -217,17 +213,17 @@ bool DataSheetReader::readEntry(TElement& e, const QString& section, bool object
 bool DataSheetReader::read(TDictionary& d)
 {
     for (const HeaderKey& h : headerKeys()) {
-        const QString key = QLatin1String(h.key);
+        const QString key = h.key;
         // A data sheet without a node name is named after its product.
         const QString def = h.field == &TDictionary::NodeName ? d.ProductName : QString();
         d.*h.field = m_ini.readString(h.section, key, def);
     }
 
-    const auto lines = count(kComments, QStringLiteral("Lines"));
+    const auto lines = count(kComments, NodeFile::CommentLines);
     if (!lines)
         return false;
     for (qint32 i = 1; i <= *lines; ++i)
-        d.Comments << m_ini.readString(kComments, QLatin1String("Line") + QString::number(i));
+        d.Comments << m_ini.readString(kComments, NodeFile::CommentLine(i));
 
     qint32 total = 0;
     for (int list = 0; list < kObjectLists; ++list) {
@@ -414,17 +410,20 @@ void writeEntry(IniFile& ini, const TElement& e, const QString& section, const T
 // The declaration of the system's own data types.
 void writeTypeDefinitions(IniFile& ini)
 {
-    ini.writeString(QStringLiteral("TypeDefinitions"), kSupportedObjects, QStringLiteral("2"));
-    ini.writeString(QStringLiteral("TypeDefinitions"), QStringLiteral("1"), QStringLiteral("0xA0"));
-    ini.writeString(QStringLiteral("TypeDefinitions"), QStringLiteral("2"), QStringLiteral("0xF0"));
+    ini.writeString(kTypeDefinitions, kSupportedObjects, QStringLiteral("2"));
+    ini.writeString(kTypeDefinitions, QStringLiteral("1"),
+                    NodeFile::ListedObject(TElement::DataTypeArgTable));
+    ini.writeString(kTypeDefinitions, QStringLiteral("2"),
+                    NodeFile::ListedObject(TElement::DataTypeFormula));
     const struct
     {
-        const char* section;
+        quint8 type;
         const char* name;
         const char* dataType;
-    } types[] = {{"A0", "ARGSTABLE", "0x000F"}, {"F0", "FORMULA", "0x0009"}};
+    } types[] = {{TElement::DataTypeArgTable, "ARGSTABLE", "0x000F"},
+                 {TElement::DataTypeFormula, "FORMULA", "0x0009"}};
     for (const auto& t : types) {
-        const QString s = QLatin1String(t.section);
+        const QString s = NodeFile::ObjectSection(t.type);
         ini.writeString(s, kParameterName, QLatin1String(t.name));
         ini.writeString(s, kObjectType, QStringLiteral("0x5"));
         ini.writeString(s, kDataType, QLatin1String(t.dataType));
@@ -457,7 +456,7 @@ bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* repla
     }
 
     for (const HeaderKey& h : headerKeys()) {
-        const QString key = QLatin1String(h.key);
+        const QString key = h.key;
         if (h.field == &TDictionary::ModificationTime)
             ini.writeString(h.section, key, timeText(now.time()));
         else if (h.field == &TDictionary::ModificationDate)
@@ -468,10 +467,9 @@ bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* repla
             writeNotEmpty(ini, h.section, key, this->*h.field);
     }
 
-    ini.writeString(kComments, QStringLiteral("Lines"), QString::number(Comments.size()));
+    ini.writeString(kComments, NodeFile::CommentLines, QString::number(Comments.size()));
     for (int i = 0; i < Comments.size(); ++i)
-        ini.writeString(kComments, QLatin1String("Line") + QString::number(i + 1),
-                        oneLine(Comments[i]));
+        ini.writeString(kComments, NodeFile::CommentLine(i + 1), oneLine(Comments[i]));
 
     if (HasFormulas)
         writeTypeDefinitions(ini);
@@ -486,7 +484,7 @@ bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* repla
         if (o->ObjectList < kObjectLists)
             ini.writeString(objectListSection(o->ObjectList),
                             QString::number(++listed[o->ObjectList]),
-                            QLatin1String("0x") + section);
+                            NodeFile::ListedObject(o->Index));
         writeEntry(ini, *o, section, o.get());
         for (int j = 0; j < o->SubCount(); ++j) {
             const TSub* s = o->GetSub(j);

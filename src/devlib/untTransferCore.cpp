@@ -1,6 +1,5 @@
 #include "untTransferCore.h"
 
-#include "NumberText.h"
 #include "untConnection.h"
 
 TTransferCore::TTransferCore(std::unique_ptr<TConnection> connection, Policy policy)
@@ -63,6 +62,36 @@ bool TTransferCore::Run(const QStringList& lines, QStringList* answers, const bo
 
 QString TTransferCore::RequestPrefix(quint8 command, quint16 index) const
 {
-    return NumberText::toHex(command, 2) + NumberText::toHex(Controller, 2) +
-           NumberText::toHex(Bus, 2) + NumberText::toHex(Node, 2) + NumberText::toHex(index, 4);
+    return RequestCodec::Prefix(command, DeviceAddress(), index);
+}
+
+QString TTransferCore::RequestLine(quint8 command, quint16 index, quint8 sub, qint64 length,
+                                   const QString& data) const
+{
+    return RequestCodec::Line(command, DeviceAddress(), index, sub, length, data);
+}
+
+void TTransferCore::AddReadRequest(quint16 index, quint8 sub, QStringList& list, int count) const
+{
+    list.append(RequestLine(CommandRead, index, sub, count));
+}
+
+void TTransferCore::AddWriteRequest(quint16 index, quint8 sub, QStringList& list,
+                                    const QString& data, int length) const
+{
+    list.append(RequestLine(CommandWrite, index, sub, length, data));
+}
+
+bool TTransferCore::ParseAnswer(const QString& answer, quint16& index, QString& data,
+                                quint8& length, quint8& sub)
+{
+    RequestCodec::Answer fields{index, sub, length, data};
+    const RequestCodec::AnswerFault fault = RequestCodec::Split(answer, fields);
+    index = fields.Index;
+    sub = fields.Sub;
+    length = fields.Length;
+    if (fault != RequestCodec::AnswerFault::None)
+        return false;
+    data = fields.Data;
+    return true;
 }

@@ -22,11 +22,10 @@
 // Runners whose lists hold lines that are not requests build their own loop on OpenPort and
 // RunLine.
 //
-// The request line, the same in every program: upper-case ASCII hex without separators: the
-// command ("01" read, "02" write), the device's controller, bus and node (2 digits each), the
-// object index (4), the sub-index (2), the length in bytes (2), and for a write the data. The
-// core holds the device's address and builds the line's start up to the index (RequestPrefix);
-// each runner adds the sub-index, length and data of its own requests.
+// The request lines and the answers are the codec's (RequestCodec): the core holds the address
+// of the device the lines are for, builds the lines for it and splits the answers.
+
+#include "RequestCodec.h"
 
 #include <QString>
 #include <QStringList>
@@ -72,10 +71,25 @@ public:
     // that went through to the answers when given.
     LineResult RunLine(const QString& line, QStringList* answers, const bool* cancel);
 
-    static constexpr quint8 CommandRead = 0x01;
-    static constexpr quint8 CommandWrite = 0x02;
+    static constexpr quint8 CommandRead = RequestCodec::CommandRead;
+    static constexpr quint8 CommandWrite = RequestCodec::CommandWrite;
+    // Controller, Bus and Node.
+    RequestCodec::Address DeviceAddress() const { return {Controller, Bus, Node}; }
     // The command, Controller, Bus, Node and the index in four digits.
     QString RequestPrefix(quint8 command, quint16 index) const;
+    // A whole line to this device (RequestCodec::Line).
+    QString RequestLine(quint8 command, quint16 index, quint8 sub, qint64 length,
+                        const QString& data = QString()) const;
+    // Appends the read line: the count of bytes asked for as the caller gives it.
+    void AddReadRequest(quint16 index, quint8 sub, QStringList& list, int count) const;
+    // Appends the write line: the length as the caller gives it, then the data text unchanged.
+    void AddWriteRequest(quint16 index, quint8 sub, QStringList& list, const QString& data,
+                         int length) const;
+    // Splits an answer line (RequestCodec::Split): false when a field is no hex number or is cut
+    // short, or when the data is shorter than the length says; the fields read before the fault
+    // keep their values in the outputs, and the data is set only for a whole answer.
+    static bool ParseAnswer(const QString& answer, quint16& index, QString& data, quint8& length,
+                            quint8& sub);
 
     TConnection* Connection() const { return m_connection.get(); }
     const Policy& GetPolicy() const { return m_policy; }

@@ -18,18 +18,27 @@ namespace {
 
 const QString kManufacturerObjects = NodeFile::ManufacturerObjects;
 const QString kSupportedObjects = NodeFile::SupportedObjects;
-const QString kInfoSection = NodeFile::ObjectSection(0x3000);
-const QString kNameSection = NodeFile::ObjectSection(0x3001);
-const QString kZoneSection = NodeFile::ObjectSection(0x3003);
+const QString kInfoSection = NodeFile::ObjectSection(NodeFile::NodeInfoObject);
+const QString kNameSection = NodeFile::ObjectSection(NodeFile::NodeNameObject);
+const QString kZoneSection = NodeFile::ObjectSection(NodeFile::ZoneObject);
+const QString kParameterName = NodeFile::ParameterName;
+const QString kObjectType = NodeFile::ObjectType;
+const QString kDataType = NodeFile::DataType;
+const QString kAccessType = NodeFile::AccessType;
+const QString kDefaultValue = NodeFile::DefaultValue;
+const QString kPDOMapping = NodeFile::PDOMapping;
+const QString kHighLimit = NodeFile::HighLimit;
 const QString kParameterValue = NodeFile::ParameterValue;
+const QString kHidden = NodeFile::Hidden;
+const QString kSubNumber = NodeFile::SubNumber;
 
 // Sub-indexes are 8-bit: a zone object has at most the entries 1 to 255, whatever its
 // "SubNumber" claims.
 constexpr int kMaxZoneEntry = 255;
 
-QString infoSub(int sub)
+QString infoSub(NodeFile::NodeInfo sub)
 {
-    return NodeFile::SubSection(kInfoSection, sub);
+    return NodeFile::NodeInfoSection(sub);
 }
 
 QString zoneSub(int entry)
@@ -49,16 +58,16 @@ struct InfoRow
 };
 const InfoRow kInfoRows[] = {
     {0x0, "NrOfObjects", "0x0005", "ro"},
-    {0x1, "Идентификатор типа узла", "0x0009", "rw"},
-    {0x2, "Номер типа узла", "0x0005", "rw"},
-    {0x3, "База данных аргументов", "0x0009", "rw"},
-    {0x4, "Класс узла", "0x0009", "rw"},
-    {0x5, "Индекс иконки", "0x0005", "rw"},
-    {0x6, "Минимальный адрес", "0x0005", "rw"},
-    {0x7, "Максимальный адрес", "0x0005", "rw"},
-    {0x8, "Ziruv", "0x0005", "rw"},
-    {0x9, "Автоматическая адресация", "0x0005", "rw"},
-    {0xA, "Мониторинг", "0x0005", "rw"},
+    {NodeFile::InfoTypeIdentifier, "Идентификатор типа узла", "0x0009", "rw"},
+    {NodeFile::InfoTypeNumber, "Номер типа узла", "0x0005", "rw"},
+    {NodeFile::InfoArgsBase, "База данных аргументов", "0x0009", "rw"},
+    {NodeFile::InfoNodeClass, "Класс узла", "0x0009", "rw"},
+    {NodeFile::InfoIconIndex, "Индекс иконки", "0x0005", "rw"},
+    {NodeFile::InfoMinAddress, "Минимальный адрес", "0x0005", "rw"},
+    {NodeFile::InfoMaxAddress, "Максимальный адрес", "0x0005", "rw"},
+    {NodeFile::InfoAddress, "Ziruv", "0x0005", "rw"},
+    {NodeFile::InfoAutoAddress, "Автоматическая адресация", "0x0005", "rw"},
+    {NodeFile::InfoMonitoring, "Мониторинг", "0x0005", "rw"},
 };
 
 QString flag(bool value)
@@ -79,11 +88,9 @@ bool checkName(const QString& name, QString* error)
 {
     if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
         return fail(error, QStringLiteral("Имя узла не может содержать перевод строки"));
-    const qsizetype bad = CodePage::firstUnencodable(name);
-    if (bad >= 0)
-        return fail(
-            error,
-            QStringLiteral("Имя узла содержит недопустимый символ \"%1\"").arg(name.at(bad)));
+    const QString bad = CodePage::firstUnencodableCharacter(name);
+    if (!bad.isEmpty())
+        return fail(error, QStringLiteral("Имя узла содержит недопустимый символ \"%1\"").arg(bad));
     return true;
 }
 
@@ -315,7 +322,7 @@ bool TAddrNode::createNodeFile(const QString& folder, IniFile& content, QString*
         }
         reserve.close();
         content.rename(path, false);
-        if (!content.updateFile(error)) {
+        if (!content.updateFile(error, IniFile::Unencodable::Refuse)) {
             QFile::remove(path);
             return false;
         }
@@ -335,7 +342,7 @@ bool TAddrNode::updateFile(const std::function<void(IniFile&)>& change, QString*
     if (!ini.load(m_path, error))
         return false;
     change(ini);
-    return ini.updateFile(error);
+    return ini.updateFile(error, IniFile::Unencodable::Refuse);
 }
 
 bool TAddrNode::writeInfoInto(IniFile& ini) const
@@ -345,19 +352,20 @@ bool TAddrNode::writeInfoInto(IniFile& ini) const
     int count = ini.readInteger(kManufacturerObjects, kSupportedObjects, 0);
     if (!ini.sectionExists(kInfoSection)) {
         ++count;
-        ini.writeString(kManufacturerObjects, QString::number(count), QStringLiteral("0x3000"));
+        ini.writeString(kManufacturerObjects, QString::number(count),
+                        NodeFile::ListedObject(NodeFile::NodeInfoObject));
     }
     if (!ini.sectionExists(kNameSection)) {
         ++count;
-        ini.writeString(kManufacturerObjects, QString::number(count), QStringLiteral("0x3001"));
+        ini.writeString(kManufacturerObjects, QString::number(count),
+                        NodeFile::ListedObject(NodeFile::NodeNameObject));
     }
     ini.writeInteger(kManufacturerObjects, kSupportedObjects, count);
 
-    ini.writeString(kInfoSection, QStringLiteral("ParameterName"),
-                    QStringLiteral("Информация об узле"));
-    ini.writeString(kInfoSection, QStringLiteral("ObjectType"), QStringLiteral("0x9"));
-    ini.writeInteger(kInfoSection, QStringLiteral("SubNumber"), 11);
-    ini.writeString(kInfoSection, QStringLiteral("Hidden"), QStringLiteral("1"));
+    ini.writeString(kInfoSection, kParameterName, QStringLiteral("Информация об узле"));
+    ini.writeString(kInfoSection, kObjectType, QStringLiteral("0x9"));
+    ini.writeInteger(kInfoSection, kSubNumber, 11);
+    ini.writeString(kInfoSection, kHidden, QStringLiteral("1"));
 
     const QString values[] = {
         QStringLiteral("10"),
@@ -375,25 +383,23 @@ bool TAddrNode::writeInfoInto(IniFile& ini) const
         flag(m_monitoring),
     };
     for (const InfoRow& row : kInfoRows) {
-        const QString sec = infoSub(row.sub);
-        ini.writeString(sec, QStringLiteral("ParameterName"), QString::fromUtf8(row.name));
-        ini.writeString(sec, QStringLiteral("ObjectType"), QStringLiteral("0x7"));
-        ini.writeString(sec, QStringLiteral("DataType"), QString::fromLatin1(row.dataType));
-        ini.writeString(sec, QStringLiteral("AccessType"), QString::fromLatin1(row.access));
-        ini.writeString(sec, row.sub == 0 ? QStringLiteral("DefaultValue") : kParameterValue,
-                        values[row.sub]);
-        ini.writeString(sec, QStringLiteral("PDOMapping"), QStringLiteral("0"));
-        ini.writeString(sec, QStringLiteral("Hidden"), QStringLiteral("1"));
+        const QString sec = NodeFile::SubSection(kInfoSection, row.sub);
+        ini.writeString(sec, kParameterName, QString::fromUtf8(row.name));
+        ini.writeString(sec, kObjectType, QStringLiteral("0x7"));
+        ini.writeString(sec, kDataType, QString::fromLatin1(row.dataType));
+        ini.writeString(sec, kAccessType, QString::fromLatin1(row.access));
+        ini.writeString(sec, row.sub == 0 ? kDefaultValue : kParameterValue, values[row.sub]);
+        ini.writeString(sec, kPDOMapping, QStringLiteral("0"));
+        ini.writeString(sec, kHidden, QStringLiteral("1"));
     }
 
     // The name object stays visible so the configurator shows and may change the name.
-    ini.writeString(kNameSection, QStringLiteral("ParameterName"),
-                    QStringLiteral("Идентификатор узла"));
-    ini.writeString(kNameSection, QStringLiteral("ObjectType"), QStringLiteral("0x7"));
-    ini.writeString(kNameSection, QStringLiteral("DataType"), QStringLiteral("0x0009"));
-    ini.writeString(kNameSection, QStringLiteral("AccessType"), QStringLiteral("rw"));
+    ini.writeString(kNameSection, kParameterName, QStringLiteral("Идентификатор узла"));
+    ini.writeString(kNameSection, kObjectType, QStringLiteral("0x7"));
+    ini.writeString(kNameSection, kDataType, QStringLiteral("0x0009"));
+    ini.writeString(kNameSection, kAccessType, QStringLiteral("rw"));
     ini.writeString(kNameSection, kParameterValue, m_name);
-    ini.writeString(kNameSection, QStringLiteral("PDOMapping"), QStringLiteral("0"));
+    ini.writeString(kNameSection, kPDOMapping, QStringLiteral("0"));
 
     writeZonesInto(ini, m_zones);
     return true;
@@ -412,11 +418,11 @@ void TAddrNode::writeZonesInto(IniFile& ini, const std::vector<TZoneEntry>& zone
 
 void TAddrNode::readZones(const IniFile& ini, quint8& limit, std::vector<TZoneEntry>& zones)
 {
-    limit = quint8(ini.readInteger(zoneSub(1), QStringLiteral("HighLimit"), 1));
+    limit = quint8(ini.readInteger(zoneSub(1), kHighLimit, 1));
     zones.clear();
     if (!ini.sectionExists(kZoneSection))
         return;
-    const int subNumber = ini.readInteger(kZoneSection, QStringLiteral("SubNumber"), 0);
+    const int subNumber = ini.readInteger(kZoneSection, kSubNumber, 0);
     const int last = std::min(subNumber - 1, kMaxZoneEntry);
     for (int entry = 1; entry <= last; ++entry) {
         const QString sec = zoneSub(entry);
@@ -435,9 +441,10 @@ bool TAddrNode::WriteNodeValues(QString* error)
     return updateFile(
         [this](IniFile& ini) {
             ini.writeString(kNameSection, kParameterValue, m_name);
-            ini.writeString(infoSub(1), kParameterValue, m_typeIdentifier);
-            ini.writeInteger(infoSub(2), kParameterValue, m_typeNumber);
-            ini.writeInteger(infoSub(8), kParameterValue, m_address);
+            ini.writeString(infoSub(NodeFile::InfoTypeIdentifier), kParameterValue,
+                            m_typeIdentifier);
+            ini.writeInteger(infoSub(NodeFile::InfoTypeNumber), kParameterValue, m_typeNumber);
+            ini.writeInteger(infoSub(NodeFile::InfoAddress), kParameterValue, m_address);
             writeZonesInto(ini, m_zones);
         },
         error);
@@ -481,17 +488,18 @@ bool TAddrNode::LoadFromNodeFile(QString* error)
 TNodeFileValues TAddrNode::ReadNodeValues(const IniFile& ini)
 {
     TNodeFileValues v;
-    const int nameLimit = ini.readInteger(kNameSection, QStringLiteral("HighLimit"), 32);
+    using namespace NodeFile;
+    const int nameLimit = ini.readInteger(kNameSection, kHighLimit, 32);
     v.Name = ini.readString(kNameSection, kParameterValue).left(std::max(0, nameLimit));
-    v.TypeNumber = quint8(ini.readInteger(infoSub(2), kParameterValue, 0));
-    v.TypeIdentifier = ini.readString(infoSub(1), kParameterValue);
-    v.IconIndex = quint8(ini.readInteger(infoSub(5), kParameterValue, 0));
-    v.MinAddr = quint8(ini.readInteger(infoSub(6), kParameterValue, 1));
-    v.MaxAddr = quint8(ini.readInteger(infoSub(7), kParameterValue, 255));
-    v.Address = quint8(ini.readInteger(infoSub(8), kParameterValue, 1));
-    v.AutoAddr = ini.readBool(infoSub(9), kParameterValue, false);
-    v.Monitoring = ini.readBool(infoSub(0xA), kParameterValue, true);
-    v.ArgsBase = ini.readString(infoSub(3), kParameterValue);
+    v.TypeNumber = quint8(ini.readInteger(infoSub(InfoTypeNumber), kParameterValue, 0));
+    v.TypeIdentifier = ini.readString(infoSub(InfoTypeIdentifier), kParameterValue);
+    v.IconIndex = quint8(ini.readInteger(infoSub(InfoIconIndex), kParameterValue, 0));
+    v.MinAddr = quint8(ini.readInteger(infoSub(InfoMinAddress), kParameterValue, 1));
+    v.MaxAddr = quint8(ini.readInteger(infoSub(InfoMaxAddress), kParameterValue, 255));
+    v.Address = quint8(ini.readInteger(infoSub(InfoAddress), kParameterValue, 1));
+    v.AutoAddr = ini.readBool(infoSub(InfoAutoAddress), kParameterValue, false);
+    v.Monitoring = ini.readBool(infoSub(InfoMonitoring), kParameterValue, true);
+    v.ArgsBase = ini.readString(infoSub(InfoArgsBase), kParameterValue);
     readZones(ini, v.ZoneLimit, v.Zones);
     return v;
 }
@@ -535,9 +543,12 @@ bool TAddrNode::SetAddress(quint8 address, QString* error)
 {
     if (address == m_address)
         return true;
-    if (!m_updateLock &&
-        !updateFile([&](IniFile& ini) { ini.writeInteger(infoSub(8), kParameterValue, address); },
-                    error))
+    if (!m_updateLock && !updateFile(
+                             [&](IniFile& ini) {
+                                 ini.writeInteger(infoSub(NodeFile::InfoAddress), kParameterValue,
+                                                  address);
+                             },
+                             error))
         return false;
     m_address = address;
     return true;

@@ -1,5 +1,6 @@
 #include "untEventMessages.h"
 
+#include "CodePage.h"
 #include "IniFile.h"
 #include "Paths.h"
 #include "untAddrNode.h"
@@ -36,6 +37,14 @@ bool TEventMessage::SetSoundFile(const QString& path, QString* error)
 {
     if (path.isEmpty() || !QFileInfo(Paths::toNative(path)).isFile())
         return true;
+    // The copy's name goes into the project file: written with "?" it would name no file.
+    if (const QString bad = CodePage::firstUnencodableCharacter(FileExtension(path));
+        !bad.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Расширение файла звука содержит недопустимый символ \"%1\"")
+                         .arg(bad);
+        return false;
+    }
     const QString name = replaceStampCopy(path, SoundsFolder(), m_soundFile, error);
     if (name.isEmpty())
         return false;

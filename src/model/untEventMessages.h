@@ -51,7 +51,9 @@ public:
 
     // Copies the file into "Sounds" under a new stamp name and makes it the class's sound; the
     // old copy is deleted only once the new one is complete. False with an error text when the
-    // file could not be copied: the class then keeps its sound and its copy. An empty path, a
+    // file could not be copied, or when its extension, which the copy keeps, holds a character
+    // that the project file cannot hold (code page 1251): the class then keeps its sound and its
+    // copy. An empty path, a
     // missing file, or the class's present copy itself changes nothing.
     bool SetSoundFile(const QString& path, QString* error = nullptr);
     // Deletes the sound copy and leaves the class without a sound.

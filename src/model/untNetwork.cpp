@@ -504,7 +504,7 @@ bool TNetwork::SaveStructure(int index, QString* error)
                     ini.writeString(busKey, QString::number(++j), line);
         }
     }
-    return ini.updateFile(error);
+    return ini.updateFile(error, IniFile::Unencodable::Refuse);
 }
 
 bool TNetwork::LoadController(const QString& folder, QString* error)

@@ -22,7 +22,8 @@ std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromFile(const QString& path
 
 QString TNodesClasses::NodeKind(const IniFile& content)
 {
-    return content.readString(NodeFile::SubSection(0x3000, 4), NodeFile::ParameterValue);
+    return content.readString(NodeFile::NodeInfoSection(NodeFile::InfoNodeClass),
+                              NodeFile::ParameterValue);
 }
 
 std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromValues(const QString& path,

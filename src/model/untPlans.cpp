@@ -190,13 +190,10 @@ bool TPlan::Save(QString* error) const
         {"Имя файла изображения плана", m_image},
     };
     for (const auto& t : texts) {
-        const qsizetype bad = CodePage::firstUnencodable(t.text);
-        if (bad >= 0) {
-            const bool pair = t.text.at(bad).isHighSurrogate() && bad + 1 < t.text.size() &&
-                              t.text.at(bad + 1).isLowSurrogate();
+        const QString bad = CodePage::firstUnencodableCharacter(t.text);
+        if (!bad.isEmpty())
             return fail(error, QStringLiteral("%1 содержит недопустимый символ \"%2\"")
-                                   .arg(QString::fromUtf8(t.what), t.text.mid(bad, pair ? 2 : 1)));
-        }
+                                   .arg(QString::fromUtf8(t.what), bad));
     }
     IniFile ini;
     ini.rename(FilePath(), false);
@@ -214,7 +211,7 @@ bool TPlan::Save(QString* error) const
         ini.writeString(section, QStringLiteral("NodeFile"),
                         QFileInfo(object->Node->NodeFilePath()).fileName());
     }
-    return ini.updateFile(error);
+    return ini.updateFile(error, IniFile::Unencodable::Refuse);
 }
 
 TPlanObject* TPlan::ObjectAt(const QPoint& point, int PH, int PW, const QRect& R,

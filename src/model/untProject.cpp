@@ -479,7 +479,7 @@ bool TProject::WriteProjectFiles(QString* error, bool showProgress)
         m_model.WriteMessage(i, ini);
         step();
     }
-    if (!ini.updateFile(error))
+    if (!ini.updateFile(error, IniFile::Unencodable::Refuse))
         return false;
     step();
     return true;

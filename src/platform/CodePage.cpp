@@ -72,6 +72,18 @@ qsizetype firstUnencodable(const QString& text)
     return -1;
 }
 
+QString firstUnencodableCharacter(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (encodeChar(text.at(i).unicode()) >= 0)
+            continue;
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        return text.mid(i, pair ? 2 : 1).toString();
+    }
+    return QString();
+}
+
 bool canEncode(const QString& text)
 {
     return firstUnencodable(text) < 0;
@@ -94,6 +106,12 @@ QByteArray encode(const QString& text, int* replaced)
     if (replaced)
         *replaced = bad;
     return out;
+}
+
+QString replacedText(int count)
+{
+    return QStringLiteral("Символов без кодировки 1251 записано как \"?\": ") +
+           QString::number(count);
 }
 
 } // namespace CodePage

@@ -16,6 +16,9 @@ QString decode(const char* data, qsizetype size);
 // counted in *replaced (when given), so the caller can say that something was replaced.
 QByteArray encode(const QString& text, int* replaced = nullptr);
 
+// What the user is told when a text went into a file with `count` characters replaced by '?'.
+QString replacedText(int count);
+
 // The code page 1251 byte of a character, or -1 when it has none.
 int encodeOtherChar(char16_t c);
 inline int encodeChar(char16_t c)
@@ -34,5 +37,8 @@ bool canEncode(QChar c);
 
 // The first character of the text without a code page 1251 form, or -1.
 qsizetype firstUnencodable(const QString& text);
+// That character as the user reads it (both halves of a surrogate pair), or "" when there is
+// none.
+QString firstUnencodableCharacter(QStringView text);
 
 } // namespace CodePage

@@ -399,7 +399,26 @@ QByteArray IniFile::toBytes(int* replaced) const
     return CodePage::encode(toText(), replaced);
 }
 
-bool IniFile::updateFile(QString* error) const
+QString IniFile::unencodableText() const
+{
+    const auto bad = CodePage::firstUnencodableCharacter;
+    for (const Section& s : m_sections) {
+        QString c = bad(s.name);
+        if (!c.isEmpty())
+            return QStringLiteral("символ \"%1\" в имени раздела [%2]").arg(c, s.name);
+        for (const Line& l : s.lines) {
+            c = bad(l.key);
+            if (c.isEmpty())
+                c = bad(l.value);
+            if (!c.isEmpty())
+                return QStringLiteral("символ \"%1\" в разделе [%2], ключ \"%3\"")
+                    .arg(c, s.name, l.key.toString());
+        }
+    }
+    return QString();
+}
+
+bool IniFile::updateFile(QString* error, Unencodable unencodable) const
 {
     if (m_partial) {
         if (error)
@@ -409,6 +428,13 @@ bool IniFile::updateFile(QString* error) const
     }
     int replaced = 0;
     const QByteArray bytes = toBytes(&replaced);
+    if (replaced > 0 && unencodable == Unencodable::Refuse) {
+        m_lastReplaced = 0;
+        if (error)
+            *error = QStringLiteral("Не удалось записать файл \"%1\": %2 не имеет кодировки 1251")
+                         .arg(QFileInfo(m_fileName).absoluteFilePath(), unencodableText());
+        return false;
+    }
     m_lastReplaced = replaced;
     return writeFileAtomic(m_fileName, bytes, error);
 }

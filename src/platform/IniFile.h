@@ -46,10 +46,19 @@ public:
                       QString* error = nullptr);
     bool isPartial() const { return m_partial; }
 
+    // What a write does with a character that has no code page 1251 form.
+    enum class Unencodable
+    {
+        // Written as '?' and counted (lastReplaced()): the caller tells the user.
+        Replace,
+        // Nothing is written: false with an error text that names the character, its section
+        // and its key.
+        Refuse,
+    };
     // Writes the whole object into its file (code page 1251, CRLF) through QSaveFile.
     // False with an error text on failure (and for a partial object); the old file then stays
     // whole.
-    bool updateFile(QString* error = nullptr) const;
+    bool updateFile(QString* error = nullptr, Unencodable unencodable = Unencodable::Replace) const;
     // The file's bytes as updateFile() would write them.
     QByteArray toBytes(int* replaced = nullptr) const;
     QString toText() const;
@@ -129,6 +138,9 @@ private:
         bool indexed = false;
     };
 
+    // The first character without a code page 1251 form and where it stands, as an error text;
+    // empty when every character has one.
+    QString unencodableText() const;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& ensureSection(const QString& name);

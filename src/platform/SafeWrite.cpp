@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <functional>
 #include <unistd.h>
 
 QString systemErrorText(int code)
@@ -39,21 +40,68 @@ bool syncWritten(QFileDevice& file, QString* why)
     return false;
 }
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+namespace {
+
+// The one way a whole file is written: `write` fills the open QSaveFile (false with the reason),
+// then the file is synced, given its permissions and renamed over the old one.
+bool writeThrough(const QString& path, const std::function<bool(QSaveFile&, QString&)>& write,
+                  QString* error, QFileDevice::Permissions permissions)
 {
     QSaveFile f(path);
     QString why;
     // Unbuffered, so a short write (a full disk) is seen here, before the rename.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeWhole(f, bytes))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         why = f.errorString();
-    else if (!syncWritten(f, &why))
+    } else if (!write(f, why) || !syncWritten(f, &why)) {
         f.cancelWriting();
-    else if (!f.commit())
+    } else if (permissions && !f.setPermissions(permissions)) {
         why = f.errorString();
-    else
+        f.cancelWriting();
+    } else if (!f.commit()) {
+        why = f.errorString();
+    } else {
         return true;
+    }
     if (error)
         *error = QStringLiteral("Не удалось записать файл \"%1\": %2")
                      .arg(QFileInfo(path).absoluteFilePath(), why);
     return false;
+}
+
+} // namespace
+
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error,
+                     QFileDevice::Permissions permissions)
+{
+    return writeThrough(
+        path,
+        [&bytes](QSaveFile& f, QString& why) {
+            if (writeWhole(f, bytes))
+                return true;
+            why = f.errorString();
+            return false;
+        },
+        error, permissions);
+}
+
+bool writeFileAtomic(const QString& path, QIODevice& source, QString* error,
+                     QFileDevice::Permissions permissions)
+{
+    return writeThrough(
+        path,
+        [&source](QSaveFile& f, QString& why) {
+            while (!source.atEnd()) {
+                const QByteArray piece = source.read(1 << 20);
+                if (piece.isEmpty()) {
+                    why = source.errorString();
+                    return false;
+                }
+                if (!writeWhole(f, piece)) {
+                    why = f.errorString();
+                    return false;
+                }
+            }
+            return true;
+        },
+        error, permissions);
 }

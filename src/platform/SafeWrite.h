@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
-
-class QFileDevice;
 
 // The system's reason for an error number, worded as Qt words the errors of files ("No space
 // left on device"; in Russian where the program has installed Qt's Russian texts), so that a full
@@ -12,8 +11,14 @@ QString systemErrorText(int code);
 
 // Writes a whole file through QSaveFile (write, sync, rename): a failed or interrupted write
 // leaves the old file whole. False with an error text that names the file and the reason the
-// system gives (a full disk: "No space left on device").
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// system gives (a full disk: "No space left on device"). Permissions, when given, are the file's
+// before it takes its name, so the file under its name is always whole and ready.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                     QFileDevice::Permissions permissions = {});
+// The same with the bytes of an open device, read to its end a piece at a time (a file too big
+// to hold in memory twice).
+bool writeFileAtomic(const QString& path, QIODevice& source, QString* error = nullptr,
+                     QFileDevice::Permissions permissions = {});
 
 // Writes the bytes whole to a file opened without Qt's buffer (QIODevice::Unbuffered). Qt gives a
 // write that the system cuts short (a disk filling up) no reason, so the rest is written again:

@@ -12,8 +12,10 @@
 #include "untArgTable.h"
 #include "untConnection.h"
 #include "untDataTransfer.h"
+#include "untDictionary.h"
 #include "untProcessCtrl.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -503,6 +505,25 @@ TEST_F(DocumentTest, DecodingAnswers)
     EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("0x00FF"));
 }
 
+// An answer that ends before the data its length announces (the emulator's "Cut" fault: the
+// last byte left out) is a decoding error on its parameter, never a shorter value; the other
+// answers of the read are still taken.
+TEST_F(DocumentTest, AnAnswerCutShortIsADecodingErrorOfItsParameter)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    store(0x2000, 0, "0123");
+    store(0x2020, 2, "00000E11");
+    sim.with([](devsim::Simulator& s) { s.device(Device)->faults().cut.insert(0x2000u << 8); });
+    ctrl.ExitCode = 0;
+    const int before = int(doc.Messages().size());
+    EXPECT_FALSE(doc.ReadAll());
+    EXPECT_EQ(ctrl.ExitCode, 5);
+    EXPECT_EQ(messages(doc, before),
+              QStringList{QStringLiteral("2 Ошибка декодирования параметра | Порог")});
+    EXPECT_EQ(entry(doc, 0x2000)->ParameterValue, QStringLiteral("50"));
+    EXPECT_EQ(entry(doc, 0x2020, 2)->ParameterValue, QStringLiteral("0x00000E11"));
+}
+
 // --- With formulas and the argument table (the basic catalogue) --------------------------------
 
 class FormulaDocumentTest : public DocumentTest
@@ -760,6 +781,42 @@ TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile
     ASSERT_TRUE(doc.WriteSelected());
     ASSERT_TRUE(doc.CompareWithDevice());
     EXPECT_EQ(doc.Messages().last().Kind, 4);
+}
+
+// The save after a batch read takes the values as the device gave them, without a check; what the
+// code page cannot hold is written as "?" and said in the journal, and a file that cannot be
+// written is an error with exit code 4, so the designer hears that the values read are lost.
+TEST_F(DocumentTest, TheSaveAfterABatchReadSaysWhatItCouldNotWrite)
+{
+    const QString file = startDevice(Plain);
+    TConfiguratorDocument& doc = open(file);
+    ctrl.RunMode = TProcessCtrl::rmBatchRead;
+    // A value out of its limits is saved all the same: it is the device's.
+    entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("200");
+    entry(doc, 0x2020, 4)->ParameterValue = QStringLiteral("Door ☃");
+    ctrl.ExitCode = 0;
+    int before = int(doc.Messages().size());
+    ASSERT_TRUE(doc.SaveValuesRead());
+    EXPECT_EQ(messages(doc, before),
+              QStringList{"1 Символов без кодировки 1251 записано как \"?\": 1 | " + file});
+    EXPECT_EQ(ctrl.ExitCode, 0);
+    TDictionary saved;
+    ASSERT_TRUE(saved.LoadFromFile(file));
+    EXPECT_EQ(TDataTransfer::FindSub(*saved.FindIndex(0x2020), 4)->ParameterValue,
+              QStringLiteral("Door ?"));
+    EXPECT_EQ(TDataTransfer::FindSub(*saved.FindIndex(0x2010), 1)->ParameterValue,
+              QStringLiteral("200"));
+
+    // A folder in the file's place: nothing can be written there.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    before = int(doc.Messages().size());
+    EXPECT_FALSE(doc.SaveValuesRead());
+    EXPECT_EQ(ctrl.ExitCode, 4);
+    ASSERT_EQ(doc.Messages().size(), before + 1);
+    EXPECT_EQ(doc.Messages().last().Kind, 2);
+    EXPECT_EQ(doc.Messages().last().ObjectText, file);
+    EXPECT_TRUE(prompts.texts("error").isEmpty());
 }
 
 TEST_F(DocumentTest, SavingChecksFirstAndNeverWritesOverAFileItCouldNotRead)

@@ -531,9 +531,9 @@ protected:
         TDataTransfer reader(nullptr, &d);
         for (const QString& answer : answers) {
             quint16 index;
-            quint8 sub;
+            quint8 sub, length;
             QString data;
-            ASSERT_TRUE(TDataTransfer::SplitAnswer(answer, index, sub, data))
+            ASSERT_TRUE(TDataTransfer::ParseAnswer(answer, index, data, length, sub))
                 << answer.toStdString();
             if (index == d.ArgTable->ObjectIndex) {
                 d.ArgTable->SetText(sub - 1, data);

@@ -199,6 +199,29 @@ TEST_F(TfrmProgressLog, LogLinesAreTimeStampedAndSavedAsCp1251TextWithCrLf)
     w.close();
 }
 
+// The log is saved in code page 1251. A text it lacks (a system message in another language) is
+// written as "?", and the user is told so; what the code page has is written as it stands.
+TEST_F(TfrmProgressLog, ALetterTheCodePageLacksIsReplacedAndTheUserTold)
+{
+    ScriptedPrompts prompts;
+    ScopedPrompts installed(&prompts);
+    TfrmProgress w;
+    bool cancelled = false;
+    w.BeginRun(&cancelled);
+    w.AddLogLine(" - Le périphérique ne répond pas");
+    w.AddLogLine(" - Прибор не отвечает");
+    w.EndRun();
+    prompts.saveAnswers.push_back(path("отчет.txt"));
+    w.btnSaveLog()->click();
+    const QByteArray saved = testsupport::readFile(path("отчет.txt"));
+    EXPECT_TRUE(saved.contains("Le p?riph?rique ne r?pond pas\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(CodePage::encode(" - Прибор не отвечает\r\n")));
+    EXPECT_EQ(prompts.texts("information"),
+              QStringList{"Символов без кодировки 1251 записано как \"?\": 3"});
+    EXPECT_TRUE(prompts.texts("error").isEmpty());
+    w.close();
+}
+
 // A line longer than the log is wide wraps: nothing of it is hidden beyond the window's right
 // edge, and it stays one line of the log.
 TEST(TfrmProgress, ALongLogLineWrapsAndStaysOneLine)

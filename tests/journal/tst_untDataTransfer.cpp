@@ -99,9 +99,11 @@ TEST(JournalAnswers, ParseAnswerSplitsTheFieldsByPosition)
     const Case cases[] = {
         {line("2623", "03", "10", record), true, 0x2623, 3, 16, record},
         {line("2623", "03", "10", record + "77"), true, 0x2623, 3, 16, record},
-        {line("2623", "03", "10", record.left(20)), true, 0x2623, 3, 16, record.left(20)},
         {line("2623", "01", "00", ""), true, 0x2623, 1, 0, ""},
         {line("abcd", "0f", "02", "1234"), true, 0xABCD, 15, 2, "1234"},
+        // Data that ends before the length it announces is no record: the fields are kept, the
+        // data is not taken.
+        {line("2623", "03", "10", record.left(20)), false, 0x2623, 3, 16, {}},
         // A field that is no hex number ends the split; fields before it keep their values.
         {line("25G1", "03", "10", record), false, 0, 0, 0, {}},
         {line("2501", "0Z", "10", record), false, 0x2501, 0, 0, {}},

@@ -650,3 +650,18 @@ TEST_F(BusUnitJournalTest, ADeviceFallingSilentOrGarblingMidReadFailsTheRead)
     EXPECT_TRUE(takeRequests().isEmpty());
     EXPECT_EQ(log.Count(), 0);
 }
+
+// A half whose answer ends before the 4 bytes its length announces (the emulator's "Cut" fault)
+// is no half: the read fails there and the records decoded before it stay; nothing of it is
+// taken for a shorter record.
+TEST_F(BusUnitJournalTest, AHalfCutShortEndsTheReadAndIsNotTaken)
+{
+    fill(BusJournalStore::Fire, 4);
+    // Record 3's event half: 0x4005, sub 5 (its date-time half is sub 6).
+    sim.with([](Simulator& s) { s.faults().cut.insert(quint32(0x4005) << 8 | 5); });
+    TLog log("Журнал пожаров");
+    EXPECT_FALSE(reader->ReadFireLog(&log, 4, &cancel, 4));
+    EXPECT_EQ(written(log, start), QList<qint64>{4});
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(portOpen());
+}

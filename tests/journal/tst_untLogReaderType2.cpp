@@ -801,3 +801,28 @@ TEST_F(ControllerJournalTest, AFailingRecordEndsTheReadAndKeepsTheRecordsRead)
     EXPECT_TRUE(log.Item(0)->Invalid);
     EXPECT_EQ(log.Item(0)->AddressHex, "FFFF");
 }
+
+// A record whose answer ends before the 16 bytes its length announces (the emulator's "Cut"
+// fault) is no record: the read fails there, as a line that failed would, and the records read
+// before it stay; what came of it is not taken for a shorter record.
+TEST_F(ControllerJournalTest, ARecordCutShortEndsTheReadAndIsNotTaken)
+{
+    load("Fire=01 03 01 050200000000 2024-03-15 14:05:09\n"
+         "Fire=02 03 01 050200000000 2024-03-15 14:05:10\n"
+         "Fire=03 03 01 050200000000 2024-03-15 14:05:11\n");
+    // The second record's read is the fourth exchange.
+    onProgress = [&](int n) {
+        if (n == 2)
+            sim.with([](Simulator& s) {
+                s.faults().cut.insert(quint32(JournalStore::RecordIndex) << 8 |
+                                      JournalStore::RecordSub);
+            });
+    };
+    TLog log("Журнал пожаров");
+    EXPECT_FALSE(reader->ReadFireLog(&log, 3, &cancel, 3));
+    onProgress = nullptr;
+    EXPECT_EQ(codes(log), QStringList{"03"});
+    EXPECT_EQ(progress, 4);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(portOpen());
+}

@@ -164,6 +164,28 @@ TEST_F(EventMessages, ASoundThatCannotBeCopiedIsReportedAndTheOldOneStays)
     EXPECT_FALSE(attention->HasSound());
 }
 
+// The copy keeps the source's extension and its name goes into the project file, which is code
+// page 1251: an extension with a character the file cannot hold would be written with "?" and
+// name no copy when the project is opened again. Such a file is refused; the name is not.
+TEST_F(EventMessages, ASoundWhoseExtensionTheProjectFileCannotHoldIsRefused)
+{
+    TEventMessage* fire = list.Item(0);
+    QString error;
+    ASSERT_TRUE(fire->SetSoundFile(source(QStringLiteral("old.wav"), "old"), &error));
+    const QString old = fire->SoundFile();
+
+    EXPECT_FALSE(fire->SetSoundFile(source(QStringLiteral("сирена.wav♪"), "new"), &error));
+    EXPECT_EQ(error, QStringLiteral("Расширение файла звука содержит недопустимый символ \"♪\""));
+    EXPECT_EQ(fire->SoundFile(), old);
+    EXPECT_EQ(soundFiles(), QStringList{old});
+
+    // A name the code page lacks is no matter: the copy takes a stamp name.
+    ASSERT_TRUE(fire->SetSoundFile(source(QStringLiteral("Sirène ☃.wav"), "new"), &error))
+        << error.toStdString();
+    EXPECT_TRUE(CodePage::canEncode(fire->SoundFile()));
+    EXPECT_EQ(testsupport::readFile(fire->SoundPath()), QByteArray("new"));
+}
+
 TEST_F(EventMessages, LinkSoundTakesOnlyPlainNamesOfPresentCopies)
 {
     ASSERT_TRUE(testsupport::writeFile(sounds() + QStringLiteral("2024.wav"), "x"));

@@ -621,6 +621,9 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
         {"a folder where the file should be", path("folder.ndp"), [] {}, [] {}},
         {"a branch index that cannot be written", target, [&] { model.failStructure = true; },
          [&] { model.failStructure = false; }},
+        // The project file is code page 1251: a letter it cannot hold is never written as "?".
+        {"a name the project file cannot hold", target, [&] { model.name += QStringLiteral("☃"); },
+         [&] { model.name.chop(1); }},
         {"the program's own temp.zip", TProject::TempArchive(), [] {}, [] {}},
         {"a file inside the working folder", TProject::WorkFolder() + "Plans/x.ndp", [] {}, [] {}},
     };

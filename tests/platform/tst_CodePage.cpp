@@ -31,6 +31,24 @@ TEST(CodePage, ReplacesDeliberatelyAndSaysSo)
     EXPECT_EQ(CodePage::firstUnencodable(QStringLiteral("ab☃")), 2);
 }
 
+// The character a message names is the one the user typed: both halves of a pair, not half of
+// one.
+TEST(CodePage, TheFirstCharacterWithoutAFormIsNamedWhole)
+{
+    const struct
+    {
+        QString text;
+        QString named;
+    } cases[] = {
+        {QStringLiteral("Извещатель №5"), QString()},
+        {QStringLiteral("Café"), QStringLiteral("é")},
+        {QStringLiteral("Этаж 😀 ☃"), QStringLiteral("😀")},
+        {QStringLiteral("x") + QChar(0xD83D), QString(QChar(0xD83D))}, // half a pair at the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CodePage::firstUnencodableCharacter(c.text), c.named) << c.text.toStdString();
+}
+
 TEST(CodePage, ValidatorRefusesCharactersWithoutAForm)
 {
     Cp1251Validator v;

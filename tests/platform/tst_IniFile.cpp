@@ -190,6 +190,44 @@ TEST_F(IniFileTest, ReportsReplacedCharactersOnWrite)
     EXPECT_EQ(ini.lastReplaced(), 1);
 }
 
+// A writer that cannot tell the user of a replaced character refuses the write instead: the
+// error names the character and where it stands, and the old file stays as it was.
+TEST_F(IniFileTest, ARefusingWriteNamesTheCharacterAndWritesNothing)
+{
+    const struct
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* named;
+    } cases[] = {
+        {"Network", "Name", "Сеть ☃", "символ \"☃\" в разделе [Network], ключ \"Name\""},
+        {"Sounds", "Пожар.wav♪", "1", "символ \"♪\" в разделе [Sounds], ключ \"Пожар.wav♪\""},
+        {"Этаж 😀", "k", "v", "символ \"😀\" в имени раздела [Этаж 😀]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const QString p = writeSample();
+        const QByteArray before = testsupport::readFile(p);
+        IniFile ini(p);
+        ini.writeString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                        QString::fromUtf8(c.value));
+        QString error;
+        EXPECT_FALSE(ini.updateFile(&error, IniFile::Unencodable::Refuse));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.named))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("узел.ini"))) << error.toStdString();
+        EXPECT_EQ(testsupport::readFile(p), before);
+        EXPECT_EQ(ini.lastReplaced(), 0);
+    }
+    // Text that the code page holds is written as ever.
+    const QString p = writeSample();
+    IniFile ini(p);
+    ini.writeString(QStringLiteral("Network"), QStringLiteral("Name"), QStringLiteral("Сеть №1"));
+    ASSERT_TRUE(ini.updateFile(nullptr, IniFile::Unencodable::Refuse));
+    EXPECT_EQ(IniFile(p).readString(QStringLiteral("Network"), QStringLiteral("Name")),
+              QStringLiteral("Сеть №1"));
+}
+
 TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole)
 {
     const QString p = writeSample();

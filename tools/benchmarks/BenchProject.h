@@ -9,6 +9,7 @@
 #include "untEventMessages.h"
 #include "untModelWindows.h"
 #include "untNetwork.h"
+#include "untNodeFile.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
 #include "untPlans.h"
@@ -124,8 +125,8 @@ inline bool buildNetwork(TNodesClasses& classes, TNetwork& network, QString* err
             TAddrNodeContainer* children = static_cast<TParentAddrNode*>(bus)->Children();
             const QString folder = QFileInfo(first->NodeFilePath()).absolutePath() + '/';
             for (int d = 1; d < detectors; ++d) {
-                content.writeInteger(QStringLiteral("3000sub8"), QStringLiteral("ParameterValue"),
-                                     d + 1);
+                content.writeInteger(NodeFile::NodeInfoSection(NodeFile::InfoAddress),
+                                     NodeFile::ParameterValue, d + 1);
                 const QString file = folder + NewTimeStamp() + QStringLiteral(".ini");
                 QFile out(file);
                 if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||

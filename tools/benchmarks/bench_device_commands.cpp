@@ -522,8 +522,7 @@ int topologyRead()
         port.setBaudRate(kBaud);
         SerialCapture capture(&port);
         TDataTransfer transfer(&capture);
-        TMsgHandler handler;
-        handler.Controller = 1;
+        transfer.Controller = 1;
         bool cancel = false;
         for (int run = 0; run < kRunsHere; ++run) {
             bench.wireBytes = 0;
@@ -535,7 +534,7 @@ int topologyRead()
                 for (int i = 1; i <= (bus ? TController::BusTopologyRequestCount
                                           : TController::DeviceTopologyRequestCount);
                      ++i)
-                    handler.AddReadRequest(
+                    transfer.AddReadRequest(
                         quint16(bus ? TController::BusTopologyRegister
                                     : TController::DeviceTopologyRegister + level),
                         quint8(i), requests,
