@@ -3,6 +3,7 @@
 #include "LogCommandLine.h"
 #include "LogViews.h"
 #include "Paths.h"
+#include "PortErrorBox.h"
 #include "Prompts.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
@@ -82,6 +83,9 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     buildToolBars();
     buildPages();
     buildMessagesPanel();
+    // The debug mode of the run shows the debug tool bar and the terminal's commands.
+    if (m_processCtrl)
+        connect(m_processCtrl, &TProcessCtrl::DebugModeChanged, this, &TfrmMain::showDebugItems);
 
     tmrStartUp = new QTimer(this);
     tmrStartUp->setObjectName(QStringLiteral("tmrStartUp"));
@@ -100,8 +104,6 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
-    if (m_processCtrl && m_processCtrl->MainWindow() == this)
-        m_processCtrl->SetMainWindow(nullptr);
     if (m_transfer)
         m_transfer->Connection()->SetTraceLines(nullptr);
 }
@@ -371,6 +373,7 @@ void TfrmMain::FormCreate(const QStringList& words)
     m_port->setBaudRate(115200);
     m_capture = std::make_unique<SerialCapture>(m_port.get());
     m_transfer = std::make_unique<TDataTransfer>(m_capture.get(), m_processCtrl.data());
+    ShowPortErrorBoxes(*m_transfer->Connection(), this);
     // For tests only: a shorter wait for each answer, so that a silent device fails quickly.
     const int answerTime = qEnvironmentVariableIntValue("NODI_TEST_ANSWER_TIME");
     if (answerTime > 0)
@@ -378,10 +381,8 @@ void TfrmMain::FormCreate(const QStringList& words)
     m_logType = 1;
     m_read.FireLastRead = QDateTime();
     m_read.MainLastRead = QDateTime();
-    if (m_processCtrl) {
-        m_processCtrl->SetMainWindow(this);
+    if (m_processCtrl)
         m_processCtrl->SetDebugMode(false);
-    }
     SetDataFolder(Paths::programFolder() + QStringLiteral("Data/"));
     FillPortMenus();
     ParseCommandLine(words);
@@ -662,20 +663,14 @@ TMultiGrid* TfrmMain::gridOf(TLogKind kind) const
     return mgdCommonLog;
 }
 
-void TfrmMain::SetItemVisible(const QString& objectName, bool visible)
+void TfrmMain::showDebugItems(bool on)
 {
-    if (auto* action = findChild<QAction*>(objectName))
-        action->setVisible(visible);
-    else if (auto* widget = findChild<QWidget*>(objectName))
-        widget->setVisible(visible);
-}
-
-void TfrmMain::SetItemEnabled(const QString& objectName, bool enabled)
-{
-    if (auto* action = findChild<QAction*>(objectName))
-        action->setEnabled(enabled);
-    else if (auto* widget = findChild<QWidget*>(objectName))
-        widget->setEnabled(enabled);
+    tlbDebug->setVisible(on);
+    for (const char* name : {"tlbtnTerminal", "mnuMain_Terminal"})
+        if (auto* item = findChild<QAction*>(QLatin1String(name)))
+            item->setVisible(on);
+    if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Terminal")))
+        item->setEnabled(on);
 }
 
 void TfrmMain::ShowProgress(int operation, int maximum, bool* cancel)

@@ -46,7 +46,7 @@ class TLogReadersFactory;
 
 class TLogViews;
 
-class TfrmMain : public QMainWindow, public TMainWindowItems, private TReadLogsView
+class TfrmMain : public QMainWindow, private TReadLogsView
 {
     Q_OBJECT
 
@@ -80,10 +80,6 @@ public:
     void FillPortMenus();
     void ShowMessagesPanel(bool on);
     bool MessagesPanelVisible() const;
-
-    // TMainWindowItems: the items the run-mode flags show and enable.
-    void SetItemVisible(const QString& objectName, bool visible) override;
-    void SetItemEnabled(const QString& objectName, bool enabled) override;
 
     // How an exported page is opened (the desktop's program for it unless set).
     void SetOpenExported(const TOpenFile& open) { m_openExported = open; }
@@ -134,6 +130,8 @@ private:
     void buildToolBars();
     void buildPages();
     void buildMessagesPanel();
+    // The debug tool bar and the terminal's tool button and menu item, shown in the debug mode.
+    void showDebugItems(bool on);
     void ParseCommandLine(const QStringList& words);
     // The automatic read of a port that is not listed: nothing is read, the message journal and
     // an error box say so.

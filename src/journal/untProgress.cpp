@@ -1,5 +1,6 @@
 #include "untProgress.h"
 
+#include "Prompts.h"
 #include "ui_untProgress.h"
 
 #include <QCloseEvent>
@@ -60,7 +61,11 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
     setFixedSize(346, 40);
     ui->imgReadCur->setPixmap(operationPicture(false));
     ui->imgReadAll->setPixmap(operationPicture(true));
-    m_state.SetPromptWindow(mainWindow ? mainWindow : this);
+    // A failed request's box shows over the main window (this one without it).
+    connect(&m_state, &TJournalProgressState::ErrorBoxWanted, this, [this](const QString& text) {
+        QWidget* over = m_mainWindow ? m_mainWindow.data() : static_cast<QWidget*>(this);
+        Prompts::instance().alertError(over, over, text);
+    });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
     connect(&m_state, &TJournalProgressState::OperationChanged, this, &TfrmProgress::showOperation);
     connect(&m_state, &TJournalProgressState::PositionChanged, this, &TfrmProgress::showPosition);
@@ -76,7 +81,6 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
 
 TfrmProgress::~TfrmProgress()
 {
-    m_state.SetPromptWindow(nullptr);
     // A window destroyed while shown leaves the main window usable.
     if (m_state.Running() && m_mainWindow)
         m_mainWindow->setEnabled(true);

@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -70,7 +71,6 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        TProcessCtrl::SetInstance(&ctrl);
         file = path(QStringLiteral("узел 7.ini"));
         ASSERT_TRUE(QFile::copy(testsupport::dataFile(windowFile), file));
         QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -86,7 +86,6 @@ protected:
         sim.stop();
         qunsetenv("NODI_PORTS");
         qunsetenv("NODI_TEST_NO_SYSTEM_PORTS");
-        TProcessCtrl::SetInstance(nullptr);
     }
 
     // Starts the window on the node file as a user starts it, with more words when given.
@@ -943,6 +942,76 @@ TEST_F(MainWindowFramesTest, WithoutASerialPortTheMenusSaySoAndDeviceCommandsFai
     ASSERT_TRUE(action);
     emit action->aboutToShow();
     EXPECT_EQ(child<QToolButton>("tlbtnComPort")->text(), path("line"));
+}
+
+// The run context knows no window: the window follows its dialog and debug modes with its own
+// items, also when a mode changes after the start.
+TEST_F(MainWindowFramesTest, TheRunsModesShowHideEnableAndDisableTheWindowsItems)
+{
+    start();
+    // name -> (visible, enabled); -1: not looked at
+    using State = std::pair<int, int>;
+    const struct
+    {
+        bool dialog;
+        bool on;
+        QMap<QString, State> expected;
+    } cases[] = {
+        {true,
+         true,
+         {{"mnuMain_Open", {0, 0}},
+          {"mnuMain_SaveAs", {0, 0}},
+          {"tlbtnOpen", {0, -1}},
+          {"tlbtnSaveAs", {0, -1}}}},
+        {true,
+         false,
+         {{"mnuMain_Open", {1, 1}},
+          {"mnuMain_SaveAs", {1, 1}},
+          {"tlbtnOpen", {1, -1}},
+          {"tlbtnSaveAs", {1, -1}}}},
+        {false,
+         true,
+         {{"tlbDebug", {1, -1}}, {"tlbtnTerminal", {1, -1}}, {"mnuMain_Terminal", {1, 1}}}},
+        {false,
+         false,
+         {{"tlbDebug", {0, -1}}, {"tlbtnTerminal", {0, -1}}, {"mnuMain_Terminal", {0, 0}}}},
+    };
+    for (const auto& c : cases) {
+        if (c.dialog)
+            ctrl.SetDialogMode(c.on);
+        else
+            ctrl.SetDebugMode(c.on);
+        QMap<QString, State> shown;
+        for (auto it = c.expected.begin(); it != c.expected.end(); ++it) {
+            const char* name = qPrintable(it.key());
+            int visible = 0;
+            int enabled = 0;
+            if (QAction* item = frm->findChild<QAction*>(it.key())) {
+                visible = item->isVisible();
+                enabled = item->isEnabled();
+            } else {
+                visible = !child<QWidget>(name)->isHidden();
+                enabled = child<QWidget>(name)->isEnabled();
+            }
+            shown[it.key()] = {visible, it.value().second < 0 ? -1 : enabled};
+        }
+        EXPECT_EQ(shown, c.expected) << "dialog " << c.dialog << " on " << c.on;
+        EXPECT_EQ(c.dialog ? ctrl.DialogMode : ctrl.DebugMode, c.on);
+    }
+}
+
+// A port that cannot be opened: the task-bar button flashes and the box names the port, then the
+// operation fails as every failed read does.
+TEST_F(MainWindowFramesTest, APortThatCannotBeOpenedFlashesAndShowsItsBox)
+{
+    start();
+    prompts.clear();
+    command("tlbtnReadVisible")->trigger();
+    EXPECT_EQ(prompts.records.size(), 2);
+    EXPECT_TRUE(testsupport::flashedThenShown(prompts, QStringLiteral("Порт ") + path("line") +
+                                                           QStringLiteral(" недоступен")));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Ошибка чтения параметров"));
+    EXPECT_EQ(ctrl.ExitCode, 4);
 }
 
 TEST_F(MainWindowFramesTest, DeviceCommandsThroughTheWindow)

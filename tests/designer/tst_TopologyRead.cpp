@@ -221,7 +221,7 @@ TEST_F(TopologyReadTest, AnAnswerOfAnotherLengthFailsItsLevel)
     const struct
     {
         const char* controllerLine; // a line of the controller's section
-        bool levelTwo; // the failure comes at level 2
+        bool levelTwo;              // the failure comes at level 2
     } cases[] = {
         {"2420.03=00", true},                                     // short
         {"2420.03=00000000000000000000000000000000000000", true}, // 19 bytes
@@ -375,6 +375,20 @@ TEST_F(TopologyReadTest, ASilentControllerEndsWithErrors)
                                                  "ошибками")}));
     EXPECT_EQ(branch(controller), QStringList{});
     EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+    deviceProgress->close();
+}
+
+// A port that cannot be opened: the designer's link always shows its box, after the flash, and
+// the read ends with errors.
+TEST_F(TopologyReadTest, APortThatCannotBeOpenedFlashesAndShowsItsBox)
+{
+    const QString missing = path(QStringLiteral("нет порта"));
+    window()->Port()->setDeviceName(missing);
+    prompts.clear();
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_TRUE(testsupport::flashedThenShown(prompts, QStringLiteral("Порт ") + missing +
+                                                           QStringLiteral(" недоступен")));
+    EXPECT_EQ(log().last(), QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"));
     deviceProgress->close();
 }
 

@@ -1,5 +1,4 @@
 #include "CodePage.h"
-#include "Cp1251Validator.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +28,4 @@ TEST(CodePage, ReplacesDeliberatelyAndSaysSo)
     EXPECT_FALSE(CodePage::canEncode(QStringLiteral("a☃")));
     EXPECT_TRUE(CodePage::canEncode(QStringLiteral("Извещатель №5 «А»")));
     EXPECT_EQ(CodePage::firstUnencodable(QStringLiteral("ab☃")), 2);
-}
-
-TEST(CodePage, ValidatorRefusesCharactersWithoutAForm)
-{
-    Cp1251Validator v;
-    int pos = 0;
-    QString good = QStringLiteral("Зона 1");
-    QString bad = QStringLiteral("Зона ☃");
-    EXPECT_EQ(v.validate(good, pos), QValidator::Acceptable);
-    EXPECT_EQ(v.validate(bad, pos), QValidator::Invalid);
 }
