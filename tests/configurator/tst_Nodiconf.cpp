@@ -808,6 +808,31 @@ void MainWindowTest::checkAt1024(const QStringList& extra)
     }
 }
 
+// A batch line given to the window runs as the entry runs it: on a document of its own, with no
+// window shown, and the start ends with the run's exit code.
+TEST_F(MainWindowTest, ABatchLineRunsAsTheEntryRunsItWithoutAWindow)
+{
+    ScopedPrompts installed(&prompts);
+    setValue2000(path("dev.ini"), "77");
+    startSim();
+    const struct
+    {
+        const char* mode;
+        const char* valueAfter;
+    } cases[] = {{"-read", "0x004D"}, {"-write", "0x004D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ctrl->ExitCode = -1;
+        frmMain = std::make_unique<TfrmMain>(ctrl.get());
+        EXPECT_FALSE(frmMain->FormCreate(absoluteLine(QLatin1String(c.mode))));
+        EXPECT_FALSE(frmMain->isVisible());
+        EXPECT_EQ(ctrl->ExitCode, 0);
+        EXPECT_EQ(value2000(nodeFile), QLatin1String(c.valueAfter));
+        EXPECT_TRUE(prompts.records.isEmpty());
+        frmMain.reset();
+    }
+}
+
 // A batch start runs on the document alone, shown in the progress window as the entry shows it.
 TEST_F(MainWindowTest, CancelInTheProgressWindowEndsABatchReadWithOne)
 {
