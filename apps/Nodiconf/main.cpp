@@ -43,6 +43,8 @@ void showException(TProcessCtrl& ctrl, const QString& text)
 void runBatch(TProcessCtrl& ctrl, const QStringList& words)
 {
     TBatchRun run(&ctrl);
+    // A batch run shows no box; a line that asked for none after all says why it cannot start.
+    ShowRunBoxes(run.Document());
     // A run that cannot start ends before the message loop, with its exit code set.
     if (!run.Start(words))
         return;
@@ -111,9 +113,8 @@ int main(int argc, char* argv[])
     if (!start.Platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", start.Platform);
 
-    // The run-mode object comes first, reachable program-wide.
+    // The run-mode object comes first; the batch run or the main window is handed it.
     auto ctrl = std::make_unique<TProcessCtrl>();
-    TProcessCtrl::SetInstance(ctrl.get());
     {
         QApplication app(argc, argv);
         // The application's title is the error boxes' caption. It is not Qt's display name,
@@ -139,7 +140,6 @@ int main(int argc, char* argv[])
         }
     }
     const int result = ctrl->UseReturnCode ? ctrl->ExitCode : 0;
-    TProcessCtrl::SetInstance(nullptr);
     ctrl.reset();
     return result;
 }

@@ -35,9 +35,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // The run-mode object comes first, reachable program-wide.
+    // The run-mode object comes first; the windows are handed it.
     auto ctrl = std::make_unique<TProcessCtrl>();
-    TProcessCtrl::SetInstance(ctrl.get());
     {
         QApplication app(argc, argv);
         // The application's title is the error boxes' caption.
@@ -79,7 +78,6 @@ int main(int argc, char* argv[])
             showException(QString());
         }
     }
-    TProcessCtrl::SetInstance(nullptr);
     ctrl.reset();
     return 0;
 }

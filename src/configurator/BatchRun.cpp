@@ -1,11 +1,9 @@
 #include "BatchRun.h"
 
 #include "ConfiguratorDocument.h"
-#include "Paths.h"
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "untCommandLine.h"
-#include "untConnection.h"
 #include "untDataTransfer.h"
 #include "untProcessCtrl.h"
 
@@ -15,10 +13,6 @@ TBatchRun::TBatchRun(TProcessCtrl* processCtrl)
     : m_document(std::make_unique<TConfiguratorDocument>(processCtrl)),
       m_processCtrl(m_document->RunContext())
 {
-    // For tests only: a shorter wait for each answer, so that a silent device fails quickly.
-    const int answerTime = qEnvironmentVariableIntValue("NODI_TEST_ANSWER_TIME");
-    if (answerTime > 0)
-        m_document->Transfer().Connection()->SetAnswerTime(answerTime);
 }
 
 TBatchRun::~TBatchRun() = default;
@@ -45,19 +39,14 @@ bool TBatchRun::Start(const QStringList& words)
     if (!cl.Ok()) {
         // An address that is no number: the run cannot go on. The line asked for no batch run
         // when it broke off before "-read" or "-write": that start is interactive and says why.
-        if (!m_processCtrl->IsBatch())
-            Prompts::instance().error(nullptr, cl.Error);
+        m_processCtrl->ShowErrorBox(cl.Error);
         m_processCtrl->ExitCode = 2;
         return false;
     }
     m_portNotListed = cl.PortNotListed;
     document.SetRootName(cl.RootName);
-    const QString argsBase = cl.ArgsBasePath.isEmpty()
-                                 ? Paths::programFolder() + QStringLiteral("ArgDef.mdb")
-                                 : cl.ArgsBasePath;
-
     // Without its catalogue the run cannot compile or decode a formula (exit code 6).
-    if (!document.OpenCatalogue(argsBase)) {
+    if (!document.OpenCatalogue(cl.ArgumentsBase())) {
         document.CloseCatalogue();
         m_processCtrl->ExitCode = 6;
         return false;

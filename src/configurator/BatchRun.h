@@ -24,8 +24,8 @@ class TConfiguratorDocument;
 class TBatchRun
 {
 public:
-    // The run context (not owned; none: the program's) receives the run mode, the flags and the
-    // exit code.
+    // The run context (not owned; none: the document's own) receives the run mode, the flags, the
+    // exit code and the error box of a line that asked for no batch run.
     explicit TBatchRun(TProcessCtrl* processCtrl);
     ~TBatchRun();
     TBatchRun(const TBatchRun&) = delete;

@@ -4,8 +4,8 @@
 
 #include "NumberText.h"
 #include "Paths.h"
-#include "Prompts.h"
 #include "untArgTable.h"
+#include "untConnection.h"
 #include "untDataTransfer.h"
 #include "untIndex.h"
 #include "untProcessCtrl.h"
@@ -18,14 +18,14 @@ namespace {
 
 std::unique_ptr<TProcessCtrl> ownContextUnless(TProcessCtrl* given)
 {
-    return TProcessCtrl::Of(given) ? nullptr : std::make_unique<TProcessCtrl>();
+    return given ? nullptr : std::make_unique<TProcessCtrl>();
 }
 
 } // namespace
 
 TConfiguratorDocument::TConfiguratorDocument(TProcessCtrl* processCtrl, QObject* parent)
     : QObject(parent), m_ownProcessCtrl(ownContextUnless(processCtrl)),
-      m_processCtrl(m_ownProcessCtrl ? m_ownProcessCtrl.get() : TProcessCtrl::Of(processCtrl)),
+      m_processCtrl(m_ownProcessCtrl ? m_ownProcessCtrl.get() : processCtrl),
       m_transfer(std::make_unique<TDataTransfer>(&m_capture, &m_dictionary, m_processCtrl)),
       m_formulas(m_processCtrl), m_progress(m_processCtrl)
 {
@@ -43,6 +43,10 @@ TConfiguratorDocument::TConfiguratorDocument(TProcessCtrl* processCtrl, QObject*
     });
     m_tree.Clear();
     m_focused = m_tree.Root();
+    // For tests only: a shorter wait for each answer, so that a silent device fails quickly.
+    const int answerTime = qEnvironmentVariableIntValue("NODI_TEST_ANSWER_TIME");
+    if (answerTime > 0)
+        m_transfer->Connection()->SetAnswerTime(answerTime);
 }
 
 TConfiguratorDocument::~TConfiguratorDocument()
@@ -81,8 +85,7 @@ void TConfiguratorDocument::setExitCode(int code)
 
 void TConfiguratorDocument::errorBox(const QString& message)
 {
-    if (!batch())
-        Prompts::instance().error(nullptr, message);
+    m_processCtrl->ShowErrorBox(message);
 }
 
 void TConfiguratorDocument::SetModified(bool on)

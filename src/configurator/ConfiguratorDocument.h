@@ -47,9 +47,11 @@ struct TJournalEntry
 // operations and setters, and follow it by the signals: the main window's tree views Tree() and
 // follows the focused node, its journal grid shows each message (MessagesAdded), the progress
 // window shows Progress() and the terminal window gives its trace lines. The run mode, the exit
-// code and the journal lines of its parts are its run context's (the program's when none is
-// given; one of its own, interactive, when neither exists). How documents and windows talk:
-// docs/documents-and-windows.md.
+// code, the journal lines and the error boxes of its parts are its run context's (one of its
+// own, interactive, when none is given): the document and its parts never show a box, they want
+// one through the context (TProcessCtrl::ErrorBoxWanted), the link through its own signal
+// (TConnection::PortUnavailable) and the progress through the progress state's, and the windows
+// show them. How documents and windows talk: docs/documents-and-windows.md.
 class TConfiguratorDocument : public QObject
 {
     Q_OBJECT
@@ -281,7 +283,7 @@ private:
     // The journal lines and the value check after a load; an error names why it was not read.
     void logLoad(const QString& fileName, const QString& error);
 
-    // The context given or the program's; owned only when there was neither.
+    // The context given; owned only when none was given.
     std::unique_ptr<TProcessCtrl> m_ownProcessCtrl;
     TProcessCtrl* m_processCtrl;
     TDictionary m_dictionary;

@@ -4,7 +4,6 @@
 #include "ConfiguratorDocument.h"
 
 #include "NumberText.h"
-#include "Prompts.h"
 #include "ReplyDecoder.h"
 #include "untArgTable.h"
 #include "untConnection.h"

@@ -1,7 +1,11 @@
 #include "DocumentWindows.h"
 
 #include "ConfiguratorDocument.h"
+#include "PortErrorBox.h"
+#include "Prompts.h"
+#include "untDataTransfer.h"
 #include "untMsgsList.h"
+#include "untProcessCtrl.h"
 #include "untProgress.h"
 #include "untTerminal.h"
 
@@ -28,6 +32,15 @@ void AttachWindows(TConfiguratorDocument& document, TfrmProgress* progress, TMsg
                              journal->AddMessage(m.Kind, m.Node, m.MessageText, m.ObjectText);
                          journal->EndUpdate();
                      });
+}
+
+void ShowRunBoxes(TConfiguratorDocument& document, QObject* receiver)
+{
+    if (!receiver)
+        receiver = &document;
+    QObject::connect(document.RunContext(), &TProcessCtrl::ErrorBoxWanted, receiver,
+                     [](const QString& text) { Prompts::instance().error(nullptr, text); });
+    ShowPortErrorBoxes(*document.Transfer().Connection(), receiver);
 }
 
 } // namespace nodiconf

@@ -2,7 +2,6 @@
 
 #include "FormulaLanguage.h"
 #include "Paths.h"
-#include "Prompts.h"
 #include "untArgTable.h"
 #include "untDatabase.h"
 #include "untDictionary.h"
@@ -12,11 +11,6 @@
 namespace nodiconf {
 
 FormulaEngine::FormulaEngine(TProcessCtrl* processCtrl) : m_processCtrl(processCtrl) {}
-
-TProcessCtrl* FormulaEngine::ctrl() const
-{
-    return TProcessCtrl::Of(m_processCtrl);
-}
 
 FormulaEngine::~FormulaEngine()
 {
@@ -30,12 +24,11 @@ bool FormulaEngine::InitData()
     // A catalogue that is missing ends the program as one that cannot be read does: with the
     // box in an interactive run, so that the program does not vanish without a word.
     auto refuse = [this] {
-        if (!TProcessCtrl::IsBatchRun(ctrl()))
-            Prompts::instance().error(
-                nullptr,
-                QStringLiteral(
-                    "Не удается подключиться к базе данных. Работа приложения будет завершена"));
-        TProcessCtrl::SetExitCode(ctrl(), 6);
+        TProcessCtrl::ShowErrorBox(
+            m_processCtrl,
+            QStringLiteral(
+                "Не удается подключиться к базе данных. Работа приложения будет завершена"));
+        TProcessCtrl::SetExitCode(m_processCtrl, 6);
         m_access.reset();
         m_db.reset();
         return false;
@@ -76,10 +69,9 @@ bool FormulaEngine::CompileFormula(const QStringList& words, QList<int>& code, q
         words, wordLimit, *Dictionary->ArgTable,
         [this](const QString& word, QString& text) { return EncodeArgument(word, text); });
     if (r.tableFull) {
-        if (!TProcessCtrl::IsBatchRun(ctrl()))
-            Prompts::instance().error(
-                nullptr, QStringLiteral("Превышено максимальное количество аргументов"));
-        TProcessCtrl::SetExitCode(ctrl(), 7);
+        TProcessCtrl::ShowErrorBox(m_processCtrl,
+                                   QStringLiteral("Превышено максимальное количество аргументов"));
+        TProcessCtrl::SetExitCode(m_processCtrl, 7);
     }
     if (r.ok) {
         code = r.code;
@@ -166,9 +158,9 @@ bool FormulaEngine::ApplyFormula(FormulaEdit& edit, FormulaNode& node, bool tabl
     if (edit.isVisible())
         edit.showError(position, expected);
     node.icon = 0;
-    TProcessCtrl::AddMessage(ctrl(), 2, QStringLiteral("Синтаксическая ошибка в формуле"),
+    TProcessCtrl::AddMessage(m_processCtrl, 2, QStringLiteral("Синтаксическая ошибка в формуле"),
                              node.objectText);
-    TProcessCtrl::ShowMessagesPanel(ctrl());
+    TProcessCtrl::ShowMessagesPanel(m_processCtrl);
     return false;
 }
 

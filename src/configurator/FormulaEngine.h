@@ -66,8 +66,8 @@ struct FormulaNode
 class FormulaEngine
 {
 public:
-    // The run context (not owned; none: the program's) decides the boxes, keeps the exit codes
-    // and gets the journal lines.
+    // The run context (not owned; none: an interactive run with no journal and nobody to show
+    // a box) decides the boxes, keeps the exit codes and gets the journal lines and the boxes.
     explicit FormulaEngine(TProcessCtrl* processCtrl = nullptr);
     ~FormulaEngine();
     void SetRunContext(TProcessCtrl* processCtrl) { m_processCtrl = processCtrl; }
@@ -79,9 +79,10 @@ public:
     // The open data sheet; its argument table is the one formulas take slots in. Not owned.
     TDictionary* Dictionary = nullptr;
 
-    // Opens the catalogue once. When the file is missing or cannot be read: unless in a batch
-    // run the error box "Не удается подключиться к базе данных. Работа приложения будет
-    // завершена"; exit code 6; false (the caller ends the program).
+    // Opens the catalogue once. When the file is missing or cannot be read: the error box "Не
+    // удается подключиться к базе данных. Работа приложения будет завершена" (wanted through the
+    // run context, which shows none in a batch run); exit code 6; false (the caller ends the
+    // program).
     bool InitData();
     // Closes the catalogue, when one is open.
     void ReleaseData();
@@ -92,8 +93,9 @@ public:
     // lower-cased.
     void SplitTokens(FormulaEdit& edit, QStringList& words);
     // Compiles words into code (replaced only on success) with slots of the data sheet's
-    // argument table. On failure: the expected text and the word position. A full table shows
-    // "Превышено максимальное количество аргументов" unless in a batch run and sets exit code 7.
+    // argument table. On failure: the expected text and the word position. A full table wants
+    // the box "Превышено максимальное количество аргументов" (none in a batch run) and sets exit
+    // code 7.
     bool CompileFormula(const QStringList& words, QList<int>& code, quint32 wordLimit,
                         QString& expected, int& errorPosition);
     bool EncodeArgument(const QString& word, QString& argumentText);
@@ -108,8 +110,6 @@ public:
     bool ApplyFormula(FormulaEdit& edit, FormulaNode& node, bool tableWasReset);
 
 private:
-    TProcessCtrl* ctrl() const;
-
     TProcessCtrl* m_processCtrl;
     std::unique_ptr<CatalogDb> m_db;
     std::unique_ptr<TDataBase> m_access;

@@ -35,6 +35,12 @@ QString TCommandLine::NoPortsText()
     return QStringLiteral("COM-порты отсутствуют");
 }
 
+QString TCommandLine::ArgumentsBase() const
+{
+    return ArgsBasePath.isEmpty() ? Paths::programFolder() + QStringLiteral("ArgDef.mdb")
+                                  : ArgsBasePath;
+}
+
 void TCommandLine::ApplyTo(TProcessCtrl& processCtrl) const
 {
     if (Debug)

@@ -61,6 +61,9 @@ public:
     // "-argsbase" as written, and as found; empty when not given.
     QString ArgsBase;
     QString ArgsBasePath;
+    // The argument catalogue the run opens: "-argsbase" as found, else ArgDef.mdb in the program
+    // folder.
+    QString ArgumentsBase() const;
 
     // "-caption" or "-fullcaption": the window caption it gives.
     bool CaptionGiven = false;

@@ -1,7 +1,6 @@
 #include "untDatabase.h"
 
 #include "NumberText.h"
-#include "Prompts.h"
 #include "untProcessCtrl.h"
 
 namespace nodiconf {
@@ -38,17 +37,15 @@ bool TDataBase::Connected() const
 
 TProcessCtrl* TDataBase::RunContext() const
 {
-    return TProcessCtrl::Of(m_processCtrl);
+    return m_processCtrl;
 }
 
 void TDataBase::reportFailure(const QString& reason)
 {
     LastError = reason;
     ++Failures;
-    TProcessCtrl* ctrl = RunContext();
-    if (!TProcessCtrl::IsBatchRun(ctrl))
-        Prompts::instance().error(nullptr, QStringLiteral("Ошибка чтения базы данных"));
-    TProcessCtrl::SetExitCode(ctrl, 6);
+    TProcessCtrl::ShowErrorBox(m_processCtrl, QStringLiteral("Ошибка чтения базы данных"));
+    TProcessCtrl::SetExitCode(m_processCtrl, 6);
 }
 
 bool TDataBase::Query(const QString& statement, const QVariantList& params)

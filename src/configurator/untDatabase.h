@@ -14,13 +14,13 @@ namespace nodiconf {
 // never pasted into statements: values are bound as parameters, and a table named by the
 // catalogue is used only once FindTable has found it, quoted as an identifier.
 //
-// A failed read shows "Ошибка чтения базы данных" in an interactive run and sets exit code 6 in
-// every run.
+// A failed read wants the box "Ошибка чтения базы данных" (through the run context, which shows
+// none in a batch run) and sets exit code 6 in every run.
 class TDataBase
 {
 public:
     // The catalogue is not owned; it stays valid as long as this object. The run context (not
-    // owned; none: the program's) decides the box and keeps the exit code.
+    // owned; none: no box and no exit code) gets the box and keeps the exit code.
     TDataBase(CatalogDb* db, TProcessCtrl* processCtrl);
     ~TDataBase();
     TDataBase(const TDataBase&) = delete;
@@ -46,7 +46,7 @@ public:
 
     // The catalogue file read, as given to Connect.
     QString Path() const { return m_path; }
-    // The run context its failures are reported in (the program's when none was given).
+    // The run context its failures are reported in; none when none was given.
     TProcessCtrl* RunContext() const;
 
     // The catalogue's spelling of a table name, found without regard to case. A table that is

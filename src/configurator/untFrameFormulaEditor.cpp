@@ -554,7 +554,7 @@ void TframeFormulaEditor::btnRestoreFormulaClick()
         SetEditState(false);
         m_document->Tree().SetIcon(m_node, 1);
     } else {
-        if (!TProcessCtrl::IsBatchRun(TProcessCtrl::Of(m_document->RunContext())))
+        if (!TProcessCtrl::IsBatchRun(m_document->RunContext()))
             Prompts::instance().error(this, QStringLiteral("Не возможно восстановить формулу"));
         m_document->Tree().RepaintNode(m_node);
     }

@@ -10,16 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <optional>
 
 class QAction;
-class QActionGroup;
-class QMenu;
 class QScrollArea;
-class QSplitter;
-class QTimer;
 class QToolBar;
-class QToolButton;
 class QTreeView;
 class QWidget;
 class SerialPort;
@@ -47,21 +41,23 @@ namespace nodiconf {
 
 class TConfiguratorDocument;
 class TfrmProgress;
+class TPortMenus;
 
 // The configurator's main window: it owns the document (the node parameter file being edited,
 // its tree, the serial port and the request runner), the message journal on its grid and the
-// port menus, shows the parameter tree with the frames of the focused node beside it, and runs
-// the batch read or write of a batch start.
+// port menus (TPortMenus), and shows the parameter tree with the frames of the focused node
+// beside it. Its work is kept by concern: the start, the commands and the journal (untMain.cpp),
+// the menus and tool bars (untMainMenus.cpp) and the parameter frames (untMainFrames.cpp).
 //
 // What is typed in a frame reaches the data sheet when the frames are left (the focus goes to
 // another control of the window, the tree's focus moves, a command runs, the window closes):
 // ApplyPendingValue takes it over and checks it.
 //
-// The program entry creates it hidden and runs FormCreate, which reads the command line, prepares
-// the argument database and opens the file; a batch start then runs its operation once from the
-// start-up timer and closes the window, which ends the program. Closing the window (Finished)
-// is the only way the program ends once the message loop runs.
-class TfrmMain : public QMainWindow, public TMainWindowItems, public nodiconf::FrameHost
+// The program entry creates it hidden for an interactive start and runs FormCreate, which reads
+// the command line, prepares the argument database and opens the file. A batch start makes no
+// main window (TBatchRun). Closing the window (Finished) is the only way the program ends once
+// the message loop runs.
+class TfrmMain : public QMainWindow, public nodiconf::FrameHost
 {
     Q_OBJECT
 
@@ -71,27 +67,18 @@ public:
     ~TfrmMain() override;
 
     // Builds what the window owns, applies the command line (the words after the program's
-    // name), prepares the argument database and opens the file. False when the program is to end
-    // at once, before the message loop: its exit code is then in the run-mode object and no
-    // window is shown. True: a batch start has armed the start-up timer, an interactive start
-    // shows the window.
+    // name), prepares the argument database, opens the file and shows the window. False when the
+    // program is to end at once, before the message loop: its exit code is then in the run-mode
+    // object and no window is shown. A line that asks for a batch run is run as the entry runs it
+    // (TBatchRun, on a document of its own, showing nothing) and ends the start: false.
     bool FormCreate(const QStringList& words);
 
     // The windows the entry creates after this one (not owned; they outlive the window).
     void SetTerminal(TfrmTerminal* terminal);
     void SetProgress(TfrmProgress* progress);
 
-    // The start-up timer's handler: runs the batch read or write once, then closes the window.
-    void tmrStartUpTimer();
-    // A batch read of every parameter, saving the file when it went through; a batch write.
-    bool ReadAll();
-    bool WriteAll();
-
     // Loads a node parameter file; false when it could not be read.
     bool LoadFile(const QString& fileName);
-    // Builds the port menus from the ports present; the device name stays when it is listed,
-    // else the first port is taken.
-    void FillPortMenus();
     // The argument database (the formula editor's part of the frames).
     bool InitFrames();
     void ReleaseFrames();
@@ -129,10 +116,6 @@ public:
     bool EditText(const TElement* element, QString* text) const override;
     void SetEditText(const TElement* element, const QString& text) override;
     void FocusNextNode() override;
-
-    // TMainWindowItems: the items the run-mode flags show and enable.
-    void SetItemVisible(const QString& objectName, bool visible) override;
-    void SetItemEnabled(const QString& objectName, bool enabled) override;
 
     // None before FormCreate.
     TConfiguratorDocument* Document() const { return m_document.get(); }
@@ -174,16 +157,20 @@ private:
     void showOpenedFile();
     void buildMenus();
     void buildToolBars();
+    // The dialog mode hides (on) the Open and Save As commands; the debug mode shows (on) the
+    // debug tool bar and the terminal's commands.
+    void showDialogItems(bool dialog);
+    void showDebugItems(bool debug);
+    // A menu item, tool button or tool bar of the window, by its object name.
+    void setItemVisible(const QString& objectName, bool visible);
+    void setItemEnabled(const QString& objectName, bool enabled);
     // Applies the parsed command line; false when a value could not be read.
     bool ParseCommandLine(const QStringList& words);
-    void PortItemClick(QAction* item);
-    void BaudrateItemClick(QAction* item);
     // FormClose: asks to save an interactive run's changes; false when the window stays open.
     bool FormClose();
     // Asks whether to save an interactive run's changes and saves them on Yes; false when the
     // user cancelled or the save failed, and the command asking must stop.
     bool askToSaveChanges();
-    void addMessage(quint8 kind, const QString& text, const QString& object);
     void setExitCode(int code);
     bool batch() const;
     void setCaption();
@@ -202,10 +189,6 @@ private:
     std::unique_ptr<TMsgsList> m_messages;
     // The file named by the command line, as found.
     QString m_commandLinePath;
-    // The word of an "-open" that named no file (TCommandLine::OpenNotFound).
-    std::optional<QString> m_openNotFound;
-    // "-port" named a port that the port menu does not list: a batch run sends nothing.
-    std::optional<QString> m_portNotListed;
     QString m_argsBase;
     QString m_startError;
     bool m_framesReady = false;
@@ -217,7 +200,7 @@ private:
     // The form of the window's fixed parts.
     std::unique_ptr<nodiconf::Ui::TfrmMainArea> m_area;
     // Components, by their object names.
-    QTimer* tmrStartUp = nullptr;
+    TPortMenus* m_portMenus = nullptr;
     QTreeView* vtvDictionary = nullptr;
     QScrollArea* scrMain = nullptr;
     QVBoxLayout* m_frameLayout = nullptr;
@@ -229,22 +212,12 @@ private:
     QWidget* pnlMsgs = nullptr;
     TMultiGrid* mgdMsgs = nullptr;
     QToolBar* tlbMain = nullptr;
-    QToolBar* tlbComPort = nullptr;
     QToolBar* tlbDebug = nullptr;
-    QToolButton* tlbtnComPort = nullptr;
-    QToolButton* tlbtnBaudrate = nullptr;
     TWinSpinEdit* wseCtrlr = nullptr;
     TWinSpinEdit* wseBus = nullptr;
     TWinSpinEdit* wseNode = nullptr;
     QAction* m_msgsItem = nullptr;
     QAction* m_msgsButton = nullptr;
-    QMenu* mnuMain_Connection = nullptr;
-    QMenu* mnuMain_SelectPort = nullptr;
-    QMenu* mnuMain_Baudrate = nullptr;
-    QMenu* pumComPort = nullptr;
-    QMenu* pumBaudrate = nullptr;
-    QActionGroup* m_portGroup = nullptr;
-    QActionGroup* m_portPopupGroup = nullptr;
 };
 
 } // namespace nodiconf

@@ -1,6 +1,7 @@
 #include "untProgress.h"
 
 #include "DeviceProgress.h"
+#include "Prompts.h"
 #include "ui_untProgress.h"
 #include "untProcessCtrl.h"
 
@@ -112,22 +113,16 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
     SetState(nullptr);
 }
 
-TfrmProgress::~TfrmProgress()
-{
-    if (m_state->PromptWindow() == this)
-        m_state->SetPromptWindow(nullptr);
-}
+TfrmProgress::~TfrmProgress() = default;
 
 void TfrmProgress::SetState(TProgressState* state)
 {
-    if (m_state) {
+    if (m_state)
         disconnect(m_state, nullptr, this, nullptr);
-        if (m_state->PromptWindow() == this)
-            m_state->SetPromptWindow(nullptr);
-    }
     m_state = state ? state : &m_ownState;
     // A failed request's box shows over this window, which holds the other windows.
-    m_state->SetPromptWindow(this);
+    connect(m_state, &TProgressState::ErrorBoxWanted, this,
+            [this](const QString& text) { Prompts::instance().alertError(this, this, text); });
     connect(m_state, &TProgressState::OperationChanged, this, &TfrmProgress::showOperation);
     connect(m_state, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
     connect(m_state, &TProgressState::CancelEnabledChanged, ui->btnCancel,

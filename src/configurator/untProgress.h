@@ -34,7 +34,7 @@ class TfrmProgress : public QDialog
 
 public:
     // The main window (not owned) is the one the window is centred over. The run context (not
-    // owned; none: the program's) decides the error box of the window's own state.
+    // owned; none: an interactive run) decides the error box of the window's own state.
     explicit TfrmProgress(QWidget* mainWindow = nullptr, TProcessCtrl* processCtrl = nullptr);
     ~TfrmProgress() override;
 

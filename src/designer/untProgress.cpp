@@ -26,8 +26,12 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     connect(ui->btnSaveLog, &QPushButton::clicked, this, &TfrmProgress::btnSaveLogClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &TfrmProgress::btnCloseClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
-    m_state.SetPromptWindow(this);
-    m_state.SetAlertWindow(parent ? parent->window() : nullptr);
+    // A failed request's box shows over this window while the main window's task-bar button
+    // flashes.
+    QWidget* alerted = parent ? parent->window() : this;
+    connect(&m_state, &TProgressState::ErrorBoxWanted, this, [this, alerted](const QString& text) {
+        Prompts::instance().alertError(alerted, this, text);
+    });
     connect(&m_state, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
     connect(&m_state, &TProgressState::PositionChanged, this, &TfrmProgress::showState);
     SetOperation(opReadSystem);

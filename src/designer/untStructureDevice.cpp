@@ -1,6 +1,7 @@
 // The structure window's device commands: the batch read and write of nodes through the
 // configurator.
 
+#include "PortErrorBox.h"
 #include "Prompts.h"
 #include "untAddrNodeContainer.h"
 #include "untBatchNodes.h"
@@ -414,6 +415,7 @@ bool TfrmStructure::ReadTopology(TAddrNode* controller)
     };
     {
         TDataTransfer transfer(Capture());
+        ShowPortErrorBoxes(*transfer.Connection(), this);
         transfer.OnProgress = [progress] { progress->StepIt(); };
         transfer.OnError = [progress](const QString& text) { progress->ShowTransferError(text); };
         // Every request of the read, also those about a bus unit, goes to the controller.

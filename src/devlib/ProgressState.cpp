@@ -1,6 +1,5 @@
 #include "ProgressState.h"
 
-#include "Prompts.h"
 #include "untProcessCtrl.h"
 
 #include <algorithm>
@@ -113,12 +112,9 @@ void TProgressState::Cancel()
 
 void TProgressState::ShowTransferError(const QString& text)
 {
-    TProcessCtrl* ctrl = TProcessCtrl::Of(m_processCtrl);
-    if (!TProcessCtrl::IsBatchRun(ctrl)) {
-        Prompts::instance().alert(m_alertWindow ? m_alertWindow : m_promptWindow);
-        Prompts::instance().error(m_promptWindow, text);
-    }
-    TProcessCtrl::SetExitCode(ctrl, 4);
+    if (!TProcessCtrl::IsBatchRun(m_processCtrl))
+        emit ErrorBoxWanted(text);
+    TProcessCtrl::SetExitCode(m_processCtrl, 4);
 }
 
 TProgressRun::TProgressRun(TProgressState& state, int operation) : m_state(&state)

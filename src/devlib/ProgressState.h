@@ -3,8 +3,9 @@
 // The state that a progress window shows, kept without any window: which operation runs and in
 // which phase, the caption, whether Cancel may be pressed, the bar's position and maximum, the
 // running operation's cancel flag, and what a failed request does (the request runner's error
-// callback). The operation drives it; the window listens to its signals and shows it, and its
-// Cancel button calls Cancel. Batch runs and tests use it without a window.
+// callback). The operation drives it; the window listens to its signals and shows it (also the
+// box of a failed request), and its Cancel button calls Cancel. Batch runs and tests use it
+// without a window.
 //
 // The numbers of operations and phases, and the captions that go with them, are each program's
 // own: the program sets them (SetOperation, SetPhase, SetCaption, SetCancelEnabled); the state
@@ -28,24 +29,17 @@
 #include <QString>
 
 class TProcessCtrl;
-class QWidget;
 
 class TProgressState : public QObject
 {
     Q_OBJECT
 
 public:
-    // The run context (not owned; none: the program's) decides the error box and keeps the exit
-    // code.
+    // The run context (not owned; none: an interactive run that keeps no exit code) decides the
+    // error box and keeps the exit code.
     explicit TProgressState(TProcessCtrl* processCtrl = nullptr, QObject* parent = nullptr);
 
     void SetRunContext(TProcessCtrl* processCtrl) { m_processCtrl = processCtrl; }
-    // The window whose task-bar button a failed request flashes and over which its box shows
-    // (not owned; none: no parent). The window takes itself away again before it is destroyed.
-    void SetPromptWindow(QWidget* window) { m_promptWindow = window; }
-    QWidget* PromptWindow() const { return m_promptWindow; }
-    // The window whose task-bar button flashes instead (not owned; none: the prompt window).
-    void SetAlertWindow(QWidget* window) { m_alertWindow = window; }
 
     int Operation() const { return m_operation; }
     int Phase() const { return m_phase; }
@@ -87,8 +81,8 @@ public:
     bool* OperationCancelFlag() const { return m_operationCancelFlag; }
     void SetOperationCancelFlag(bool* flag) { m_operationCancelFlag = flag; }
 
-    // The request runner's error callback: unless in a batch run the task-bar button flashes and
-    // the error box shows the link's text; in every run the exit code becomes 4.
+    // The request runner's error callback: unless in a batch run the box of a failed request is
+    // wanted (ErrorBoxWanted with the link's text); in every run the exit code becomes 4.
     void ShowTransferError(const QString& text);
 
 signals:
@@ -101,6 +95,10 @@ signals:
     void PositionChanged();
     void Started();
     void Finished();
+    // A request failed in an interactive run: the window that shows the state flashes the
+    // program's task-bar button and shows the text in the error box, both before the operation
+    // goes on.
+    void ErrorBoxWanted(const QString& text);
 
 protected:
     // The percentage of a bar without steps; BarMoved says whether it has been stepped, set or
@@ -110,8 +108,6 @@ protected:
 
 private:
     TProcessCtrl* m_processCtrl;
-    QWidget* m_promptWindow = nullptr;
-    QWidget* m_alertWindow = nullptr;
     int m_operation = 0;
     int m_phase = 0;
     QString m_caption;

@@ -2,7 +2,6 @@
 
 #include "CodePage.h"
 #include "NumberText.h"
-#include "Prompts.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untProcessCtrl.h"
@@ -95,15 +94,12 @@ void TConnection::PortError()
 {
     TProcessCtrl* ctrl = nullptr;
     if (m_policy == PortErrorPolicy::ByRunMode)
-        ctrl = TProcessCtrl::Of(m_processCtrl.data());
-    if (!ctrl || !ctrl->IsBatch()) {
+        ctrl = m_processCtrl.data();
+    if (!TProcessCtrl::IsBatchRun(ctrl)) {
         const QString name = Port ? Port->deviceName() : QString();
-        Prompts::instance().alert(nullptr);
-        Prompts::instance().error(nullptr,
-                                  QStringLiteral("Порт ") + name + QStringLiteral(" недоступен"));
+        emit PortUnavailable(QStringLiteral("Порт ") + name + QStringLiteral(" недоступен"));
     }
-    if (ctrl)
-        ctrl->ExitCode = 8;
+    TProcessCtrl::SetExitCode(ctrl, 8);
 }
 
 bool TConnection::Open()

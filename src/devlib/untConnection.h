@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -28,9 +29,12 @@ public:
 //
 // Each program sets the number of send attempts and what a port that cannot be opened or closed
 // does: the configurator's and the journal reader's links follow the run-mode object (no box in a
-// batch run, exit code 8), the designer's always shows the box and records no exit code.
-class TConnection
+// batch run, exit code 8), the designer's always shows the box and records no exit code. The link
+// shows nothing itself: it tells (PortUnavailable), and the program's windows show the box.
+class TConnection : public QObject
 {
+    Q_OBJECT
+
 public:
     enum class PortErrorPolicy
     {
@@ -41,14 +45,14 @@ public:
     static constexpr int DefaultAnswerTime = 2000;
 
     // The capture and its port belong to the main window; the link only uses them, and copes
-    // with their being destroyed first. Without a run-mode object the program's one
-    // (TProcessCtrl::Instance()) is asked when a port error happens.
+    // with their being destroyed first. A link that follows the run mode and is given no run-mode
+    // object (not owned) runs interactively and keeps no exit code.
     explicit TConnection(SerialCapture* capture, int attempts = DefaultAttempts,
                          PortErrorPolicy policy = PortErrorPolicy::ByRunMode,
                          TProcessCtrl* processCtrl = nullptr);
     // Closes the port. Destroying the link while it waits for an answer ends the wait; the
     // request then returns false without touching the destroyed link.
-    virtual ~TConnection();
+    ~TConnection() override;
 
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
@@ -91,6 +95,13 @@ public:
     // A request is running: its owner must not close or destroy the link now.
     bool IsBusy() const { return m_busy; }
     SerialPort* GetPort() const;
+
+signals:
+    // The port could not be opened or closed and the user is to hear of it (not in a batch run
+    // of a link that follows the run mode): the program's task-bar button flashes once and the
+    // error box shows the text, "Порт " + the port's device name + " недоступен", before the
+    // operation goes on.
+    void PortUnavailable(const QString& text);
 
 private:
     void PortError();

@@ -3,27 +3,20 @@
 #include <QObject>
 #include <QString>
 
-// The items of a main window that the run-mode flags show, hide, enable and disable, found by
-// their object names. The main window implements it and hands itself to the run-mode object; it
-// takes itself away again before it is destroyed.
-class TMainWindowItems
-{
-public:
-    virtual ~TMainWindowItems() = default;
-    virtual void SetItemVisible(const QString& objectName, bool visible) = 0;
-    virtual void SetItemEnabled(const QString& objectName, bool enabled) = 0;
-};
-
 // The run context of a companion program: how it was started (the run mode, which decides whether
 // boxes may be shown), the exit code it will report, the command-line flags that change what the
-// main window shows, and the run's journal (messages for the journal panel and the wish to show
-// that panel).
+// main window shows, the run's journal (messages for the journal panel and the wish to show that
+// panel) and the error boxes its windowless parts want shown.
 //
-// Every document, request runner and windowless part that behaves differently in a batch run or
-// writes into the journal is given one. The program entry creates the program-wide one first,
-// makes it reachable through Instance(), and deletes it after the message loop; a part given none
-// uses the program's, and a part that finds neither (a test that gives none) runs interactively
-// and keeps no exit code and no journal. Tests give their own.
+// The program entry creates one and hands it down, explicitly, to the main window or the batch
+// run, which hand it to their documents; every document, request runner and windowless part that
+// behaves differently in a batch run, sets an exit code or writes into the journal is given it. A
+// part given none runs interactively and keeps no exit code and no journal, and has nobody to
+// show a box. Tests give their own.
+//
+// The context knows no window: it tells. The main window follows DialogModeChanged and
+// DebugModeChanged with its own items, the windows that show the journal follow MessageAdded and
+// MessagesPanelWanted, and the program's windows show the box of ErrorBoxWanted.
 class TProcessCtrl : public QObject
 {
     Q_OBJECT
@@ -32,9 +25,6 @@ public:
     static constexpr quint8 rmInteractive = 0;
     static constexpr quint8 rmBatchRead = 1;  // "-read"
     static constexpr quint8 rmBatchWrite = 2; // "-write"
-
-    TProcessCtrl() = default;
-    ~TProcessCtrl() override;
 
     quint8 RunMode = rmInteractive;
     int ExitCode = 0;
@@ -56,26 +46,23 @@ public:
     }
     void ShowMessagesPanel() { emit MessagesPanelWanted(); }
 
-    // Sets DialogMode; when on, the menu items mnuMain_Open and mnuMain_SaveAs become invisible
-    // and disabled and the tool buttons tlbtnOpen and tlbtnSaveAs invisible; off shows and
-    // enables them again.
+    // An error box with the text (shown as the application's exception display), wanted unless
+    // the run is a batch run, where no box may be shown; the program's windows show it.
+    void ShowErrorBox(const QString& text)
+    {
+        if (!IsBatch())
+            emit ErrorBoxWanted(text);
+    }
+
+    // Sets DialogMode and tells the main window, which then hides (on) or shows (off) its Open
+    // and Save As commands.
     void SetDialogMode(bool on);
-    // Sets DebugMode; the tool bar tlbDebug and the tool button tlbtnTerminal are visible when
-    // on, and the menu item mnuMain_Terminal visible and enabled.
+    // Sets DebugMode and tells the main window, which then shows (on) or hides (off) its debug
+    // tool bar and its terminal commands.
     void SetDebugMode(bool on);
 
-    // The main window the two setters act on (not owned); none at creation.
-    void SetMainWindow(TMainWindowItems* window) { m_window = window; }
-    TMainWindowItems* MainWindow() const { return m_window; }
-
-    // The program's run context; none until the program entry sets it.
-    static TProcessCtrl* Instance();
-    static void SetInstance(TProcessCtrl* ctrl);
-    // The context a part was given, else the program's; none when neither exists.
-    static TProcessCtrl* Of(TProcessCtrl* given) { return given ? given : Instance(); }
-
     // What a part that may have no context does: a batch run only with a context that says so;
-    // the exit code and the journal only where a context keeps them.
+    // the exit code, the journal and the boxes only where a context keeps them.
     static bool IsBatchRun(const TProcessCtrl* ctrl) { return ctrl && ctrl->IsBatch(); }
     static void SetExitCode(TProcessCtrl* ctrl, int code)
     {
@@ -93,11 +80,16 @@ public:
         if (ctrl)
             ctrl->ShowMessagesPanel();
     }
+    static void ShowErrorBox(TProcessCtrl* ctrl, const QString& text)
+    {
+        if (ctrl)
+            ctrl->ShowErrorBox(text);
+    }
 
 signals:
     void MessageAdded(quint8 kind, const QString& text, const QString& object);
     void MessagesPanelWanted();
-
-private:
-    TMainWindowItems* m_window = nullptr;
+    void ErrorBoxWanted(const QString& text);
+    void DialogModeChanged(bool on);
+    void DebugModeChanged(bool on);
 };

@@ -1,6 +1,7 @@
 #include "untMain.h"
 
 #include "LogCommandLine.h"
+#include "PortErrorBox.h"
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "TMultiCell.h"
@@ -76,6 +77,9 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     buildToolBars();
     buildPages();
     buildMessagesPanel();
+    // The debug mode of the run shows the debug tool bar and the terminal's commands.
+    if (m_processCtrl)
+        connect(m_processCtrl, &TProcessCtrl::DebugModeChanged, this, &TfrmMain::showDebugItems);
 
     tmrStartUp = new QTimer(this);
     tmrStartUp->setObjectName(QStringLiteral("tmrStartUp"));
@@ -96,8 +100,6 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
-    if (m_processCtrl && m_processCtrl->MainWindow() == this)
-        m_processCtrl->SetMainWindow(nullptr);
     SetProgress(nullptr);
     if (m_document)
         m_document->SetTraceLines(nullptr);
@@ -383,12 +385,11 @@ void TfrmMain::FormCreate(const QStringList& words)
     });
     document.SetCountQuestion(
         [this](const TReadCountQuestion& question) { return askCount(question); });
+    ShowPortErrorBoxes(*document.Transfer()->Connection(), this);
     // For tests only: a shorter wait for each answer, so that a silent device fails quickly.
     const int answerTime = qEnvironmentVariableIntValue("NODI_TEST_ANSWER_TIME");
     if (answerTime > 0)
         document.Transfer()->Connection()->SetAnswerTime(answerTime);
-    if (m_processCtrl)
-        m_processCtrl->SetMainWindow(this);
     FillPortMenus();
     ParseCommandLine(words);
 
@@ -599,20 +600,14 @@ TMultiGrid* TfrmMain::gridOf(TLogKind kind) const
     return mgdCommonLog;
 }
 
-void TfrmMain::SetItemVisible(const QString& objectName, bool visible)
+void TfrmMain::showDebugItems(bool on)
 {
-    if (auto* action = findChild<QAction*>(objectName))
-        action->setVisible(visible);
-    else if (auto* widget = findChild<QWidget*>(objectName))
-        widget->setVisible(visible);
-}
-
-void TfrmMain::SetItemEnabled(const QString& objectName, bool enabled)
-{
-    if (auto* action = findChild<QAction*>(objectName))
-        action->setEnabled(enabled);
-    else if (auto* widget = findChild<QWidget*>(objectName))
-        widget->setEnabled(enabled);
+    tlbDebug->setVisible(on);
+    for (const char* name : {"tlbtnTerminal", "mnuMain_Terminal"})
+        if (auto* item = findChild<QAction*>(QLatin1String(name)))
+            item->setVisible(on);
+    if (auto* item = findChild<QAction*>(QStringLiteral("mnuMain_Terminal")))
+        item->setEnabled(on);
 }
 
 std::optional<int> TfrmMain::askCount(const TReadCountQuestion& q)

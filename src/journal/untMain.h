@@ -40,7 +40,7 @@ namespace nodilog {
 class TfrmProgress;
 class TfrmReadWizard;
 
-class TfrmMain : public QMainWindow, public TMainWindowItems
+class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 
@@ -70,10 +70,6 @@ public:
     void FillPortMenus();
     void ShowMessagesPanel(bool on);
     bool MessagesPanelVisible() const;
-
-    // TMainWindowItems: the items the run-mode flags show and enable.
-    void SetItemVisible(const QString& objectName, bool visible) override;
-    void SetItemEnabled(const QString& objectName, bool enabled) override;
 
     // How an exported page is opened (the desktop's program for it unless set).
     void SetOpenExported(const TOpenFile& open) { m_openExported = open; }
@@ -105,6 +101,8 @@ private:
     void buildToolBars();
     void buildPages();
     void buildMessagesPanel();
+    // The debug tool bar and the terminal's tool button and menu item, shown in the debug mode.
+    void showDebugItems(bool on);
     void ParseCommandLine(const QStringList& words);
     void PortItemClick(QAction* item);
     void BaudrateItemClick(const QString& rate);

@@ -1,5 +1,6 @@
 #include "untProgress.h"
 
+#include "Prompts.h"
 #include "ui_untProgress.h"
 
 #include <QCloseEvent>
@@ -77,17 +78,17 @@ void TfrmProgress::detachState()
     if (!m_state)
         return;
     disconnect(m_state, nullptr, this, nullptr);
-    if (m_state->PromptWindow() == m_promptWindow)
-        m_state->SetPromptWindow(nullptr);
 }
 
 void TfrmProgress::SetState(TJournalProgressState* state)
 {
     detachState();
     m_state = state ? state : &m_ownState;
-    // A failed exchange's box shows over the main window.
-    m_promptWindow = m_mainWindow ? m_mainWindow.data() : this;
-    m_state->SetPromptWindow(m_promptWindow);
+    // A failed request's box shows over the main window (this one without it).
+    connect(m_state, &TJournalProgressState::ErrorBoxWanted, this, [this](const QString& text) {
+        QWidget* over = m_mainWindow ? m_mainWindow.data() : static_cast<QWidget*>(this);
+        Prompts::instance().alertError(over, over, text);
+    });
     connect(m_state, &TJournalProgressState::OperationChanged, this, &TfrmProgress::showOperation);
     connect(m_state, &TJournalProgressState::PositionChanged, this, &TfrmProgress::showPosition);
     connect(m_state, &TJournalProgressState::Started, this, &TfrmProgress::runStarted);

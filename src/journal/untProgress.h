@@ -69,7 +69,7 @@ private:
     void showPosition();
     void runStarted();
     void runFinished();
-    // Stops showing the state and takes the window away from its failed exchange's box.
+    // Stops showing the state.
     void detachState();
     void FormShow();
     void FormClose();
@@ -78,8 +78,6 @@ private:
     TJournalProgressState m_ownState;
     TJournalProgressState* m_state = nullptr;
     QPointer<QWidget> m_mainWindow;
-    // The window the shown state's box shows over (not owned).
-    QWidget* m_promptWindow = nullptr;
     bool m_placed = false;
 };
 

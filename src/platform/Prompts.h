@@ -48,6 +48,14 @@ public:
     // Flashes the program's task-bar button once to draw the user to a message (nothing where
     // no window can be flashed).
     virtual void alert(QWidget* /*window*/) {}
+    // The error box of a failure the user did not watch for (a failed request, a port that
+    // cannot be opened): the task-bar button of the window flashes first, then the box shows over
+    // the parent.
+    void alertError(QWidget* window, QWidget* parent, const QString& text)
+    {
+        alert(window);
+        error(parent, text);
+    }
 
     // The text of an error box: a full stop is appended when the text's last character sorts
     // after ".".

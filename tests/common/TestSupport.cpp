@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "CodePage.h"
+#include "Prompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,6 +187,19 @@ QObject* findChildNamed(QObject* parent, const QString& name)
         ADD_FAILURE() << "no child named " << name.toStdString() << "; the children are: "
                       << childNames(parent).join(QStringLiteral(", ")).toStdString();
     return o;
+}
+
+::testing::AssertionResult flashedThenShown(const ScriptedPrompts& prompts, const QString& text)
+{
+    QStringList records;
+    for (const ScriptedPrompts::Record& r : prompts.records)
+        records << r.kind + QLatin1Char(' ') + r.text;
+    const QStringList expected{QStringLiteral("alert "),
+                               QStringLiteral("error ") + Prompts::errorText(text)};
+    if (records.mid(0, 2) == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "records: " << records.join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace testsupport

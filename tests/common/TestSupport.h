@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class ScriptedPrompts;
+
 // Set where the build has AddressSanitizer (gcc says so with __SANITIZE_ADDRESS__, clang through
 // __has_feature): tests that a sanitizer cannot run as written skip those cases and say why.
 #if defined(__SANITIZE_ADDRESS__)
@@ -52,6 +54,10 @@ struct NamedContent
     QByteArray bytes;
 };
 QList<NamedContent> contentsWithoutSections();
+
+// Whether the prompts' first records are the flash of the task-bar button and then the error box
+// with the text (as every error box gives it): what a failure the user did not watch for shows.
+::testing::AssertionResult flashedThenShown(const ScriptedPrompts& prompts, const QString& text);
 
 // Runs a program in a folder and waits for it (up to a minute); gives its exit code, -1 when it
 // could not run or did not end. The output (standard output and error together) on request.

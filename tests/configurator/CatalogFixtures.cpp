@@ -1,4 +1,5 @@
 #include "CatalogFixtures.h"
+#include "RunBoxes.h"
 
 #include "TestSupport.h"
 
@@ -115,6 +116,7 @@ bool writeSqlite(const QString& path, const QString& sql)
 OpenCatalogue::OpenCatalogue(const QString& path, quint8 mode)
 {
     ctrl.RunMode = mode;
+    runboxes::show(ctrl);
     access = std::make_unique<TDataBase>(&db, &ctrl);
     connected = access->Connect(path);
     EXPECT_TRUE(connected) << path.toStdString() << ": " << access->LastError.toStdString();

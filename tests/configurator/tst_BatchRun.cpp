@@ -6,10 +6,12 @@
 #include "CatalogFixtures.h"
 #include "ConfiguratorDocument.h"
 #include "DevSim.h"
+#include "DocumentBoxes.h"
 #include "IniFile.h"
 #include "NodeFileValues.h"
 #include "ParameterMemory.h"
 #include "Prompts.h"
+#include "RunBoxes.h"
 #include "SerialPort.h"
 #include "TestSupport.h"
 #include "untProcessCtrl.h"
@@ -34,7 +36,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        TProcessCtrl::SetInstance(&ctrl);
+        runboxes::show(ctrl);
         nodeFile = path(QStringLiteral("узел.ini"));
         ASSERT_TRUE(QFile::copy(testsupport::dataFile("datasheet-document.ini"), nodeFile));
         QFile(nodeFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -51,7 +53,6 @@ protected:
         sim.stop();
         qunsetenv("NODI_PORTS");
         qunsetenv("NODI_TEST_NO_SYSTEM_PORTS");
-        TProcessCtrl::SetInstance(nullptr);
     }
 
     // The emulator's device holds the node file's values.
@@ -143,6 +144,7 @@ TEST_F(BatchRunTest, ReadsOrWritesTheNodeItsLineNamesAndEndsWithItsCode)
         ctrl.ExitCode = 0;
         {
             TBatchRun run(&ctrl);
+            runboxes::show(run.Document());
             ASSERT_TRUE(run.Start(designerLine(QLatin1String(c.mode))));
             EXPECT_EQ(ctrl.RunMode, c.mode == QLatin1String("-read") ? TProcessCtrl::rmBatchRead
                                                                      : TProcessCtrl::rmBatchWrite);
@@ -220,6 +222,7 @@ TEST_F(BatchRunTest, AStartThatCannotGoOnEndsWithItsCodeBeforeAnythingIsSent)
             break;
         }
         TBatchRun run(&ctrl);
+        runboxes::show(run.Document());
         EXPECT_FALSE(run.Start(words));
         EXPECT_EQ(ctrl.ExitCode, c.code);
         const QList<TJournalEntry>& lines = run.Document().Messages();
@@ -257,6 +260,7 @@ TEST_F(BatchRunTest, ThePortIsTheOneNamedWhenItIsListedElseTheFirstListed)
         SCOPED_TRACE(c.words.join(' ').toStdString() + " of " + c.ports.toStdString());
         qputenv("NODI_PORTS", c.ports);
         TBatchRun run(&ctrl);
+        runboxes::show(run.Document());
         ASSERT_TRUE(run.Start(QStringList{QStringLiteral("-read"), QStringLiteral("-argsbase"),
                                           base, QStringLiteral("-open"), nodeFile} +
                               c.words));

@@ -4,10 +4,12 @@
 #include "CatalogFixtures.h"
 #include "ConfiguratorDocument.h"
 #include "DevSim.h"
+#include "DocumentBoxes.h"
 #include "FormulaLanguage.h"
 #include "NumberText.h"
 #include "ParameterMemory.h"
 #include "Prompts.h"
+#include "RunBoxes.h"
 #include "TestSupport.h"
 #include "untArgTable.h"
 #include "untConnection.h"
@@ -64,7 +66,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        TProcessCtrl::SetInstance(&ctrl);
+        runboxes::show(ctrl);
         QString error;
         ASSERT_TRUE(sim.openPty(&error)) << error.toStdString();
     }
@@ -72,7 +74,6 @@ protected:
     {
         documents.clear();
         sim.stop();
-        TProcessCtrl::SetInstance(nullptr);
     }
 
     // The data sheet copied into the test's folder; the emulator's device 1.2.3 loaded from it.
@@ -94,6 +95,7 @@ protected:
     TConfiguratorDocument& open(const QString& file, bool catalogue = false)
     {
         auto doc = std::make_unique<TConfiguratorDocument>(&ctrl);
+        runboxes::show(*doc);
         doc->Port().setDeviceName(sim.path());
         doc->Transfer().Controller = 1;
         doc->Transfer().Bus = 2;

@@ -32,7 +32,6 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        TProcessCtrl::SetInstance(&ctrl);
         const QString file = path(QStringLiteral("узел 3.ini"));
         ASSERT_TRUE(
             QFile::copy(testsupport::dataFile(QStringLiteral("datasheet-document.ini")), file));
@@ -61,7 +60,6 @@ protected:
         doc.reset();
         journal.reset();
         sim.stop();
-        TProcessCtrl::SetInstance(nullptr);
     }
 
     // The message column of the journal's last row.

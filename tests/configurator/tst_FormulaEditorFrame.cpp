@@ -57,7 +57,6 @@ class FormulaWindowTest : public testsupport::TempDirTest
 protected:
     void start(const QString& catalogue, const QString& nodeFile)
     {
-        TProcessCtrl::SetInstance(&ctrl);
         qputenv("NODI_TEST_NO_SYSTEM_PORTS", "1");
         qputenv("NODI_PORTS", path("line").toLocal8Bit());
         frm = std::make_unique<TfrmMain>(&ctrl);
@@ -75,7 +74,6 @@ protected:
         frm.reset();
         qunsetenv("NODI_PORTS");
         qunsetenv("NODI_TEST_NO_SYSTEM_PORTS");
-        TProcessCtrl::SetInstance(nullptr);
     }
 
     TElement* element(quint16 index) { return doc->Dictionary().FindIndex(index); }

@@ -6,6 +6,7 @@
 #include "FormulaLanguage.h"
 #include "Paths.h"
 #include "Prompts.h"
+#include "RunBoxes.h"
 #include "TestSupport.h"
 #include "untArgTable.h"
 #include "untDictionary.h"
@@ -67,6 +68,7 @@ protected:
     TProcessCtrl* context()
     {
         if (!m_journal) {
+            runboxes::show(ctrl);
             m_journal =
                 QObject::connect(&ctrl, &TProcessCtrl::MessageAdded,
                                  [this](quint8 kind, const QString& text, const QString& object) {

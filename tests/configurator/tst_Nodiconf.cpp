@@ -1,8 +1,10 @@
 // The configurator's program end to end: started as the designer starts it, against the device
 // emulator on a pseudo-terminal; and its main window's start and close in this process.
 
+#include "BatchRun.h"
 #include "CatalogFixtures.h"
 #include "ConfiguratorDocument.h"
+#include "DocumentWindows.h"
 #include "IniFile.h"
 #include "NodeFileValues.h"
 #include "Paths.h"
@@ -526,13 +528,11 @@ protected:
     {
         NodiconfTest::SetUp();
         ctrl = std::make_unique<TProcessCtrl>();
-        TProcessCtrl::SetInstance(ctrl.get());
         qputenv("NODI_PORTS", line.toLocal8Bit());
     }
     void TearDown() override
     {
         frmMain.reset();
-        TProcessCtrl::SetInstance(nullptr);
         qunsetenv("NODI_PORTS");
         NodiconfTest::TearDown();
     }
@@ -808,17 +808,43 @@ void MainWindowTest::checkAt1024(const QStringList& extra)
     }
 }
 
+// A batch line given to the window runs as the entry runs it: on a document of its own, with no
+// window shown, and the start ends with the run's exit code.
+TEST_F(MainWindowTest, ABatchLineRunsAsTheEntryRunsItWithoutAWindow)
+{
+    ScopedPrompts installed(&prompts);
+    setValue2000(path("dev.ini"), "77");
+    startSim();
+    const struct
+    {
+        const char* mode;
+        const char* valueAfter;
+    } cases[] = {{"-read", "0x004D"}, {"-write", "0x004D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ctrl->ExitCode = -1;
+        frmMain = std::make_unique<TfrmMain>(ctrl.get());
+        EXPECT_FALSE(frmMain->FormCreate(absoluteLine(QLatin1String(c.mode))));
+        EXPECT_FALSE(frmMain->isVisible());
+        EXPECT_EQ(ctrl->ExitCode, 0);
+        EXPECT_EQ(value2000(nodeFile), QLatin1String(c.valueAfter));
+        EXPECT_TRUE(prompts.records.isEmpty());
+        frmMain.reset();
+    }
+}
+
+// A batch start runs on the document alone, shown in the progress window as the entry shows it.
 TEST_F(MainWindowTest, CancelInTheProgressWindowEndsABatchReadWithOne)
 {
     ScopedPrompts installed(&prompts);
     setValue2000(path("dev.ini"), "77");
     // Slow answers, so that the read is still running when Cancel is pressed.
     startSim({"delay=200"});
-    frmMain = std::make_unique<TfrmMain>(ctrl.get());
-    ASSERT_TRUE(frmMain->FormCreate(absoluteLine("-read")));
-    TfrmProgress progress(frmMain.get(), ctrl.get());
-    frmMain->SetProgress(&progress);
-    QSignalSpy finished(frmMain.get(), &TfrmMain::Finished);
+    TBatchRun run(ctrl.get());
+    ShowRunBoxes(run.Document());
+    ASSERT_TRUE(run.Start(absoluteLine("-read")));
+    TfrmProgress progress(nullptr, ctrl.get());
+    AttachWindows(run.Document(), &progress, nullptr, nullptr);
     QTimer press;
     press.setInterval(20);
     QObject::connect(&press, &QTimer::timeout, [&] {
@@ -828,8 +854,8 @@ TEST_F(MainWindowTest, CancelInTheProgressWindowEndsABatchReadWithOne)
         }
     });
     press.start();
-    ASSERT_TRUE(finished.wait(20000));
-    frmMain->SetProgress(nullptr);
+    run.Run();
+    AttachWindows(run.Document(), nullptr, nullptr, nullptr);
     EXPECT_EQ(ctrl->ExitCode, 1);
     EXPECT_EQ(value2000(nodeFile), "50");
     EXPECT_TRUE(prompts.records.isEmpty());

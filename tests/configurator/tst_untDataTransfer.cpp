@@ -484,6 +484,10 @@ protected:
         transfer->Connection()->SetAnswerTime(300);
         transfer->OnProgress = [this] { ++progress; };
         transfer->OnError = [this](const QString& e) { errors << e; };
+        // The link's port error shown as the windows show it.
+        QObject::connect(
+            transfer->Connection(), &TConnection::PortUnavailable,
+            [this](const QString& text) { prompts.alertError(nullptr, nullptr, text); });
     }
     void TearDown() override
     {

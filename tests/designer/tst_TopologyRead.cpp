@@ -378,4 +378,18 @@ TEST_F(TopologyReadTest, ASilentControllerEndsWithErrors)
     deviceProgress->close();
 }
 
+// A port that cannot be opened: the designer's link always shows its box, after the flash, and
+// the read ends with errors.
+TEST_F(TopologyReadTest, APortThatCannotBeOpenedFlashesAndShowsItsBox)
+{
+    const QString missing = path(QStringLiteral("нет порта"));
+    window()->Port()->setDeviceName(missing);
+    prompts.clear();
+    window()->mnuStructure_ReadSimpleTopologyClick();
+    EXPECT_TRUE(testsupport::flashedThenShown(prompts, QStringLiteral("Порт ") + missing +
+                                                           QStringLiteral(" недоступен")));
+    EXPECT_EQ(log().last(), QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"));
+    deviceProgress->close();
+}
+
 } // namespace

@@ -145,6 +145,36 @@ TEST(TfrmProgress, CancelReachesOnlyTheRunningOperation)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// A failed request of a device operation: the main window's task-bar button flashes, and the box
+// shows over the device window.
+TEST(TfrmProgress, AFailedRequestFlashesTheMainWindowAndShowsItsBoxOverTheWindow)
+{
+    // Which window each prompt was given.
+    struct WindowPrompts : ScriptedPrompts
+    {
+        void alert(QWidget* window) override
+        {
+            alerted << window;
+            ScriptedPrompts::alert(window);
+        }
+        void error(QWidget* parent, const QString& text) override
+        {
+            parents << parent;
+            ScriptedPrompts::error(parent, text);
+        }
+        QList<QWidget*> alerted;
+        QList<QWidget*> parents;
+    } prompts;
+    ScopedPrompts installed(&prompts);
+    QWidget mainWindow;
+    QWidget panel(&mainWindow);
+    TfrmProgress w(&panel);
+    w.ShowTransferError(QStringLiteral("Прибор не отвечает"));
+    EXPECT_TRUE(testsupport::flashedThenShown(prompts, QStringLiteral("Прибор не отвечает")));
+    EXPECT_EQ(prompts.alerted, QList<QWidget*>{&mainWindow});
+    EXPECT_EQ(prompts.parents, QList<QWidget*>{&w});
+}
+
 TEST(TfrmProgress, ClosingAWindowNeverShownChangesNothing)
 {
     TfrmProgress w;

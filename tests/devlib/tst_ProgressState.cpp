@@ -1,6 +1,8 @@
-// The progress state without a window: a run's bar and percentage and the cancel flag.
+// The progress state without a window: a run's bar and percentage, the cancel flag and the box of
+// a failed request.
 
 #include "ProgressState.h"
+#include "untProcessCtrl.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -78,4 +80,37 @@ TEST(TProgressState, AnEmptyBarIsFullEvenWhenResetAndLargeCountsDoNotOverflow)
     state.SetMaximum(100000000);
     state.SetPosition(99999999);
     EXPECT_EQ(state.PercentText(), QStringLiteral("99%"));
+}
+
+// A failed request: the state shows nothing itself, it wants the box of the window that shows it
+// (not in a batch run) and sets exit code 4 in every run that keeps one.
+TEST(TProgressState, AFailedRequestWantsItsBoxOnlyInteractivelyAndSetsExitCode4)
+{
+    const struct
+    {
+        bool context;
+        quint8 mode;
+        bool box;
+        int exitCode;
+    } cases[] = {
+        {true, TProcessCtrl::rmInteractive, true, 4},
+        {true, TProcessCtrl::rmBatchRead, false, 4},
+        {true, TProcessCtrl::rmBatchWrite, false, 4},
+        {false, TProcessCtrl::rmInteractive, true, 0}, // none given: interactive, no exit code
+    };
+    for (const auto& c : cases) {
+        TProcessCtrl ctrl;
+        ctrl.RunMode = c.mode;
+        TProgressState state(c.context ? &ctrl : nullptr);
+        QSignalSpy boxes(&state, &TProgressState::ErrorBoxWanted);
+        TProgressRun run(state, 1);
+        state.ShowTransferError(QStringLiteral("Прибор не отвечает"));
+        ASSERT_EQ(boxes.size(), c.box ? 1 : 0) << int(c.mode) << c.context;
+        if (c.box) {
+            EXPECT_EQ(boxes.at(0).at(0).toString(), QStringLiteral("Прибор не отвечает"));
+        }
+        EXPECT_EQ(ctrl.ExitCode, c.exitCode) << int(c.mode) << c.context;
+        // The run goes on: the operation decides what a failed request ends.
+        EXPECT_TRUE(state.Running());
+    }
 }

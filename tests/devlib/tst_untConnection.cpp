@@ -53,6 +53,7 @@ protected:
         link = std::make_unique<TConnection>(&capture, attempts,
                                              TConnection::PortErrorPolicy::ByRunMode, &ctrl);
         link->SetAnswerTime(answerTime);
+        showPortErrors(*link);
     }
     void TearDown() override
     {
@@ -70,6 +71,14 @@ protected:
     int framesReceived()
     {
         return sim.with([](Simulator& s) { return s.stats().frames; });
+    }
+
+    // The link's port error shown as the programs' windows show it: a flash, then the box.
+    void showPortErrors(TConnection& l)
+    {
+        QObject::connect(&l, &TConnection::PortUnavailable, [this](const QString& text) {
+            prompts.alertError(nullptr, nullptr, text);
+        });
     }
 
     TProcessCtrl ctrl;
@@ -292,6 +301,7 @@ TEST_F(ConnectionTest, PortThatCannotBeOpenedFollowsTheRunMode)
         p.setDeviceName(missing);
         SerialCapture cap(&p);
         TConnection l(&cap, 5, c.policy, &ctrl);
+        showPortErrors(l);
         EXPECT_FALSE(l.Open()) << c.name;
         EXPECT_FALSE(l.GetIsOpen()) << c.name;
         EXPECT_EQ(l.GetErrorText(), QString()) << c.name;
@@ -301,19 +311,21 @@ TEST_F(ConnectionTest, PortThatCannotBeOpenedFollowsTheRunMode)
     }
 }
 
-TEST_F(ConnectionTest, WithoutItsOwnRunModeObjectTheLinkAsksTheProgramOne)
+// The run context is handed to the link, never looked up: a link given none runs interactively,
+// whatever other context exists, and keeps no exit code.
+TEST_F(ConnectionTest, WithoutARunModeObjectTheLinkRunsInteractively)
 {
     TProcessCtrl program;
     program.RunMode = TProcessCtrl::rmBatchRead;
-    TProcessCtrl::SetInstance(&program);
     SerialPort p;
     p.setDeviceName(QStringLiteral("/nonexistent/tty0"));
     SerialCapture cap(&p);
     TConnection l(&cap);
+    showPortErrors(l);
     EXPECT_FALSE(l.Open());
-    EXPECT_TRUE(prompts.records.isEmpty());
-    EXPECT_EQ(program.ExitCode, 8);
-    TProcessCtrl::SetInstance(nullptr);
+    EXPECT_EQ(prompts.texts("error"),
+              QStringList{QStringLiteral("Порт /nonexistent/tty0 недоступен.")});
+    EXPECT_EQ(program.ExitCode, 0);
 }
 
 TEST_F(ConnectionTest, TraceLinesShowEveryAttemptAndEveryMessageAsDelivered)

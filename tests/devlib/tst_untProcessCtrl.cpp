@@ -1,26 +1,27 @@
 #include "TestSupport.h"
 #include "untProcessCtrl.h"
 
-#include <QMap>
-#include <utility>
+#include <QList>
+#include <QStringList>
 
 namespace {
 
-// Records what the run-mode object does to the main window's items.
-class FakeWindow : public TMainWindowItems
+// What the run context tells: each mode change with its value, and each error box wanted.
+struct Told
 {
-public:
-    void SetItemVisible(const QString& name, bool visible) override { items[name].first = visible; }
-    void SetItemEnabled(const QString& name, bool enabled) override
+    explicit Told(TProcessCtrl& ctrl)
     {
-        items[name].second = enabled;
+        QObject::connect(&ctrl, &TProcessCtrl::DialogModeChanged,
+                         [this](bool on) { dialog.append(on); });
+        QObject::connect(&ctrl, &TProcessCtrl::DebugModeChanged,
+                         [this](bool on) { debug.append(on); });
+        QObject::connect(&ctrl, &TProcessCtrl::ErrorBoxWanted,
+                         [this](const QString& text) { boxes.append(text); });
     }
-    // name -> (visible, enabled); -1 for a state never set
-    QMap<QString, std::pair<int, int>> items;
+    QList<bool> dialog;
+    QList<bool> debug;
+    QStringList boxes;
 };
-
-using State = std::pair<int, int>;
-constexpr int untouched = -1;
 
 } // namespace
 
@@ -40,73 +41,49 @@ TEST(TProcessCtrl, StartsInteractiveWithEveryFlagOff)
     EXPECT_TRUE(c.IsBatch());
 }
 
-TEST(TProcessCtrl, ModesShowHideEnableAndDisableTheMainWindowItems)
+// The context knows no window: each mode setter sets its flag and tells the main window, which
+// shows its own items; every call tells, the same value again too.
+TEST(TProcessCtrl, ModeSettersSetTheFlagAndTellTheMainWindow)
 {
     const struct
     {
         bool dialog;
-        bool on;
-        QMap<QString, State> expected;
+        QList<bool> calls;
     } cases[] = {
-        {true,
-         true,
-         {{"mnuMain_Open", {0, 0}},
-          {"mnuMain_SaveAs", {0, 0}},
-          {"tlbtnOpen", {0, untouched}},
-          {"tlbtnSaveAs", {0, untouched}}}},
-        {true,
-         false,
-         {{"mnuMain_Open", {1, 1}},
-          {"mnuMain_SaveAs", {1, 1}},
-          {"tlbtnOpen", {1, untouched}},
-          {"tlbtnSaveAs", {1, untouched}}}},
-        {false,
-         true,
-         {{"tlbDebug", {1, untouched}},
-          {"tlbtnTerminal", {1, untouched}},
-          {"mnuMain_Terminal", {1, 1}}}},
-        {false,
-         false,
-         {{"tlbDebug", {0, untouched}},
-          {"tlbtnTerminal", {0, untouched}},
-          {"mnuMain_Terminal", {0, 0}}}},
+        {true, {true}},  {true, {true, false}},  {true, {false, false}},
+        {false, {true}}, {false, {true, false}},
     };
     for (const auto& c : cases) {
         TProcessCtrl ctrl;
-        FakeWindow w;
-        ctrl.SetMainWindow(&w);
-        for (auto it = c.expected.begin(); it != c.expected.end(); ++it)
-            w.items[it.key()] = {untouched, untouched};
-        if (c.dialog)
-            ctrl.SetDialogMode(c.on);
-        else
-            ctrl.SetDebugMode(c.on);
-        EXPECT_EQ(w.items, c.expected) << "dialog " << c.dialog << " on " << c.on;
-        EXPECT_EQ(c.dialog ? ctrl.DialogMode : ctrl.DebugMode, c.on);
+        Told told(ctrl);
+        for (bool on : c.calls) {
+            if (c.dialog)
+                ctrl.SetDialogMode(on);
+            else
+                ctrl.SetDebugMode(on);
+        }
+        EXPECT_EQ(c.dialog ? told.dialog : told.debug, c.calls) << "dialog " << c.dialog;
+        EXPECT_TRUE((c.dialog ? told.debug : told.dialog).isEmpty()) << "dialog " << c.dialog;
+        EXPECT_EQ(c.dialog ? ctrl.DialogMode : ctrl.DebugMode, c.calls.last());
+        EXPECT_FALSE(c.dialog ? ctrl.DebugMode : ctrl.DialogMode);
     }
 }
 
-TEST(TProcessCtrl, DialogModeOffAfterOnShowsAndEnablesOpenAndSaveAsAgain)
+// A box may be shown only in an interactive run; a part with no context has nobody to show one.
+TEST(TProcessCtrl, AnErrorBoxIsWantedOnlyInAnInteractiveRun)
 {
-    TProcessCtrl ctrl;
-    FakeWindow w;
-    ctrl.SetMainWindow(&w);
-    ctrl.SetDialogMode(true);
-    ctrl.SetDialogMode(false);
-    EXPECT_EQ(w.items.value("mnuMain_Open"), State(1, 1));
-    EXPECT_EQ(w.items.value("mnuMain_SaveAs"), State(1, 1));
-    EXPECT_FALSE(ctrl.DialogMode);
-    // Without a main window only the flag changes.
-    ctrl.SetMainWindow(nullptr);
-    ctrl.SetDebugMode(true);
-    EXPECT_TRUE(ctrl.DebugMode);
-}
-
-TEST(TProcessCtrl, ProgramWideObjectIsForgottenWhenDeleted)
-{
-    auto* ctrl = new TProcessCtrl;
-    TProcessCtrl::SetInstance(ctrl);
-    EXPECT_EQ(TProcessCtrl::Instance(), ctrl);
-    delete ctrl;
-    EXPECT_EQ(TProcessCtrl::Instance(), nullptr);
+    for (quint8 mode :
+         {TProcessCtrl::rmInteractive, TProcessCtrl::rmBatchRead, TProcessCtrl::rmBatchWrite}) {
+        TProcessCtrl ctrl;
+        ctrl.RunMode = mode;
+        Told told(ctrl);
+        ctrl.ShowErrorBox(QStringLiteral("Ошибка чтения базы данных"));
+        TProcessCtrl::ShowErrorBox(&ctrl, QStringLiteral("Второй"));
+        EXPECT_EQ(told.boxes, mode == TProcessCtrl::rmInteractive
+                                  ? QStringList({"Ошибка чтения базы данных", "Второй"})
+                                  : QStringList())
+            << int(mode);
+        EXPECT_EQ(ctrl.ExitCode, 0);
+    }
+    TProcessCtrl::ShowErrorBox(nullptr, QStringLiteral("никому"));
 }

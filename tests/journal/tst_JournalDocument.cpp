@@ -58,6 +58,10 @@ protected:
         messages.clear();
         panel = 0;
         TJournalProgressState& progress = doc->Progress();
+        // A failed request's box, shown as the progress window shows it.
+        QObject::connect(&progress, &TProgressState::ErrorBoxWanted, [this](const QString& text) {
+            prompts.alertError(nullptr, nullptr, text);
+        });
         QObject::connect(&progress, &TProgressState::OperationChanged, [this](int op) {
             phases.push_back({op, -1});
         });

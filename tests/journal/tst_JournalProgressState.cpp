@@ -149,6 +149,9 @@ TEST(JournalProgressState, ATransferErrorIsShownUnlessInABatchRunAndRecordsExitC
         TProcessCtrl ctrl;
         ctrl.RunMode = c.runMode;
         State state(&ctrl);
+        // The box shown as the progress window shows it.
+        QObject::connect(&state, &TProgressState::ErrorBoxWanted,
+                         [&](const QString& text) { prompts.alertError(nullptr, nullptr, text); });
         state.ShowTransferError("Прибор не отвечает");
         EXPECT_EQ(prompts.texts("error"),
                   c.shown ? QStringList{"Прибор не отвечает."} : QStringList())

@@ -150,6 +150,10 @@ protected:
         transfer->Controller = 1;
         transfer->OnProgress = [this] { ++progress; };
         transfer->OnError = [this](const QString& text) { errors << text; };
+        // The link's port error shown as the windows show it.
+        QObject::connect(
+            transfer->Connection(), &TConnection::PortUnavailable,
+            [this](const QString& text) { prompts.alertError(nullptr, nullptr, text); });
     }
     void TearDown() override
     {

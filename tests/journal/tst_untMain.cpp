@@ -5,6 +5,7 @@
 #include "JournalLineTest.h"
 #include "JournalStore.h"
 #include "Prompts.h"
+#include "SerialPort.h"
 #include "TMultiCell.h"
 #include "TMultiGrid.h"
 #include "TestSupport.h"
@@ -143,6 +144,35 @@ TEST_F(MainWindowTest, AReaderTypeWithoutAReaderIsRefusedAndTheLastValidOneStays
     EXPECT_EQ(w->Document()->Reader()->ReaderType(), 1);
     ASSERT_TRUE(w->Document()->FireLog()->Item(0)->Event);
     EXPECT_EQ(w->Document()->FireLog()->Item(0)->Event->Text, text);
+}
+
+// The run context knows no window: the window follows its debug mode with its own items, also
+// when the mode changes after the start.
+TEST_F(MainWindowTest, TheRunsDebugModeShowsAndHidesTheDebugItems)
+{
+    auto w = start();
+    for (const bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        ctrl.SetDebugMode(on);
+        EXPECT_EQ(findChild<QToolBar>(w.get(), "tlbDebug")->isVisibleTo(w.get()), on);
+        EXPECT_EQ(findChild<QAction>(w.get(), "tlbtnTerminal")->isVisible(), on);
+        EXPECT_EQ(findChild<QAction>(w.get(), "mnuMain_Terminal")->isVisible(), on);
+        EXPECT_EQ(findChild<QAction>(w.get(), "mnuMain_Terminal")->isEnabled(), on);
+    }
+}
+
+// A read through a port that cannot be opened: the task-bar button flashes and the box names
+// the port.
+TEST_F(MainWindowTest, APortThatCannotBeOpenedFlashesAndShowsItsBox)
+{
+    auto w = start();
+    const QString missing = path(QStringLiteral("нет порта"));
+    w->Document()->Port().setDeviceName(missing);
+    prompts.clear();
+    EXPECT_FALSE(w->ReadLogs());
+    EXPECT_TRUE(testsupport::flashedThenShown(prompts, QStringLiteral("Порт ") + missing +
+                                                           QStringLiteral(" недоступен")));
+    EXPECT_EQ(ctrl.ExitCode, 8);
 }
 
 TEST_F(MainWindowTest, BadOptionValuesAreNamedAndTheStartCompletes)

@@ -1,5 +1,4 @@
 #include "CodePage.h"
-#include "Cp1251Validator.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +46,4 @@ TEST(CodePage, TheFirstCharacterWithoutAFormIsNamedWhole)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CodePage::firstUnencodableCharacter(c.text), c.named) << c.text.toStdString();
-}
-
-TEST(CodePage, ValidatorRefusesCharactersWithoutAForm)
-{
-    Cp1251Validator v;
-    int pos = 0;
-    QString good = QStringLiteral("Зона 1");
-    QString bad = QStringLiteral("Зона ☃");
-    EXPECT_EQ(v.validate(good, pos), QValidator::Acceptable);
-    EXPECT_EQ(v.validate(bad, pos), QValidator::Invalid);
 }

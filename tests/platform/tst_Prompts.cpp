@@ -1,16 +1,8 @@
-#include "Prompts.h"
-#include "QtPrompts.h"
-#include "TestSupport.h"
+// The prompt service without a window: the text of an error box, the scripted service of the
+// tests and the silent default. The Qt service's boxes: tst_QtPrompts.cpp.
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
-#include <QWidget>
-#include <functional>
-#include <string>
+#include "Prompts.h"
+#include "TestSupport.h"
 
 TEST(Prompts, ErrorTextGetsAFullStopWhenItsLastCharacterSortsAfterIt)
 {
@@ -57,181 +49,14 @@ TEST(Prompts, SilentServiceIsTheDefault)
     EXPECT_EQ(Prompts::instance().ask(nullptr, QString(), QString()), Prompts::Answer::Cancel);
 }
 
-// Each box the Qt service shows, found by its object name: its title, text, icon and buttons,
-// and what the button pressed answers.
-TEST(Prompts, QtBoxesShowTheirTextsAndAnswerByTheButtonPressed)
-{
-    QApplication::setApplicationDisplayName(QStringLiteral("Проба"));
-    QtPrompts prompts;
-    struct Shown
-    {
-        bool found = false;
-        QString title, text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    };
-    // Presses the button in the box of that name once it shows, and keeps what it showed.
-    auto press = [](const char* name, QMessageBox::StandardButton button, Shown& shown) {
-        QTimer::singleShot(0, [name, button, &shown] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible() || box->objectName() != QLatin1String(name))
-                    continue;
-                shown.found = true;
-                shown.title = box->windowTitle();
-                shown.text = box->text();
-                shown.icon = box->icon();
-                shown.buttons = box->standardButtons();
-                shown.defaultButton = box->standardButton(box->defaultButton());
-                box->button(button)->click();
-            }
-        });
-    };
-    const QString title = QStringLiteral("Заголовок");
-    const QString text = QStringLiteral("Сохранить изменения?");
-    using B = QMessageBox;
-    const struct
-    {
-        const char* name;
-        B::StandardButton pressed;
-        std::function<int()> show;
-        int answer;
-        QString title, text;
-        B::Icon icon;
-        B::StandardButtons buttons;
-        B::StandardButton defaultButton;
-    } cases[] = {
-        {"boxInformation", B::Ok,
-         [&] {
-             prompts.information(nullptr, title, text);
-             return 0;
-         },
-         0, title, text, B::Information, B::Ok, B::Ok},
-        {"boxConfirm", B::Yes, [&] { return int(prompts.confirm(nullptr, title, text)); }, 1, title,
-         text, B::Question, B::Yes | B::No, B::No},
-        {"boxConfirm", B::No, [&] { return int(prompts.confirm(nullptr, title, text)); }, 0, title,
-         text, B::Question, B::Yes | B::No, B::No},
-        {"boxAsk", B::Yes, [&] { return int(prompts.ask(nullptr, title, text)); },
-         int(Prompts::Answer::Yes), title, text, B::Question, B::Yes | B::No | B::Cancel,
-         B::Cancel},
-        {"boxAsk", B::No, [&] { return int(prompts.ask(nullptr, title, text)); },
-         int(Prompts::Answer::No), title, text, B::Question, B::Yes | B::No | B::Cancel, B::Cancel},
-        {"boxAsk", B::Cancel, [&] { return int(prompts.ask(nullptr, title, text)); },
-         int(Prompts::Answer::Cancel), title, text, B::Question, B::Yes | B::No | B::Cancel,
-         B::Cancel},
-        // The error box: the application's title, the stop icon, the text with its full stop.
-        {"boxError", B::Ok,
-         [&] {
-             prompts.error(nullptr, QStringLiteral("Ошибка чтения базы данных"));
-             return 0;
-         },
-         0, QStringLiteral("Проба"), QStringLiteral("Ошибка чтения базы данных."), B::Critical,
-         B::Ok, B::Ok},
-        // A program's own title, which is not appended to its windows' captions as the display
-        // name is, takes its place.
-        {"boxError", B::Ok,
-         [&] {
-             Prompts::setApplicationTitle(QStringLiteral("Программа : узел 5"));
-             prompts.error(nullptr, QStringLiteral("Порт недоступен"));
-             Prompts::setApplicationTitle(QString());
-             return 0;
-         },
-         0, QStringLiteral("Программа : узел 5"), QStringLiteral("Порт недоступен."), B::Critical,
-         B::Ok, B::Ok},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(c.pressed)));
-        Shown shown;
-        press(c.name, c.pressed, shown);
-        EXPECT_EQ(c.show(), c.answer);
-        ASSERT_TRUE(shown.found);
-        EXPECT_EQ(shown.title, c.title);
-        EXPECT_EQ(shown.text, c.text);
-        EXPECT_EQ(shown.icon, c.icon);
-        EXPECT_EQ(shown.buttons, c.buttons);
-        EXPECT_EQ(shown.defaultButton, c.defaultButton);
-    }
-}
-
-TEST(Prompts, AlertIsRecordedAndIsSafeWithOrWithoutAWindow)
+// A failure the user did not watch for draws them first: the flash comes before the box, and the
+// box gives the text as every error box does.
+TEST(Prompts, AlertErrorFlashesFirstThenShowsTheBox)
 {
     ScriptedPrompts s;
-    s.alert(nullptr);
-    EXPECT_EQ(s.records.size(), 1);
-    EXPECT_EQ(s.records.front().kind, QStringLiteral("alert"));
-    SilentPrompts().alert(nullptr);
-
-    QtPrompts prompts;
-    prompts.alert(nullptr); // no window at all: nothing to flash
-    QWidget w;
-    w.show();
-    prompts.alert(nullptr);
-    prompts.alert(&w);
-}
-
-class QtSaveDialog : public testsupport::TempDirTest
-{
-protected:
-    // Types a name into the save dialog and accepts it; answers a replace question with Yes and
-    // keeps its text.
-    QString save(const QString& typed, QStringList* questions)
-    {
-        QTimer timer;
-        bool typedIn = false;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (!w->isVisible())
-                    continue;
-                if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                    *questions << box->text();
-                    box->button(QMessageBox::Yes)->click();
-                    return;
-                }
-                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && !typedIn) {
-                    typedIn = true;
-                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
-                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-                    return;
-                }
-            }
-        });
-        timer.start(20);
-        return QtPrompts().saveFileWithExtension(nullptr, QStringLiteral("Экспорт"), dir(),
-                                                 QStringLiteral("Веб-страница (*.html)"),
-                                                 QStringLiteral("html"));
-    }
-};
-
-TEST_F(QtSaveDialog, ANameWithoutExtensionGetsItBeforeTheDialogAsksAboutReplacing)
-{
-    ASSERT_TRUE(testsupport::writeFile(path(QStringLiteral("журнал.html")), "old"));
-    QStringList questions;
-    EXPECT_EQ(save(QStringLiteral("новый"), &questions), path(QStringLiteral("новый.html")));
-    EXPECT_TRUE(questions.isEmpty());
-    EXPECT_EQ(save(QStringLiteral("журнал"), &questions), path(QStringLiteral("журнал.html")));
-    ASSERT_EQ(questions.size(), 1) << "the existing page is not replaced without asking";
-    EXPECT_TRUE(questions[0].contains(QStringLiteral("журнал.html")));
-}
-
-// The boxes' buttons speak Russian once Qt's own texts are installed (the package that carries
-// them is one of the set-up's).
-TEST(Prompts, QtTextsOfTheBoxesAreRussianOnceInstalled)
-{
-    ASSERT_TRUE(QtPrompts::InstallRussianTexts());
-    QtPrompts prompts;
-    QString yes, no;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible())
-                continue;
-            yes = box->button(QMessageBox::Yes)->text();
-            no = box->button(QMessageBox::No)->text();
-            box->button(QMessageBox::No)->click();
-        }
-    });
-    EXPECT_FALSE(prompts.confirm(nullptr, QStringLiteral("Заголовок"), QStringLiteral("Удалить?")));
-    EXPECT_EQ(yes.remove(QLatin1Char('&')), QStringLiteral("Да"));
-    EXPECT_EQ(no.remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    s.alertError(nullptr, nullptr, QStringLiteral("Порт COM1 недоступен"));
+    ASSERT_EQ(s.records.size(), 2);
+    EXPECT_EQ(s.records.at(0).kind, QStringLiteral("alert"));
+    EXPECT_EQ(s.records.at(1).kind, QStringLiteral("error"));
+    EXPECT_EQ(s.records.at(1).text, QStringLiteral("Порт COM1 недоступен."));
 }

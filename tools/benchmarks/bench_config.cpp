@@ -71,7 +71,6 @@ int main(int argc, char* argv[])
         return 2;
     }
     TProcessCtrl ctrl;
-    TProcessCtrl::SetInstance(&ctrl);
     QApplication app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QStringList words{QStringLiteral("-argsbase"), QString::fromLocal8Bit(argv[3]),
@@ -127,6 +126,5 @@ int main(int argc, char* argv[])
     std::printf("%lld %.1f %.1f %.1f %.2f %.0f %.1f %.2f %.1f\n", entries, kept.front(),
                 repeated(kept), kept.back(), keptGrowth, lines, repeated(cleared), clearedGrowth,
                 peakMegabytes());
-    TProcessCtrl::SetInstance(nullptr);
     return 0;
 }

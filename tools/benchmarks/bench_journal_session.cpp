@@ -71,7 +71,6 @@ int main(int argc, char** argv)
         return fail("cannot open /dev/null");
 
     TProcessCtrl ctrl;
-    TProcessCtrl::SetInstance(&ctrl);
     QElapsedTimer clock;
     clock.start();
     nodilog::TfrmMain main(&ctrl);
@@ -114,7 +113,6 @@ int main(int argc, char** argv)
     std::printf("journal-session-wire: %.3f x wire time (%.2f s for %.2f s of wire, %d records, "
                 "%lld bytes at %d baud)\n",
                 ratio, seconds, wireSeconds, 2 * n, static_cast<long long>(bytes), baud);
-    TProcessCtrl::SetInstance(nullptr);
     if (ratio > 1.05) {
         std::printf("journal-session-wire: above the 1.05 x limit\n");
         return 1;
