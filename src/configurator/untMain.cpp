@@ -6,6 +6,7 @@
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "TMultiGrid.h"
+#include "WindowPlacement.h"
 #include "Winspinedit.h"
 #include "ui_untMain.h"
 #include "untConnection.h"
@@ -34,7 +35,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -146,6 +146,8 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     setWindowTitle(TCommandLine::Title());
     resize(1126, 912);
     setMinimumSize(675, 570);
+    // The designed size, but never larger than the screen with the frame, centred on it.
+    WindowPlacement::KeepFitted(this);
     buildWindow();
 }
 
@@ -601,12 +603,6 @@ bool TfrmMain::FormCreate(const QStringList& words)
     if (batch()) {
         tmrStartUp->start();
         return true;
-    }
-    // The designed size, but never larger than the screen, centred on it.
-    if (const QScreen* screen = this->screen()) {
-        const QRect room = screen->availableGeometry();
-        resize(size().boundedTo(room.size()));
-        move(room.center() - rect().center());
     }
     show();
     raise();

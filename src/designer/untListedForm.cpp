@@ -1,5 +1,6 @@
 #include "untListedForm.h"
 
+#include "WindowPlacement.h"
 #include "untMain.h"
 
 #include <QAction>
@@ -53,10 +54,13 @@ void TListedForm::PlaceBelowMainForm(int left, unsigned number)
     if (!MainForm())
         return;
     const int step = 24 * int((number > 0 ? number - 1 : 0) % 8);
+    // The position is the frame's; the frame adds to the size.
     move(m_main->frameGeometry().left() + left + step, m_main->frameGeometry().bottom() + 8 + step);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        resize(std::min(width(), area.right() - x() - 8), height());
+        const QMargins frame = WindowPlacement::ExpectedFrame(this);
+        resize(std::min(width(), area.right() - x() - 8 - frame.left() - frame.right()),
+               std::min(height(), area.bottom() + 1 - y() - frame.top() - frame.bottom()));
     }
 }
 

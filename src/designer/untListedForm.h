@@ -45,8 +45,8 @@ protected:
     virtual void FormClose();
     void FormActivate();
     // Puts the window below the main window's strip, `left` pixels right of its left edge, the
-    // window of each further number a step lower and further right, and narrows it where it
-    // would reach beyond the screen's right edge.
+    // window of each further number a step lower and further right, and narrows or shortens it
+    // where its frame would reach beyond the screen's right or bottom edge.
     void PlaceBelowMainForm(int left, unsigned number);
     TfrmMain* MainForm() const { return m_mainAlive ? m_main : nullptr; }
     // Fills a rate menu with the line rates, one checkable item each (named the prefix and the

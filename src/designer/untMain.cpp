@@ -3,6 +3,7 @@
 #include "DesignerImages.h"
 #include "Prompts.h"
 #include "SerialPort.h"
+#include "WindowPlacement.h"
 #include "untAbout.h"
 #include "untAddrNode.h"
 #include "untCompanionRun.h"
@@ -325,13 +326,14 @@ void TfrmMain::FormCreate()
 void TfrmMain::FixHeight()
 {
     // As high as its menu and tool bar, across the whole width of the screen: only the width can
-    // be changed.
+    // be changed. Maximised as the window manager would: the frame with its title bar lies on
+    // the screen's top edge from side to side.
     const int height = sizeHint().height();
     setFixedHeight(height);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        setGeometry(area.left(), area.top(), area.width(), height);
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(WindowPlacement::TopEdgeClient(screen->availableGeometry(), height,
+                                                   WindowPlacement::ExpectedFrame(this)));
+    WindowPlacement::KeepAlongTop(this);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #include "untPlanProperties.h"
 
 #include "Prompts.h"
+#include "WindowPlacement.h"
 #include "untPicture.h"
 
 #include "ui_untPlanProperties.h"
@@ -37,6 +38,8 @@ TfrmPlanProperties::TfrmPlanProperties(QWidget* parent)
         if (ChoosePicture())
             PictureChanged = true;
     });
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmPlanProperties::~TfrmPlanProperties() = default;

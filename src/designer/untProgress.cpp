@@ -3,6 +3,7 @@
 #include "DesignerImages.h"
 #include "Prompts.h"
 #include "TimeFormat.h"
+#include "WindowPlacement.h"
 #include "ui_untProgress.h"
 #include "untInnerProgress.h"
 
@@ -32,6 +33,8 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     connect(&m_state, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
     connect(&m_state, &TProgressState::PositionChanged, this, &TfrmProgress::showState);
     SetOperation(opReadSystem);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmProgress::~TfrmProgress() = default;

@@ -1,10 +1,10 @@
 #include "untProgress.h"
 
+#include "WindowPlacement.h"
 #include "ui_untProgress.h"
 
 #include <QCloseEvent>
 #include <QPainter>
-#include <QScreen>
 
 namespace nodilog {
 
@@ -72,6 +72,8 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
     });
     showOperation();
     showPosition();
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmProgress::~TfrmProgress()
@@ -154,11 +156,6 @@ void TfrmProgress::reject()
 void TfrmProgress::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
     FormShow();
 }
 

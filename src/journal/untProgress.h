@@ -68,7 +68,6 @@ private:
     std::unique_ptr<Ui::TfrmProgress> ui;
     TJournalProgressState m_state;
     QPointer<QWidget> m_mainWindow;
-    bool m_placed = false;
 };
 
 } // namespace nodilog
