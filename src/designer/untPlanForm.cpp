@@ -769,6 +769,16 @@ bool TfrmPlan::eventFilter(QObject* watched, QEvent* event)
         hideHint();
         return true;
     }
+    // The hint belongs to the picture under the mouse: it goes when the mouse leaves it. Left
+    // for anything but the hint, the node is forgotten, so that the mouse back on it shows the
+    // hint again; onto the hint (which goes as the mouse moves on it), the mouse is still over
+    // the node the hint was shown for.
+    if (watched == pbxPlan && event->type() == QEvent::Leave) {
+        if (JvBalloonHint->isVisible() && JvBalloonHint->geometry().contains(QCursor::pos()))
+            hideHint();
+        else
+            forgetHint();
+    }
     if ((watched == pbxPlan || watched == vtvPlansList) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(key->key(), key->modifiers()))
@@ -780,9 +790,13 @@ bool TfrmPlan::eventFilter(QObject* watched, QEvent* event)
 void TfrmPlan::changeEvent(QEvent* event)
 {
     TListedForm::changeEvent(event);
-    // The selection frame belongs to the active window only.
-    if (event->type() == QEvent::ActivationChange)
+    // The selection frame belongs to the active window only, and so does the hint: it would
+    // stay on top of the window that took over, a dialog or an alarm box.
+    if (event->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow())
+            forgetHint();
         PaintPlan();
+    }
 }
 
 // --- hint ---
@@ -814,6 +828,12 @@ void TfrmPlan::hideHint()
 {
     if (JvBalloonHint)
         JvBalloonHint->hide();
+}
+
+void TfrmPlan::forgetHint()
+{
+    hideHint();
+    g_hinted = nullptr;
 }
 
 // --- element commands ---

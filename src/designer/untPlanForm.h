@@ -151,6 +151,9 @@ private:
     TPlanObject* objectAt(const QPoint& at) const;
     void showHint(TPlanObject* object);
     void hideHint();
+    // Hides the hint of this window and forgets the node it named, so that the mouse coming
+    // back to that node shows it again.
+    void forgetHint();
     void openEditor(bool reload);
     void repaintAll();
     void activateForDrag();

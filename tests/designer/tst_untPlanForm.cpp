@@ -211,6 +211,64 @@ TEST_F(PlanFormTest, PlacesMovesAndWalksNodesOnANewPlan)
         w->grab().save(qEnvironmentVariable("NODI_SHOT_DIR") + "/plan-window.png");
 }
 
+TEST_F(PlanFormTest, TheHintGoesWithTheMouseOrTheWindowAndComesBackOnTheNode)
+{
+    TAddrNode* c = add(Controllers, 1);
+    TfrmPlan* w = openPlanWindow();
+    newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    ASSERT_TRUE(w->DropNodes({c}, w->FittedRect().center()));
+    const TPlanObject* o = w->CurrentPlan()->Item(0);
+    auto* balloon = w->findChild<QWidget*>(QStringLiteral("JvBalloonHint"));
+    QWidget other;
+    other.resize(200, 100);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> away;
+        // Whether the mouse back on the node shows the hint again: not while it never left it.
+        bool shownAgain;
+    };
+    const Case cases[] = {
+        {"the mouse leaves the picture",
+         [&] {
+             QCursor::setPos(w->mapToGlobal(QPoint(-100, -100)));
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(pbx(w), &leave);
+         },
+         true},
+        {"another window takes over",
+         [&] {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         },
+         true},
+        {"the mouse moves onto the hint",
+         [&] {
+             QCursor::setPos(balloon->geometry().center());
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(pbx(w), &leave);
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        other.hide();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->pbxPlanMouseMove(screenOf(w, o) + QPoint(60, 60), Qt::NoButton, {});
+        w->pbxPlanMouseMove(screenOf(w, o), Qt::NoButton, {});
+        ASSERT_TRUE(balloon->isVisible());
+        k.away();
+        EXPECT_FALSE(balloon->isVisible());
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->pbxPlanMouseMove(screenOf(w, o), Qt::NoButton, {});
+        EXPECT_EQ(balloon->isVisible(), k.shownAgain);
+    }
+}
+
 TEST_F(PlanFormTest, OtherWindowsDropDeletedOrClearedObjects)
 {
     TAddrNode* c = add(Controllers, 1);
