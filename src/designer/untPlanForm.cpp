@@ -97,6 +97,12 @@ void TPlanPaintBox::mouseDoubleClickEvent(QMouseEvent*)
 void TPlanPaintBox::dragEnterEvent(QDragEnterEvent* e)
 {
     dragMove(e);
+    // A node list's drag stays with the picture from the moment it enters, also where it enters
+    // beside the picture: an enter refused here would go on to the window, which would then get
+    // every later move over the picture and the drop could never reach it. Each move says where
+    // the nodes can go.
+    if (m_form && e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))
+        e->accept();
 }
 
 void TPlanPaintBox::dragMoveEvent(QDragMoveEvent* e)

@@ -450,6 +450,83 @@ TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
     }
 }
 
+TEST_F(PlanFormTest, ANodeListDragLandsOnThePictureWhereverItEnteredTheWindow)
+{
+    TAddrNode* c = add(Controllers, 1);
+    dragged = {c};
+    TfrmPlan* w = openPlanWindow();
+    // Pictures of other shapes than the surface's: beside each lies space of the surface.
+    newPlan(w, picture("one.bmp", QSize(400, 100)), QStringLiteral("Первый"));
+    newPlan(w, picture("two.bmp", QSize(100, 400)), QStringLiteral("Второй"));
+    auto* list = w->findChild<QTreeView*>(QStringLiteral("vtvPlansList"));
+    QWidget* box = pbx(w);
+    QWindow* window = w->windowHandle();
+    QMimeData nodes;
+    nodes.setData(TfrmPlan::NodesMimeType(), "1");
+    TPlan* first = objects->PlansList->Item(0);
+    TPlan* second = objects->PlansList->Item(1);
+
+    // The points of the way, in the window, each taken when the drag gets there: the plan the
+    // drag hovers on changes the picture's place.
+    const auto row = [list](int r) {
+        return [list, r] {
+            return list->viewport()->mapTo(list->window(),
+                                           list->visualRect(list->model()->index(r, 0)).center());
+        };
+    };
+    const auto beside = [w, box] {
+        const QRect fit = w->FittedRect();
+        return box->mapTo(w, fit.left() > 0 ? QPoint(fit.left() - 1, fit.center().y())
+                                            : QPoint(fit.center().x(), fit.top() - 1));
+    };
+    const auto middle = [w, box] { return box->mapTo(w, w->FittedRect().center()); };
+    // Held over the second plan until the hover makes it current.
+    const auto rest = [&] {
+        QCursor::setPos(
+            list->viewport()->mapToGlobal(list->visualRect(list->model()->index(1, 0)).center()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->CurrentPlan() == second; }, 10000));
+    };
+    struct Step
+    {
+        std::function<QPoint()> at;
+        std::function<void()> then;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> way;
+        TPlan* landsOn;
+    };
+    const Case cases[] = {
+        {"straight onto the picture", {{middle, {}}}, first},
+        {"beside the picture first", {{beside, {}}, {middle, {}}}, first},
+        {"across the plan list", {{row(0), {}}, {beside, {}}, {middle, {}}}, first},
+        {"resting on another plan", {{row(1), rest}, {beside, {}}, {middle, {}}}, second},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        ASSERT_EQ(w->CurrentPlan(), first);
+        const int before = k.landsOn->Count();
+        // As the window system delivers a drag to the window: it enters at the first point,
+        // moves over each and is dropped at the last.
+        QPoint at = k.way.front().at();
+        QDragEnterEvent enter(at, Qt::CopyAction, &nodes, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &enter);
+        for (const Step& step : k.way) {
+            at = step.at();
+            QDragMoveEvent move(at, Qt::CopyAction, &nodes, Qt::LeftButton, {});
+            QApplication::sendEvent(window, &move);
+            if (step.then)
+                step.then();
+        }
+        QDropEvent drop(at, Qt::CopyAction, &nodes, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &drop);
+        ASSERT_EQ(k.landsOn->Count(), before + 1);
+        EXPECT_EQ(k.landsOn->Item(before)->Node, c);
+    }
+}
+
 TEST_F(PlanFormTest, AnyDragOverTheWindowActivatesItAndOnlyNodesLandOnThePicture)
 {
     TAddrNode* c = add(Controllers, 1);
