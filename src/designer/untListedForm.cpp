@@ -7,13 +7,23 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
 namespace nodiplan {
+
+namespace {
+
+// The whole name of the port a port button stands for.
+constexpr char kPortNameProperty[] = "nodiPortName";
+
+} // namespace
 
 TListedForm::TListedForm(TfrmMain* mainForm, const QString& caption, int imageIndex,
                          unsigned number)
@@ -76,6 +86,46 @@ void TListedForm::FormClose()
     if (m_listed && MainForm())
         m_main->RemoveWindowMenuItem(this);
     m_listed = false;
+}
+
+void TListedForm::ShowPortName(QToolButton* button, const QString& name)
+{
+    button->setProperty(kPortNameProperty, name);
+    fitPortName(button);
+}
+
+void TListedForm::fitPortName(QToolButton* button)
+{
+    static const QString hint = QStringLiteral("Порт подключения");
+    const QString name = button->property(kPortNameProperty).toString();
+    const QFontMetrics metrics(button->font());
+    int room = QWIDGETSIZE_MAX;
+    if (const auto* form = qobject_cast<const TListedForm*>(button->window()))
+        room = form->portCaptionRoom(button);
+    // A few letters stay on a window too narrow for the tool bars anyway.
+    room = std::max(room, metrics.horizontalAdvance(QStringLiteral("\u2026ttyS")));
+    const QString shown = metrics.elidedText(name, Qt::ElideLeft, room);
+    button->setText(shown);
+    button->setToolTip(shown == name ? hint : hint + QStringLiteral(": ") + name);
+}
+
+int TListedForm::portCaptionRoom(const QToolButton* button) const
+{
+    const auto* mainBar = findChild<QToolBar*>(QStringLiteral("tlbMain"));
+    const auto* portBar = findChild<QToolBar*>(QStringLiteral("tlbComPort"));
+    if (!mainBar || !portBar || !portBar->isAncestorOf(button))
+        return QWIDGETSIZE_MAX;
+    const QFontMetrics metrics(button->font());
+    const int others = portBar->sizeHint().width() - metrics.horizontalAdvance(button->text());
+    return width() - mainBar->sizeHint().width() - others;
+}
+
+void TListedForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->property(kPortNameProperty).isValid())
+            fitPortName(button);
 }
 
 void TListedForm::AddRateItems(QMenu* menu, const QString& namePrefix,

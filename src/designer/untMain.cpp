@@ -658,7 +658,7 @@ void TfrmMain::BuildPortMenus(SerialPort* port, QToolButton* button,
             if (menu)
                 menu->addAction(DesignerImages::ButtonIcon(DesignerImages::NoPort),
                                 QStringLiteral("COM-порты отсутствуют"));
-        button->setText(QStringLiteral("---"));
+        TListedForm::ShowPortName(button, QStringLiteral("---"));
         button->setIcon(DesignerImages::ButtonIcon(DesignerImages::NoPort));
         port->setDeviceName(QString());
         return;
@@ -689,7 +689,7 @@ void TfrmMain::BuildPortMenus(SerialPort* port, QToolButton* button,
     for (const QList<QAction*>& list : items)
         if (!list.isEmpty())
             list.at(current)->setChecked(true);
-    button->setText(ports.at(current));
+    TListedForm::ShowPortName(button, ports.at(current));
 }
 
 // --- Companions ---

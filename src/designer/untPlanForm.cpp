@@ -157,7 +157,7 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
             m_comm.get(), tlbtnComPort,
             [this](QAction* item) {
                 m_comm->setDeviceName(item->text());
-                tlbtnComPort->setText(item->text());
+                ShowPortName(tlbtnComPort, item->text());
             },
             mnuPlan_SelectPort);
 }
