@@ -200,6 +200,11 @@ void TfrmPlan::buildWindow()
     auto* balloon = new QFrame(this, Qt::ToolTip);
     hintUi->setupUi(balloon);
     balloon->setPalette(QToolTip::palette());
+    // The mouse moving on the hint hides it: the moves reach the hint itself, not its pictures
+    // and texts.
+    balloon->setMouseTracking(true);
+    for (QWidget* part : balloon->findChildren<QWidget*>())
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
     balloon->installEventFilter(this);
     JvBalloonHint = balloon;
 
@@ -775,14 +780,16 @@ bool TfrmPlan::eventFilter(QObject* watched, QEvent* event)
         hideHint();
         return true;
     }
-    // The hint belongs to the picture under the mouse: it goes when the mouse leaves it. Left
-    // for anything but the hint, the node is forgotten, so that the mouse back on it shows the
-    // hint again; onto the hint (which goes as the mouse moves on it), the mouse is still over
-    // the node the hint was shown for.
-    if (watched == pbxPlan && event->type() == QEvent::Leave) {
-        if (JvBalloonHint->isVisible() && JvBalloonHint->geometry().contains(QCursor::pos()))
-            hideHint();
-        else
+    // The hint belongs to the picture under the mouse: it goes when the mouse leaves the
+    // picture for anything but the hint itself (which may show under the mouse, and goes as the
+    // mouse moves on it), or leaves the hint for anything but the picture. The node is then
+    // forgotten, so that the mouse back on it shows the hint again.
+    if (event->type() == QEvent::Leave && (watched == pbxPlan || watched == JvBalloonHint)) {
+        // What is under the mouse, other windows in front of this one counted.
+        const QWidget* under = QApplication::widgetAt(QCursor::pos());
+        const bool onHint = under && JvBalloonHint->isVisible() &&
+                            (under == JvBalloonHint || JvBalloonHint->isAncestorOf(under));
+        if (!onHint && under != pbxPlan)
             forgetHint();
     }
     if ((watched == pbxPlan || watched == vtvPlansList) && event->type() == QEvent::KeyPress) {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -244,13 +245,29 @@ TEST_F(PlanFormTest, TheHintGoesWithTheMouseOrTheWindowAndComesBackOnTheNode)
              ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
          },
          true},
-        {"the mouse moves onto the hint",
+        {"the mouse moves on the hint that showed under it",
          [&] {
              QCursor::setPos(balloon->geometry().center());
              QEvent leave(QEvent::Leave);
              QApplication::sendEvent(pbx(w), &leave);
+             EXPECT_TRUE(balloon->isVisible());
+             QMouseEvent move(QEvent::MouseMove, QPointF(balloon->rect().center()),
+                              QPointF(balloon->geometry().center()), Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+             QApplication::sendEvent(balloon, &move);
          },
          false},
+        {"the mouse goes on from the hint to another window",
+         [&] {
+             QCursor::setPos(balloon->geometry().center());
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(pbx(w), &leave);
+             EXPECT_TRUE(balloon->isVisible());
+             other.show();
+             QCursor::setPos(other.geometry().center());
+             QApplication::sendEvent(balloon, &leave);
+         },
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
