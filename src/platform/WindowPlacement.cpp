@@ -38,10 +38,18 @@ bool hasFrame(const QWidget* window)
     }
 }
 
+// The frame the window system reports for the window; none while it has not told it. Before
+// the window manager has taken a window over, Qt may give a made-up frame (with negative sides,
+// from the window's own size): that is none either.
 QMargins reportedFrame(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
-    return handle && hasFrame(window) ? handle->frameMargins() : QMargins();
+    if (!handle || !hasFrame(window))
+        return QMargins();
+    const QMargins frame = handle->frameMargins();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return QMargins();
+    return frame;
 }
 
 QRect availableArea(const QWidget* window)
@@ -106,13 +114,16 @@ private:
 
     void settle()
     {
+        // Until the window manager has told it, the frame is not taken for none: the window
+        // stays where the frame expected put it.
         const QMargins frame = reportedFrame(m_window);
-        if (!frame.isNull())
+        if (!frame.isNull()) {
             g_lastFrame = frame;
-        if (frame != m_used)
-            place(frame);
-        // A window manager tells the frame before the window is first exposed; a frame still
-        // unknown then, for a while, is taken for none.
+            if (frame != m_used)
+                place(frame);
+        }
+        // A window manager tells the frame by the window's first exposure; a window whose frame
+        // is still untold a while after keeps its place.
         if (m_handle && m_handle->isExposed() &&
             (!frame.isNull() || !hasFrame(m_window) || m_since.elapsed() > kSettleMs))
             m_settling = false;
