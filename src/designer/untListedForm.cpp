@@ -123,6 +123,18 @@ int TListedForm::portCaptionRoom(const QToolButton* button) const
 void TListedForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitPortNames();
+}
+
+void TListedForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown, the tool bars have the measures of the window's style.
+    fitPortNames();
+}
+
+void TListedForm::fitPortNames()
+{
     for (QToolButton* button : findChildren<QToolButton*>())
         if (button->property(kPortNameProperty).isValid())
             fitPortName(button);

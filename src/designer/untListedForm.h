@@ -49,6 +49,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The menu item goes; descendants that handle their closing end by calling this.
     virtual void FormClose();
@@ -68,6 +69,7 @@ private:
     // rest of the port tool bar ("tlbComPort") leave of the window's width.
     int portCaptionRoom(const QToolButton* button) const;
     static void fitPortName(QToolButton* button);
+    void fitPortNames();
 
     TfrmMain* m_main;
     // The main window may go first at the program's end.
