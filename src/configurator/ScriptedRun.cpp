@@ -45,7 +45,7 @@ QModelIndex sectionNode(const TConfiguratorDocument& doc, const QString& section
     return {};
 }
 
-bool runStep(TfrmMain& window, const QString& key, const QString& value)
+bool runStep(TfrmMain& window, const QString& key, const QString& value, std::FILE* out)
 {
     if (key == QLatin1String("focus")) {
         const QModelIndex node = sectionNode(*window.Document(), value);
@@ -70,6 +70,16 @@ bool runStep(TfrmMain& window, const QString& key, const QString& value)
         QApplication::sendEvent(edit, &release);
         return true;
     }
+    if (key == QLatin1String("where")) {
+        QWidget* widget = window.findChild<QWidget*>(value);
+        if (!widget || !widget->isVisible())
+            return false;
+        const QRect r(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        line(out,
+             {QStringLiteral("where"), value,
+              QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())});
+        return true;
+    }
     auto* action = window.findChild<QAction*>(value);
     if (!action || !action->isEnabled())
         return false;
@@ -85,7 +95,8 @@ QList<QPair<QString, QString>> Steps(const QString& script)
     for (const QString& item : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString key = item.section(QLatin1Char('='), 0, 0).trimmed();
         if (key == QLatin1String("focus") || key == QLatin1String("set") ||
-            key == QLatin1String("do"))
+            key == QLatin1String("do") || key == QLatin1String("where") ||
+            key == QLatin1String("stay"))
             steps.append({key, item.section(QLatin1Char('='), 1)});
     }
     return steps;
@@ -93,9 +104,17 @@ QList<QPair<QString, QString>> Steps(const QString& script)
 
 void RunAndClose(TfrmMain& window, const QString& script, std::FILE* out)
 {
-    for (const auto& [key, value] : Steps(script))
-        if (!runStep(window, key, value))
+    bool stay = false;
+    for (const auto& [key, value] : Steps(script)) {
+        if (key == QLatin1String("stay"))
+            stay = true;
+        else if (!runStep(window, key, value, out))
             line(out, {QStringLiteral("error"), key + QLatin1Char('=') + value});
+    }
+    if (stay) {
+        line(out, {QStringLiteral("ready")});
+        return;
+    }
     line(out, {QStringLiteral("caption"), window.windowTitle()});
     line(out, {QStringLiteral("root"), window.Document()->Tree().index(0, 0).data().toString()});
     line(out, {QStringLiteral("port"), window.VaComm()->deviceName()});

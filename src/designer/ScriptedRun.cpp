@@ -3,6 +3,7 @@
 #include "untMain.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QTreeView>
 
 namespace nodiplan {
 
@@ -33,6 +35,37 @@ template <typename T> T* visibleWidget(const QString& name)
                 return w;
     }
     return nullptr;
+}
+
+// The visible widget of that name, or its item view's ROW-th shown row (from 0), as a rectangle in
+// its window's client area; false while there is none.
+bool locate(const QString& name, const QString& row, QRect* rect, QWidget** window)
+{
+    QWidget* widget = visibleWidget<QWidget>(name);
+    if (!widget)
+        return false;
+    QWidget* surface = widget;
+    QRect r = widget->rect();
+    if (!row.isEmpty()) {
+        auto* view = qobject_cast<QAbstractItemView*>(widget);
+        bool number = false;
+        const int wanted = row.toInt(&number);
+        if (!view || !view->model() || !number || wanted < 0)
+            return false;
+        // A tree's shown rows go down through its open branches; a list's are its rows.
+        auto* tree = qobject_cast<QTreeView*>(view);
+        QModelIndex index = view->model()->index(0, 0, view->rootIndex());
+        for (int i = 0; i < wanted && index.isValid(); ++i)
+            index = tree ? tree->indexBelow(index) : index.sibling(index.row() + 1, 0);
+        if (!index.isValid())
+            return false;
+        surface = view->viewport();
+        r = view->visualRect(index);
+    }
+    *window = widget->window();
+    r.moveTopLeft(surface->mapTo(*window, r.topLeft()));
+    *rect = r;
+    return true;
 }
 
 } // namespace
@@ -130,9 +163,33 @@ bool TScriptedRun::ready(const QString& line) const
         auto* button = visibleWidget<QAbstractButton>(name);
         return button && button->isEnabled();
     }
+    // A wait has its own condition, checked before: it may end while a modal window is up.
+    if (verb == QLatin1String("wait"))
+        return true;
+    if (verb == QLatin1String("where")) {
+        QRect rect;
+        QWidget* window = nullptr;
+        return locate(name, line.section(QLatin1Char(' '), 2, 2), &rect, &window);
+    }
     // The other commands wait for the operation before them to end: while one runs, its modal
     // window is up.
     return QApplication::activeModalWidget() == nullptr;
+}
+
+bool TScriptedRun::where(const QString& name, const QString& row)
+{
+    QRect rect;
+    QWidget* window = nullptr;
+    if (!locate(name, row, &rect, &window))
+        return false;
+    writeLog({QStringLiteral("where"), row.isEmpty() ? name : name + QLatin1Char(' ') + row,
+              window->windowTitle(),
+              QStringLiteral("%1 %2 %3 %4")
+                  .arg(rect.x())
+                  .arg(rect.y())
+                  .arg(rect.width())
+                  .arg(rect.height())});
+    return true;
 }
 
 bool TScriptedRun::runCommand(const QString& line)
@@ -180,6 +237,8 @@ bool TScriptedRun::runCommand(const QString& line)
         button->click();
         return true;
     }
+    if (verb == QLatin1String("where"))
+        return where(name, line.section(QLatin1Char(' '), 2, 2));
     return false;
 }
 

@@ -15,8 +15,14 @@
 //                                     edit's validator decides what it takes), or puts it into
 //                                     the visible multi-line edit of that name
 //   click NAME                        clicks the visible, enabled button of that name
-// "set" and "click" wait up to ten seconds for their window to show, the other commands for
-// the modal window of the operation before them to go.
+// "set", "click" and "where" wait up to ten seconds for their window to show, "wait" for its
+// file whatever window is up, the other commands for the modal window of the operation before
+// them to go.
+//   where NAME [ROW]                  writes "where", the name (and row), the caption of the
+//                                     window it is in and the rectangle ("x y width height") in
+//                                     that window's client area of the visible widget of that
+//                                     name, or of the ROW-th shown row (from 0) of that item
+//                                     view, so that a test on a desktop knows where to point
 //   wait FILE                         waits until the file exists
 //   log TEXT                          writes "log<TAB>TEXT" to the log
 //   title                             writes "title<TAB>" and the main window's caption
@@ -52,6 +58,7 @@ private:
     void next();
     bool ready(const QString& line) const;
     bool runCommand(const QString& line);
+    bool where(const QString& name, const QString& row);
 
     ScriptedPrompts m_prompts;
     QString m_logFile;
