@@ -38,9 +38,8 @@ bool hasFrame(const QWidget* window)
     }
 }
 
-// The frame the window system reports for the window; none while it has not told it. Before
-// the window manager has taken a window over, Qt may give a made-up frame (with negative sides,
-// from the window's own size): that is none either.
+// The frame the window system reports for the window; none while it has not told it. A frame
+// with negative sides, which Qt may make up from the window's own size, is none either.
 QMargins reportedFrame(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
@@ -114,8 +113,11 @@ private:
 
     void settle()
     {
-        // Until the window manager has told it, the frame is not taken for none: the window
-        // stays where the frame expected put it.
+        // Only a shown window's frame counts: while the window manager takes a window over, Qt
+        // may report a frame of its own making. Until it has told it, the frame is not taken
+        // for none either: the window stays where the frame expected put it.
+        if (!m_handle || !m_handle->isExposed())
+            return;
         const QMargins frame = reportedFrame(m_window);
         if (!frame.isNull()) {
             g_lastFrame = frame;
@@ -124,8 +126,7 @@ private:
         }
         // A window manager tells the frame by the window's first exposure; a window whose frame
         // is still untold a while after keeps its place.
-        if (m_handle && m_handle->isExposed() &&
-            (!frame.isNull() || !hasFrame(m_window) || m_since.elapsed() > kSettleMs))
+        if (!frame.isNull() || !hasFrame(m_window) || m_since.elapsed() > kSettleMs)
             m_settling = false;
     }
 
