@@ -301,12 +301,17 @@ public:
     bool activate(const QString& id) const
     {
         xdotool({QStringLiteral("windowactivate"), id});
+        return waitActive(id, 3000);
+    }
+    // Waits until the window is the active one; false when it did not become it in time.
+    bool waitActive(const QString& id, int ms) const
+    {
         return waitUntil(
             [&] {
                 return tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")})
                            .trimmed() == id;
             },
-            3000);
+            ms);
     }
     // Keys to the window, made active first.
     void keys(const QString& id, const QStringList& keys) const
@@ -686,7 +691,11 @@ void DesktopTest::designerWindows(bool gestures)
         // window system may take a while over the activation).
         const bool hinted = waitUntil(
             [&] {
+                // A click on the surface beside the picture, as a user's: the window the nodes
+                // went to may not have the activation back from the progress window of the
+                // drop yet (the window system gives it to the main window).
                 desktop->activate(plan);
+                desktop->click(picture.topLeft() + QPoint(4, 4));
                 desktop->moveTo(middle + QPoint(-60, -60));
                 desktop->moveTo(middle);
                 return waitUntil([&] { return !desktop->hints(pid).isEmpty(); }, 1000);
@@ -723,20 +732,42 @@ void DesktopTest::designerWindows(bool gestures)
         desktop->screenshot(m_size + QStringLiteral("-dropped"));
 
         // Saved, the plans hold what was placed: two on the first, one on the second.
-        desktop->keys(main, {QStringLiteral("ctrl+s")});
         const std::map<QString, int> wanted{{QStringLiteral("Этаж 1"), 2},
                                             {QStringLiteral("Этаж 2"), 1}};
-        EXPECT_TRUE(waitUntil([&] { return placedObjects() == wanted; }, kShowMs))
+        // Again while the keys went to another window (the activation may still be on its way).
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                desktop->keys(main, {QStringLiteral("ctrl+s")});
+                return waitUntil([&] { return placedObjects() == wanted; }, 3000);
+            },
+            kShowMs))
             << "first plan " << placedObjects()[QStringLiteral("Этаж 1")] << ", second "
             << placedObjects()[QStringLiteral("Этаж 2")];
+        // The save goes on with the archive; its progress window blocks the others meanwhile.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return desktop->find(exactly(QStringLiteral("Сохранение проекта...")), pid)
+                    .isEmpty();
+            },
+            kShowMs));
     }
 
     // The configurator the designer starts on the node, in its dialog mode: the designer waits
     // for it, and its frame stands on the screen as the configurator's own start puts it.
-    desktop->activate(structure);
-    desktop->click(node);
-    desktop->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    const QString editor = desktop->waitFor(QStringLiteral("Нодиконф : "));
+    QString editor;
+    waitUntil(
+        [&] {
+            desktop->activate(structure);
+            desktop->click(node);
+            desktop->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            return waitUntil(
+                [&] {
+                    return !(editor = desktop->find(QStringLiteral("Нодиконф : ")).value(0))
+                                .isEmpty();
+                },
+                3000);
+        },
+        kShowMs);
     if (editor.isEmpty())
         desktop->screenshot(m_size + QStringLiteral("-no-configurator"));
     ASSERT_FALSE(editor.isEmpty()) << "the designer did not start the configurator";
