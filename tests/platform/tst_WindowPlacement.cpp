@@ -103,8 +103,8 @@ TEST(WindowPlacement, ShownWindowsStandWhereTheirPlacementPutsThem)
 
     large.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&large));
-    EXPECT_TRUE(area.contains(frameOf(&large))) << frameOf(&large).width() << "x"
-                                                 << frameOf(&large).height();
+    EXPECT_TRUE(area.contains(frameOf(&large)))
+        << frameOf(&large).width() << "x" << frameOf(&large).height();
 }
 
 } // namespace
