@@ -443,6 +443,13 @@ protected:
         EXPECT_TRUE(area.contains(f.outer()))
             << what.toStdString() << ": frame " << geometry(f.outer()) << " on " << geometry(area);
     }
+    // Maximised as a strip: the frame on the screen's top edge from side to side.
+    void expectAlongTop(const Frame& f, const QString& what)
+    {
+        expectOnScreen(f, what);
+        EXPECT_EQ(f.outer().topLeft(), area.topLeft()) << geometry(f.outer());
+        EXPECT_EQ(f.outer().width(), area.width()) << geometry(f.outer());
+    }
     void expectCentred(const Frame& f, const QString& what)
     {
         expectOnScreen(f, what);
@@ -598,10 +605,7 @@ void DesktopTest::designerWindows(bool gestures)
     // The main window maximised: its frame on the screen's top edge from side to side.
     QString main = desktop->waitFor(exactly(kDesignerTitle), pid);
     ASSERT_FALSE(main.isEmpty()) << "the designer did not show";
-    Frame f = look(main, QStringLiteral("designer"));
-    expectOnScreen(f, kDesignerTitle);
-    EXPECT_EQ(f.outer().topLeft(), area.topLeft()) << geometry(f.outer());
-    EXPECT_EQ(f.outer().width(), area.width()) << geometry(f.outer());
+    expectAlongTop(look(main, QStringLiteral("designer")), kDesignerTitle);
 
     // The project asks for its password.
     desktop->keys(main, {QStringLiteral("ctrl+o")});
@@ -614,9 +618,8 @@ void DesktopTest::designerWindows(bool gestures)
     desktop->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     main = desktop->waitFor(exactly(QStringLiteral("demo.ndp : ") + kDesignerTitle), pid);
     ASSERT_FALSE(main.isEmpty()) << "the project did not open";
-    f = look(main, QStringLiteral("designer-project"));
-    EXPECT_EQ(f.outer().topLeft(), area.topLeft()) << geometry(f.outer());
-    EXPECT_EQ(f.outer().width(), area.width()) << geometry(f.outer());
+    expectAlongTop(look(main, QStringLiteral("designer-project")),
+                   QStringLiteral("the project's main window"));
 
     // The alarm messages, their preview, the about box, the new password.
     desktop->keys(main, {QStringLiteral("ctrl+m")});
