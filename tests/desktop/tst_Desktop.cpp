@@ -486,7 +486,10 @@ protected:
     // --- the designer ---
 
     // The designer in a program folder of its own, with a script that answers its file
-    // questions and tells where its widgets are at each step the test asks for.
+    // questions and tells where its widgets are at each step the test asks for. The project it
+    // opens (tests/data/desktop/demo.ndp, password "demo") holds the demo installation's
+    // controller 1 without its bus units, which the topology read brings from the emulator, and
+    // two plans, "Этаж 1" and "Этаж 2", on the same floor picture.
     void startDesigner(const QStringList& steps)
     {
         prog = path("program/");
