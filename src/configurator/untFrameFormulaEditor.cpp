@@ -536,14 +536,15 @@ void TframeFormulaEditor::sedtFormulaExit()
 
 void TframeFormulaEditor::btnApplyFormulaClick()
 {
-    m_errorPopup->hide();
+    // The typing the pop-ups helped with is over; a new error opens its pop-up again.
+    ClosePopups();
     if (m_document && CurrentElement())
         m_document->ApplyFormula(m_node, Edit());
 }
 
 void TframeFormulaEditor::btnRestoreFormulaClick()
 {
-    m_errorPopup->hide();
+    ClosePopups();
     TElement* e = CurrentElement();
     if (!e || !m_document)
         return;
@@ -905,6 +906,15 @@ void TframeFormulaEditor::mgdFormulaEmuSetEditText(int col, int row, const QStri
         return;
     m_document->Dictionary().ArgTable->SetValue(cell->Tag(), std::max(0, value));
     ShowResult();
+}
+
+bool TframeFormulaEditor::event(QEvent* event)
+{
+    // The pop-ups stand above every window: they go with the activation of the frame's window
+    // (a box, a dialog or another program in front).
+    if (event->type() == QEvent::WindowDeactivate)
+        ClosePopups();
+    return TframeData::event(event);
 }
 
 bool TframeFormulaEditor::eventFilter(QObject* watched, QEvent* event)

@@ -158,6 +158,7 @@ public:
     QMenu* pumFormulaEditor() const { return m_menu; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

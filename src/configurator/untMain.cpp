@@ -9,6 +9,7 @@
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "TMultiGrid.h"
+#include "WindowPlacement.h"
 #include "Winspinedit.h"
 #include "ui_untMain.h"
 #include "untDataTransfer.h"
@@ -25,7 +26,6 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolBar>
@@ -110,6 +110,8 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
         if (m_document)
             m_document->AddMessage(TMsgsList::mkError, QModelIndex(), text, QString());
     });
+    // The designed size, but never larger than the screen with the frame, centred on it.
+    WindowPlacement::KeepFitted(this);
     buildWindow();
 }
 
@@ -340,12 +342,6 @@ bool TfrmMain::FormCreate(const QStringList& words)
 
     m_document->SetLastSaveOk(true);
     m_document->SetValueChanged(false);
-    // The designed size, but never larger than the screen, centred on it.
-    if (const QScreen* screen = this->screen()) {
-        const QRect room = screen->availableGeometry();
-        resize(size().boundedTo(room.size()));
-        move(room.center() - rect().center());
-    }
     show();
     raise();
     activateWindow();

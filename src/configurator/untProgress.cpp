@@ -2,13 +2,13 @@
 
 #include "DeviceProgress.h"
 #include "Prompts.h"
+#include "WindowPlacement.h"
 #include "ui_untProgress.h"
 #include "untProcessCtrl.h"
 
 #include <QCloseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 
 namespace nodiconf {
 
@@ -111,6 +111,8 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
             image->setPixmap(operationPicture(op));
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
     SetState(nullptr);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmProgress::~TfrmProgress() = default;
@@ -225,16 +227,6 @@ void TfrmProgress::reject()
 {
     if (ui->btnCancel->isEnabled())
         ui->btnCancel->click();
-}
-
-void TfrmProgress::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event)

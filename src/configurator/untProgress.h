@@ -52,7 +52,6 @@ public slots:
     void btnCancelClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Esc presses Cancel.
     void reject() override;
@@ -67,7 +66,6 @@ private:
     TProgressState m_ownState;
     TProgressState* m_state = nullptr;
     bool m_finishing = false;
-    bool m_placed = false;
 };
 
 } // namespace nodiconf

@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
+#include "WindowPlacement.h"
 #include "untAbout.h"
 #include "untAddNode.h"
 #include "untChangeAddress.h"
@@ -149,6 +150,9 @@ int runStarted(const std::function<void(TfrmMain&)>& started)
     }
 
     frmMain.show();
+    // The document windows go below the main window's frame, which the window system tells once
+    // it shows the window.
+    WindowPlacement::WaitUntilShown(&frmMain);
     // A working folder left behind means the last run did not end: offer to take it up.
     const QString work = TProject::WorkFolder();
     if (QFileInfo(work).isDir()) {

@@ -2,6 +2,7 @@
 
 #include "DesignerImages.h"
 #include "Prompts.h"
+#include "WindowPlacement.h"
 #include "ui_untAbout.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     connect(ui->bitbtnClose, &QPushButton::clicked, this, &TfrmAbout::bitbtnCloseClick);
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     FormCreate();
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmAbout::~TfrmAbout() = default;

@@ -3,6 +3,7 @@
 #include "DialogKeys.h"
 #include "ImageList.h"
 #include "Prompts.h"
+#include "WindowPlacement.h"
 #include "Winspinedit.h"
 #include "ui_untAddNode.h"
 #include "untAddressChoice.h"
@@ -30,6 +31,8 @@ TfrmAddNode::TfrmAddNode(const TResLib* icons, QWidget* parent)
     connect(ui->btnAdd, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     new TDialogKeys(this, ui->btnAdd, ui->btnCancel);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmAddNode::~TfrmAddNode() = default;

@@ -2,6 +2,7 @@
 
 #include "DialogKeys.h"
 #include "Prompts.h"
+#include "WindowPlacement.h"
 #include "ui_untChangeAddress.h"
 #include "untAddrNode.h"
 #include "untAddressChoice.h"
@@ -21,6 +22,8 @@ TfrmChangeAddress::TfrmChangeAddress(QWidget* parent)
     connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     new TDialogKeys(this, ui->btnOk, ui->btnCancel);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmChangeAddress::~TfrmChangeAddress() = default;

@@ -1,9 +1,7 @@
 #include "untEventMessageForm.h"
 
+#include "WindowPlacement.h"
 #include "ui_untEventMessageForm.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace nodiplan {
 
@@ -34,6 +32,8 @@ TfrmEventMessage::TfrmEventMessage(QWidget* parent)
     setRole(ui->pnlBack, QPalette::Window, QColor(255, 251, 240));
     ui->memMessageText->setAlignment(Qt::AlignCenter);
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmEventMessage::~TfrmEventMessage() = default;
@@ -84,13 +84,6 @@ void TfrmEventMessage::SetMessageText(const QString& text)
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignCenter);
     all.mergeBlockFormat(centred);
-}
-
-void TfrmEventMessage::showEvent(QShowEvent* event)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    QDialog::showEvent(event);
 }
 
 } // namespace nodiplan

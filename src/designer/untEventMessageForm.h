@@ -38,9 +38,6 @@ public:
     QLabel* lblTarget() const;
     QTextEdit* memMessageText() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     std::unique_ptr<Ui::TfrmEventMessage> ui;
 };

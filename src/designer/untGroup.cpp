@@ -1,6 +1,7 @@
 #include "untGroup.h"
 
 #include "DialogKeys.h"
+#include "WindowPlacement.h"
 #include "Winspinedit.h"
 #include "ui_untGroup.h"
 
@@ -21,6 +22,8 @@ TfrmGroup::TfrmGroup(QWidget* parent)
     connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     new TDialogKeys(this, ui->btnOk, ui->btnCancel);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmGroup::~TfrmGroup() = default;

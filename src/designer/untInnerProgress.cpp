@@ -1,6 +1,7 @@
 #include "untInnerProgress.h"
 
 #include "DesignerImages.h"
+#include "WindowPlacement.h"
 #include "ui_untInnerProgress.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,8 @@ TfrmInnerProgress::TfrmInnerProgress(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(352, 46);
     SetOperation(TInnerOperation::AddNodes);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmInnerProgress::~TfrmInnerProgress() = default;

@@ -1,18 +1,29 @@
 #include "untListedForm.h"
 
+#include "WindowPlacement.h"
 #include "untMain.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
 namespace nodiplan {
+
+namespace {
+
+// The whole name of the port a port button stands for.
+constexpr char kPortNameProperty[] = "nodiPortName";
+
+} // namespace
 
 TListedForm::TListedForm(TfrmMain* mainForm, const QString& caption, int imageIndex,
                          unsigned number)
@@ -53,10 +64,13 @@ void TListedForm::PlaceBelowMainForm(int left, unsigned number)
     if (!MainForm())
         return;
     const int step = 24 * int((number > 0 ? number - 1 : 0) % 8);
+    // The position is the frame's; the frame adds to the size.
     move(m_main->frameGeometry().left() + left + step, m_main->frameGeometry().bottom() + 8 + step);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        resize(std::min(width(), area.right() - x() - 8), height());
+        const QMargins frame = WindowPlacement::ExpectedFrame(this);
+        resize(std::min(width(), area.right() - x() - 8 - frame.left() - frame.right()),
+               std::min(height(), area.bottom() + 1 - y() - frame.top() - frame.bottom()));
     }
 }
 
@@ -72,6 +86,58 @@ void TListedForm::FormClose()
     if (m_listed && MainForm())
         m_main->RemoveWindowMenuItem(this);
     m_listed = false;
+}
+
+void TListedForm::ShowPortName(QToolButton* button, const QString& name)
+{
+    button->setProperty(kPortNameProperty, name);
+    fitPortName(button);
+}
+
+void TListedForm::fitPortName(QToolButton* button)
+{
+    static const QString hint = QStringLiteral("Порт подключения");
+    const QString name = button->property(kPortNameProperty).toString();
+    const QFontMetrics metrics(button->font());
+    int room = QWIDGETSIZE_MAX;
+    if (const auto* form = qobject_cast<const TListedForm*>(button->window()))
+        room = form->portCaptionRoom(button);
+    // A few letters stay on a window too narrow for the tool bars anyway.
+    room = std::max(room, metrics.horizontalAdvance(QStringLiteral("\u2026ttyS")));
+    const QString shown = metrics.elidedText(name, Qt::ElideLeft, room);
+    button->setText(shown);
+    button->setToolTip(shown == name ? hint : hint + QStringLiteral(": ") + name);
+}
+
+int TListedForm::portCaptionRoom(const QToolButton* button) const
+{
+    const auto* mainBar = findChild<QToolBar*>(QStringLiteral("tlbMain"));
+    const auto* portBar = findChild<QToolBar*>(QStringLiteral("tlbComPort"));
+    if (!mainBar || !portBar || !portBar->isAncestorOf(button))
+        return QWIDGETSIZE_MAX;
+    const QFontMetrics metrics(button->font());
+    const int others = portBar->sizeHint().width() - metrics.horizontalAdvance(button->text());
+    return width() - mainBar->sizeHint().width() - others;
+}
+
+void TListedForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitPortNames();
+}
+
+void TListedForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown, the tool bars have the measures of the window's style.
+    fitPortNames();
+}
+
+void TListedForm::fitPortNames()
+{
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->property(kPortNameProperty).isValid())
+            fitPortName(button);
 }
 
 void TListedForm::AddRateItems(QMenu* menu, const QString& namePrefix,

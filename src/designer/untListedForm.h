@@ -14,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QToolButton;
 
 namespace nodiplan {
 
@@ -32,6 +33,13 @@ public:
 
     int ImageIndex = -1;
 
+    // The port's name on a window's port button. A name too long for the room that the
+    // window's main tool bar leaves beside its port tool bar (such as an emulator's
+    // pseudo-terminal path) shows only its end after an ellipsis, so that no tool button goes
+    // behind the tool bar's overflow button; the button's hint then holds the whole name. The
+    // caption follows the window's width.
+    static void ShowPortName(QToolButton* button, const QString& name);
+
     // Broadcast hooks: a structure window rebuilds or refreshes its view and renames a node; a
     // plan window refreshes its plans.
     virtual void RefreshView(bool /*rebuildTree*/) {}
@@ -40,13 +48,15 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The menu item goes; descendants that handle their closing end by calling this.
     virtual void FormClose();
     void FormActivate();
     // Puts the window below the main window's strip, `left` pixels right of its left edge, the
-    // window of each further number a step lower and further right, and narrows it where it
-    // would reach beyond the screen's right edge.
+    // window of each further number a step lower and further right, and narrows or shortens it
+    // where its frame would reach beyond the screen's right or bottom edge.
     void PlaceBelowMainForm(int left, unsigned number);
     TfrmMain* MainForm() const { return m_mainAlive ? m_main : nullptr; }
     // Fills a rate menu with the line rates, one checkable item each (named the prefix and the
@@ -55,6 +65,12 @@ protected:
                       const std::function<void(QAction*)>& chosen);
 
 private:
+    // The width the port button's caption may take: what the main tool bar ("tlbMain") and the
+    // rest of the port tool bar ("tlbComPort") leave of the window's width.
+    int portCaptionRoom(const QToolButton* button) const;
+    static void fitPortName(QToolButton* button);
+    void fitPortNames();
+
     TfrmMain* m_main;
     // The main window may go first at the program's end.
     QPointer<QObject> m_mainAlive;

@@ -3,6 +3,7 @@
 #include "DesignerImages.h"
 #include "Prompts.h"
 #include "SerialPort.h"
+#include "WindowPlacement.h"
 #include "untAbout.h"
 #include "untAddrNode.h"
 #include "untCompanionRun.h"
@@ -325,13 +326,14 @@ void TfrmMain::FormCreate()
 void TfrmMain::FixHeight()
 {
     // As high as its menu and tool bar, across the whole width of the screen: only the width can
-    // be changed.
+    // be changed. Maximised as the window manager would: the frame with its title bar lies on
+    // the screen's top edge from side to side.
     const int height = sizeHint().height();
     setFixedHeight(height);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        setGeometry(area.left(), area.top(), area.width(), height);
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(WindowPlacement::TopEdgeClient(screen->availableGeometry(), height,
+                                                   WindowPlacement::ExpectedFrame(this)));
+    WindowPlacement::KeepAlongTop(this);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -682,7 +684,7 @@ void TfrmMain::BuildPortMenus(SerialPort* port, QToolButton* button,
             if (menu)
                 menu->addAction(DesignerImages::ButtonIcon(DesignerImages::NoPort),
                                 QStringLiteral("COM-порты отсутствуют"));
-        button->setText(QStringLiteral("---"));
+        TListedForm::ShowPortName(button, QStringLiteral("---"));
         button->setIcon(DesignerImages::ButtonIcon(DesignerImages::NoPort));
         port->setDeviceName(QString());
         return;
@@ -713,7 +715,7 @@ void TfrmMain::BuildPortMenus(SerialPort* port, QToolButton* button,
     for (const QList<QAction*>& list : items)
         if (!list.isEmpty())
             list.at(current)->setChecked(true);
-    button->setText(ports.at(current));
+    TListedForm::ShowPortName(button, ports.at(current));
 }
 
 // --- Companions ---

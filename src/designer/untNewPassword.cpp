@@ -3,6 +3,7 @@
 #include "Cp1251Validator.h"
 #include "DesignerImages.h"
 #include "Prompts.h"
+#include "WindowPlacement.h"
 #include "ui_untNewPassword.h"
 
 namespace nodiplan {
@@ -20,6 +21,8 @@ TfrmNewPassword::TfrmNewPassword(QWidget* parent)
     ui->edtConfirmPassword->setValidator(validator);
     connect(ui->btnOK, &QPushButton::clicked, this, &TfrmNewPassword::btnOkClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmNewPassword::~TfrmNewPassword() = default;

@@ -97,6 +97,12 @@ void TPlanPaintBox::mouseDoubleClickEvent(QMouseEvent*)
 void TPlanPaintBox::dragEnterEvent(QDragEnterEvent* e)
 {
     dragMove(e);
+    // A node list's drag stays with the picture from the moment it enters, also where it enters
+    // beside the picture: an enter refused here would go on to the window, which would then get
+    // every later move over the picture and the drop could never reach it. Each move says where
+    // the nodes can go.
+    if (m_form && e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))
+        e->accept();
 }
 
 void TPlanPaintBox::dragMoveEvent(QDragMoveEvent* e)
@@ -151,7 +157,7 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
             m_comm.get(), tlbtnComPort,
             [this](QAction* item) {
                 m_comm->setDeviceName(item->text());
-                tlbtnComPort->setText(item->text());
+                ShowPortName(tlbtnComPort, item->text());
             },
             mnuPlan_SelectPort);
 }
@@ -194,6 +200,11 @@ void TfrmPlan::buildWindow()
     auto* balloon = new QFrame(this, Qt::ToolTip);
     hintUi->setupUi(balloon);
     balloon->setPalette(QToolTip::palette());
+    // The mouse moving on the hint hides it: the moves reach the hint itself, not its pictures
+    // and texts.
+    balloon->setMouseTracking(true);
+    for (QWidget* part : balloon->findChildren<QWidget*>())
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
     balloon->installEventFilter(this);
     JvBalloonHint = balloon;
 
@@ -771,6 +782,18 @@ bool TfrmPlan::eventFilter(QObject* watched, QEvent* event)
         hideHint();
         return true;
     }
+    // The hint belongs to the picture under the mouse: it goes when the mouse leaves the
+    // picture for anything but the hint itself (which may show under the mouse, and goes as the
+    // mouse moves on it), or leaves the hint for anything but the picture. The node is then
+    // forgotten, so that the mouse back on it shows the hint again.
+    if (event->type() == QEvent::Leave && (watched == pbxPlan || watched == JvBalloonHint)) {
+        // What is under the mouse, other windows in front of this one counted.
+        const QWidget* under = QApplication::widgetAt(QCursor::pos());
+        const bool onHint = under && JvBalloonHint->isVisible() &&
+                            (under == JvBalloonHint || JvBalloonHint->isAncestorOf(under));
+        if (!onHint && under != pbxPlan)
+            forgetHint();
+    }
     if ((watched == pbxPlan || watched == vtvPlansList) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(key->key(), key->modifiers()))
@@ -782,9 +805,13 @@ bool TfrmPlan::eventFilter(QObject* watched, QEvent* event)
 void TfrmPlan::changeEvent(QEvent* event)
 {
     TListedForm::changeEvent(event);
-    // The selection frame belongs to the active window only.
-    if (event->type() == QEvent::ActivationChange)
+    // The selection frame belongs to the active window only, and so does the hint: it would
+    // stay on top of the window that took over, a dialog or an alarm box.
+    if (event->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow())
+            forgetHint();
         PaintPlan();
+    }
 }
 
 // --- hint ---
@@ -816,6 +843,12 @@ void TfrmPlan::hideHint()
 {
     if (JvBalloonHint)
         JvBalloonHint->hide();
+}
+
+void TfrmPlan::forgetHint()
+{
+    hideHint();
+    g_hinted = nullptr;
 }
 
 // --- element commands ---

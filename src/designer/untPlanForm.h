@@ -151,6 +151,9 @@ private:
     TPlanObject* objectAt(const QPoint& at) const;
     void showHint(TPlanObject* object);
     void hideHint();
+    // Hides the hint of this window and forgets the node it named, so that the mouse coming
+    // back to that node shows it again.
+    void forgetHint();
     // The configurator on the selected object's node with the port and rate given (no port: none
     // reaches its command line), then the node read anew from its file.
     void openEditor(const QString& portName, int baudRate);

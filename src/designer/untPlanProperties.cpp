@@ -2,6 +2,7 @@
 
 #include "Cp1251Validator.h"
 #include "Prompts.h"
+#include "WindowPlacement.h"
 #include "untPicture.h"
 
 #include "ui_untPlanProperties.h"
@@ -42,6 +43,8 @@ TfrmPlanProperties::TfrmPlanProperties(QWidget* parent)
         if (ChoosePicture())
             PictureChanged = true;
     });
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmPlanProperties::~TfrmPlanProperties() = default;

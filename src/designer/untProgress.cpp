@@ -5,6 +5,7 @@
 #include "Prompts.h"
 #include "SafeWrite.h"
 #include "TimeFormat.h"
+#include "WindowPlacement.h"
 #include "ui_untProgress.h"
 #include "untInnerProgress.h"
 
@@ -35,6 +36,8 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     connect(&m_state, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
     connect(&m_state, &TProgressState::PositionChanged, this, &TfrmProgress::showState);
     SetOperation(opReadSystem);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmProgress::~TfrmProgress() = default;

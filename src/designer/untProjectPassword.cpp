@@ -2,6 +2,7 @@
 
 #include "Cp1251Validator.h"
 #include "DesignerImages.h"
+#include "WindowPlacement.h"
 #include "ui_untProjectPassword.h"
 
 namespace nodiplan {
@@ -19,6 +20,8 @@ TfrmProjectPassword::TfrmProjectPassword(QWidget* parent)
             &TfrmProjectPassword::edtPasswordChange);
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmProjectPassword::~TfrmProjectPassword() = default;

@@ -3,6 +3,7 @@
 #include "Cp1251Validator.h"
 #include "DesignerImages.h"
 #include "Prompts.h"
+#include "WindowPlacement.h"
 #include "ui_untSetMessagesForm.h"
 #include "untEventMessageForm.h"
 #include "untEventMessages.h"
@@ -58,6 +59,8 @@ TfrmSetMessages::TfrmSetMessages(TMessagesList* messages, TfrmEventMessage* prev
     connect(ui->btbPlay, &QToolButton::clicked, this, &TfrmSetMessages::btbPlayClick);
     connect(ui->btnPreview, &QPushButton::clicked, this, &TfrmSetMessages::btnPreviewClick);
     connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmSetMessages::~TfrmSetMessages()

@@ -595,7 +595,7 @@ void TfrmStructure::pumComPortPopup()
 void TfrmStructure::PortItemClick(QAction* item)
 {
     m_comm->setDeviceName(item->text());
-    tlbtnComPort->setText(item->text());
+    ShowPortName(tlbtnComPort, item->text());
     for (QMenu* menu : {pumComPort, mnuStructure_SelectPort})
         for (QAction* a : menu->actions())
             if (a->isCheckable() && a->data() == item->data())

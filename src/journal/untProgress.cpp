@@ -1,11 +1,11 @@
 #include "untProgress.h"
 
 #include "Prompts.h"
+#include "WindowPlacement.h"
 #include "ui_untProgress.h"
 
 #include <QCloseEvent>
 #include <QPainter>
-#include <QScreen>
 
 namespace nodilog {
 
@@ -63,6 +63,8 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
     ui->imgReadAll->setPixmap(operationPicture(true));
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
     SetState(nullptr);
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmProgress::~TfrmProgress()
@@ -193,11 +195,6 @@ void TfrmProgress::reject()
 void TfrmProgress::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
     FormShow();
 }
 

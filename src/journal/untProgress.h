@@ -78,7 +78,6 @@ private:
     TJournalProgressState m_ownState;
     TJournalProgressState* m_state = nullptr;
     QPointer<QWidget> m_mainWindow;
-    bool m_placed = false;
 };
 
 } // namespace nodilog

@@ -1,11 +1,11 @@
 #include "untReadWizard.h"
 
+#include "WindowPlacement.h"
 #include "Winspinedit.h"
 #include "ui_untReadWizard.h"
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScreen>
 
 namespace nodilog {
 
@@ -46,9 +46,8 @@ TfrmReadWizard::TfrmReadWizard(QWidget* parent)
     connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->wseCount, &TWinSpinEdit::OnKeyDown, this, &TfrmReadWizard::wseCountKeyDown);
-    // Centred on the screen.
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // Centred on the screen, frame included, each time it is shown.
+    WindowPlacement::KeepCentred(this);
 }
 
 TfrmReadWizard::~TfrmReadWizard() = default;

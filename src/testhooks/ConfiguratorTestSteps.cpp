@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTreeView>
 
+#include <memory>
+
 namespace nodiconf {
 
 namespace ConfiguratorTestSteps {
@@ -64,6 +66,16 @@ void addCommands(TTestScript& script, TfrmMain& window)
         QApplication::sendEvent(edit, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(edit, &release);
+        return true;
+    });
+    script.AddCommand(QStringLiteral("where"), [&window, &script](const TTestStep& step) {
+        QWidget* widget = window.findChild<QWidget*>(step.Text);
+        if (!widget || !widget->isVisible())
+            return false;
+        const QRect r(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        script.Report(
+            {QStringLiteral("where"), step.Text,
+             QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())});
         return true;
     });
     // The device commands run to their end inside the trigger.
@@ -127,9 +139,20 @@ void Install(const QString& script, bool batch, TfrmMain& window, TfrmProgress& 
         return;
     }
     auto* run = new TTestScript(script, out, &window);
+    // "stay": the window stays open for the keys and the mouse of a test on a desktop.
+    auto stay = std::make_shared<bool>(false);
+    run->AddSetting(QStringLiteral("stay"), [stay](const TTestStep&) {
+        *stay = true;
+        return true;
+    });
     addCommands(*run, window);
-    QObject::connect(run, &TTestScript::Finished, &window,
-                     [run, &window] { reportAndClose(*run, window); });
+    run->TakeSettings();
+    QObject::connect(run, &TTestScript::Finished, &window, [run, &window, stay] {
+        if (*stay)
+            run->Report({QStringLiteral("ready")});
+        else
+            reportAndClose(*run, window);
+    });
     run->Start();
 }
 

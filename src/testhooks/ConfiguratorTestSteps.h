@@ -8,11 +8,13 @@
 //   focus SECTION  focuses the parameter of that node-file section ("2001", "2001sub1")
 //   enter TEXT     types the text into the value editor and presses Enter
 //   do NAME        triggers the window's command of that object name ("mnuMain_WriteCurrent")
+//   where NAME     reports "where", the name and the rectangle ("x y width height") of the
+//                  visible widget of that name in the window's client area
 // then reports the window's caption, the root of its tree and its port ("caption", "root",
 // "port"), every line of its message journal ("message", the text, the parameter), then "done",
-// and closes the window. Any script makes such a run, one with no step of the configurator's
-// (a journal reader's) too.
-// A batch run takes one setting:
+// and closes the window; with the setting "stay" it reports "ready" instead and the window stays
+// open for the keys and the mouse of a test on a desktop. Any script makes such a run, one with no
+// step of the configurator's (a journal reader's) too. A batch run takes one setting:
 //   cancel [STEP]  presses the progress window's Cancel as soon as it can be pressed (once the
 //                  operation has reached step STEP), as a user would while the device is asked
 

@@ -3,11 +3,13 @@
 #include "untMain.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QTreeView>
 
 namespace nodiplan {
 
@@ -37,6 +39,37 @@ QAbstractButton* enabledButton(const QString& name)
 {
     QAbstractButton* button = visibleWidget<QAbstractButton>(name);
     return button && button->isEnabled() ? button : nullptr;
+}
+
+// The visible widget of that name, or its item view's ROW-th shown row (from 0), as a rectangle in
+// its window's client area; false while there is none.
+bool locate(const QString& name, const QString& row, QRect* rect, QWidget** window)
+{
+    QWidget* widget = visibleWidget<QWidget>(name);
+    if (!widget)
+        return false;
+    QWidget* surface = widget;
+    QRect r = widget->rect();
+    if (!row.isEmpty()) {
+        auto* view = qobject_cast<QAbstractItemView*>(widget);
+        bool number = false;
+        const int wanted = row.toInt(&number);
+        if (!view || !view->model() || !number || wanted < 0)
+            return false;
+        // A tree's shown rows go down through its open branches; a list's are its rows.
+        auto* tree = qobject_cast<QTreeView*>(view);
+        QModelIndex index = view->model()->index(0, 0, view->rootIndex());
+        for (int i = 0; i < wanted && index.isValid(); ++i)
+            index = tree ? tree->indexBelow(index) : index.sibling(index.row() + 1, 0);
+        if (!index.isValid())
+            return false;
+        surface = view->viewport();
+        r = view->visualRect(index);
+    }
+    *window = widget->window();
+    r.moveTopLeft(surface->mapTo(*window, r.topLeft()));
+    *rect = r;
+    return true;
 }
 
 // Runs f from the message loop, unless the object has gone by then: a modal window that it opens
@@ -118,6 +151,26 @@ TDesignerTestSteps::TDesignerTestSteps(const QString& script, std::FILE* out)
             return true;
         },
         [](const TTestStep& step) { return enabledButton(step.Word(0)) != nullptr; });
+    m_script.AddCommand(
+        QStringLiteral("where"),
+        [this](const TTestStep& step) {
+            QRect rect;
+            QWidget* window = nullptr;
+            if (!locate(step.Word(0), step.Word(1), &rect, &window))
+                return false;
+            m_script.Report({QStringLiteral("where"), step.Text, window->windowTitle(),
+                             QStringLiteral("%1 %2 %3 %4")
+                                 .arg(rect.x())
+                                 .arg(rect.y())
+                                 .arg(rect.width())
+                                 .arg(rect.height())});
+            return true;
+        },
+        [](const TTestStep& step) {
+            QRect rect;
+            QWidget* window = nullptr;
+            return locate(step.Word(0), step.Word(1), &rect, &window);
+        });
     m_script.AddCommand(QStringLiteral("title"), [this](const TTestStep&) {
         m_script.Report({QStringLiteral("title"), m_main->windowTitle()});
         return true;

@@ -15,10 +15,15 @@
 //                                     edit's validator decides what it takes), or puts it into
 //                                     the visible multi-line edit of that name
 //   click NAME                        clicks the visible, enabled button of that name
+//   where NAME [ROW]                  reports "where", the step's text, the caption of the
+//                                     window it is in and the rectangle ("x y width height") in
+//                                     that window's client area of the visible widget of that
+//                                     name, or of the ROW-th shown row (from 0) of that item
+//                                     view, so that a test on a desktop knows where to point
 //   title                             reports "title" and the main window's caption
 //   close                             closes the main window
-// "set" and "click" wait for their window to show, the other commands for the modal window of
-// the operation before them to go. What "do" and "click" start runs from the message loop, so
+// "set", "click" and "where" wait for their window to show, the other commands for the modal window
+// of the operation before them to go. What "do" and "click" start runs from the message loop, so
 // that the next command can answer the modal window it opens.
 // Reported: every box and dialog, as its kind ("confirm", "ask", "error", "open"...), its caption
 // and its text.

@@ -321,6 +321,43 @@ TEST_P(FormulaEditorFrameTest, BracketsLeaveTheCaretInsideWithTheirRanges)
     screenshot(QStringLiteral("formula-hint-comparison"));
 }
 
+TEST_P(FormulaEditorFrameTest, AHintGoesWhenItsTypingEndsOrTheWindowLosesActivation)
+{
+    QWidget other;
+    other.resize(200, 100);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"Enter applies the formula", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {"Restore brings the last formula back",
+         [&] { testsupport::findChild<QPushButton>(frm.get(), "btnRestoreFormula")->click(); }},
+        {"another window takes over",
+         [&] {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        other.hide();
+        frm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        open(0x2203);
+        clearLine();
+        type(QStringLiteral("X.a "));
+        choose(QStringLiteral("<"));
+        type(QStringLiteral("7"));
+        ASSERT_EQ(hint(), QStringLiteral("0-255\nАргумент"));
+        k.end();
+        EXPECT_EQ(hint(), QString());
+        EXPECT_FALSE(listShown());
+    }
+}
+
 TEST_P(FormulaEditorFrameTest, AnErrorIsShownUnderTheWordAtFault)
 {
     open(0x2203);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -212,6 +213,80 @@ TEST_F(PlanFormTest, PlacesMovesAndWalksNodesOnANewPlan)
     w->grab().save(path("plan-window.png"));
     if (qEnvironmentVariableIsSet("NODI_SHOT_DIR"))
         w->grab().save(qEnvironmentVariable("NODI_SHOT_DIR") + "/plan-window.png");
+}
+
+TEST_F(PlanFormTest, TheHintGoesWithTheMouseOrTheWindowAndComesBackOnTheNode)
+{
+    TAddrNode* c = add(Controllers, 1);
+    TfrmPlan* w = openPlanWindow();
+    newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"));
+    ASSERT_TRUE(w->DropNodes({c}, w->FittedRect().center()));
+    const TPlanObject* o = w->CurrentPlan()->Item(0);
+    auto* balloon = w->findChild<QWidget*>(QStringLiteral("JvBalloonHint"));
+    QWidget other;
+    other.resize(200, 100);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> away;
+        // Whether the mouse back on the node shows the hint again: not while it never left it.
+        bool shownAgain;
+    };
+    const Case cases[] = {
+        {"the mouse leaves the picture",
+         [&] {
+             QCursor::setPos(w->mapToGlobal(QPoint(-100, -100)));
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(pbx(w), &leave);
+         },
+         true},
+        {"another window takes over",
+         [&] {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         },
+         true},
+        {"the mouse moves on the hint that showed under it",
+         [&] {
+             QCursor::setPos(balloon->geometry().center());
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(pbx(w), &leave);
+             EXPECT_TRUE(balloon->isVisible());
+             QMouseEvent move(QEvent::MouseMove, QPointF(balloon->rect().center()),
+                              QPointF(balloon->geometry().center()), Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+             QApplication::sendEvent(balloon, &move);
+         },
+         false},
+        {"the mouse goes on from the hint to another window",
+         [&] {
+             QCursor::setPos(balloon->geometry().center());
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(pbx(w), &leave);
+             EXPECT_TRUE(balloon->isVisible());
+             other.show();
+             QCursor::setPos(other.geometry().center());
+             QApplication::sendEvent(balloon, &leave);
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        other.hide();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->pbxPlanMouseMove(screenOf(w, o) + QPoint(60, 60), Qt::NoButton, {});
+        w->pbxPlanMouseMove(screenOf(w, o), Qt::NoButton, {});
+        ASSERT_TRUE(balloon->isVisible());
+        k.away();
+        EXPECT_FALSE(balloon->isVisible());
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->pbxPlanMouseMove(screenOf(w, o), Qt::NoButton, {});
+        EXPECT_EQ(balloon->isVisible(), k.shownAgain);
+    }
 }
 
 TEST_F(PlanFormTest, OtherWindowsDropDeletedOrClearedObjects)
@@ -455,6 +530,83 @@ TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
         QDragLeaveEvent leave;
         QApplication::sendEvent(list->viewport(), &leave);
         list->setCurrentIndex(list->model()->index(0, 0));
+    }
+}
+
+TEST_F(PlanFormTest, ANodeListDragLandsOnThePictureWhereverItEnteredTheWindow)
+{
+    TAddrNode* c = add(Controllers, 1);
+    dragged = {c};
+    TfrmPlan* w = openPlanWindow();
+    // Pictures of other shapes than the surface's: beside each lies space of the surface.
+    newPlan(w, picture("one.bmp", QSize(400, 100)), QStringLiteral("Первый"));
+    newPlan(w, picture("two.bmp", QSize(100, 400)), QStringLiteral("Второй"));
+    auto* list = w->findChild<QTreeView*>(QStringLiteral("vtvPlansList"));
+    QWidget* box = pbx(w);
+    QWindow* window = w->windowHandle();
+    QMimeData nodes;
+    nodes.setData(TfrmPlan::NodesMimeType(), "1");
+    TPlan* first = objects->PlansList->Item(0);
+    TPlan* second = objects->PlansList->Item(1);
+
+    // The points of the way, in the window, each taken when the drag gets there: the plan the
+    // drag hovers on changes the picture's place.
+    const auto row = [list](int r) {
+        return [list, r] {
+            return list->viewport()->mapTo(list->window(),
+                                           list->visualRect(list->model()->index(r, 0)).center());
+        };
+    };
+    const auto beside = [w, box] {
+        const QRect fit = w->FittedRect();
+        return box->mapTo(w, fit.left() > 0 ? QPoint(fit.left() - 1, fit.center().y())
+                                            : QPoint(fit.center().x(), fit.top() - 1));
+    };
+    const auto middle = [w, box] { return box->mapTo(w, w->FittedRect().center()); };
+    // Held over the second plan until the hover makes it current.
+    const auto rest = [&] {
+        QCursor::setPos(
+            list->viewport()->mapToGlobal(list->visualRect(list->model()->index(1, 0)).center()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->CurrentPlan() == second; }, 10000));
+    };
+    struct Step
+    {
+        std::function<QPoint()> at;
+        std::function<void()> then;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> way;
+        TPlan* landsOn;
+    };
+    const Case cases[] = {
+        {"straight onto the picture", {{middle, {}}}, first},
+        {"beside the picture first", {{beside, {}}, {middle, {}}}, first},
+        {"across the plan list", {{row(0), {}}, {beside, {}}, {middle, {}}}, first},
+        {"resting on another plan", {{row(1), rest}, {beside, {}}, {middle, {}}}, second},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        ASSERT_EQ(w->CurrentPlan(), first);
+        const int before = k.landsOn->Count();
+        // As the window system delivers a drag to the window: it enters at the first point,
+        // moves over each and is dropped at the last.
+        QPoint at = k.way.front().at();
+        QDragEnterEvent enter(at, Qt::CopyAction, &nodes, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &enter);
+        for (const Step& step : k.way) {
+            at = step.at();
+            QDragMoveEvent move(at, Qt::CopyAction, &nodes, Qt::LeftButton, {});
+            QApplication::sendEvent(window, &move);
+            if (step.then)
+                step.then();
+        }
+        QDropEvent drop(at, Qt::CopyAction, &nodes, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &drop);
+        ASSERT_EQ(k.landsOn->Count(), before + 1);
+        EXPECT_EQ(k.landsOn->Item(before)->Node, c);
     }
 }
 

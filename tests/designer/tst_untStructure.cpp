@@ -6,11 +6,13 @@
 #include "untStructureModels.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -273,6 +275,50 @@ TEST_F(StructureWindowTest, TwoWindowsOfOneProjectFollowTheBroadcasts)
     for (TfrmStructure* w : windows) {
         EXPECT_EQ(treeOutline(w), QStringList{"Сеть"});
         EXPECT_EQ(w->FocusedContainer(), objects->Network.get());
+    }
+}
+
+TEST_F(StructureWindowTest, EveryToolButtonShowsBesideALongPortName)
+{
+    // As wide as the first structure window on a screen 1,024 pixels wide.
+    TfrmStructure* w = window();
+    w->resize(813, 600);
+    auto* bar = testsupport::findChild<QToolBar>(w, "tlbMain");
+    auto* port = testsupport::findChild<QToolButton>(w, "tlbtnComPort");
+    const QString longName = QStringLiteral("/tmp/nodi-devsim-Kx81Qz/line");
+    struct Case
+    {
+        QString name;
+        QString caption;
+        QString hint;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ttyS0"), QStringLiteral("ttyS0"), QStringLiteral("Порт подключения")},
+        {longName, QString(), QStringLiteral("Порт подключения: ") + longName},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name.toStdString());
+        TListedForm::ShowPortName(port, k.name);
+        if (k.caption.isEmpty()) {
+            // The end of the name after an ellipsis.
+            EXPECT_TRUE(port->text().startsWith(QChar(0x2026))) << port->text().toStdString();
+            EXPECT_TRUE(k.name.endsWith(port->text().mid(1))) << port->text().toStdString();
+            EXPECT_TRUE(port->text().endsWith(QStringLiteral("/line")));
+        } else {
+            EXPECT_EQ(port->text(), k.caption);
+        }
+        EXPECT_EQ(port->toolTip(), k.hint);
+        w->show();
+        QApplication::processEvents();
+        // Nothing behind the tool bar's overflow button.
+        for (QAction* a : bar->actions()) {
+            if (!a->isVisible())
+                continue;
+            QWidget* b = bar->widgetForAction(a);
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(b->isVisible())
+                << "tool bar " << bar->width() << " of " << bar->sizeHint().width() << " pixels";
+        }
     }
 }
 
