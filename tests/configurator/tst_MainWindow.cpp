@@ -6,6 +6,7 @@
 // of the window for each kind of frame there.
 
 #include "MainWindowFixture.h"
+#include <QScopeGuard>
 
 using namespace mainwindowtest;
 
@@ -585,8 +586,10 @@ TEST_F(MainWindowFramesTest, ALongCheckShowsItsNewestLineAfterASingleMoveOfTheJo
     frm = std::make_unique<TfrmMain>(&ctrl);
     auto* grid = child<TMultiGrid>("mgdMsgs");
     int moves = 0;
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged,
-                     [&moves] { ++moves; });
+    // The window outlives this body (the fixture closes it): the count must not.
+    const QMetaObject::Connection counting = QObject::connect(
+        grid->selectionModel(), &QItemSelectionModel::currentChanged, [&moves] { ++moves; });
+    const auto stopCounting = qScopeGuard([&counting] { QObject::disconnect(counting); });
     ASSERT_TRUE(
         frm->FormCreate({QStringLiteral("-argsbase"), base, QStringLiteral("-open"), file}));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));

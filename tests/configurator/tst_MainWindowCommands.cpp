@@ -183,15 +183,15 @@ TEST_F(MainWindowFramesTest, TheRunsModesShowHideEnableAndDisableTheWindowsItems
             ctrl.SetDebugMode(c.on);
         QMap<QString, State> shown;
         for (auto it = c.expected.begin(); it != c.expected.end(); ++it) {
-            const char* name = qPrintable(it.key());
+            const QByteArray name = it.key().toLatin1();
             int visible = 0;
             int enabled = 0;
             if (QAction* item = frm->findChild<QAction*>(it.key())) {
                 visible = item->isVisible();
                 enabled = item->isEnabled();
             } else {
-                visible = !child<QWidget>(name)->isHidden();
-                enabled = child<QWidget>(name)->isEnabled();
+                visible = !child<QWidget>(name.constData())->isHidden();
+                enabled = child<QWidget>(name.constData())->isEnabled();
             }
             shown[it.key()] = {visible, it.value().second < 0 ? -1 : enabled};
         }
