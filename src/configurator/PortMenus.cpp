@@ -1,8 +1,8 @@
 #include "PortMenus.h"
 
 #include "MainWindowPictures.h"
+#include "PortChoice.h"
 #include "SerialPort.h"
-#include "untCommandLine.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,7 +35,7 @@ void TPortMenus::AddMenu(QMenuBar* bar)
 
     auto* rateGroup = new QActionGroup(m_window);
     auto* ratePopupGroup = new QActionGroup(m_window);
-    for (const QString& rate : TCommandLine::BaudRates()) {
+    for (const QString& rate : PortChoice::BaudRates()) {
         for (auto [menu, group, prefix] :
              {std::tuple{mnuMain_Baudrate, rateGroup, "mnuMain_br"},
               std::tuple{pumBaudrate, ratePopupGroup, "pumBaudrate_br"}}) {
@@ -86,12 +86,12 @@ void TPortMenus::Fill()
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(MainWindowPicture("noport"), TCommandLine::NoPortsText());
+            menu->addAction(MainWindowPicture("noport"), PortChoice::NoPortsText());
         tlbtnComPort->setText(QStringLiteral("---"));
         tlbtnComPort->setIcon(MainWindowPicture("noport"));
         if (m_port)
             m_port->setDeviceName(QString());
-        emit NoPorts(TCommandLine::NoPortsText());
+        emit NoPorts(PortChoice::NoPortsText());
         return;
     }
     for (int k = 0; k < ports.size(); ++k) {

@@ -22,7 +22,7 @@ namespace nodiconf {
 // the document's port at once.
 //
 // The port items are the ports present, listed again whenever a menu that shows them opens; the
-// rate items are TCommandLine::BaudRates(), 115200 chosen at the start.
+// rate items are PortChoice::BaudRates(), 115200 chosen at the start.
 class TPortMenus : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "untMain.h"
 
 #include "LogCommandLine.h"
+#include "PortChoice.h"
 #include "PortErrorBox.h"
 #include "Prompts.h"
 #include "SerialPort.h"
@@ -36,8 +37,6 @@
 namespace nodilog {
 
 namespace {
-
-const char* const kNoPorts = "COM-порты отсутствуют";
 
 QIcon picture(QStyle::StandardPixmap which)
 {
@@ -156,7 +155,7 @@ void TfrmMain::buildMenus()
 
     for (QMenu* menu : {mnuMain_Baudrate, pumBaudrate}) {
         auto* group = new QActionGroup(menu);
-        for (const QString& rate : TLogCommandLine::BaudRates()) {
+        for (const QString& rate : PortChoice::BaudRates()) {
             QAction* item = menu->addAction(rate);
             item->setObjectName(QStringLiteral("%1_br%2").arg(
                 menu == pumBaudrate ? QStringLiteral("pumBaudrate") : QStringLiteral("mnuMain"),
@@ -454,11 +453,11 @@ void TfrmMain::FillPortMenus()
     const QStringList ports = SerialPort::availablePorts();
     if (ports.isEmpty()) {
         for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(picture(QStyle::SP_MessageBoxWarning), QString::fromUtf8(kNoPorts));
+            menu->addAction(picture(QStyle::SP_MessageBoxWarning), PortChoice::NoPortsText());
         tlbtnComPort->setText(QStringLiteral("---"));
         tlbtnComPort->setIcon(picture(QStyle::SP_MessageBoxWarning));
         m_document->Port().setDeviceName(QString());
-        AddMessage(TMsgsList::mkError, QString::fromUtf8(kNoPorts));
+        AddMessage(TMsgsList::mkError, PortChoice::NoPortsText());
         return;
     }
     for (int k = 0; k < ports.size(); ++k) {
