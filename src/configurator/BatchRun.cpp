@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "ConfiguratorDocument.h"
+#include "PortChoice.h"
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "untCommandLine.h"
@@ -25,7 +26,7 @@ bool TBatchRun::Start(const QStringList& words)
     const QStringList ports = SerialPort::availablePorts();
     port.setDeviceName(ports.value(0));
     if (ports.isEmpty())
-        document.AddMessage(2, QModelIndex(), TCommandLine::NoPortsText(), QString());
+        document.AddMessage(2, QModelIndex(), PortChoice::NoPortsText(), QString());
 
     const TCommandLine cl = TCommandLine::Parse(words, ports);
     cl.ApplyTo(*m_processCtrl);

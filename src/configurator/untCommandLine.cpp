@@ -25,16 +25,6 @@ QString TCommandLine::Title()
     return QStringLiteral("Ломей-Ziruv - Нодиконф");
 }
 
-QStringList TCommandLine::BaudRates()
-{
-    return {"1200", "2400", "4800", "9600", "19200", "38400", "56000", "57600", "115200"};
-}
-
-QString TCommandLine::NoPortsText()
-{
-    return QStringLiteral("COM-порты отсутствуют");
-}
-
 QString TCommandLine::ArgumentsBase() const
 {
     return ArgsBasePath.isEmpty() ? Paths::programFolder() + QStringLiteral("ArgDef.mdb")
@@ -84,9 +74,14 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
     for (int i = 0; i < count; ++i) {
         const QString word = words.at(i).toLower();
 
-        if (word == QLatin1String("-debug")) {
-            cl.Debug = true;
+        switch (cl.Take(words, i, portNames)) {
+        case Taken::Yes:
             continue;
+        case Taken::NotANumber:
+            cl.Error = QStringLiteral("'%1' is not a valid integer value").arg(words.at(i));
+            return cl;
+        case Taken::No:
+            break;
         }
         if (word == QLatin1String("-dialog")) {
             cl.Dialog = true;
@@ -108,51 +103,8 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
             cl.CaptionGiven = true;
             continue;
         }
-        if (word == QLatin1String("-fullcaption")) {
-            cl.Caption = CommandWords::Group(words, i, QStringLiteral("/fullcaption"));
-            cl.CaptionGiven = true;
-            continue;
-        }
         if (word == QLatin1String("-rootname") && hasNext(i)) {
             cl.RootName = CommandWords::Group(words, i, QStringLiteral("/rootname"));
-            continue;
-        }
-        std::optional<quint8>* address = nullptr;
-        if (word == QLatin1String("-bus"))
-            address = &cl.Bus;
-        else if (word == QLatin1String("-node"))
-            address = &cl.Node;
-        else if (word == QLatin1String("-ctrlr"))
-            address = &cl.Ctrlr;
-        if (address && hasNext(i)) {
-            const QString value = words.at(++i);
-            const std::optional<qint32> number = NumberText::toInt32(value);
-            if (!number) {
-                cl.Error = QStringLiteral("'%1' is not a valid integer value").arg(value);
-                return cl;
-            }
-            *address = quint8(*number & 0xFF);
-            continue;
-        }
-        if (word == QLatin1String("-port") && hasNext(i)) {
-            const QString& value = words.at(++i);
-            const QString item = CommandWords::MenuItem(portNames, value);
-            if (!item.isEmpty()) {
-                cl.Port = item;
-                cl.PortNotListed.reset();
-            } else {
-                cl.PortNotListed = value;
-            }
-            continue;
-        }
-        if (word == QLatin1String("-baudrate") && hasNext(i)) {
-            const QString item = CommandWords::MenuItem(BaudRates(), words.at(++i));
-            if (!item.isEmpty())
-                cl.Baudrate = item;
-            continue;
-        }
-        if (word == QLatin1String("-hideport")) {
-            cl.HidePort = true;
             continue;
         }
         if (word == QLatin1String("-argsbase") && hasNext(i)) {
@@ -169,10 +121,6 @@ TCommandLine TCommandLine::parse(const QStringList& words, const QStringList& po
         }
         if (word == QLatin1String("-write")) {
             cl.RunMode = TProcessCtrl::rmBatchWrite;
-            continue;
-        }
-        if (word == QLatin1String("-usereturncode")) {
-            cl.UseReturnCode = true;
             continue;
         }
         if (i == 0 && findFiles) {

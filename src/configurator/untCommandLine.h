@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommonOptions.h"
 #include "StartDisplay.h"
 #include "untProcessCtrl.h"
 
@@ -12,40 +13,30 @@ namespace nodiconf {
 class TDataTransfer;
 
 // The configurator's command line, read without any window: what each option asks for, ready for
-// the main window to apply.
+// the main window to apply. The options it shares with the journal reader are TCommonOptions'.
 //
-// Every word is lower-cased before it is compared, and the first option that matches (in the
-// order below) is taken; a later option overrides an earlier one of the same kind:
-//   -debug, -dialog, -open F, -caption ... /caption, -fullcaption ... /fullcaption,
-//   -rootname ... /rootname, -bus N, -node N, -ctrlr N, -port P, -baudrate R, -hideport,
-//   -argsbase F, -read, -write, -usereturncode,
-//   and a first word that names an existing file.
+// Every word is lower-cased before it is compared; a later option overrides an earlier one of the
+// same kind. The shared ones, then the configurator's own:
+//   -dialog, -open F, -caption ... /caption, -rootname ... /rootname, -argsbase F, -read,
+//   -write, and a first word that names an existing file.
 // "-open" and "-argsbase" are taken only when their file exists as written or under the program
 // folder; otherwise the word goes on to the later tests and its file word is read as a word of
 // its own. Stored (Windows-form) paths such as "tmpprjct\Node\node.ini" are made native before
 // they are tested. A value-taking option at the end of the line is not taken; "-caption" and
 // "-fullcaption" at the end are taken with an empty text.
-class TCommandLine
+class TCommandLine : public TCommonOptions
 {
 public:
     // The window title that "-caption" prefixes.
     static QString Title();
-    // The items of the rate menu, in menu order.
-    static QStringList BaudRates();
-    // What the port menus and the journal say when the system has no serial port.
-    static QString NoPortsText();
-
     // Reads the words after the program's name. The port menu's captions decide what "-port"
-    // matches; the rate menu's are BaudRates().
+    // matches.
     static TCommandLine Parse(const QStringList& words, const QStringList& portNames);
     // The run mode the words ask for, read without looking for any file (so before the
     // application object exists, when the program folder is not known yet).
     static quint8 RunModeOf(const QStringList& words);
 
-    bool Debug = false;
     bool Dialog = false;
-    bool HidePort = false;
-    bool UseReturnCode = false;
     // The run mode, as the run context numbers it.
     quint8 RunMode = TProcessCtrl::rmInteractive;
 
@@ -65,23 +56,10 @@ public:
     // folder.
     QString ArgumentsBase() const;
 
-    // "-caption" or "-fullcaption": the window caption it gives.
-    bool CaptionGiven = false;
-    QString Caption;
+    // "-caption" gives the window caption (Caption, CaptionGiven) as "-fullcaption" does, the
+    // title and " : " before the group's text.
     // "-rootname": the tree root's text; empty: the data sheet's node name.
     QString RootName;
-
-    // "-bus", "-node", "-ctrlr": the address's low 8 bits, when given.
-    std::optional<quint8> Bus;
-    std::optional<quint8> Node;
-    std::optional<quint8> Ctrlr;
-
-    // "-port", "-baudrate": the caption of the menu item matched; empty when none matched.
-    QString Port;
-    QString Baudrate;
-    // The value of the last "-port" when it matched no menu item; none when that one matched or
-    // none was given. A batch run does not go on to another port than the one named.
-    std::optional<QString> PortNotListed;
 
     // A number option whose value is no number: the text of the failure. Reading stops at that
     // word, so the options after it are not taken.

@@ -3,6 +3,7 @@
 #include "BatchRun.h"
 #include "ConfiguratorDocument.h"
 #include "DocumentWindows.h"
+#include "MainWindowPictures.h"
 #include "Paths.h"
 #include "PortErrorBox.h"
 #include "PortMenus.h"
@@ -104,7 +105,12 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     setWindowTitle(TCommandLine::Title());
     resize(1126, 912);
     setMinimumSize(675, 570);
-    m_portMenus = new TPortMenus(this);
+    TPortMenus::Look look;
+    look.MenuPrefix = QStringLiteral("mnuMain");
+    look.PopupRatePrefix = QStringLiteral("pumBaudrate_br");
+    look.PortPicture = MainWindowPicture("port");
+    look.NoPortPicture = MainWindowPicture("noport");
+    m_portMenus = new TPortMenus(this, look);
     // The journal's line when the system has no serial port.
     connect(m_portMenus, &TPortMenus::NoPorts, this, [this](const QString& text) {
         if (m_document)

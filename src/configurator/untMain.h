@@ -37,11 +37,12 @@ class TframeFormulaEditor;
 class TframeParameterName;
 } // namespace nodiconf
 
+class TPortMenus;
+
 namespace nodiconf {
 
 class TConfiguratorDocument;
 class TfrmProgress;
-class TPortMenus;
 
 // The configurator's main window: it owns the document (the node parameter file being edited,
 // its tree, the serial port and the request runner), the message journal on its grid and the

@@ -107,9 +107,11 @@ void TfrmMain::buildMenus()
             QKeySequence("Shift+F9"));
     addItem(action, "mnuMain_WriteVisible", QStringLiteral("&Записать все данные в прибор"),
             QKeySequence("F9"));
-    connect(action, &QMenu::aboutToShow, m_portMenus, &TPortMenus::Fill);
+    connect(action, &QMenu::aboutToShow, m_portMenus, [this] { m_portMenus->Fill(); });
 
-    m_portMenus->AddMenu(bar);
+    QMenu* link = bar->addMenu(QStringLiteral("Свя&зь"));
+    link->setObjectName(QStringLiteral("mnuMain_Connection"));
+    m_portMenus->AddMenus(link);
 }
 
 void TfrmMain::buildToolBars()
@@ -185,7 +187,9 @@ void TfrmMain::buildToolBars()
     });
     tlbDebug->setVisible(false);
 
-    m_portMenus->AddToolBar();
+    QToolBar* port = addToolBar(QStringLiteral("tlbComPort"));
+    port->setObjectName(QStringLiteral("tlbComPort"));
+    m_portMenus->AddButtons(port);
 }
 
 void TfrmMain::showDialogItems(bool dialog)

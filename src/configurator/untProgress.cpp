@@ -1,8 +1,6 @@
 #include "untProgress.h"
 
 #include "DeviceProgress.h"
-#include "Prompts.h"
-#include "WindowPlacement.h"
 #include "ui_untProgress.h"
 #include "untProcessCtrl.h"
 
@@ -98,69 +96,22 @@ QPixmap operationPicture(quint8 operation)
 } // namespace
 
 TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
-    : QDialog(mainWindow), ui(std::make_unique<Ui::TfrmProgress>()), m_ownState(processCtrl)
+    : TProgressWindow(mainWindow, std::make_unique<TProgressState>(processCtrl), Rules()),
+      ui(std::make_unique<Ui::TfrmProgress>())
 {
     ui->setupUi(this);
     // A title bar with the minimise and maximise icons only: no system menu, no close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-    setWindowModality(Qt::ApplicationModal);
     setFixedSize(352, 46);
     for (quint8 op = DeviceProgress::opReadAll; op <= DeviceProgress::opCompare; ++op)
         if (QLabel* image = OperationImage(op))
             image->setPixmap(operationPicture(op));
-    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
-    SetState(nullptr);
-    // Centred on the screen, frame included, each time it is shown.
-    WindowPlacement::KeepCentred(this);
+    // A failed request's box shows over this window, which holds the other windows.
+    ShowOn(ui->prbProgress, ui->lblPercent, ui->btnCancel);
 }
 
 TfrmProgress::~TfrmProgress() = default;
-
-void TfrmProgress::SetState(TProgressState* state)
-{
-    if (m_state)
-        disconnect(m_state, nullptr, this, nullptr);
-    m_state = state ? state : &m_ownState;
-    // A failed request's box shows over this window, which holds the other windows.
-    connect(m_state, &TProgressState::ErrorBoxWanted, this,
-            [this](const QString& text) { Prompts::instance().alertError(this, this, text); });
-    connect(m_state, &TProgressState::OperationChanged, this, &TfrmProgress::showOperation);
-    connect(m_state, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
-    connect(m_state, &TProgressState::CancelEnabledChanged, ui->btnCancel,
-            &QPushButton::setEnabled);
-    connect(m_state, &TProgressState::PositionChanged, this, &TfrmProgress::showPosition);
-    connect(m_state, &TProgressState::Started, this, &TfrmProgress::runStarted);
-    if (m_state != &m_ownState)
-        // A state that goes first leaves the window its own.
-        connect(m_state, &QObject::destroyed, this, [this] {
-            m_state = nullptr;
-            SetState(nullptr);
-        });
-    connect(m_state, &TProgressState::Finished, this, &TfrmProgress::runFinished);
-    showOperation();
-    if (!m_state->Caption().isEmpty())
-        setWindowTitle(m_state->Caption());
-    ui->btnCancel->setEnabled(m_state->CancelEnabled());
-    showPosition();
-    if (m_state->Running())
-        runStarted();
-}
-
-QProgressBar* TfrmProgress::prbProgress() const
-{
-    return ui->prbProgress;
-}
-
-QLabel* TfrmProgress::lblPercent() const
-{
-    return ui->lblPercent;
-}
-
-QPushButton* TfrmProgress::btnCancel() const
-{
-    return ui->btnCancel;
-}
 
 QLabel* TfrmProgress::OperationImage(quint8 operation) const
 {
@@ -184,54 +135,15 @@ void TfrmProgress::showOperation()
 {
     for (QWidget* w : ui->pnlImage->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         w->hide();
-    const int operation = m_state->Operation();
+    const int operation = State().Operation();
     if (operation >= 0 && operation <= 0xFF)
         if (QLabel* image = OperationImage(quint8(operation)))
             image->show();
 }
 
-void TfrmProgress::showPosition()
-{
-    QProgressBar* bar = ui->prbProgress;
-    bar->setMaximum(m_state->Maximum());
-    bar->setValue(std::max(m_state->Position(), bar->minimum()));
-    ui->lblPercent->setText(m_state->PercentText());
-    // Painted now: the operation keeps control until its next wait.
-    ui->lblPercent->repaint();
-}
-
-void TfrmProgress::runStarted()
-{
-    show();
-}
-
-void TfrmProgress::runFinished()
-{
-    m_finishing = true;
-    close();
-    m_finishing = false;
-}
-
-void TfrmProgress::btnCancelClick()
-{
-    if (!m_state->Running()) {
-        // Nothing runs: there is nothing to wait for.
-        hide();
-        return;
-    }
-    // The other windows stay blocked until the operation has seen the flag and finished.
-    m_state->Cancel();
-}
-
-void TfrmProgress::reject()
-{
-    if (ui->btnCancel->isEnabled())
-        ui->btnCancel->click();
-}
-
 void TfrmProgress::closeEvent(QCloseEvent* event)
 {
-    if (m_state->Running() && !m_finishing) {
+    if (State().Running()) {
         // Only the operation ends its run.
         event->ignore();
         return;

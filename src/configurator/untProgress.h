@@ -1,14 +1,11 @@
 #pragma once
 
 #include "ProgressState.h"
-#include <QDialog>
+#include "ProgressWindow.h"
 
-#include <QPointer>
 #include <memory>
 
 class QLabel;
-class QProgressBar;
-class QPushButton;
 class TProcessCtrl;
 
 namespace nodiconf {
@@ -21,14 +18,14 @@ class TfrmProgress;
 // operation's picture, its phase in the caption, a bar with a percentage) and its Cancel button
 // cancels the state's run. It keeps nothing of its own: the document's operations drive the
 // state (DeviceProgress numbers their operations and phases), and the window follows its
-// signals; without a state given it shows one of its own.
+// signals (TProgressWindow); without a state given it shows one of its own.
 //
 // While a run goes the window is shown and application-modal: the other windows repaint but take
 // no input, so no second device command can start inside the first and nothing the operation
 // uses can go away under it. Cancel only raises the run's cancel flag; the window, and with it
 // the block on the other windows, stays until the operation has unwound and finishes the run.
 // Until then it refuses every other close.
-class TfrmProgress : public QDialog
+class TfrmProgress : public TProgressWindow
 {
     Q_OBJECT
 
@@ -39,33 +36,18 @@ public:
     ~TfrmProgress() override;
 
     // The state shown (not owned; it outlives its use here); none: the window's own.
-    void SetState(TProgressState* state);
-    TProgressState& State() const { return *m_state; }
+    void SetState(TProgressState* state) { ShowState(state); }
+    TProgressState& State() const { return ProgressState(); }
 
-    QProgressBar* prbProgress() const;
-    QLabel* lblPercent() const;
-    QPushButton* btnCancel() const;
     // The picture of an operation, or none.
     QLabel* OperationImage(quint8 operation) const;
 
-public slots:
-    void btnCancelClick();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Esc presses Cancel.
-    void reject() override;
+    void showOperation() override;
 
 private:
-    void showOperation();
-    void showPosition();
-    void runStarted();
-    void runFinished();
-
     std::unique_ptr<Ui::TfrmProgress> ui;
-    TProgressState m_ownState;
-    TProgressState* m_state = nullptr;
-    bool m_finishing = false;
 };
 
 } // namespace nodiconf

@@ -1,5 +1,6 @@
 #include "untBatchNodes.h"
 
+#include "CommonOptions.h"
 #include "untWorkFolder.h"
 
 #include <QStringList>
@@ -18,10 +19,8 @@ TCompanionCommand Command(const TCompanionNode& node, bool write, const QString&
                 << QStringLiteral("-usereturncode") << QStringLiteral("-argsbase")
                 << work + QStringLiteral("Templates\\") + node.ArgsBaseFile
                 << QStringLiteral("-open") << work + node.FolderName + node.FileName
-                << QStringLiteral("-node") << QString::number(t.Node) << QStringLiteral("-bus")
-                << QString::number(t.Bus) << QStringLiteral("-ctrlr") << QString::number(t.Ctrlr)
-                << QStringLiteral("-port") << portName << QStringLiteral("-baudrate")
-                << QString::number(baudRate);
+                << TCommonOptions::AddressWords(t.Node, t.Bus, t.Ctrlr)
+                << TCommonOptions::PortWords(portName) << TCommonOptions::BaudRateWords(baudRate);
     return c;
 }
 

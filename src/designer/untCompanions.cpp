@@ -1,5 +1,6 @@
 #include "untCompanions.h"
 
+#include "CommonOptions.h"
 #include "Paths.h"
 #include "SafeWrite.h"
 #include "untAddrNode.h"
@@ -21,11 +22,6 @@ QString workFolderStored()
 QString templatesStored()
 {
     return workFolderStored() + QStringLiteral("Templates\\");
-}
-
-void addPort(QStringList& args, const QString& portName)
-{
-    args << QStringLiteral("-port") << portName;
 }
 
 } // namespace
@@ -87,13 +83,11 @@ TCompanionCommand EditorCommand(const TCompanionNode& node, const QString& portN
                 << templatesStored() + node.ArgsBaseFile << QStringLiteral("-caption")
                 << node.Caption() << QStringLiteral("/caption") << QStringLiteral("-rootname")
                 << node.Caption() << QStringLiteral("/rootname") << QStringLiteral("-open")
-                << workFolderStored() + node.FolderName + node.FileName << QStringLiteral("-node")
-                << QString::number(t.Node) << QStringLiteral("-bus") << QString::number(t.Bus)
-                << QStringLiteral("-ctrlr") << QString::number(t.Ctrlr);
-    if (!portName.isEmpty()) {
-        addPort(c.Arguments, portName);
-        c.Arguments << QStringLiteral("-baudrate") << QString::number(baudRate);
-    }
+                << workFolderStored() + node.FolderName + node.FileName
+                << TCommonOptions::AddressWords(t.Node, t.Bus, t.Ctrlr);
+    if (!portName.isEmpty())
+        c.Arguments << TCommonOptions::PortWords(portName)
+                    << TCommonOptions::BaudRateWords(baudRate);
     return c;
 }
 
@@ -108,12 +102,10 @@ TCompanionCommand journalCommand(const QString& type, const QString& device, int
                 << QStringLiteral("-device") << device << QStringLiteral("/device")
                 << QStringLiteral("-dir")
                 << Paths::programFolder() + templatesStored() + QStringLiteral("Log\\")
-                << QStringLiteral("/dir") << QStringLiteral("-node") << QString::number(node)
-                << QStringLiteral("-bus") << QString::number(bus) << QStringLiteral("-ctrlr")
-                << QString::number(ctrlr);
+                << QStringLiteral("/dir") << TCommonOptions::AddressWords(node, bus, ctrlr);
     if (!portName.isEmpty())
-        addPort(c.Arguments, portName);
-    c.Arguments << QStringLiteral("-baudrate") << QString::number(baudRate);
+        c.Arguments << TCommonOptions::PortWords(portName);
+    c.Arguments << TCommonOptions::BaudRateWords(baudRate);
     if (autoRead)
         c.Arguments << QStringLiteral("-autoread");
     return c;

@@ -1,15 +1,14 @@
 #include "untListedForm.h"
 
+#include "DesignerImages.h"
+#include "PortMenus.h"
 #include "WindowPlacement.h"
 #include "untMain.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
@@ -140,20 +139,19 @@ void TListedForm::fitPortNames()
             fitPortName(button);
 }
 
-void TListedForm::AddRateItems(QMenu* menu, const QString& namePrefix,
-                               const std::function<void(QAction*)>& chosen)
+TPortMenus* TListedForm::MakePortMenus(const QString& menuPrefix)
 {
-    static const char* const kRates[] = {"1200",  "2400",  "4800",  "9600",  "19200",
-                                         "38400", "56000", "57600", "115200"};
-    auto* group = new QActionGroup(menu);
-    for (const char* rate : kRates) {
-        QAction* item = menu->addAction(QLatin1String(rate));
-        item->setObjectName(namePrefix + QLatin1String(rate));
-        item->setCheckable(true);
-        item->setActionGroup(group);
-        item->setChecked(QLatin1String(rate) == QLatin1String("115200"));
-        connect(item, &QAction::triggered, this, [chosen, item] { chosen(item); });
-    }
+    using namespace DesignerImages;
+    TPortMenus::Look look;
+    look.MenuPrefix = menuPrefix;
+    look.PopupRatePrefix = QStringLiteral("pmiBaudrate_");
+    look.PortPicture = ButtonIcon(Port);
+    look.NoPortPicture = ButtonIcon(NoPort);
+    look.PortMenuPicture = ButtonIcon(Port);
+    look.RatePicture = ButtonIcon(Baudrate);
+    look.PopupMode = QToolButton::InstantPopup;
+    look.ShowPortName = &TListedForm::ShowPortName;
+    return new TPortMenus(this, look);
 }
 
 } // namespace nodiplan

@@ -10,11 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
-class QAction;
-class QMenu;
 class QToolButton;
+class TPortMenus;
 
 namespace nodiplan {
 
@@ -59,10 +56,12 @@ protected:
     // where its frame would reach beyond the screen's right or bottom edge.
     void PlaceBelowMainForm(int left, unsigned number);
     TfrmMain* MainForm() const { return m_mainAlive ? m_main : nullptr; }
-    // Fills a rate menu with the line rates, one checkable item each (named the prefix and the
-    // rate), 115200 checked; a chosen item is handed to `chosen`.
-    void AddRateItems(QMenu* menu, const QString& namePrefix,
-                      const std::function<void(QAction*)>& chosen);
+    // The port and rate choice of a window that talks to devices, with the designer's pictures:
+    // the submenus "<menuPrefix>_SelectPort" and "<menuPrefix>_Baudrate" (rate items
+    // "<menuPrefix>_br<rate>"), the pop-up rate items "pmiBaudrate_<rate>", the buttons dropping
+    // their menus down, the port's name shown by ShowPortName and the ports listed again each
+    // time the port pop-up opens.
+    TPortMenus* MakePortMenus(const QString& menuPrefix);
 
 private:
     // The width the port button's caption may take: what the main tool bar ("tlbMain") and the

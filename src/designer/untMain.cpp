@@ -2,7 +2,6 @@
 
 #include "DesignerImages.h"
 #include "Prompts.h"
-#include "SerialPort.h"
 #include "WindowPlacement.h"
 #include "untAbout.h"
 #include "untAddrNode.h"
@@ -21,7 +20,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace nodiplan {
@@ -652,70 +650,6 @@ void TfrmMain::RefreshPlanWindows(bool rebuildPlanList)
     for (TListedForm* form : ListedForms())
         form->RefreshPlans(rebuildPlanList);
     modelChanged();
-}
-
-// --- Serial ports ---
-
-void TfrmMain::BuildPortMenus(SerialPort* port, QToolButton* button,
-                              const std::function<void(QAction*)>& handler, QMenu* menuItem)
-{
-    BuildPortMenus(port, button, handler, menuItem, SerialPort::availablePorts());
-}
-
-void TfrmMain::BuildPortMenus(SerialPort* port, QToolButton* button,
-                              const std::function<void(QAction*)>& handler, QMenu* menuItem,
-                              const QStringList& ports)
-{
-    QMenu* drop = button->menu();
-    if (!drop) {
-        drop = new QMenu(button);
-        button->setMenu(drop);
-    }
-    for (QMenu* menu : {drop, menuItem}) {
-        if (!menu)
-            continue;
-        for (QAction* a : menu->actions())
-            if (a->actionGroup())
-                delete a->actionGroup();
-        menu->clear();
-    }
-    if (ports.isEmpty()) {
-        for (QMenu* menu : {drop, menuItem})
-            if (menu)
-                menu->addAction(DesignerImages::ButtonIcon(DesignerImages::NoPort),
-                                QStringLiteral("COM-порты отсутствуют"));
-        TListedForm::ShowPortName(button, QStringLiteral("---"));
-        button->setIcon(DesignerImages::ButtonIcon(DesignerImages::NoPort));
-        port->setDeviceName(QString());
-        return;
-    }
-    std::vector<QList<QAction*>> items;
-    for (QMenu* menu : {drop, menuItem}) {
-        QList<QAction*> list;
-        if (menu) {
-            auto* group = new QActionGroup(menu);
-            for (int i = 0; i < ports.size(); ++i) {
-                QAction* item = menu->addAction(ports.at(i));
-                item->setCheckable(true);
-                item->setActionGroup(group);
-                item->setData(i);
-                if (handler)
-                    connect(item, &QAction::triggered, menu, [handler, item] { handler(item); });
-                list << item;
-            }
-        }
-        items.push_back(list);
-    }
-    button->setIcon(DesignerImages::ButtonIcon(DesignerImages::Port));
-    int current = int(ports.indexOf(port->deviceName()));
-    if (current < 0) {
-        current = 0;
-        port->setDeviceName(ports.first());
-    }
-    for (const QList<QAction*>& list : items)
-        if (!list.isEmpty())
-            list.at(current)->setChecked(true);
-    TListedForm::ShowPortName(button, ports.at(current));
 }
 
 // --- Companions ---

@@ -22,8 +22,6 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QToolBar;
-class QToolButton;
-class SerialPort;
 
 namespace nodiplan {
 
@@ -107,16 +105,6 @@ public:
     void RefreshStructureWindows(bool rebuildTree);
     void UpdateNodeCaptions(TAddrNode* node);
     void RefreshPlanWindows(bool rebuildPlanList);
-
-    // Fills a serial-port choice: the tool button's drop-down menu and the menu item, one radio
-    // item per port present, the port's current device name checked (or the first port, which
-    // then becomes the device name); "COM-порты отсутствуют" when there is none.
-    void BuildPortMenus(SerialPort* port, QToolButton* button,
-                        const std::function<void(QAction*)>& handler, QMenu* menuItem);
-    // The same with the names of the ports present given.
-    void BuildPortMenus(SerialPort* port, QToolButton* button,
-                        const std::function<void(QAction*)>& handler, QMenu* menuItem,
-                        const QStringList& ports);
 
     // Starts a companion and waits for it, every designer window held for input meanwhile
     // (minimised as well when asked). True when it was started, with its exit code.

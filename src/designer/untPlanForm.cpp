@@ -1,6 +1,7 @@
 #include "untPlanForm.h"
 
 #include "DesignerImages.h"
+#include "PortMenus.h"
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "untMain.h"
@@ -18,7 +19,6 @@
 #include "ui_untPlanForm.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
 #include <QDragMoveEvent>
@@ -39,7 +39,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -152,14 +151,8 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
 
     FillPlansList();
     UpdateNavigationCommands();
-    if (mainForm)
-        mainForm->BuildPortMenus(
-            m_comm.get(), tlbtnComPort,
-            [this](QAction* item) {
-                m_comm->setDeviceName(item->text());
-                ShowPortName(tlbtnComPort, item->text());
-            },
-            mnuPlan_SelectPort);
+    m_portMenus->SetPort(m_comm.get());
+    m_portMenus->Fill();
 }
 
 TfrmPlan::~TfrmPlan()
@@ -228,25 +221,8 @@ void TfrmPlan::buildWindow()
 
     // The port and the rate.
     QToolBar* tlbComPort = ui->tlbComPort;
-    tlbtnComPort = new QToolButton(tlbComPort);
-    tlbtnComPort->setObjectName(QStringLiteral("tlbtnComPort"));
-    tlbtnComPort->setToolTip(QStringLiteral("Порт подключения"));
-    tlbtnComPort->setText(QStringLiteral("COM1"));
-    tlbtnComPort->setIcon(DesignerImages::ButtonIcon(DesignerImages::Port));
-    tlbtnComPort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tlbtnComPort->setPopupMode(QToolButton::InstantPopup);
-    tlbComPort->addWidget(tlbtnComPort);
-    tlbtnBaudrate = new QToolButton(tlbComPort);
-    tlbtnBaudrate->setObjectName(QStringLiteral("tlbtnBaudrate"));
-    tlbtnBaudrate->setToolTip(QStringLiteral("Скорость связи"));
-    tlbtnBaudrate->setText(QStringLiteral("115200"));
-    tlbtnBaudrate->setIcon(DesignerImages::ButtonIcon(DesignerImages::Baudrate));
-    tlbtnBaudrate->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tlbtnBaudrate->setPopupMode(QToolButton::InstantPopup);
-    auto* pumBaudrate = new QMenu(tlbtnBaudrate);
-    pumBaudrate->setObjectName(QStringLiteral("pumBaudrate"));
-    tlbtnBaudrate->setMenu(pumBaudrate);
-    tlbComPort->addWidget(tlbtnBaudrate);
+    m_portMenus = MakePortMenus(QStringLiteral("mnuPlan"));
+    m_portMenus->AddButtons(tlbComPort);
 
     connect(vtvPlansList, &QTreeView::doubleClicked, this, [this] { EditPlanProperties(); });
     connect(vtvPlansList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -335,19 +311,7 @@ void TfrmPlan::buildCommands()
                        "tlbDelete"),
             &QAction::triggered, this, &TfrmPlan::mnuPlan_DeleteElementClick);
 
-    mnuPlan_SelectPort = link->addMenu(ButtonIcon(Port), QStringLiteral("&Порт"));
-    mnuPlan_SelectPort->setObjectName(QStringLiteral("mnuPlan_SelectPort"));
-    mnuPlan_Baudrate = link->addMenu(QStringLiteral("&Скорость"));
-    mnuPlan_Baudrate->setObjectName(QStringLiteral("mnuPlan_Baudrate"));
-    const auto chosen = [this](QAction* item) {
-        tlbtnBaudrate->setText(item->text());
-        m_comm->setBaudRate(item->text().toInt());
-        for (QMenu* m : {mnuPlan_Baudrate, tlbtnBaudrate->menu()})
-            for (QAction* a : m->actions())
-                a->setChecked(a->text() == item->text());
-    };
-    AddRateItems(mnuPlan_Baudrate, QStringLiteral("mnuPlan_br"), chosen);
-    AddRateItems(tlbtnBaudrate->menu(), QStringLiteral("pmiBaudrate_"), chosen);
+    m_portMenus->AddMenus(link);
 
     // The popups hold the same commands.
     pumPlan = new QMenu(this);

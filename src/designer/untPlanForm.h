@@ -187,10 +187,7 @@ private:
     QToolBar* tlbMain = nullptr;
     QMenu* pumPlan = nullptr;
     QMenu* pumPlanObject = nullptr;
-    QToolButton* tlbtnComPort = nullptr;
-    QToolButton* tlbtnBaudrate = nullptr;
-    QMenu* mnuPlan_SelectPort = nullptr;
-    QMenu* mnuPlan_Baudrate = nullptr;
+    TPortMenus* m_portMenus = nullptr;
 };
 
 } // namespace nodiplan

@@ -5,7 +5,6 @@
 #include "Prompts.h"
 #include "SafeWrite.h"
 #include "TimeFormat.h"
-#include "WindowPlacement.h"
 #include "ui_untProgress.h"
 #include "untInnerProgress.h"
 
@@ -15,29 +14,34 @@
 
 namespace nodiplan {
 
+namespace {
+
+TProgressWindow::Rules rules()
+{
+    TProgressWindow::Rules rules;
+    // Shown by BeginRun, closed by the user after the run.
+    rules.followsRuns = false;
+    // A failed request's box shows over this window while the main window's task-bar button
+    // flashes.
+    rules.flashesMainWindow = true;
+    return rules;
+}
+
+} // namespace
+
 TfrmProgress::TfrmProgress(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmProgress>())
+    : TProgressWindow(parent, std::make_unique<TDesignerProgressState>(), rules()),
+      ui(std::make_unique<Ui::TfrmProgress>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmProgress"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowModality(Qt::ApplicationModal);
     setFixedSize(352, 296);
     ui->btnCancel->setVisible(false);
     connect(ui->btnSaveLog, &QPushButton::clicked, this, &TfrmProgress::btnSaveLogClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &TfrmProgress::btnCloseClick);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
-    // A failed request's box shows over this window while the main window's task-bar button
-    // flashes.
-    QWidget* alerted = parent ? parent->window() : this;
-    connect(&m_state, &TProgressState::ErrorBoxWanted, this, [this, alerted](const QString& text) {
-        Prompts::instance().alertError(alerted, this, text);
-    });
-    connect(&m_state, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
-    connect(&m_state, &TProgressState::PositionChanged, this, &TfrmProgress::showState);
+    ShowOn(ui->prbProgress, ui->lblPercent, ui->btnCancel);
     SetOperation(opReadSystem);
-    // Centred on the screen, frame included, each time it is shown.
-    WindowPlacement::KeepCentred(this);
 }
 
 TfrmProgress::~TfrmProgress() = default;
@@ -50,14 +54,6 @@ QLabel* TfrmProgress::lblCurrent() const
 {
     return ui->lblCurrent;
 }
-QLabel* TfrmProgress::lblPercent() const
-{
-    return ui->lblPercent;
-}
-QProgressBar* TfrmProgress::prbProgress() const
-{
-    return ui->prbProgress;
-}
 QPushButton* TfrmProgress::btnSaveLog() const
 {
     return ui->btnSaveLog;
@@ -66,47 +62,48 @@ QPushButton* TfrmProgress::btnClose() const
 {
     return ui->btnClose;
 }
-QPushButton* TfrmProgress::btnCancel() const
-{
-    return ui->btnCancel;
-}
 
 void TfrmProgress::SetOperation(quint8 operation)
 {
-    m_state.SetOperation(operation);
-    ui->imgImage->setPixmap(operation <= opWriteSelected
-                                ? DesignerImages::DeviceOperationPicture(operation)
+    State().SetOperation(operation);
+}
+
+void TfrmProgress::showOperation()
+{
+    const int operation = State().Operation();
+    ui->imgImage->setPixmap(operation >= opReadSystem && operation <= opWriteSelected
+                                ? DesignerImages::DeviceOperationPicture(quint8(operation))
                                 : QPixmap());
 }
 
 void TfrmProgress::SetPhase(quint8 phase)
 {
-    m_state.SetPhase(phase);
+    State().SetPhase(phase);
     if (phase == 2)
         ui->lblPercent->repaint();
 }
 
 void TfrmProgress::SetMaximum(int steps)
 {
-    m_state.SetMaximum(steps);
+    State().SetMaximum(steps);
 }
 
 void TfrmProgress::StepIt()
 {
-    m_state.Step();
+    State().Step();
     ui->lblPercent->repaint();
 }
 
 void TfrmProgress::FillBar()
 {
-    m_state.Fill();
-    showState();
+    State().Fill();
+    showPosition();
     ui->lblPercent->repaint();
 }
 
 void TfrmProgress::ShowTransferError(const QString& text)
 {
-    m_state.ShowTransferError(text);
+    State().ShowTransferError(text);
 }
 
 void TfrmProgress::AddLogLine(const QString& text)
@@ -116,7 +113,7 @@ void TfrmProgress::AddLogLine(const QString& text)
 
 void TfrmProgress::BeginRun(bool* cancelFlag)
 {
-    m_state.SetOperationCancelFlag(cancelFlag);
+    State().SetOperationCancelFlag(cancelFlag);
     ui->btnClose->setVisible(false);
     ui->btnCancel->setVisible(true);
     ui->btnCancel->setEnabled(true);
@@ -131,7 +128,7 @@ void TfrmProgress::BeginRun(bool* cancelFlag)
 void TfrmProgress::EndRun()
 {
     // The flag belongs to the operation that has just ended; no later Cancel may reach it.
-    m_state.SetOperationCancelFlag(nullptr);
+    State().SetOperationCancelFlag(nullptr);
     ui->btnCancel->setVisible(false);
     ui->btnClose->setVisible(true);
     ui->btnClose->setEnabled(true);
@@ -169,11 +166,6 @@ void TfrmProgress::btnCloseClick()
     close();
 }
 
-void TfrmProgress::btnCancelClick()
-{
-    m_state.Cancel();
-}
-
 void TfrmProgress::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -184,7 +176,7 @@ void TfrmProgress::showEvent(QShowEvent* event)
 void TfrmProgress::FormShow()
 {
     ui->memLog->clear();
-    m_state.Reset();
+    State().Reset();
     Tag = 1;
 }
 
@@ -211,7 +203,7 @@ void TfrmProgress::FormClose()
     if (!Tag)
         return;
     Tag = 0;
-    m_state.Fill();
+    State().Fill();
 }
 
 void TfrmProgress::reject()
@@ -220,9 +212,9 @@ void TfrmProgress::reject()
         QDialog::reject();
 }
 
-void TfrmProgress::showState()
+void TfrmProgress::showPosition()
 {
-    ShowProgressState(m_state, ui->prbProgress, ui->lblPercent);
+    ShowProgressState(State(), ui->prbProgress, ui->lblPercent);
 }
 
 } // namespace nodiplan

@@ -5,11 +5,13 @@
 // picture with a bar and its percentage, and Cancel, which raises the running operation's cancel
 // flag. It stays open after the run until the user closes it.
 //
-// While it is shown it is application-modal: the other windows repaint but take no input.
+// While it is shown it is application-modal: the other windows repaint but take no input. The
+// program shows and closes it; what it shares with the other progress windows is
+// TProgressWindow's.
 
 #include "DesignerProgressState.h"
+#include "ProgressWindow.h"
 
-#include <QDialog>
 #include <memory>
 
 class QLabel;
@@ -23,7 +25,7 @@ namespace Ui {
 class TfrmProgress;
 }
 
-class TfrmProgress : public QDialog
+class TfrmProgress : public TProgressWindow
 {
     Q_OBJECT
 
@@ -64,24 +66,23 @@ public:
     // The buttons' handlers.
     void btnSaveLogClick();
     void btnCloseClick();
-    void btnCancelClick();
 
-    quint8 Operation() const { return quint8(m_state.Operation()); }
-    quint8 Phase() const { return quint8(m_state.Phase()); }
+    quint8 Operation() const { return quint8(State().Operation()); }
+    quint8 Phase() const { return quint8(State().Phase()); }
     // The running operation's cancel flag, or none.
-    bool* CancelFlag() const { return m_state.OperationCancelFlag(); }
+    bool* CancelFlag() const { return State().OperationCancelFlag(); }
     // What the window shows.
-    TDesignerProgressState& State() { return m_state; }
+    TDesignerProgressState& State() const
+    {
+        return static_cast<TDesignerProgressState&>(ProgressState());
+    }
     // 1 while the program shows the window.
     int Tag = 0;
 
     QPlainTextEdit* memLog() const;
     QLabel* lblCurrent() const;
-    QLabel* lblPercent() const;
-    QProgressBar* prbProgress() const;
     QPushButton* btnSaveLog() const;
     QPushButton* btnClose() const;
-    QPushButton* btnCancel() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,14 +90,15 @@ protected:
     void hideEvent(QHideEvent* event) override;
     // Esc closes only a window whose run has ended.
     void reject() override;
+    void showOperation() override;
+    // An empty range is drawn as a bar of one step.
+    void showPosition() override;
 
 private:
     void FormShow();
     void FormClose();
-    void showState();
 
     std::unique_ptr<Ui::TfrmProgress> ui;
-    TDesignerProgressState m_state;
 };
 
 } // namespace nodiplan

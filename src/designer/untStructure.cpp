@@ -1,6 +1,7 @@
 #include "untStructure.h"
 
 #include "DesignerImages.h"
+#include "PortMenus.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "ui_untStructure.h"
@@ -232,11 +233,8 @@ void TfrmStructure::buildCommands()
                QKeySequence(Qt::Key_F9), DesignerImages::WriteSystem, "tlbWriteSystem",
                QStringLiteral("Записать АСПС"), false);
     link->addSeparator();
-    mnuStructure_SelectPort = link->addMenu(QStringLiteral("&Порт"));
-    mnuStructure_SelectPort->setObjectName(QStringLiteral("mnuStructure_SelectPort"));
-    mnuStructure_SelectPort->setIcon(ButtonIcon(DesignerImages::Port));
-    mnuStructure_Baudrate = link->addMenu(QStringLiteral("&Скорость"));
-    mnuStructure_Baudrate->setObjectName(QStringLiteral("mnuStructure_Baudrate"));
+    m_portMenus = MakePortMenus(QStringLiteral("mnuStructure"));
+    m_portMenus->AddMenus(link);
 
     // Views.
     QMenu* view = mnuStructure->addMenu(QStringLiteral("&Вид"));
@@ -301,35 +299,8 @@ void TfrmStructure::buildCommands()
 
 void TfrmStructure::buildPortBar()
 {
-    tlbtnComPort = new QToolButton(ui->tlbComPort);
-    tlbtnComPort->setObjectName(QStringLiteral("tlbtnComPort"));
-    tlbtnComPort->setToolTip(QStringLiteral("Порт подключения"));
-    tlbtnComPort->setText(QStringLiteral("COM1"));
-    tlbtnComPort->setIcon(DesignerImages::ButtonIcon(DesignerImages::Port));
-    tlbtnComPort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tlbtnComPort->setPopupMode(QToolButton::InstantPopup);
-    pumComPort = new QMenu(tlbtnComPort);
-    pumComPort->setObjectName(QStringLiteral("pumComPort"));
-    tlbtnComPort->setMenu(pumComPort);
-    connect(pumComPort, &QMenu::aboutToShow, this, &TfrmStructure::pumComPortPopup);
-    ui->tlbComPort->addWidget(tlbtnComPort);
-
-    tlbtnBaudrate = new QToolButton(ui->tlbComPort);
-    tlbtnBaudrate->setObjectName(QStringLiteral("tlbtnBaudrate"));
-    tlbtnBaudrate->setToolTip(QStringLiteral("Скорость связи"));
-    tlbtnBaudrate->setText(QStringLiteral("115200"));
-    tlbtnBaudrate->setIcon(DesignerImages::ButtonIcon(DesignerImages::Baudrate));
-    tlbtnBaudrate->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tlbtnBaudrate->setPopupMode(QToolButton::InstantPopup);
-    pumBaudrate = new QMenu(tlbtnBaudrate);
-    pumBaudrate->setObjectName(QStringLiteral("pumBaudrate"));
-    tlbtnBaudrate->setMenu(pumBaudrate);
-    connect(pumBaudrate, &QMenu::aboutToShow, this, &TfrmStructure::pumBaudratePopup);
-    ui->tlbComPort->addWidget(tlbtnBaudrate);
-
-    const auto chosen = [this](QAction* item) { BaudrateItemClick(item); };
-    AddRateItems(mnuStructure_Baudrate, QStringLiteral("mnuStructure_br"), chosen);
-    AddRateItems(pumBaudrate, QStringLiteral("pmiBaudrate_"), chosen);
+    m_portMenus->AddButtons(ui->tlbComPort);
+    m_portMenus->SetPort(m_comm.get());
 }
 
 QAction* TfrmStructure::Command(const QString& name) const
@@ -361,7 +332,7 @@ void TfrmStructure::setContextEnabled(const char* name, bool on)
 void TfrmStructure::FormCreate()
 {
     BuildTree();
-    fillPortMenus();
+    m_portMenus->Fill();
     ui->vtvStructure->setCurrentIndex(m_tree->IndexAt(0));
     // A tree without root (no network) still sets the commands and the panel.
     if (!m_tree->IndexAt(0).isValid())
@@ -579,44 +550,9 @@ void TfrmStructure::mnuStructure_SelectAllClick()
 
 // --- port and rate ---
 
-void TfrmStructure::fillPortMenus()
-{
-    if (MainForm())
-        MainForm()->BuildPortMenus(
-            m_comm.get(), tlbtnComPort, [this](QAction* item) { PortItemClick(item); },
-            mnuStructure_SelectPort);
-}
-
 void TfrmStructure::pumComPortPopup()
 {
-    fillPortMenus();
-}
-
-void TfrmStructure::PortItemClick(QAction* item)
-{
-    m_comm->setDeviceName(item->text());
-    ShowPortName(tlbtnComPort, item->text());
-    for (QMenu* menu : {pumComPort, mnuStructure_SelectPort})
-        for (QAction* a : menu->actions())
-            if (a->isCheckable() && a->data() == item->data())
-                a->setChecked(true);
-    item->setChecked(true);
-}
-
-void TfrmStructure::BaudrateItemClick(QAction* item)
-{
-    tlbtnBaudrate->setText(item->text());
-    m_comm->setBaudRate(item->text().toInt());
-    for (QAction* a : mnuStructure_Baudrate->actions())
-        if (a->text() == item->text())
-            a->setChecked(true);
-}
-
-void TfrmStructure::pumBaudratePopup()
-{
-    for (QAction* a : pumBaudrate->actions())
-        if (a->text() == tlbtnBaudrate->text())
-            a->setChecked(true);
+    m_portMenus->Fill();
 }
 
 QString TfrmStructure::PortName() const

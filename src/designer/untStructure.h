@@ -141,10 +141,8 @@ public:
     void tlbViewClick();
     void mnuStructure_SelectAllClick();
     void spbDuplAddrInfoCloseClick();
+    // Lists the ports present in the port menus.
     void pumComPortPopup();
-    void PortItemClick(QAction* item);
-    void BaudrateItemClick(QAction* item);
-    void pumBaudratePopup();
 
     // The device commands: read or write the current controller's branch or the selected nodes
     // through the configurator's batch mode, one node after the other.
@@ -245,7 +243,6 @@ private:
                         const QString& hint, bool context);
     void setEnabled(const char* name, bool on);
     void setContextEnabled(const char* name, bool on);
-    void fillPortMenus();
     void queueSelectionRefresh();
     void connectDeviceCommands();
     bool runBatch(quint8 operation, const std::vector<TAddrNode*>& nodes);
@@ -278,14 +275,9 @@ private:
     QMenuBar* mnuStructure = nullptr;
     QMenu* pumDataContext = nullptr;
     QMenu* pumView = nullptr;
-    QMenu* pumComPort = nullptr;
-    QMenu* pumBaudrate = nullptr;
-    QMenu* mnuStructure_SelectPort = nullptr;
-    QMenu* mnuStructure_Baudrate = nullptr;
+    TPortMenus* m_portMenus = nullptr;
     QActionGroup* m_viewGroup = nullptr;
     QActionGroup* m_pumViewGroup = nullptr;
-    QToolButton* tlbtnComPort = nullptr;
-    QToolButton* tlbtnBaudrate = nullptr;
     QToolButton* tlbView = nullptr;
     bool m_refreshQueued = false;
     // A device command is running in this window.

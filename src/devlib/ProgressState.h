@@ -23,6 +23,9 @@
 //
 // An operation may bring a cancel flag of its own (SetOperationCancelFlag, not owned); what Start
 // and Cancel do with it is the program's rule, the state only keeps it.
+//
+// A program's state keeps its rules in overrides of the operation, the phase, the run and Cancel,
+// so that whoever holds the shared state (a progress window, a run) gets the program's rules.
 
 #include <QObject>
 #include <QPointer>
@@ -45,8 +48,8 @@ public:
     int Phase() const { return m_phase; }
     QString Caption() const { return m_caption; }
     bool CancelEnabled() const { return m_cancelEnabled; }
-    void SetOperation(int operation);
-    void SetPhase(int phase);
+    virtual void SetOperation(int operation);
+    virtual void SetPhase(int phase);
     void SetCaption(const QString& caption);
     // Cancel stays disabled for the rest of a run once it has been pressed.
     void SetCancelEnabled(bool enabled);
@@ -67,15 +70,15 @@ public:
     void SetPosition(int position);
 
     bool Running() const { return m_running; }
-    void Start();
+    virtual void Start();
     // Does nothing when no run is going.
-    void Finish();
+    virtual void Finish();
 
     // The running operation's flag, for the request runner and the link, which only read it.
     const bool* CancelFlag() const { return &m_cancelled; }
     bool Cancelled() const { return m_cancelled; }
     // The Cancel button: raises the flag of the running operation; nothing between runs.
-    void Cancel();
+    virtual void Cancel();
 
     // The flag the running operation brought (none: it brought none).
     bool* OperationCancelFlag() const { return m_operationCancelFlag; }

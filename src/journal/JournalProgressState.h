@@ -47,7 +47,7 @@ public:
     // Stores the operation, brings the bar back to 0 and takes away the picture; a known
     // operation then gets its picture, caption and Cancel, an unknown one keeps the caption and
     // Cancel it had.
-    void SetOperation(int operation);
+    void SetOperation(int operation) override;
 
     // The running operation's flag (none between operations).
     bool* CancelFlag() const { return OperationCancelFlag(); }
@@ -58,14 +58,14 @@ public:
 
     // Shown: clears the operation's flag (when there is one) and starts the bar at 0. Does
     // nothing while shown already.
-    void Start();
+    void Start() override;
     // Closed, by the operation or by Cancel: the bar full, "100%", the flag let go. Does
     // nothing when not shown.
-    void Finish();
+    void Finish() override;
 
     // The Cancel button: raises the operation's flag and closes. Nothing without a flag, and
     // nothing while Cancel is disabled or nothing runs.
-    void Cancel();
+    void Cancel() override;
 
 private:
     Picture m_picture = Picture::None;

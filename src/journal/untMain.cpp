@@ -2,8 +2,8 @@
 
 #include "LogCommandLine.h"
 #include "PortErrorBox.h"
+#include "PortMenus.h"
 #include "Prompts.h"
-#include "SerialPort.h"
 #include "TMultiCell.h"
 #include "TMultiGrid.h"
 #include "Winspinedit.h"
@@ -16,7 +16,6 @@
 #include "untTerminal.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -30,14 +29,11 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace nodilog {
 
 namespace {
-
-const char* const kNoPorts = "COM-порты отсутствуют";
 
 QIcon picture(QStyle::StandardPixmap which)
 {
@@ -73,6 +69,18 @@ TfrmMain::TfrmMain(TProcessCtrl* processCtrl, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(TLogCommandLine::Title());
     resize(826, 541);
+    TPortMenus::Look look;
+    look.MenuPrefix = QStringLiteral("mnuMain");
+    look.PopupRatePrefix = QStringLiteral("pumBaudrate_br");
+    look.PortPicture = picture(QStyle::SP_DriveNetIcon);
+    look.NoPortPicture = picture(QStyle::SP_MessageBoxWarning);
+    look.RatePicture = picture(QStyle::SP_MediaSeekForward);
+    // The ports present at the start.
+    look.ListOnPopup = false;
+    m_portMenus = new TPortMenus(this, look);
+    // The journal's line when the system has no serial port.
+    connect(m_portMenus, &TPortMenus::NoPorts, this,
+            [this](const QString& text) { AddMessage(TMsgsList::mkError, text); });
     buildMenus();
     buildToolBars();
     buildPages();
@@ -140,33 +148,9 @@ void TfrmMain::buildMenus()
                 QKeySequence("Ctrl+Del"));
     connect(clear, &QAction::triggered, this, &TfrmMain::mnuMain_ClearMsgsClick);
 
-    mnuMain_Connection = bar->addMenu(QStringLiteral("Свя&зь"));
-    mnuMain_Connection->setObjectName(QStringLiteral("mnuMain_Connection"));
-    mnuMain_SelectPort = mnuMain_Connection->addMenu(QStringLiteral("&Порт"));
-    mnuMain_SelectPort->setObjectName(QStringLiteral("mnuMain_SelectPort"));
-    mnuMain_Baudrate = mnuMain_Connection->addMenu(QStringLiteral("&Скорость"));
-    mnuMain_Baudrate->setObjectName(QStringLiteral("mnuMain_Baudrate"));
-
-    pumComPort = new QMenu(this);
-    pumComPort->setObjectName(QStringLiteral("pumComPort"));
-    pumBaudrate = new QMenu(this);
-    pumBaudrate->setObjectName(QStringLiteral("pumBaudrate"));
-    m_portGroup = new QActionGroup(this);
-    m_portPopupGroup = new QActionGroup(this);
-
-    for (QMenu* menu : {mnuMain_Baudrate, pumBaudrate}) {
-        auto* group = new QActionGroup(menu);
-        for (const QString& rate : TLogCommandLine::BaudRates()) {
-            QAction* item = menu->addAction(rate);
-            item->setObjectName(QStringLiteral("%1_br%2").arg(
-                menu == pumBaudrate ? QStringLiteral("pumBaudrate") : QStringLiteral("mnuMain"),
-                rate));
-            item->setCheckable(true);
-            item->setActionGroup(group);
-            item->setChecked(rate == QLatin1String("115200"));
-            connect(item, &QAction::triggered, this, [this, rate] { BaudrateItemClick(rate); });
-        }
-    }
+    QMenu* link = bar->addMenu(QStringLiteral("Свя&зь"));
+    link->setObjectName(QStringLiteral("mnuMain_Connection"));
+    m_portMenus->AddMenus(link);
 }
 
 void TfrmMain::buildToolBars()
@@ -239,30 +223,7 @@ void TfrmMain::buildToolBars()
     tlbComPort->setObjectName(QStringLiteral("tlbComPort"));
     tlbComPort->setMovable(false);
     tlbComPort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tlbtnComPort = new QToolButton(tlbComPort);
-    tlbtnComPort->setObjectName(QStringLiteral("tlbtnComPort"));
-    tlbtnComPort->setText(QStringLiteral("COM1"));
-    tlbtnComPort->setToolTip(QStringLiteral("Порт подключения"));
-    tlbtnComPort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tlbtnComPort->setMenu(pumComPort);
-    tlbtnComPort->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(tlbtnComPort, &QToolButton::clicked, tlbtnComPort, &QToolButton::showMenu);
-    tlbComPort->addWidget(tlbtnComPort);
-    tlbtnBaudrate = new QToolButton(tlbComPort);
-    tlbtnBaudrate->setObjectName(QStringLiteral("tlbtnBaudrate"));
-    tlbtnBaudrate->setText(QStringLiteral("115200"));
-    tlbtnBaudrate->setIcon(picture(QStyle::SP_MediaSeekForward));
-    tlbtnBaudrate->setToolTip(QStringLiteral("Скорость связи"));
-    tlbtnBaudrate->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tlbtnBaudrate->setMenu(pumBaudrate);
-    tlbtnBaudrate->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(tlbtnBaudrate, &QToolButton::clicked, tlbtnBaudrate, &QToolButton::showMenu);
-    connect(pumBaudrate, &QMenu::aboutToShow, this, [this] {
-        for (QAction* item : pumBaudrate->actions())
-            if (item->text() == tlbtnBaudrate->text())
-                item->setChecked(true);
-    });
-    tlbComPort->addWidget(tlbtnBaudrate);
+    m_portMenus->AddButtons(tlbComPort);
     addToolBar(Qt::TopToolBarArea, tlbComPort);
     // The debug bar on a row of its own, so the port's bar stays in sight beside the main one.
     addToolBarBreak(Qt::TopToolBarArea);
@@ -390,6 +351,7 @@ void TfrmMain::FormCreate(const QStringList& words)
     const int answerTime = qEnvironmentVariableIntValue("NODI_TEST_ANSWER_TIME");
     if (answerTime > 0)
         document.Transfer()->Connection()->SetAnswerTime(answerTime);
+    m_portMenus->SetPort(&document.Port());
     FillPortMenus();
     ParseCommandLine(words);
 
@@ -412,11 +374,7 @@ void TfrmMain::FormCreate(const QStringList& words)
 
 void TfrmMain::ParseCommandLine(const QStringList& words)
 {
-    QStringList ports;
-    for (QAction* item : mnuMain_SelectPort->actions())
-        if (item->isCheckable())
-            ports << item->text();
-    const TLogCommandLine cl = TLogCommandLine::Parse(words, ports);
+    const TLogCommandLine cl = TLogCommandLine::Parse(words, m_portMenus->PortNames());
 
     // What the document takes: the run's flags, the device, the reader type, the address and
     // the data folder; the window shows the caption and the port.
@@ -425,84 +383,14 @@ void TfrmMain::ParseCommandLine(const QStringList& words)
         setWindowTitle(m_document->Caption());
         Prompts::setApplicationTitle(m_document->Caption());
     }
-    if (!cl.Port.isEmpty())
-        for (QAction* item : mnuMain_SelectPort->actions())
-            if (item->isCheckable() && item->text() == cl.Port) {
-                PortItemClick(item);
-                break;
-            }
-    if (!cl.Baudrate.isEmpty())
-        BaudrateItemClick(cl.Baudrate);
-    if (cl.HidePort) {
-        mnuMain_Connection->menuAction()->setVisible(false);
-        for (QWidget* w :
-             {static_cast<QWidget*>(tlbtnComPort), static_cast<QWidget*>(tlbtnBaudrate),
-              static_cast<QWidget*>(tlbComPort)}) {
-            w->setVisible(false);
-            w->setEnabled(false);
-        }
-    }
+    m_portMenus->Choose(cl.Port, cl.Baudrate);
+    if (cl.HidePort)
+        m_portMenus->Hide();
 }
 
 void TfrmMain::FillPortMenus()
 {
-    for (QMenu* menu : {mnuMain_SelectPort, pumComPort}) {
-        const QList<QAction*> items = menu->actions();
-        menu->clear();
-        qDeleteAll(items);
-    }
-    const QStringList ports = SerialPort::availablePorts();
-    if (ports.isEmpty()) {
-        for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-            menu->addAction(picture(QStyle::SP_MessageBoxWarning), QString::fromUtf8(kNoPorts));
-        tlbtnComPort->setText(QStringLiteral("---"));
-        tlbtnComPort->setIcon(picture(QStyle::SP_MessageBoxWarning));
-        m_document->Port().setDeviceName(QString());
-        AddMessage(TMsgsList::mkError, QString::fromUtf8(kNoPorts));
-        return;
-    }
-    for (int k = 0; k < ports.size(); ++k) {
-        for (auto [menu, group] : {std::pair{mnuMain_SelectPort, m_portGroup},
-                                   std::pair{pumComPort, m_portPopupGroup}}) {
-            QAction* item = menu->addAction(ports.at(k));
-            item->setCheckable(true);
-            item->setData(k);
-            item->setActionGroup(group);
-            connect(item, &QAction::triggered, this, [this, item] { PortItemClick(item); });
-        }
-    }
-    tlbtnComPort->setIcon(picture(QStyle::SP_DriveNetIcon));
-    const QString device = m_document->Port().deviceName();
-    QAction* chosen = mnuMain_SelectPort->actions().value(0);
-    for (QAction* item : mnuMain_SelectPort->actions())
-        if (item->text() == device) {
-            chosen = item;
-            break;
-        }
-    PortItemClick(chosen);
-}
-
-void TfrmMain::PortItemClick(QAction* item)
-{
-    if (!item)
-        return;
-    m_document->Port().setDeviceName(item->text());
-    tlbtnComPort->setText(item->text());
-    const QVariant tag = item->data();
-    for (QMenu* menu : {mnuMain_SelectPort, pumComPort})
-        for (QAction* other : menu->actions())
-            if (other->isCheckable() && other->data() == tag)
-                other->setChecked(true);
-}
-
-void TfrmMain::BaudrateItemClick(const QString& rate)
-{
-    tlbtnBaudrate->setText(rate);
-    m_document->Port().setBaudRate(rate.toInt());
-    for (QMenu* menu : {mnuMain_Baudrate, pumBaudrate})
-        for (QAction* item : menu->actions())
-            if (item->text() == rate)
-                item->setChecked(true);
+    m_portMenus->Fill();
 }
 
 void TfrmMain::ShowMessagesPanel(bool on)
@@ -662,6 +550,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // journals' records, the styles, the reader, the request runner and the factory.
     SetProgress(nullptr);
     m_messages.reset();
+    m_portMenus->SetPort(nullptr);
     m_document.reset();
     m_gridsReady = false;
     emit Finished();

@@ -22,16 +22,15 @@
 #include <memory>
 
 class QAction;
-class QActionGroup;
 class QMenu;
 class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
-class QToolButton;
 class QWidget;
 class TfrmTerminal;
 class TMsgsList;
+class TPortMenus;
 class TMultiGrid;
 class TWinSpinEdit;
 
@@ -67,6 +66,7 @@ public:
     void mnuMain_SaveClick();
     void mnuMain_ClearMsgsClick();
 
+    // Lists the ports present in the port menus.
     void FillPortMenus();
     void ShowMessagesPanel(bool on);
     bool MessagesPanelVisible() const;
@@ -104,8 +104,6 @@ private:
     // The debug tool bar and the terminal's tool button and menu item, shown in the debug mode.
     void showDebugItems(bool on);
     void ParseCommandLine(const QStringList& words);
-    void PortItemClick(QAction* item);
-    void BaudrateItemClick(const QString& rate);
     void pnlMainResize();
     void lmdpcLogChange(int index);
     void showTerminal();
@@ -127,8 +125,6 @@ private:
     QToolBar* tlbMain = nullptr;
     QToolBar* tlbComPort = nullptr;
     QToolBar* tlbDebug = nullptr;
-    QToolButton* tlbtnComPort = nullptr;
-    QToolButton* tlbtnBaudrate = nullptr;
     TWinSpinEdit* wseCtrlr = nullptr;
     TWinSpinEdit* wseBus = nullptr;
     TWinSpinEdit* wseNode = nullptr;
@@ -144,13 +140,7 @@ private:
     QSplitter* splMsgs = nullptr;
     QWidget* pnlMsgs = nullptr;
     TMultiGrid* mgdMsgs = nullptr;
-    QMenu* mnuMain_Connection = nullptr;
-    QMenu* mnuMain_SelectPort = nullptr;
-    QMenu* mnuMain_Baudrate = nullptr;
-    QMenu* pumComPort = nullptr;
-    QMenu* pumBaudrate = nullptr;
-    QActionGroup* m_portGroup = nullptr;
-    QActionGroup* m_portPopupGroup = nullptr;
+    TPortMenus* m_portMenus = nullptr;
 };
 
 } // namespace nodilog

@@ -1,7 +1,5 @@
 #include "untProgress.h"
 
-#include "Prompts.h"
-#include "WindowPlacement.h"
 #include "ui_untProgress.h"
 
 #include <QCloseEvent>
@@ -50,10 +48,23 @@ QPixmap operationPicture(bool all)
 
 } // namespace
 
+namespace {
+
+TProgressWindow::Rules rules()
+{
+    TProgressWindow::Rules rules;
+    rules.disablesMainWindow = true;
+    // A failed request's box shows over the main window.
+    rules.flashesMainWindow = true;
+    rules.boxOverMainWindow = true;
+    return rules;
+}
+
+} // namespace
+
 TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
-    // Not a child of the main window: disabling the main window would disable it too.
-    : QDialog(nullptr), ui(std::make_unique<Ui::TfrmProgress>()), m_ownState(processCtrl),
-      m_mainWindow(mainWindow)
+    : TProgressWindow(mainWindow, std::make_unique<TJournalProgressState>(processCtrl), rules()),
+      ui(std::make_unique<Ui::TfrmProgress>())
 {
     ui->setupUi(this);
     // A tool window without a close box: only the operation or Cancel closes it.
@@ -61,82 +72,10 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow, TProcessCtrl* processCtrl)
     setFixedSize(346, 40);
     ui->imgReadCur->setPixmap(operationPicture(false));
     ui->imgReadAll->setPixmap(operationPicture(true));
-    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
-    SetState(nullptr);
-    // Centred on the screen, frame included, each time it is shown.
-    WindowPlacement::KeepCentred(this);
+    ShowOn(ui->prbProgress, ui->lblPercent, ui->btnCancel);
 }
 
-TfrmProgress::~TfrmProgress()
-{
-    // A window destroyed while shown leaves the main window usable.
-    if (m_state->Running() && m_mainWindow)
-        m_mainWindow->setEnabled(true);
-    detachState();
-}
-
-void TfrmProgress::detachState()
-{
-    if (!m_state)
-        return;
-    disconnect(m_state, nullptr, this, nullptr);
-}
-
-void TfrmProgress::SetState(TJournalProgressState* state)
-{
-    detachState();
-    m_state = state ? state : &m_ownState;
-    // A failed request's box shows over the main window (this one without it).
-    connect(m_state, &TJournalProgressState::ErrorBoxWanted, this, [this](const QString& text) {
-        QWidget* over = m_mainWindow ? m_mainWindow.data() : static_cast<QWidget*>(this);
-        Prompts::instance().alertError(over, over, text);
-    });
-    connect(m_state, &TJournalProgressState::OperationChanged, this, &TfrmProgress::showOperation);
-    connect(m_state, &TJournalProgressState::PositionChanged, this, &TfrmProgress::showPosition);
-    connect(m_state, &TJournalProgressState::Started, this, &TfrmProgress::runStarted);
-    connect(m_state, &TJournalProgressState::Finished, this, &TfrmProgress::runFinished);
-    if (m_state != &m_ownState)
-        connect(m_state, &QObject::destroyed, this, [this] {
-            m_state = nullptr;
-            SetState(nullptr);
-        });
-    showOperation();
-    showPosition();
-    if (m_state->Running())
-        runStarted();
-    else if (isVisible())
-        runFinished();
-}
-
-void TfrmProgress::runStarted()
-{
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(false);
-    show();
-}
-
-void TfrmProgress::runFinished()
-{
-    // Closed by the operation or by Cancel: the main window takes input again.
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(true);
-    hide();
-}
-
-QProgressBar* TfrmProgress::prbProgress() const
-{
-    return ui->prbProgress;
-}
-
-QLabel* TfrmProgress::lblPercent() const
-{
-    return ui->lblPercent;
-}
-
-QPushButton* TfrmProgress::btnCancel() const
-{
-    return ui->btnCancel;
-}
+TfrmProgress::~TfrmProgress() = default;
 
 QLabel* TfrmProgress::imgReadCur() const
 {
@@ -152,7 +91,7 @@ void TfrmProgress::showOperation()
 {
     ui->imgReadCur->hide();
     ui->imgReadAll->hide();
-    switch (m_state->OperationPicture()) {
+    switch (State().OperationPicture()) {
     case TJournalProgressState::Picture::ReadCur:
         ui->imgReadCur->show();
         break;
@@ -162,34 +101,6 @@ void TfrmProgress::showOperation()
     case TJournalProgressState::Picture::None:
         break;
     }
-    ui->btnCancel->setEnabled(m_state->CancelEnabled());
-    setWindowTitle(m_state->Caption());
-}
-
-void TfrmProgress::showPosition()
-{
-    // The bar paints itself at once when its value moves it visibly. The percentage is painted
-    // now as well, the operation keeps control until its next wait, but only when its text
-    // changes: a step repainted whole costs as much as a short exchange with the device.
-    ui->prbProgress->setMaximum(m_state->Maximum());
-    ui->prbProgress->setValue(m_state->Position());
-    const QString percent = m_state->PercentText();
-    if (percent == ui->lblPercent->text())
-        return;
-    ui->lblPercent->setText(percent);
-    if (isVisible())
-        ui->lblPercent->repaint();
-}
-
-void TfrmProgress::btnCancelClick()
-{
-    m_state->Cancel();
-}
-
-void TfrmProgress::reject()
-{
-    if (ui->btnCancel->isEnabled())
-        ui->btnCancel->click();
 }
 
 void TfrmProgress::showEvent(QShowEvent* event)
@@ -200,10 +111,10 @@ void TfrmProgress::showEvent(QShowEvent* event)
 
 void TfrmProgress::FormShow()
 {
-    // Shown by a caller rather than by the state: showing starts the run (runStarted then
-    // disables the main window).
-    if (!m_state->Running())
-        m_state->Start();
+    // Shown by a caller rather than by the state: showing starts the run (the main window is
+    // then disabled).
+    if (!State().Running())
+        State().Start();
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event)
@@ -214,7 +125,7 @@ void TfrmProgress::closeEvent(QCloseEvent* event)
 
 void TfrmProgress::FormClose()
 {
-    m_state->Finish();
+    State().Finish();
 }
 
 } // namespace nodilog

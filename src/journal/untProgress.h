@@ -9,17 +9,15 @@
 // (TJournalProgressState::Begin) and starts it, or shows the window, which starts it; the window
 // shows itself without blocking while the state runs, and the main window is disabled meanwhile.
 // The caller finishes the run (or closes the window) at the end of its work, or Cancel does:
-// Cancel raises the operation's flag, enables the main window and closes.
+// Cancel raises the operation's flag, enables the main window and closes. What it shares with the
+// other programs' progress windows is TProgressWindow's.
 
 #include "JournalProgressState.h"
+#include "ProgressWindow.h"
 
-#include <QDialog>
-#include <QPointer>
 #include <memory>
 
 class QLabel;
-class QProgressBar;
-class QPushButton;
 
 namespace nodilog {
 
@@ -27,57 +25,45 @@ namespace Ui {
 class TfrmProgress;
 }
 
-class TfrmProgress : public QDialog
+class TfrmProgress : public TProgressWindow
 {
     Q_OBJECT
 
 public:
     // The main window (not owned) is disabled while the window is shown and is the one whose
-    // task-bar button an error flashes. Without a run-mode object the program's one is asked.
+    // task-bar button an error flashes. The run context (not owned; none: an interactive run)
+    // decides the error box of the window's own state.
     explicit TfrmProgress(QWidget* mainWindow = nullptr, TProcessCtrl* processCtrl = nullptr);
     ~TfrmProgress() override;
 
-    TJournalProgressState& State() const { return *m_state; }
+    TJournalProgressState& State() const
+    {
+        return static_cast<TJournalProgressState&>(ProgressState());
+    }
     // Shows another state (not owned; none: the window's own again). A state that is destroyed
     // first leaves the window its own.
-    void SetState(TJournalProgressState* state);
+    void SetState(TJournalProgressState* state) { ShowState(state); }
 
     // The state's operations under their names of the window.
-    void SetOperation(int operation) { m_state->SetOperation(operation); }
+    void SetOperation(int operation) { State().SetOperation(operation); }
     // The request runner's progress callback.
-    void StepIt() { m_state->Step(); }
+    void StepIt() { State().Step(); }
     // The request runner's error callback.
-    void ShowTransferError(const QString& text) { m_state->ShowTransferError(text); }
+    void ShowTransferError(const QString& text) { State().ShowTransferError(text); }
 
-    QProgressBar* prbProgress() const;
-    QLabel* lblPercent() const;
-    QPushButton* btnCancel() const;
     QLabel* imgReadCur() const;
     QLabel* imgReadAll() const;
-
-public slots:
-    void btnCancelClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Esc presses Cancel when it is enabled.
-    void reject() override;
+    void showOperation() override;
 
 private:
-    void showOperation();
-    void showPosition();
-    void runStarted();
-    void runFinished();
-    // Stops showing the state.
-    void detachState();
     void FormShow();
     void FormClose();
 
     std::unique_ptr<Ui::TfrmProgress> ui;
-    TJournalProgressState m_ownState;
-    TJournalProgressState* m_state = nullptr;
-    QPointer<QWidget> m_mainWindow;
 };
 
 } // namespace nodilog

@@ -369,38 +369,6 @@ TEST_F(MainWindowTest, APasswordSetIsAskedWhenTheProjectIsOpenedAgain)
     }
 }
 
-TEST_F(MainWindowTest, PortMenusListThePortsAndKeepTheDeviceNameWhenItIsAmongThem)
-{
-    QToolButton button;
-    QMenu item;
-    SerialPort port;
-    QList<int> clicked;
-    auto handler = [&](QAction* a) { clicked << a->data().toInt(); };
-
-    qputenv("NODI_PORTS", "/dev/nodi-a:/dev/nodi-b");
-    const QStringList present = SerialPort::availablePorts();
-    for (const QString& name : {QString("/dev/nodi-b"), QString("/dev/gone")}) {
-        port.setDeviceName(name);
-        main->BuildPortMenus(&port, &button, handler, &item);
-        const int expected = name == "/dev/gone" ? 0 : int(present.indexOf(name));
-        EXPECT_EQ(port.deviceName(), present.at(expected));
-        EXPECT_EQ(button.text(), present.at(expected));
-        ASSERT_EQ(item.actions().size(), present.size());
-        ASSERT_EQ(button.menu()->actions().size(), present.size());
-        EXPECT_TRUE(item.actions().at(expected)->isChecked());
-        EXPECT_TRUE(button.menu()->actions().at(expected)->isChecked());
-    }
-    item.actions().at(1)->trigger();
-    EXPECT_EQ(clicked, QList<int>{1});
-
-    qunsetenv("NODI_PORTS");
-    main->BuildPortMenus(&port, &button, handler, &item, {});
-    ASSERT_EQ(item.actions().size(), 1);
-    EXPECT_EQ(item.actions()[0]->text(), "COM-порты отсутствуют");
-    EXPECT_EQ(button.text(), "---");
-    EXPECT_TRUE(port.deviceName().isEmpty());
-}
-
 TEST_F(MainWindowTest, TheDesignerTakesNoInputWhileACompanionRunsAndReportsOneThatCannotStart)
 {
     ASSERT_TRUE(main->NewProject());

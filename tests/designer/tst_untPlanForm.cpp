@@ -668,6 +668,38 @@ TEST_F(PlanFormTest, AnyDragOverTheWindowActivatesItAndOnlyNodesLandOnThePicture
     EXPECT_EQ(a->CurrentPlan()->Item(0)->Node, c);
 }
 
+// The plan window's port choice works as the structure window's: the ports are listed again when
+// the port pop-up opens, and a port chosen in one menu is checked in the other.
+TEST_F(PlanFormTest, ThePortPopupListsThePortsAgainAndBothMenusShowTheChoice)
+{
+    const bool listed = qEnvironmentVariableIsSet("NODI_PORTS");
+    const QByteArray before = qgetenv("NODI_PORTS");
+    qputenv("NODI_PORTS", "/dev/nodi-a");
+    TfrmPlan* w = openPlanWindow();
+    qputenv("NODI_PORTS", "/dev/nodi-a:/dev/nodi-b");
+    auto* popup = testsupport::findChild<QMenu>(w, "pumComPort");
+    EXPECT_EQ(w->findChild<QToolButton*>("tlbtnComPort")->menu(), popup);
+    emit popup->aboutToShow();
+    const auto checked = [&](const char* menu) {
+        QStringList names;
+        for (QAction* a : testsupport::findChild<QMenu>(w, menu)->actions())
+            if (a->isChecked())
+                names << a->text();
+        return names;
+    };
+    ASSERT_TRUE(w->findChild<QToolButton*>("tlbtnComPort")->menu()->actions().size() >= 2);
+    for (QAction* a : popup->actions())
+        if (a->text() == "/dev/nodi-b")
+            a->trigger();
+    EXPECT_EQ(w->PortName(), "/dev/nodi-b");
+    EXPECT_EQ(checked("pumComPort"), QStringList{"/dev/nodi-b"});
+    EXPECT_EQ(checked("mnuPlan_SelectPort"), QStringList{"/dev/nodi-b"});
+    if (listed)
+        qputenv("NODI_PORTS", before);
+    else
+        qunsetenv("NODI_PORTS");
+}
+
 // --- the companions ---
 
 class PlanCompanionsTest : public CompanionsFixture<PlanFormTest>

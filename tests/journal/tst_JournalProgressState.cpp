@@ -132,6 +132,32 @@ TEST(JournalProgressState, TheCancelFlagIsTheRunningOperationsOwnAndNoneBetween)
     EXPECT_FALSE(fifth);
 }
 
+// A window or a run that holds the shared progress state gets the reader's rules all the same.
+TEST(JournalProgressState, ThroughTheSharedStateTheReadersRulesHold)
+{
+    State state;
+    TProgressState& shared = state;
+    bool cancel = true;
+    state.Begin(State::opReadHeaders, 6, &cancel);
+    shared.Start();
+    EXPECT_FALSE(cancel) << "starting clears the operation's flag";
+    shared.Cancel();
+    EXPECT_TRUE(cancel) << "Cancel raises the operation's flag";
+    EXPECT_FALSE(state.Running()) << "and ends the run";
+    EXPECT_EQ(state.CancelFlag(), nullptr);
+
+    bool second = false;
+    state.SetCancelFlag(&second);
+    {
+        TProgressRun run(shared, State::opReadLogs);
+        EXPECT_EQ(state.Caption(), "Чтение журналов событий");
+        EXPECT_EQ(state.OperationPicture(), State::Picture::ReadAll);
+        EXPECT_EQ(state.CancelFlag(), &second);
+    }
+    EXPECT_FALSE(state.Running());
+    EXPECT_EQ(state.CancelFlag(), nullptr) << "the run's end lets the flag go";
+}
+
 TEST(JournalProgressState, ATransferErrorIsShownUnlessInABatchRunAndRecordsExitCode4)
 {
     struct Case

@@ -21,11 +21,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <optional>
 
 using namespace nodilog;
@@ -173,6 +175,64 @@ TEST_F(MainWindowTest, APortThatCannotBeOpenedFlashesAndShowsItsBox)
     EXPECT_TRUE(testsupport::flashedThenShown(prompts, QStringLiteral("Порт ") + missing +
                                                            QStringLiteral(" недоступен")));
     EXPECT_EQ(ctrl.ExitCode, 8);
+}
+
+// The port menus list the ports present, take the port and the rate of the command line, and
+// list the ports again when asked, as often as asked.
+TEST_F(MainWindowTest, ThePortMenusFollowThePortsAndTheCommandLine)
+{
+    // Only the ports of NODI_PORTS, which the test changes; both as they were at the end.
+    struct Ports
+    {
+        bool set = qEnvironmentVariableIsSet("NODI_PORTS");
+        QByteArray listed = qgetenv("NODI_PORTS");
+        Ports() { qputenv("NODI_TEST_NO_SYSTEM_PORTS", "1"); }
+        ~Ports()
+        {
+            qunsetenv("NODI_TEST_NO_SYSTEM_PORTS");
+            if (set)
+                qputenv("NODI_PORTS", listed);
+            else
+                qunsetenv("NODI_PORTS");
+        }
+    } ports;
+    qputenv("NODI_PORTS", "/dev/nodi-a:/dev/nodi-b");
+    auto w = start({"-port", "/DEV/NODI-B", "-baudrate", "9600"});
+    const auto captions = [&](const char* menu) {
+        QStringList shown;
+        for (QAction* a : findChild<QMenu>(w.get(), menu)->actions())
+            shown << a->text() + (a->isChecked() ? "*" : "");
+        return shown;
+    };
+    auto* port = findChild<QToolButton>(w.get(), "tlbtnComPort");
+    for (const char* menu : {"mnuMain_SelectPort", "pumComPort"})
+        EXPECT_EQ(captions(menu), QStringList({"/dev/nodi-a", "/dev/nodi-b*"})) << menu;
+    EXPECT_EQ(port->text(), "/dev/nodi-b");
+    EXPECT_EQ(w->Document()->Port().deviceName(), "/dev/nodi-b");
+    EXPECT_EQ(findChild<QToolButton>(w.get(), "tlbtnBaudrate")->text(), "9600");
+    EXPECT_EQ(w->Document()->Port().baudRate(), 9600);
+    EXPECT_TRUE(findChild<QAction>(w.get(), "mnuMain_br9600")->isChecked());
+    EXPECT_TRUE(findChild<QAction>(w.get(), "pumBaudrate_br9600")->isChecked());
+
+    // A port chosen in the pop-up is checked in the menu as well.
+    findChild<QMenu>(w.get(), "pumComPort")->actions().at(0)->trigger();
+    EXPECT_EQ(captions("mnuMain_SelectPort"), QStringList({"/dev/nodi-a*", "/dev/nodi-b"}));
+    EXPECT_EQ(w->Document()->Port().deviceName(), "/dev/nodi-a");
+
+    // The ports go, and come back: the device kept while it is listed, else the first port.
+    prompts.clear();
+    qputenv("NODI_PORTS", "");
+    w->FillPortMenus();
+    for (const char* menu : {"mnuMain_SelectPort", "pumComPort"})
+        EXPECT_EQ(captions(menu), QStringList{"COM-порты отсутствуют"}) << menu;
+    EXPECT_EQ(port->text(), "---");
+    EXPECT_TRUE(w->Document()->Port().deviceName().isEmpty());
+    EXPECT_EQ(messageTexts(*w, TMsgsList::mkError), QStringList{"COM-порты отсутствуют"});
+    qputenv("NODI_PORTS", "/dev/nodi-b:/dev/nodi-c");
+    w->FillPortMenus();
+    w->FillPortMenus();
+    EXPECT_EQ(captions("pumComPort"), QStringList({"/dev/nodi-b*", "/dev/nodi-c"}));
+    EXPECT_EQ(port->text(), "/dev/nodi-b");
 }
 
 TEST_F(MainWindowTest, BadOptionValuesAreNamedAndTheStartCompletes)
