@@ -31,10 +31,10 @@ public:
     // 0 "Подготовка данных"; 1 "Запись данных" or "Чтение данных" by the operation (caption
     // unchanged for another operation); 2 "Декодирование данных" with the bar full. Another
     // phase leaves the caption.
-    void SetPhase(int phase);
+    void SetPhase(int phase) override;
 
     // The Cancel button: raises the running operation's flag, when it brought one.
-    void Cancel();
+    void Cancel() override;
 
 protected:
     int EmptyPercent() const override { return BarMoved() ? 100 : 0; }

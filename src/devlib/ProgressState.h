@@ -23,6 +23,10 @@
 //
 // An operation may bring a cancel flag of its own (SetOperationCancelFlag, not owned); what Start
 // and Cancel do with it is the program's rule, the state only keeps it.
+//
+// What a program's state does differently (the captions of its phases, its Cancel) is virtual
+// here: an operation or a window that holds the state as a TProgressState gets the program's
+// behaviour, never the base's.
 
 #include <QObject>
 #include <QPointer>
@@ -46,7 +50,8 @@ public:
     QString Caption() const { return m_caption; }
     bool CancelEnabled() const { return m_cancelEnabled; }
     void SetOperation(int operation);
-    void SetPhase(int phase);
+    // Keeps the phase; a program's state may set the phase's caption too.
+    virtual void SetPhase(int phase);
     void SetCaption(const QString& caption);
     // Cancel stays disabled for the rest of a run once it has been pressed.
     void SetCancelEnabled(bool enabled);
@@ -75,7 +80,7 @@ public:
     const bool* CancelFlag() const { return &m_cancelled; }
     bool Cancelled() const { return m_cancelled; }
     // The Cancel button: raises the flag of the running operation; nothing between runs.
-    void Cancel();
+    virtual void Cancel();
 
     // The flag the running operation brought (none: it brought none).
     bool* OperationCancelFlag() const { return m_operationCancelFlag; }
