@@ -46,7 +46,10 @@ TDesignerObjects::TDesignerObjects(IInnerProgress& progress, IProjectPassword& p
     NodesClasses = std::make_unique<TNodesClasses>();
     ResLib = std::make_unique<TResLib>();
     Network = std::make_unique<TNetwork>();
-    PlansList = std::make_unique<TPlansList>();
+    // The sets and the plans let go of every node of the network as it is destroyed.
+    CopyPasteBuffer->Follow(Network->Events());
+    DragManager->Follow(Network->Events());
+    PlansList = std::make_unique<TPlansList>(Network->Events());
     MessagesList = std::make_unique<TMessagesList>();
     Model = std::make_unique<TProjectModel>(*NodesClasses, *ResLib, *Network, *PlansList,
                                             *MessagesList);

@@ -1,6 +1,7 @@
 #include "untPlanForm.h"
 
 #include "DesignerImages.h"
+#include "NodeEvents.h"
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "untMain.h"
@@ -142,7 +143,9 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
     resize(900, 640);
     // Right of the palette, a little off the structure windows.
     PlaceBelowMainForm(220, number);
-    TAddrNode::AddDeletionListener(this);
+    if (m_context.Network)
+        connect(m_context.Network->Events(), &TNodeEvents::NodeDestroyed, this,
+                &TfrmPlan::NodeDestroyed);
 
     FillPlansList();
     UpdateNavigationCommands();
@@ -158,7 +161,6 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
 
 TfrmPlan::~TfrmPlan()
 {
-    TAddrNode::RemoveDeletionListener(this);
     if (objectAlive(g_hinted))
         g_hinted = nullptr;
 }

@@ -59,7 +59,7 @@ struct TPlanContext
     std::function<std::vector<TAddrNode*>()> DraggedNodes;
 };
 
-class TfrmPlan : public TListedForm, private INodeDeletionListener
+class TfrmPlan : public TListedForm
 {
     Q_OBJECT
 
@@ -134,8 +134,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
 
 private:
-    void NodeDestroyed(TAddrNode* node) override;
-    void ContainerDestroyed(TAddrNodeContainer*) override {}
+    void NodeDestroyed(TAddrNode* node);
 
     void buildWindow();
     void buildCommands();

@@ -1,6 +1,7 @@
 #include "untStructure.h"
 
 #include "DesignerImages.h"
+#include "NodeEvents.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "ui_untStructure.h"
@@ -94,14 +95,16 @@ TfrmStructure::TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructu
         });
 
     connectCommands();
-    TAddrNode::AddDeletionListener(this);
+    if (m_context.Network) {
+        connect(m_context.Network->Events(), &TNodeEvents::NodeDestroyed, this,
+                &TfrmStructure::NodeDestroyed);
+        connect(m_context.Network->Events(), &TNodeEvents::ContainerDestroyed, this,
+                &TfrmStructure::ContainerDestroyed);
+    }
     FormCreate();
 }
 
-TfrmStructure::~TfrmStructure()
-{
-    TAddrNode::RemoveDeletionListener(this);
-}
+TfrmStructure::~TfrmStructure() = default;
 
 QTreeView* TfrmStructure::vtvStructure() const
 {

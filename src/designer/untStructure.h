@@ -90,7 +90,7 @@ struct TStructureContext
     TfrmProgress* DeviceProgress = nullptr;
 };
 
-class TfrmStructure : public TListedForm, private INodeDeletionListener
+class TfrmStructure : public TListedForm
 {
     Q_OBJECT
 
@@ -234,8 +234,9 @@ signals:
     void captionEdited(TAddrNode* node, const QString& text);
 
 private:
-    void NodeDestroyed(TAddrNode* node) override;
-    void ContainerDestroyed(TAddrNodeContainer* container) override;
+    // The window lets go of a node or a container as soon as it is destroyed.
+    void NodeDestroyed(TAddrNode* node);
+    void ContainerDestroyed(TAddrNodeContainer* container);
 
     void FormCreate();
     void buildCommands();

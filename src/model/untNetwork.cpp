@@ -1,6 +1,7 @@
 #include "untNetwork.h"
 
 #include "IniFile.h"
+#include "NodeEvents.h"
 #include "Paths.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
@@ -406,16 +407,20 @@ bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QS
 
 // --- TNetwork ----------------------------------------------------------------------------------
 
-TNetwork::TNetwork() : m_name(QStringLiteral("Сеть"))
+TNetwork::TNetwork() : m_events(std::make_unique<TNodeEvents>()), m_name(QStringLiteral("Сеть"))
 {
-    TAddrNode::AddDeletionListener(this);
+    SetEvents(m_events.get());
+    QObject::connect(m_events.get(), &TNodeEvents::NodeDestroyed,
+                     [this](TAddrNode* node) { NodeDestroyed(node); });
 }
 
 TNetwork::~TNetwork()
 {
-    // The controllers go here, while the network is still whole.
+    // The controllers go here, while the network is still whole; then the network tells of
+    // itself, and its events go with it.
     Clear();
-    TAddrNode::RemoveDeletionListener(this);
+    emit m_events->ContainerDestroyed(this);
+    SetEvents(nullptr);
 }
 
 void TNetwork::NodeDestroyed(TAddrNode* node)

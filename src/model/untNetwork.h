@@ -32,18 +32,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace nodiplan {
 
-class TNetwork : public TAddrNodeContainer, private INodeDeletionListener
+class TNodeEvents;
+
+class TNetwork : public TAddrNodeContainer
 {
 public:
     // An empty network named "Сеть".
     TNetwork();
     // Deletes the controllers, and with them their branch folders.
     ~TNetwork() override;
+
+    // The events of the network's tree: every node and container of it tells here just before
+    // it goes, the network itself last, once its controllers are gone.
+    TNodeEvents* Events() const { return m_events.get(); }
 
     QString Name() const { return m_name; }
     void SetName(const QString& name) { m_name = name; }
@@ -83,9 +90,9 @@ private:
     };
 
     // The kept entries go with the controller, and those of a child with the child.
-    void NodeDestroyed(TAddrNode* node) override;
-    void ContainerDestroyed(TAddrNodeContainer*) override {}
+    void NodeDestroyed(TAddrNode* node);
 
+    std::unique_ptr<TNodeEvents> m_events;
     QString m_name;
     // By controller.
     std::unordered_map<const TAddrNode*, TSkippedEntries> m_skipped;

@@ -708,6 +708,7 @@ protected:
         ASSERT_TRUE(useDemoProgramFolder(program));
         resLib = std::make_unique<TResLib>();
         network = std::make_unique<TNetwork>();
+        plans.FollowNodes(network->Events());
         model = std::make_unique<TProjectModel>(classes, *resLib, *network, plans, messages);
         project = std::make_unique<TProject>(*model, progress, password);
     }

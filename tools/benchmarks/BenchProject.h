@@ -62,7 +62,7 @@ struct Model
     TNodesClasses classes;
     TResLib resLib;
     TNetwork network;
-    TPlansList plans;
+    TPlansList plans{network.Events()};
     TMessagesList messages;
     TProjectModel model{classes, resLib, network, plans, messages};
     NoProgress progress;

@@ -83,8 +83,8 @@ int main(int argc, char* argv[])
 
     TfrmMain mainForm;
     TfrmInnerProgress progress(&mainForm);
-    TNodesBuffer clipboard;
-    TDragManager drag;
+    TNodesBuffer clipboard(model->network.Events());
+    TDragManager drag(model->network.Events());
     TStructureContext context;
     context.Network = &model->network;
     context.Classes = &model->classes;
@@ -141,6 +141,8 @@ int main(int argc, char* argv[])
     if (!buildNetwork(branchModel->classes, branchModel->network, &error, 1, kBranchBusUnits,
                       kBranchDetectors))
         return failed(error);
+    clipboard.Follow(branchModel->network.Events());
+    drag.Follow(branchModel->network.Events());
     context.Network = &branchModel->network;
     context.Classes = &branchModel->classes;
     context.ResLib = &branchModel->resLib;
