@@ -39,7 +39,7 @@
 
 namespace nodiplan {
 
-TDesignerObjects::TDesignerObjects(IInnerProgress& progress, IProjectPassword& password)
+TDesignerObjects::TDesignerObjects(TProgressState& progress, IProjectQuestions& questions)
 {
     CopyPasteBuffer = std::make_unique<TNodesBuffer>();
     DragManager = std::make_unique<TDragManager>();
@@ -53,7 +53,7 @@ TDesignerObjects::TDesignerObjects(IInnerProgress& progress, IProjectPassword& p
     MessagesList = std::make_unique<TMessagesList>();
     Model = std::make_unique<TProjectModel>(*NodesClasses, *ResLib, *Network, *PlansList,
                                             *MessagesList);
-    Project = std::make_unique<TProject>(*Model, progress, password);
+    Project = std::make_unique<TProject>(*Model, progress, questions);
 }
 
 TDesignerObjects::~TDesignerObjects()
@@ -97,8 +97,9 @@ int runStarted(const std::function<void(TfrmMain&)>& started)
     TfrmAbout frmAbout(&frmMain);
     TfrmPlanProperties frmPlanProperties(&frmMain);
 
-    TDesignerObjects objects(frmInnerProgress, frmProjectPassword);
-    frmMain.Attach(objects.Project.get(), objects.Network.get(), &frmNewPassword, &frmAbout);
+    TDesignerObjects objects(frmInnerProgress.State(), frmMain);
+    frmMain.Attach(objects.Project.get(), objects.Network.get(), &frmNewPassword, &frmAbout,
+                   &frmProjectPassword);
     // The alarm message windows edit the event classes, so they come after the objects (and go
     // before them).
     TfrmEventMessage frmEventMessage(&frmMain);
@@ -113,7 +114,7 @@ int runStarted(const std::function<void(TfrmMain&)>& started)
     context.Clipboard = objects.CopyPasteBuffer.get();
     context.DragManager = objects.DragManager.get();
     context.Plans = objects.PlansList.get();
-    context.Progress = &frmInnerProgress;
+    context.Progress = &frmInnerProgress.State();
     context.AddNode = &frmAddNode;
     context.GroupRename = &frmGroupRename;
     context.Group = &frmGroup;
@@ -126,7 +127,7 @@ int runStarted(const std::function<void(TfrmMain&)>& started)
     planContext.Plans = objects.PlansList.get();
     planContext.Network = objects.Network.get();
     planContext.ResLib = objects.ResLib.get();
-    planContext.Progress = &frmInnerProgress;
+    planContext.Progress = &frmInnerProgress.State();
     planContext.Properties = &frmPlanProperties;
     TDragManager* drag = objects.DragManager.get();
     planContext.DraggedNodes = [drag] {

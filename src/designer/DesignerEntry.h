@@ -7,11 +7,11 @@
 #include <memory>
 
 class Prompts;
+class TProgressState;
 
 namespace nodiplan {
 
-class IInnerProgress;
-class IProjectPassword;
+class IProjectQuestions;
 class TDragManager;
 class TfrmMain;
 class TMessagesList;
@@ -29,8 +29,8 @@ class TResLib;
 class TDesignerObjects
 {
 public:
-    // The windows (not owned) must outlive the objects.
-    TDesignerObjects(IInnerProgress& progress, IProjectPassword& password);
+    // The project's progress state and questions (not owned) must outlive the objects.
+    TDesignerObjects(TProgressState& progress, IProjectQuestions& questions);
     ~TDesignerObjects();
     TDesignerObjects(const TDesignerObjects&) = delete;
     TDesignerObjects& operator=(const TDesignerObjects&) = delete;

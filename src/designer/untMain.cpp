@@ -10,6 +10,7 @@
 #include "untNetwork.h"
 #include "untNewPassword.h"
 #include "untProject.h"
+#include "untProjectPassword.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -128,12 +129,25 @@ QString TfrmMain::ProjectFilter()
 }
 
 void TfrmMain::Attach(TProject* project, TNetwork* network, TfrmNewPassword* newPassword,
-                      TfrmAbout* about)
+                      TfrmAbout* about, TfrmProjectPassword* projectPassword)
 {
     m_project = project;
     m_network = network;
     m_newPassword = newPassword;
     m_about = about;
+    m_projectPassword = projectPassword;
+}
+
+bool TfrmMain::AskPassword(const QString& refusal, QString& password)
+{
+    if (!refusal.isEmpty())
+        Prompts::instance().error(nullptr, refusal);
+    return m_projectPassword && m_projectPassword->Execute(password);
+}
+
+bool TfrmMain::Confirm(const QString& caption, const QString& text)
+{
+    return Prompts::instance().confirm(nullptr, caption, text);
 }
 
 void TfrmMain::SetStructureWindowFactory(WindowFactory factory)
@@ -361,7 +375,9 @@ bool TfrmMain::NewProject()
 {
     if (m_project->Opened() && !CloseProject())
         return false;
-    m_project->New();
+    QString error;
+    if (!m_project->New(&error))
+        Prompts::instance().error(nullptr, error);
     setProjectCaption(QString());
     if (!m_project->Opened())
         return false;
@@ -377,9 +393,13 @@ bool TfrmMain::OpenProject()
         return false;
     if (!CloseProject())
         return false;
-    // What went wrong has been said by the project (a cancelled password question says
-    // nothing); the model is empty again, and a new project takes its place.
-    if (!m_project->Open(file) || !m_project->Opened()) {
+    // What went wrong is said (a cancelled password question says nothing); the model is empty
+    // again, and a new project takes its place. A project that opened in part says what did not.
+    QString error;
+    const bool opened = m_project->Open(file, &error);
+    if (!error.isEmpty())
+        Prompts::instance().error(nullptr, error);
+    if (!opened || !m_project->Opened()) {
         NewProject();
         return false;
     }
@@ -403,14 +423,21 @@ bool TfrmMain::SaveProject(bool saveAs)
     const bool named = saveAs || target.isEmpty();
     if (named && !askName(&target))
         return false;
-    // A failed save has been reported by the project; whoever asked for it must not go on as if
-    // the project were safe.
+    // A failed save is reported; whoever asked for it must not go on as if the project were
+    // safe.
+    const auto save = [this](const QString& file, QString* error) {
+        if (m_project->Save(file, error))
+            return true;
+        if (!error->isEmpty())
+            Prompts::instance().error(nullptr, *error);
+        return false;
+    };
     QString error;
-    if (!m_project->Save(target, &error)) {
+    if (!save(target, &error)) {
         // The user would not write a project that opened only in part over the file it came
         // from: another name is asked for.
         if (named || !error.isEmpty() || !m_project->OpenedWithProblems() || !askName(&target) ||
-            !m_project->Save(target))
+            !save(target, &error))
             return false;
     }
     setProjectCaption(target);

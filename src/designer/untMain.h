@@ -8,8 +8,11 @@
 // companion programs and waits for them.
 //
 // From the end of the start to the closing of the window a project is open: a new one, a
-// restored one or an opened one. Every box and file dialog goes through the prompts service.
+// restored one or an opened one. Every box and file dialog goes through the prompts service. The
+// window shows what went wrong with a project command, and answers the project's questions (the
+// password of a protected archive, the overwrite of a file that opened only in part).
 
+#include "ProjectQuestions.h"
 #include "untCompanions.h"
 #include "untListedForm.h"
 
@@ -30,11 +33,12 @@ namespace nodiplan {
 class TAddrNode;
 class TfrmAbout;
 class TfrmNewPassword;
+class TfrmProjectPassword;
 class TListedForm;
 class TNetwork;
 class TProject;
 
-class TfrmMain : public QMainWindow
+class TfrmMain : public QMainWindow, public IProjectQuestions
 {
     Q_OBJECT
 
@@ -50,7 +54,12 @@ public:
     // The program-wide objects and windows the commands use (not owned; they outlive the
     // window's message loop).
     void Attach(TProject* project, TNetwork* network, TfrmNewPassword* newPassword,
-                TfrmAbout* about);
+                TfrmAbout* about, TfrmProjectPassword* projectPassword = nullptr);
+
+    // The project's questions: the refusal in an error box, then the password dialog; the
+    // yes/no question in the confirmation box.
+    bool AskPassword(const QString& refusal, QString& password) override;
+    bool Confirm(const QString& caption, const QString& text) override;
 
     // The document windows are built by their own units; each registers its maker here. A
     // command whose window has no maker is disabled.
@@ -157,6 +166,7 @@ private:
     TNetwork* m_network = nullptr;
     QPointer<TfrmNewPassword> m_newPassword;
     QPointer<TfrmAbout> m_about;
+    QPointer<TfrmProjectPassword> m_projectPassword;
     WindowFactory m_structureFactory;
     WindowFactory m_planFactory;
     WindowFactory m_componentsFactory;

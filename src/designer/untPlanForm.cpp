@@ -1,11 +1,12 @@
 #include "untPlanForm.h"
 
 #include "DesignerImages.h"
+#include "ModelProgress.h"
 #include "NodeEvents.h"
+#include "ProgressState.h"
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "untMain.h"
-#include "untModelWindows.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
 #include "untPicture.h"
@@ -912,17 +913,17 @@ bool TfrmPlan::DropNodes(const std::vector<TAddrNode*>& nodes, const QPoint& at)
 {
     if (!m_plan || m_fit.isEmpty() || m_background.isNull() || !m_fit.contains(at) || nodes.empty())
         return false;
-    IInnerProgress* progress = m_context.Progress;
+    TProgressState* progress = m_context.Progress;
     if (progress) {
-        progress->SetOperation(TInnerOperation::MoveNodes);
+        progress->SetOperation(int(TInnerOperation::MoveNodes));
         progress->SetMaximum(int(nodes.size()));
-        progress->Show();
+        progress->Start();
     }
     QPoint point = at;
     for (TAddrNode* node : nodes) {
+        // The window that shows the progress lets the others repaint as it moves.
         if (progress)
-            progress->StepIt();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            progress->Step();
         // The picture may have gone while the messages ran.
         if (!m_plan || m_fit.isEmpty())
             break;
@@ -933,7 +934,7 @@ bool TfrmPlan::DropNodes(const std::vector<TAddrNode*>& nodes, const QPoint& at)
         point += QPoint(20, 20);
     }
     if (progress)
-        progress->Close();
+        progress->Finish();
     repaintAll();
     return true;
 }

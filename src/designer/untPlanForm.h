@@ -33,13 +33,14 @@ class QToolButton;
 class QTreeView;
 class SerialPort;
 
+class TProgressState;
+
 namespace nodiplan {
 
 namespace Ui {
 class TfrmPlan;
 class TPlanBalloonHint;
 } // namespace Ui
-class IInnerProgress;
 class TfrmPlanProperties;
 class TNetwork;
 class TPlan;
@@ -53,7 +54,7 @@ struct TPlanContext
     TPlansList* Plans = nullptr;
     TNetwork* Network = nullptr;
     TResLib* ResLib = nullptr;
-    IInnerProgress* Progress = nullptr;
+    TProgressState* Progress = nullptr;
     TfrmPlanProperties* Properties = nullptr;
     // The nodes a structure window's node list drags (they travel outside the drag's data).
     std::function<std::vector<TAddrNode*>()> DraggedNodes;

@@ -40,6 +40,8 @@ class SerialCapture;
 class SerialPort;
 class QTimer;
 
+class TProgressState;
+
 namespace nodiplan {
 
 using StructureLimits::TDropPlace;
@@ -53,14 +55,12 @@ class TfrmChangeAddress;
 class TfrmGroup;
 class TfrmGroupRename;
 class TfrmProgress;
-class IInnerProgress;
 class TNetwork;
 class TNodeListModel;
 class TNodesBuffer;
 class TNodesClasses;
 class TResLib;
 class TStructureTreeModel;
-class IInnerProgress;
 class TDragManager;
 class TNodeTypeData;
 class TPlansList;
@@ -79,7 +79,7 @@ struct TStructureContext
     // The plans, whose objects go with deleted nodes; none: no plans.
     TPlansList* Plans = nullptr;
     // The inner progress window of work on many nodes; none: no progress shown.
-    IInnerProgress* Progress = nullptr;
+    TProgressState* Progress = nullptr;
     // The editing dialogs, made once for the whole run.
     TfrmAddNode* AddNode = nullptr;
     TfrmGroupRename* GroupRename = nullptr;

@@ -5,12 +5,13 @@
 
 #include "untStructure.h"
 
+#include "ModelProgress.h"
+#include "ProgressState.h"
 #include "Prompts.h"
 #include "ui_untStructure.h"
 #include "untComponentsBox.h"
 #include "untDragManager.h"
 #include "untMain.h"
-#include "untModelWindows.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
 #include "untNodesBuffer.h"
@@ -50,12 +51,6 @@ TAddrNodeContainer* childrenOf(TAddrNode* node)
 {
     auto* parent = dynamic_cast<TParentAddrNode*>(node);
     return parent ? parent->Children() : nullptr;
-}
-
-void letMessagesRun()
-{
-    // The progress window holds the user's input; only painting and timers go on.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -123,22 +118,22 @@ void TfrmStructure::beginProgress(int operation, int steps)
 {
     if (!m_context.Progress)
         return;
-    m_context.Progress->SetOperation(TInnerOperation(operation));
+    m_context.Progress->SetOperation(operation);
     m_context.Progress->SetMaximum(steps);
-    m_context.Progress->Show();
+    m_context.Progress->Start();
 }
 
 void TfrmStructure::stepProgress()
 {
+    // The window that shows the progress lets the others repaint as it moves.
     if (m_context.Progress)
-        m_context.Progress->StepIt();
-    letMessagesRun();
+        m_context.Progress->Step();
 }
 
 void TfrmStructure::endProgress()
 {
     if (m_context.Progress)
-        m_context.Progress->Close();
+        m_context.Progress->Finish();
 }
 
 namespace {

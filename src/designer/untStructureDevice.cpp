@@ -1,13 +1,14 @@
 // The structure window's device commands: the batch read and write of nodes through the
 // configurator.
 
+#include "ModelProgress.h"
 #include "PortErrorBox.h"
+#include "ProgressState.h"
 #include "Prompts.h"
 #include "untAddrNodeContainer.h"
 #include "untBatchNodes.h"
 #include "untDataTransfer.h"
 #include "untMain.h"
-#include "untModelWindows.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
 #include "untProgress.h"
@@ -279,17 +280,16 @@ void TfrmStructure::mnuStructure_AddressingClick()
     }
     if (!Prompts::instance().confirm(this, windowTitle(), question))
         return;
-    IInnerProgress* progress = m_context.Progress;
+    TProgressState* progress = m_context.Progress;
     if (progress) {
-        progress->SetOperation(TInnerOperation::AddressNodes);
+        progress->SetOperation(int(TInnerOperation::AddressNodes));
         progress->SetMaximum(int(loops.size()));
-        progress->Show();
+        progress->Start();
     }
     QString firstError;
     for (TAddrNodeContainer* loop : loops) {
         if (progress)
-            progress->StepIt();
-        QCoreApplication::processEvents();
+            progress->Step();
         QString error;
         if (!loop->AutoAddressChildren(&error) && firstError.isEmpty())
             firstError = error;
@@ -299,7 +299,7 @@ void TfrmStructure::mnuStructure_AddressingClick()
         MainForm()->RefreshPlanWindows(false);
     }
     if (progress)
-        progress->Close();
+        progress->Finish();
     // A node file that could not be written keeps that node's old address: the user hears of it.
     if (!firstError.isEmpty())
         Prompts::instance().error(this, firstError);

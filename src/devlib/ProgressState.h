@@ -70,6 +70,9 @@ public:
     // The bar back at 0, or at a position (held within 0 and the maximum).
     void Reset();
     void SetPosition(int position);
+    // A long step is still at work (a large branch being loaded): nothing changes, the window
+    // that shows the state is told (StillWorking) and may repaint.
+    void Working() { emit StillWorking(); }
 
     bool Running() const { return m_running; }
     void Start();
@@ -98,6 +101,7 @@ signals:
     // The position or the maximum changed; painted at once by the window, since the operation
     // keeps control until its next wait.
     void PositionChanged();
+    void StillWorking();
     void Started();
     void Finished();
     // A request failed in an interactive run: the window that shows the state flashes the

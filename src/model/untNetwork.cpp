@@ -7,7 +7,6 @@
 #include "untNodesClasses.h"
 #include "untWorkFolder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -72,22 +71,26 @@ QString levelError(const TAddrNode* node)
         .arg(node->Name());
 }
 
-// Lets the progress window breathe during a long load, a few dozen times a second: a round of
-// the event loop per node would cost more than the node. User input is held back: nothing else
-// may change the tree while a branch is being built.
-class PendingMessages
+// Tells whoever shows a long load's progress that it goes on, a few dozen times a second: the
+// window that shows it repaints, and a round of its event loop per node would cost more than the
+// node.
+class WorkingTicks
 {
 public:
-    PendingMessages() { m_since.start(); }
-    void process()
+    explicit WorkingTicks(const std::function<void()>& working) : m_working(working)
     {
-        if (!QCoreApplication::instance() || m_since.elapsed() < 20)
+        m_since.start();
+    }
+    void tick()
+    {
+        if (!m_working || m_since.elapsed() < 20)
             return;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_working();
         m_since.restart();
     }
 
 private:
+    const std::function<void()>& m_working;
     QElapsedTimer m_since;
 };
 
@@ -512,7 +515,8 @@ bool TNetwork::SaveStructure(int index, QString* error)
     return ini.updateFile(error, IniFile::Unencodable::Refuse);
 }
 
-bool TNetwork::LoadController(const QString& folder, QString* error)
+bool TNetwork::LoadController(const QString& folder, QString* error,
+                              const std::function<void()>& working)
 {
     QString branch = folder;
     while (branch.endsWith(QLatin1Char('\\')) || branch.endsWith(QLatin1Char('/')))
@@ -551,7 +555,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     const NodeFilesReadAhead readAhead(dir, names);
 
     BranchLoader loader(dir, &readAhead);
-    PendingMessages pending;
+    WorkingTicks ticks(working);
     bool keep = false;
     std::unique_ptr<TAddrNode> root =
         loader.make(QStringLiteral("[Controller] Controller"),
@@ -606,7 +610,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
                 units->Insert(std::move(unit));
             else if (keep)
                 skipped.GrandChildren[bus] << unitFile;
-            pending.process();
+            ticks.tick();
         }
     }
     if (!loader.problems().isEmpty()) {

@@ -32,6 +32,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -71,8 +72,11 @@ public:
     // children hanging on it; every other entry is still loaded, and the skipped ones whose
     // files are in the branch folder are kept for the saves of the branch. False with the error
     // text (one line per skipped entry, saying whether it is kept) when anything was skipped;
-    // without a controller nothing is added.
-    bool LoadController(const QString& folder, QString* error = nullptr);
+    // without a controller nothing is added. `working`, when given, is called a few dozen times
+    // a second at most while a large branch is built, so that whoever shows the load's progress
+    // can show that it goes on.
+    bool LoadController(const QString& folder, QString* error = nullptr,
+                        const std::function<void()>& working = {});
 
 private:
     // The entries of one branch's "structure.ini" that its load skipped, as read.

@@ -88,8 +88,9 @@ protected:
         progress = std::make_unique<TfrmInnerProgress>(main.get());
         password = std::make_unique<TfrmProjectPassword>(main.get());
         newPassword = std::make_unique<TfrmNewPassword>(main.get());
-        objects = std::make_unique<TDesignerObjects>(*progress, *password);
-        main->Attach(objects->Project.get(), objects->Network.get(), newPassword.get(), nullptr);
+        objects = std::make_unique<TDesignerObjects>(progress->State(), *main);
+        main->Attach(objects->Project.get(), objects->Network.get(), newPassword.get(), nullptr,
+                     password.get());
         addNode = std::make_unique<TfrmAddNode>(objects->ResLib.get(), main.get());
         groupRename = std::make_unique<TfrmGroupRename>(main.get());
         group = std::make_unique<TfrmGroup>(main.get());
@@ -100,7 +101,7 @@ protected:
         context.Clipboard = objects->CopyPasteBuffer.get();
         context.DragManager = objects->DragManager.get();
         context.Plans = objects->PlansList.get();
-        context.Progress = progress.get();
+        context.Progress = &progress->State();
         context.AddNode = addNode.get();
         context.GroupRename = groupRename.get();
         context.Group = group.get();

@@ -71,7 +71,7 @@ protected:
         planContext.Plans = objects->PlansList.get();
         planContext.Network = objects->Network.get();
         planContext.ResLib = objects->ResLib.get();
-        planContext.Progress = progress.get();
+        planContext.Progress = &progress->State();
         planContext.Properties = properties.get();
         TDragManager* drag = objects->DragManager.get();
         planContext.DraggedNodes = [drag] {

@@ -82,8 +82,9 @@ protected:
         progress = std::make_unique<TfrmInnerProgress>(main.get());
         password = std::make_unique<TfrmProjectPassword>(main.get());
         newPassword = std::make_unique<TfrmNewPassword>(main.get());
-        objects = std::make_unique<TDesignerObjects>(*progress, *password);
-        main->Attach(objects->Project.get(), objects->Network.get(), newPassword.get(), nullptr);
+        objects = std::make_unique<TDesignerObjects>(progress->State(), *main);
+        main->Attach(objects->Project.get(), objects->Network.get(), newPassword.get(), nullptr,
+                     password.get());
         main->SetStructureWindowFactory([this](TfrmMain* m, unsigned n) {
             return new TestWindow(m, "Структура сети", 25, n, &journal);
         });

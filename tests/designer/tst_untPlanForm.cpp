@@ -39,7 +39,7 @@ protected:
         planContext.Plans = objects->PlansList.get();
         planContext.Network = objects->Network.get();
         planContext.ResLib = objects->ResLib.get();
-        planContext.Progress = progress.get();
+        planContext.Progress = &progress->State();
         planContext.Properties = properties.get();
         planContext.DraggedNodes = [this] { return dragged; };
         main->SetPlanWindowFactory(

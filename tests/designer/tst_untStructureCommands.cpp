@@ -271,7 +271,7 @@ TEST_F(StructureCommandsTest, DeletingABusUnitOnAPlanTakesItsSubtreeFromPlansBuf
     planContext.Plans = objects->PlansList.get();
     planContext.Network = objects->Network.get();
     planContext.ResLib = objects->ResLib.get();
-    planContext.Progress = progress.get();
+    planContext.Progress = &progress->State();
     main->SetPlanWindowFactory(
         [&planContext](TfrmMain* m, unsigned n) { return new TfrmPlan(m, n, planContext); });
     main->mnuMain_NewPlanWndClick();

@@ -81,7 +81,7 @@ struct Bench
         context.Classes = &model.classes;
         context.ResLib = &model.resLib;
         context.Plans = &model.plans;
-        context.Progress = &progress;
+        context.Progress = &progress.State();
         context.DeviceProgress = &deviceProgress;
         window = new TfrmStructure(&mainForm, 1, context);
         window->resize(1000, 700);

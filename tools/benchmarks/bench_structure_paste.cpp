@@ -92,7 +92,7 @@ int main(int argc, char* argv[])
     context.Clipboard = &clipboard;
     context.DragManager = &drag;
     context.Plans = &model->plans;
-    context.Progress = &progress;
+    context.Progress = &progress.State();
     auto* w = new TfrmStructure(&mainForm, 1, context);
     w->resize(1000, 700);
     w->show();
