@@ -276,6 +276,20 @@ TEST_F(MainWindowTest, OpenAsksForTheFileFirstAndAFailedOpenFallsBackToAnEmptyNe
     EXPECT_EQ(windowItems(), QStringList({"Компоненты", "План", "Структура сети"}));
 }
 
+// A new project that cannot be made (no installation archive) is said once, in the error box,
+// and opens no document window.
+TEST_F(MainWindowTest, ANewProjectThatCannotBeMadeIsSaidOnce)
+{
+    ASSERT_TRUE(QFile::remove(program + "templates.zip"));
+    prompts.clear();
+    EXPECT_FALSE(main->NewProject());
+    ASSERT_EQ(prompts.texts("error").size(), 1);
+    EXPECT_TRUE(prompts.texts("error")[0].startsWith("Невозможно создать проект: "))
+        << prompts.texts("error")[0].toStdString();
+    EXPECT_FALSE(objects->Project->Opened());
+    EXPECT_TRUE(main->ListedForms().empty());
+}
+
 TEST_F(MainWindowTest, AProjectOpenedInPartIsSavedOverItsFileOnlyWhenTheUserSaysSo)
 {
     ASSERT_TRUE(main->NewProject());
