@@ -56,6 +56,9 @@ void TfrmInnerProgress::SetState(TProgressState* state)
     if (m_state)
         disconnect(m_state, nullptr, this, nullptr);
     m_state = state ? state : &m_ownState;
+    // A state that goes first leaves the window its own.
+    if (m_state != &m_ownState)
+        connect(m_state, &QObject::destroyed, this, [this] { SetState(nullptr); });
     connect(m_state, &TProgressState::OperationChanged, this, &TfrmInnerProgress::showOperation);
     connect(m_state, &TProgressState::PositionChanged, this, [this] {
         showState();

@@ -1,5 +1,6 @@
 #include "untMain.h"
 
+#include "DesignerDocument.h"
 #include "DesignerImages.h"
 #include "Prompts.h"
 #include "SerialPort.h"
@@ -128,11 +129,12 @@ QString TfrmMain::ProjectFilter()
     return QStringLiteral("Проект \"Сеть Ломей-Ziruv\" (*.ndp)");
 }
 
-void TfrmMain::Attach(TProject* project, TNetwork* network, TfrmNewPassword* newPassword,
-                      TfrmAbout* about, TfrmProjectPassword* projectPassword)
+void TfrmMain::Attach(TDesignerDocument* document, TfrmNewPassword* newPassword, TfrmAbout* about,
+                      TfrmProjectPassword* projectPassword)
 {
-    m_project = project;
-    m_network = network;
+    m_document = document;
+    if (m_document)
+        m_document->SetQuestions(this);
     m_newPassword = newPassword;
     m_about = about;
     m_projectPassword = projectPassword;
@@ -373,13 +375,13 @@ void TfrmMain::showDocumentWindows()
 
 bool TfrmMain::NewProject()
 {
-    if (m_project->Opened() && !CloseProject())
+    if (m_document->Project()->Opened() && !CloseProject())
         return false;
     QString error;
-    if (!m_project->New(&error))
+    if (!m_document->Project()->New(&error))
         Prompts::instance().error(nullptr, error);
     setProjectCaption(QString());
-    if (!m_project->Opened())
+    if (!m_document->Project()->Opened())
         return false;
     showDocumentWindows();
     return true;
@@ -396,10 +398,10 @@ bool TfrmMain::OpenProject()
     // What went wrong is said (a cancelled password question says nothing); the model is empty
     // again, and a new project takes its place. A project that opened in part says what did not.
     QString error;
-    const bool opened = m_project->Open(file, &error);
+    const bool opened = m_document->Project()->Open(file, &error);
     if (!error.isEmpty())
         Prompts::instance().error(nullptr, error);
-    if (!opened || !m_project->Opened()) {
+    if (!opened || !m_document->Project()->Opened()) {
         NewProject();
         return false;
     }
@@ -419,14 +421,14 @@ bool TfrmMain::SaveProject(bool saveAs)
             *target += QStringLiteral(".ndp");
         return true;
     };
-    QString target = m_project->FileName;
+    QString target = m_document->Project()->FileName;
     const bool named = saveAs || target.isEmpty();
     if (named && !askName(&target))
         return false;
     // A failed save is reported; whoever asked for it must not go on as if the project were
     // safe.
     const auto save = [this](const QString& file, QString* error) {
-        if (m_project->Save(file, error))
+        if (m_document->Project()->Save(file, error))
             return true;
         if (!error->isEmpty())
             Prompts::instance().error(nullptr, *error);
@@ -436,8 +438,8 @@ bool TfrmMain::SaveProject(bool saveAs)
     if (!save(target, &error)) {
         // The user would not write a project that opened only in part over the file it came
         // from: another name is asked for.
-        if (named || !error.isEmpty() || !m_project->OpenedWithProblems() || !askName(&target) ||
-            !save(target, &error))
+        if (named || !error.isEmpty() || !m_document->Project()->OpenedWithProblems() ||
+            !askName(&target) || !save(target, &error))
             return false;
     }
     setProjectCaption(target);
@@ -446,7 +448,7 @@ bool TfrmMain::SaveProject(bool saveAs)
 
 bool TfrmMain::QuerySaveChanges()
 {
-    if (!m_network || m_network->Count() == 0)
+    if (!m_document || m_document->Network()->Count() == 0)
         return true;
     switch (Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
     case Prompts::Answer::Yes:
@@ -462,7 +464,7 @@ bool TfrmMain::CloseProject()
 {
     if (m_running)
         return false;
-    if (m_project->Opened() && !QuerySaveChanges())
+    if (m_document->Project()->Opened() && !QuerySaveChanges())
         return false;
     CloseComponentsBox();
     // The windows listed now, each asked once: a window that refuses keeps the project open.
@@ -474,7 +476,7 @@ bool TfrmMain::CloseProject()
     }
     if (!allClosed)
         return false;
-    m_project->Close();
+    m_document->Project()->Close();
     StructWndCount = 0;
     PlanWndCount = 0;
     return true;
@@ -487,12 +489,13 @@ TfrmMain::TRestore TfrmMain::RestoreLastProject()
                                                     "Попытаться восстановить последний проект?")))
         return TRestore::Declined;
     QString why;
-    if (m_project->ReadProjectIni(100, &why) && m_project->Opened()) {
+    if (m_document->Project()->ReadProjectIni(100, &why) && m_document->Project()->Opened()) {
         // The restored project has no file yet.
         setProjectCaption(QString());
-        if (!m_project->Problems().isEmpty())
-            Prompts::instance().error(this, QStringLiteral("Проект восстановлен не полностью:\n") +
-                                                m_project->Problems().join(QLatin1Char('\n')));
+        if (!m_document->Project()->Problems().isEmpty())
+            Prompts::instance().error(
+                this, QStringLiteral("Проект восстановлен не полностью:\n") +
+                          m_document->Project()->Problems().join(QLatin1Char('\n')));
         showDocumentWindows();
         return TRestore::Restored;
     }
@@ -500,7 +503,7 @@ TfrmMain::TRestore TfrmMain::RestoreLastProject()
     // deleted.
     const QString failed = QStringLiteral("Не возможно восстановить последний проект: ") + why;
     QString error;
-    const QString kept = m_project->SetWorkFolderAside(&error);
+    const QString kept = m_document->Project()->SetWorkFolderAside(&error);
     if (kept.isEmpty()) {
         Prompts::instance().error(
             this,
@@ -567,13 +570,13 @@ void TfrmMain::mnuMain_AlarmMessagesClick()
     if (!m_alarmMessages)
         return;
     m_alarmMessages();
-    modelChanged();
+    m_document->TellModelChanged();
 }
 
 void TfrmMain::mnuMain_PasswordProtectionClick()
 {
     if (m_newPassword && m_newPassword->Execute())
-        m_project->SetPassword(m_newPassword->Password);
+        m_document->Project()->SetPassword(m_newPassword->Password);
 }
 
 void TfrmMain::mnuMain_AboutClick()
@@ -648,35 +651,6 @@ std::vector<TListedForm*> TfrmMain::ListedForms() const
         if (auto* form = qobject_cast<TListedForm*>(item->data().value<QObject*>()))
             forms.push_back(form);
     return forms;
-}
-
-// Every command that changes the model ends in one of the broadcasts below: each tells the
-// project, which keeps the working folder's index current for crash recovery.
-void TfrmMain::modelChanged()
-{
-    if (m_project)
-        m_project->ModelChanged();
-}
-
-void TfrmMain::RefreshStructureWindows(bool rebuildTree)
-{
-    for (TListedForm* form : ListedForms())
-        form->RefreshView(rebuildTree);
-    modelChanged();
-}
-
-void TfrmMain::UpdateNodeCaptions(TAddrNode* node)
-{
-    for (TListedForm* form : ListedForms())
-        form->UpdateNodeCaption(node);
-    modelChanged();
-}
-
-void TfrmMain::RefreshPlanWindows(bool rebuildPlanList)
-{
-    for (TListedForm* form : ListedForms())
-        form->RefreshPlans(rebuildPlanList);
-    modelChanged();
 }
 
 // --- Serial ports ---

@@ -3,9 +3,8 @@
 // The designer's main window: a narrow strip across the top of the screen with the menu and tool
 // bar of the project commands (new, open, save, save as, exit), the component palette, new
 // structure and plan windows, the alarm messages, the project password and the about box. It
-// keeps the Window menu of the document windows (TListedForm), offers them the broadcasts that
-// refresh them after a change of the model, fills their serial-port menus, and starts the
-// companion programs and waits for them.
+// keeps the Window menu of the document windows (TListedForm), which follow the designer's
+// document, fills their serial-port menus, and starts the companion programs and waits for them.
 //
 // From the end of the start to the closing of the window a project is open: a new one, a
 // restored one or an opened one. Every box and file dialog goes through the prompts service. The
@@ -31,12 +30,11 @@ class SerialPort;
 namespace nodiplan {
 
 class TAddrNode;
+class TDesignerDocument;
 class TfrmAbout;
 class TfrmNewPassword;
 class TfrmProjectPassword;
 class TListedForm;
-class TNetwork;
-class TProject;
 
 class TfrmMain : public QMainWindow, public IProjectQuestions
 {
@@ -51,10 +49,11 @@ public:
     // The file dialogs' filter.
     static QString ProjectFilter();
 
-    // The program-wide objects and windows the commands use (not owned; they outlive the
-    // window's message loop).
-    void Attach(TProject* project, TNetwork* network, TfrmNewPassword* newPassword,
-                TfrmAbout* about, TfrmProjectPassword* projectPassword = nullptr);
+    // The document and the windows the commands use (not owned; they outlive the window's
+    // message loop). The window answers the document's questions from now on.
+    void Attach(TDesignerDocument* document, TfrmNewPassword* newPassword, TfrmAbout* about,
+                TfrmProjectPassword* projectPassword = nullptr);
+    TDesignerDocument* Document() const { return m_document; }
 
     // The project's questions: the refusal in an error box, then the password dialog; the
     // yes/no question in the confirmation box.
@@ -112,11 +111,6 @@ public:
     // The forms of the Window menu, in menu order.
     std::vector<TListedForm*> ListedForms() const;
 
-    // Broadcasts to every window of the Window menu, in menu order.
-    void RefreshStructureWindows(bool rebuildTree);
-    void UpdateNodeCaptions(TAddrNode* node);
-    void RefreshPlanWindows(bool rebuildPlanList);
-
     // Fills a serial-port choice: the tool button's drop-down menu and the menu item, one radio
     // item per port present, the port's current device name checked (or the first port, which
     // then becomes the device name); "COM-порты отсутствуют" when there is none.
@@ -157,13 +151,11 @@ private:
     void WindowMenuItemClick(QAction* item);
     QAction* findWindowItem(TListedForm* form) const;
     void setProjectCaption(const QString& file);
-    void modelChanged();
     void showDocumentWindows();
     void updateCommands();
     void companionFailed(const QString& text);
 
-    TProject* m_project = nullptr;
-    TNetwork* m_network = nullptr;
+    TDesignerDocument* m_document = nullptr;
     QPointer<TfrmNewPassword> m_newPassword;
     QPointer<TfrmAbout> m_about;
     QPointer<TfrmProjectPassword> m_projectPassword;

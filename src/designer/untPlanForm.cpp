@@ -1,11 +1,13 @@
 #include "untPlanForm.h"
 
+#include "DesignerDocument.h"
 #include "DesignerImages.h"
 #include "ModelProgress.h"
 #include "NodeEvents.h"
 #include "ProgressState.h"
 #include "Prompts.h"
 #include "SerialPort.h"
+#include "untDragManager.h"
 #include "untMain.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
@@ -144,9 +146,9 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
     resize(900, 640);
     // Right of the palette, a little off the structure windows.
     PlaceBelowMainForm(220, number);
-    if (m_context.Network)
-        connect(m_context.Network->Events(), &TNodeEvents::NodeDestroyed, this,
-                &TfrmPlan::NodeDestroyed);
+    FollowDocument(m_context.Document);
+    connect(m_context.Document->Network()->Events(), &TNodeEvents::NodeDestroyed, this,
+            &TfrmPlan::NodeDestroyed);
 
     FillPlansList();
     UpdateNavigationCommands();
@@ -168,7 +170,11 @@ TfrmPlan::~TfrmPlan()
 
 std::vector<TAddrNode*> TfrmPlan::DraggedNodes() const
 {
-    return m_context.DraggedNodes ? m_context.DraggedNodes() : std::vector<TAddrNode*>{};
+    std::vector<TAddrNode*> nodes;
+    const TNodesBuffer* dragged = m_context.Document->DragManager()->Buffer();
+    for (int i = 0; i < dragged->Count(); ++i)
+        nodes.push_back(dragged->Item(i));
+    return nodes;
 }
 
 void TfrmPlan::buildWindow()
@@ -375,20 +381,20 @@ int TfrmPlan::BaudRate() const
 
 bool TfrmPlan::planAlive(const TPlan* plan) const
 {
-    if (!plan || !m_context.Plans)
+    if (!plan)
         return false;
-    for (int i = 0; i < m_context.Plans->Count(); ++i)
-        if (m_context.Plans->Item(i) == plan)
+    for (int i = 0; i < m_context.Document->PlansList()->Count(); ++i)
+        if (m_context.Document->PlansList()->Item(i) == plan)
             return true;
     return false;
 }
 
 bool TfrmPlan::objectAlive(const TPlanObject* object) const
 {
-    if (!object || !m_context.Plans)
+    if (!object)
         return false;
-    for (int i = 0; i < m_context.Plans->Count(); ++i)
-        if (const TPlan* plan = m_context.Plans->Item(i))
+    for (int i = 0; i < m_context.Document->PlansList()->Count(); ++i)
+        if (const TPlan* plan = m_context.Document->PlansList()->Item(i))
             for (int j = 0; j < plan->Count(); ++j)
                 if (plan->Item(j) == object)
                     return object->Node != nullptr;
@@ -421,13 +427,13 @@ void TfrmPlan::NodeDestroyed(TAddrNode*)
 void TfrmPlan::FillPlansList()
 {
     m_listModel->clear();
-    if (m_context.Plans)
-        for (int i = 0; i < m_context.Plans->Count(); ++i) {
-            TPlan* plan = m_context.Plans->Item(i);
-            auto* item = new QStandardItem(plan ? plan->Name : QString());
-            item->setData(QVariant::fromValue(static_cast<void*>(plan)));
-            m_listModel->appendRow(item);
-        }
+    const TPlansList* plans = m_context.Document->PlansList();
+    for (int i = 0; i < plans->Count(); ++i) {
+        TPlan* plan = plans->Item(i);
+        auto* item = new QStandardItem(plan ? plan->Name : QString());
+        item->setData(QVariant::fromValue(static_cast<void*>(plan)));
+        m_listModel->appendRow(item);
+    }
     // Connected anew: clear() replaces the selection model's contents, not the model.
     disconnect(vtvPlansList->selectionModel(), nullptr, this, nullptr);
     connect(vtvPlansList->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -494,9 +500,8 @@ void TfrmPlan::SelectObject(TPlanObject* object)
     if (m_selected) {
         htmllblInfo->setText(PlanTexts::NodeInfoText(*m_selected->Node));
         QPixmap icon;
-        if (m_context.ResLib && m_context.ResLib->LargeIcons())
-            icon = QPixmap::fromImage(
-                m_context.ResLib->LargeIcons()->image(m_selected->Node->IconIndex()));
+        if (const auto* large = m_context.Document->ResLib()->LargeIcons())
+            icon = QPixmap::fromImage(large->image(m_selected->Node->IconIndex()));
         imgInfo->setPixmap(icon);
     } else if (m_plan) {
         htmllblInfo->setText(PlanTexts::PlanInfoText(*m_plan));
@@ -549,13 +554,13 @@ void TfrmPlan::PaintPlan()
     p.fillRect(m_buffer.rect(), palette().color(QPalette::Button));
     if (!m_fit.isEmpty() && !m_background.isNull()) {
         p.drawImage(m_fit, m_background);
-        if (m_plan && m_context.ResLib) {
+        if (m_plan) {
             m_plan->Draw(p, m_background.height(), 1, m_background.width(), m_fit,
-                         *m_context.ResLib);
+                         *m_context.Document->ResLib());
             if (m_selected && isActiveWindow()) {
                 const QRect r =
                     m_selected->ScreenRect(m_background.height(), m_background.width(), m_fit,
-                                           TResLibPictureSizes(*m_context.ResLib));
+                                           TResLibPictureSizes(*m_context.Document->ResLib()));
                 QPen pen(Qt::black, 1, Qt::DotLine);
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
@@ -570,18 +575,15 @@ void TfrmPlan::PaintPlan()
 
 void TfrmPlan::repaintAll()
 {
-    if (MainForm())
-        MainForm()->RefreshPlanWindows(false);
-    else
-        RefreshPlans(false);
+    m_context.Document->TellPlansChanged(false);
 }
 
 TPlanObject* TfrmPlan::objectAt(const QPoint& at) const
 {
-    if (!m_plan || !m_context.ResLib || m_fit.isEmpty() || !m_fit.contains(at))
+    if (!m_plan || m_fit.isEmpty() || !m_fit.contains(at))
         return nullptr;
     TPlanObject* object = m_plan->ObjectAt(at, m_background.height(), m_background.width(), m_fit,
-                                           TResLibPictureSizes(*m_context.ResLib));
+                                           TResLibPictureSizes(*m_context.Document->ResLib()));
     return object && object->Node ? object : nullptr;
 }
 
@@ -798,8 +800,9 @@ void TfrmPlan::showHint(TPlanObject* object)
     hintUi->lblHintHeader->setText(PlanTexts::HintHeader(node));
     hintUi->lblHintText->setText(PlanTexts::HintText(node));
     QPixmap icon;
-    if (m_context.ResLib && m_context.ResLib->LargeIcons())
-        icon = QPixmap::fromImage(m_context.ResLib->LargeIcons()->image(node.IconIndex()));
+    if (m_context.Document->ResLib() && m_context.Document->ResLib()->LargeIcons())
+        icon =
+            QPixmap::fromImage(m_context.Document->ResLib()->LargeIcons()->image(node.IconIndex()));
     hintUi->imgHint->setPixmap(icon);
     QPoint at = m_fit.topLeft();
     if (const auto p = ImageToScreenPoint(QPoint(object->X, object->Y), m_background.height(),
@@ -880,9 +883,9 @@ void TfrmPlan::openEditor(const QString& portName, int baudRate)
         return;
     }
     if (dynamic_cast<TParentAddrNode*>(node))
-        MainForm()->UpdateNodeCaptions(node);
-    MainForm()->RefreshStructureWindows(false);
-    MainForm()->RefreshPlanWindows(false);
+        m_context.Document->TellNodeRenamed(node);
+    m_context.Document->TellStructureChanged(false);
+    m_context.Document->TellPlansChanged(false);
 }
 
 void TfrmPlan::mnuPlan_OpenEditorClick()
@@ -913,7 +916,7 @@ bool TfrmPlan::DropNodes(const std::vector<TAddrNode*>& nodes, const QPoint& at)
 {
     if (!m_plan || m_fit.isEmpty() || m_background.isNull() || !m_fit.contains(at) || nodes.empty())
         return false;
-    TProgressState* progress = m_context.Progress;
+    TProgressState* progress = (&m_context.Document->Progress());
     if (progress) {
         progress->SetOperation(int(TInnerOperation::MoveNodes));
         progress->SetMaximum(int(nodes.size()));
@@ -958,7 +961,7 @@ void TfrmPlan::mnuPlan_RemoveClick()
 void TfrmPlan::NewPlan()
 {
     TfrmPlanProperties* dialog = m_context.Properties;
-    if (!dialog || !m_context.Plans)
+    if (!dialog)
         return;
     dialog->setWindowTitle(QStringLiteral("Новый план"));
     dialog->edtName->setText(QStringLiteral("Новый план"));
@@ -975,12 +978,9 @@ void TfrmPlan::NewPlan()
         Prompts::instance().error(this, error);
         return;
     }
-    if (!m_context.Plans->Add(std::move(plan), nullptr, &error))
+    if (!m_context.Document->PlansList()->Add(std::move(plan), nullptr, &error))
         Prompts::instance().error(this, error);
-    if (MainForm())
-        MainForm()->RefreshPlanWindows(true);
-    else
-        RefreshPlans(true);
+    m_context.Document->TellPlansChanged(true);
     if (m_listModel->rowCount() > 0)
         vtvPlansList->setCurrentIndex(m_listModel->index(m_listModel->rowCount() - 1, 0));
     PaintPlan();
@@ -1031,10 +1031,7 @@ void TfrmPlan::EditPlanProperties()
             if (auto* window = qobject_cast<TfrmPlan*>(form); window && window->m_plan == m_plan)
                 window->ShowCurrentPlan();
     }
-    if (MainForm())
-        MainForm()->RefreshPlanWindows(changed);
-    else
-        RefreshPlans(changed);
+    m_context.Document->TellPlansChanged(changed);
 }
 
 void TfrmPlan::ClearPlan()
@@ -1048,15 +1045,12 @@ void TfrmPlan::ClearPlan()
 
 void TfrmPlan::RemovePlan()
 {
-    if (!m_plan || !m_context.Plans)
+    if (!m_plan)
         return;
     TPlan* plan = m_plan;
     SetCurrentPlan(nullptr);
-    m_context.Plans->Remove(plan);
-    if (MainForm())
-        MainForm()->RefreshPlanWindows(true);
-    else
-        RefreshPlans(true);
+    m_context.Document->PlansList()->Remove(plan);
+    m_context.Document->TellPlansChanged(true);
 }
 
 } // namespace nodiplan

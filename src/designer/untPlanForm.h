@@ -41,6 +41,7 @@ namespace Ui {
 class TfrmPlan;
 class TPlanBalloonHint;
 } // namespace Ui
+class TDesignerDocument;
 class TfrmPlanProperties;
 class TNetwork;
 class TPlan;
@@ -48,16 +49,14 @@ class TPlanObject;
 class TPlansList;
 class TResLib;
 
-// The model objects a plan window shows (not owned; they outlive the windows).
+// What a plan window shows and uses (not owned; they outlive the windows).
 struct TPlanContext
 {
-    TPlansList* Plans = nullptr;
-    TNetwork* Network = nullptr;
-    TResLib* ResLib = nullptr;
-    TProgressState* Progress = nullptr;
+    // The document whose plans the window shows and whose operations its commands call; the
+    // nodes a structure window's node list drags travel in its drag manager's set, outside the
+    // drag's data.
+    TDesignerDocument* Document = nullptr;
     TfrmPlanProperties* Properties = nullptr;
-    // The nodes a structure window's node list drags (they travel outside the drag's data).
-    std::function<std::vector<TAddrNode*>()> DraggedNodes;
 };
 
 class TfrmPlan : public TListedForm

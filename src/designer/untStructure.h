@@ -50,6 +50,7 @@ namespace Ui {
 class TfrmStructure;
 }
 class TAddrNodeContainer;
+class TDesignerDocument;
 class TfrmAddNode;
 class TfrmChangeAddress;
 class TfrmGroup;
@@ -65,21 +66,11 @@ class TDragManager;
 class TNodeTypeData;
 class TPlansList;
 
-// The model objects a structure window and the component palette show (not owned; they outlive
-// the windows).
+// What a structure window shows and uses (not owned; they outlive the windows).
 struct TStructureContext
 {
-    TNetwork* Network = nullptr;
-    TNodesClasses* Classes = nullptr;
-    TResLib* ResLib = nullptr;
-    // The node clipboard; none: always empty.
-    TNodesBuffer* Clipboard = nullptr;
-    // The drag manager; none: drags of nodes carry nothing.
-    TDragManager* DragManager = nullptr;
-    // The plans, whose objects go with deleted nodes; none: no plans.
-    TPlansList* Plans = nullptr;
-    // The inner progress window of work on many nodes; none: no progress shown.
-    TProgressState* Progress = nullptr;
+    // The document whose tree the window shows and whose operations its commands call.
+    TDesignerDocument* Document = nullptr;
     // The editing dialogs, made once for the whole run.
     TfrmAddNode* AddNode = nullptr;
     TfrmGroupRename* GroupRename = nullptr;

@@ -5,6 +5,8 @@
 
 #include "untStructure.h"
 
+#include "DesignerDocument.h"
+
 #include "ModelProgress.h"
 #include "ProgressState.h"
 #include "Prompts.h"
@@ -116,52 +118,25 @@ void TfrmStructure::message(const QString& text)
 
 void TfrmStructure::beginProgress(int operation, int steps)
 {
-    if (!m_context.Progress)
+    if (!(&m_context.Document->Progress()))
         return;
-    m_context.Progress->SetOperation(operation);
-    m_context.Progress->SetMaximum(steps);
-    m_context.Progress->Start();
+    (&m_context.Document->Progress())->SetOperation(operation);
+    (&m_context.Document->Progress())->SetMaximum(steps);
+    (&m_context.Document->Progress())->Start();
 }
 
 void TfrmStructure::stepProgress()
 {
     // The window that shows the progress lets the others repaint as it moves.
-    if (m_context.Progress)
-        m_context.Progress->Step();
+    if ((&m_context.Document->Progress()))
+        (&m_context.Document->Progress())->Step();
 }
 
 void TfrmStructure::endProgress()
 {
-    if (m_context.Progress)
-        m_context.Progress->Finish();
+    if ((&m_context.Document->Progress()))
+        (&m_context.Document->Progress())->Finish();
 }
-
-namespace {
-
-// The broadcasts of the main window; a window without one refreshes itself.
-void refreshStructures(TfrmStructure* w, TfrmMain* main, bool rebuild)
-{
-    if (main)
-        main->RefreshStructureWindows(rebuild);
-    else
-        w->RefreshView(rebuild);
-}
-
-void refreshPlans(TfrmMain* main, bool rebuild)
-{
-    if (main)
-        main->RefreshPlanWindows(rebuild);
-}
-
-void updateCaptions(TfrmStructure* w, TfrmMain* main, TAddrNode* node)
-{
-    if (main)
-        main->UpdateNodeCaptions(node);
-    else
-        w->UpdateNodeCaption(node);
-}
-
-} // namespace
 
 // --- adding ---
 
@@ -197,7 +172,7 @@ void TfrmStructure::AddNodesOfType(const TNodeTypeData& type, TAddrNodeContainer
         stepProgress();
     }
     // Controllers always stand in the tree, whatever their type's MaxSubs.
-    refreshStructures(this, MainForm(), type.MaxSubs != 0 || type.Level == 1);
+    m_context.Document->TellStructureChanged(type.MaxSubs != 0 || type.Level == 1);
     UpdateDuplicateAddressInfo();
     endProgress();
     if (!failures.isEmpty())
@@ -221,14 +196,14 @@ void TfrmStructure::mnuStructure_RemoveNodeClick()
         stepProgress();
         // Plan objects of the node and of everything below it go before the nodes; the
         // clipboard, the drag set and every window let go of each node as it is destroyed.
-        if (m_context.Plans)
-            m_context.Plans->RemoveNodeObjects(node);
+        if (m_context.Document->PlansList())
+            m_context.Document->PlansList()->RemoveNodeObjects(node);
         rebuild = rebuild || isParent(node);
         if (TAddrNodeContainer* siblings = node->Siblings(); siblings && siblings->contains(node))
             siblings->Remove(node);
     }
-    refreshStructures(this, MainForm(), rebuild);
-    refreshPlans(MainForm(), true);
+    m_context.Document->TellStructureChanged(rebuild);
+    m_context.Document->TellPlansChanged(true);
     endProgress();
 }
 
@@ -256,11 +231,11 @@ void TfrmStructure::mnuStructure_RenameNodeClick()
         stepProgress();
         RenameByPattern(node, pattern, counter);
         rebuild = rebuild || isParent(node);
-        updateCaptions(this, MainForm(), node);
+        m_context.Document->TellNodeRenamed(node);
         counter += step;
     }
-    refreshStructures(this, MainForm(), rebuild);
-    refreshPlans(MainForm(), false);
+    m_context.Document->TellStructureChanged(rebuild);
+    m_context.Document->TellPlansChanged(false);
     endProgress();
 }
 
@@ -271,11 +246,11 @@ void TfrmStructure::elvDataItemSetCaption(TAddrNode* node, const QString& text)
     QString error;
     if (!node->SetName(text.left(StructureTexts::MaxNameLength), &error))
         Prompts::instance().error(this, error);
-    updateCaptions(this, MainForm(), node);
+    m_context.Document->TellNodeRenamed(node);
     // Deferred: the in-place editor is still closing.
     QTimer::singleShot(0, this, [this] {
-        refreshStructures(this, MainForm(), false);
-        refreshPlans(MainForm(), false);
+        m_context.Document->TellStructureChanged(false);
+        m_context.Document->TellPlansChanged(false);
     });
 }
 
@@ -321,8 +296,8 @@ void TfrmStructure::SetZoneOfSelected(quint8 zone)
         if (node->HasZones() && !node->SetZone(zone, &error))
             failures << error;
     }
-    refreshStructures(this, MainForm(), false);
-    refreshPlans(MainForm(), false);
+    m_context.Document->TellStructureChanged(false);
+    m_context.Document->TellPlansChanged(false);
     endProgress();
     if (!failures.isEmpty())
         Prompts::instance().error(this, failures.join(QLatin1Char('\n')));
@@ -340,8 +315,8 @@ void TfrmStructure::mnuStructure_ChangeAddressClick()
     QString error;
     if (address >= 0 && !node->SetAddress(quint8(address), &error))
         Prompts::instance().error(this, error);
-    refreshStructures(this, MainForm(), false);
-    refreshPlans(MainForm(), false);
+    m_context.Document->TellStructureChanged(false);
+    m_context.Document->TellPlansChanged(false);
 }
 
 // --- the companions ---
@@ -358,9 +333,9 @@ void TfrmStructure::OpenEditorOn(TAddrNode* node)
         return;
     }
     if (isParent(node))
-        updateCaptions(this, MainForm(), node);
-    refreshStructures(this, MainForm(), false);
-    refreshPlans(MainForm(), false);
+        m_context.Document->TellNodeRenamed(node);
+    m_context.Document->TellStructureChanged(false);
+    m_context.Document->TellPlansChanged(false);
 }
 
 void TfrmStructure::mnuStructure_OpenEditorClick()
@@ -436,23 +411,25 @@ void fillBuffer(TNodesBuffer* buffer, quint8 mode, TAddrNodeContainer* source,
 
 void TfrmStructure::mnuStructure_CutClick()
 {
-    if (!m_context.Clipboard)
+    if (!m_context.Document->CopyPasteBuffer())
         return;
-    fillBuffer(m_context.Clipboard, TNodesBuffer::ModeCut, FocusedContainer(), SelectedNodes());
-    setEnabled("mnuStructure_Paste", m_context.Clipboard->Count() > 0);
+    fillBuffer(m_context.Document->CopyPasteBuffer(), TNodesBuffer::ModeCut, FocusedContainer(),
+               SelectedNodes());
+    setEnabled("mnuStructure_Paste", m_context.Document->CopyPasteBuffer()->Count() > 0);
 }
 
 void TfrmStructure::mnuStructure_CopyClick()
 {
-    if (!m_context.Clipboard)
+    if (!m_context.Document->CopyPasteBuffer())
         return;
-    fillBuffer(m_context.Clipboard, TNodesBuffer::ModeCopy, FocusedContainer(), SelectedNodes());
-    setEnabled("mnuStructure_Paste", m_context.Clipboard->Count() > 0);
+    fillBuffer(m_context.Document->CopyPasteBuffer(), TNodesBuffer::ModeCopy, FocusedContainer(),
+               SelectedNodes());
+    setEnabled("mnuStructure_Paste", m_context.Document->CopyPasteBuffer()->Count() > 0);
 }
 
 void TfrmStructure::mnuStructure_PasteClick()
 {
-    TNodesBuffer* buffer = m_context.Clipboard;
+    TNodesBuffer* buffer = m_context.Document->CopyPasteBuffer();
     if (!buffer)
         return;
     // A cut is pasted once.
@@ -492,7 +469,7 @@ bool TfrmStructure::PasteInto(TAddrNode* target, TAddrNode* before, TNodesBuffer
 
 bool TfrmStructure::CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* target) const
 {
-    if (!buffer || !target || !m_context.Classes)
+    if (!buffer || !target || !m_context.Document->NodesClasses())
         return false;
     // A moved node that the target holds already adds nothing to it; a copy always adds one.
     const bool move = buffer->Mode == TNodesBuffer::ModeCut;
@@ -500,7 +477,7 @@ bool TfrmStructure::CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* ta
     for (int i = 0; i < buffer->Count(); ++i)
         if (!move || !target->contains(buffer->Item(i)))
             nodes.push_back(buffer->Item(i));
-    return StructureLimits::QuantitiesAllow(*m_context.Classes, nodes, *target);
+    return StructureLimits::QuantitiesAllow(*m_context.Document->NodesClasses(), nodes, *target);
 }
 
 void TfrmStructure::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, TAddrNode* before)
@@ -538,7 +515,7 @@ void TfrmStructure::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target,
         if (!copy)
             buffer->Clear();
     }
-    refreshStructures(this, MainForm(), true);
+    m_context.Document->TellStructureChanged(true);
     UpdateDuplicateAddressInfo();
     endProgress();
     if (!allowed)
@@ -552,21 +529,21 @@ void TfrmStructure::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target,
 
 void TfrmStructure::elvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift)
 {
-    if (!m_context.DragManager)
+    if (!m_context.Document->DragManager())
         return;
-    m_context.DragManager->Button = button;
-    m_context.DragManager->Shift = shift;
+    m_context.Document->DragManager()->Button = button;
+    m_context.Document->DragManager()->Shift = shift;
 }
 
 void TfrmStructure::elvDataStartDrag(TAddrNode* dragNode)
 {
-    if (!m_context.DragManager)
+    if (!m_context.Document->DragManager())
         return;
-    TNodesBuffer* buffer = m_context.DragManager->Buffer();
+    TNodesBuffer* buffer = m_context.Document->DragManager()->Buffer();
     fillBuffer(buffer, TNodesBuffer::ModeNone, FocusedContainer(), SelectedNodes());
     // The mode is chosen at the drop.
     buffer->Mode = TNodesBuffer::ModeNone;
-    m_context.DragManager->DragNode = dragNode;
+    m_context.Document->DragManager()->DragNode = dragNode;
 }
 
 void TfrmStructure::elvDataDragDrop(const TDropPlace& place, const TNodeTypeData* paletteType,
@@ -587,9 +564,9 @@ void TfrmStructure::elvDataDragDrop(const TDropPlace& place, const TNodeTypeData
         releasePalette();
         return;
     }
-    if (!fromNodeList || !m_context.DragManager)
+    if (!fromNodeList || !m_context.Document->DragManager())
         return;
-    TDragManager* drag = m_context.DragManager;
+    TDragManager* drag = m_context.Document->DragManager();
     if (place.Target && place.Target == drag->DragNode)
         return;
     switch (drag->Button) {
@@ -608,27 +585,27 @@ void TfrmStructure::elvDataDragDrop(const TDropPlace& place, const TNodeTypeData
 
 void TfrmStructure::pumDragDrop_CopyClick()
 {
-    if (!m_context.DragManager)
+    if (!m_context.Document->DragManager())
         return;
-    m_context.DragManager->Buffer()->Mode = TNodesBuffer::ModeCopy;
+    m_context.Document->DragManager()->Buffer()->Mode = TNodesBuffer::ModeCopy;
     DropOnList(m_dropPlace);
 }
 
 void TfrmStructure::pumDragDrop_MoveClick()
 {
-    if (!m_context.DragManager)
+    if (!m_context.Document->DragManager())
         return;
-    m_context.DragManager->Buffer()->Mode = TNodesBuffer::ModeCut;
+    m_context.Document->DragManager()->Buffer()->Mode = TNodesBuffer::ModeCut;
     DropOnList(m_dropPlace);
 }
 
 void TfrmStructure::DropOnList(const TDropPlace& place)
 {
-    if (!m_context.DragManager)
+    if (!m_context.Document->DragManager())
         return;
     // The place is copied: the paste refills the list, which changes the remembered one.
     const TDropPlace p = place;
-    TNodesBuffer* buffer = m_context.DragManager->Buffer();
+    TNodesBuffer* buffer = m_context.Document->DragManager()->Buffer();
     if (p.Target)
         PasteInto(p.Target, nullptr, buffer);
     else
@@ -667,7 +644,8 @@ void TfrmStructure::vtvStructureDragDrop(const QModelIndex& index, const TNodeTy
 
 const TNodeTypeData* TfrmStructure::paletteType(const QMimeData* data) const
 {
-    if (!data || !m_context.Classes || !data->hasFormat(TfrmComponentsBox::MimeType()))
+    if (!data || !m_context.Document->NodesClasses() ||
+        !data->hasFormat(TfrmComponentsBox::MimeType()))
         return nullptr;
     const QList<QByteArray> parts = data->data(TfrmComponentsBox::MimeType()).split(':');
     if (parts.size() != 2)
@@ -675,9 +653,9 @@ const TNodeTypeData* TfrmStructure::paletteType(const QMimeData* data) const
     bool okClass = false, okType = false;
     const int c = parts[0].toInt(&okClass);
     const int t = parts[1].toInt(&okType);
-    if (!okClass || !okType || c < 0 || c >= m_context.Classes->Count())
+    if (!okClass || !okType || c < 0 || c >= m_context.Document->NodesClasses()->Count())
         return nullptr;
-    const TNodeClassTypes* types = m_context.Classes->ClassTypes(c);
+    const TNodeClassTypes* types = m_context.Document->NodesClasses()->ClassTypes(c);
     return types && t >= 0 && t < types->Count() ? types->Item(t) : nullptr;
 }
 

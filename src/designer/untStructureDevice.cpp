@@ -15,6 +15,8 @@
 #include "untReportCommand.h"
 #include "untStructure.h"
 
+#include "DesignerDocument.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -183,7 +185,7 @@ bool TfrmStructure::nodesToDevices(const std::vector<TAddrNode*>& nodes, bool wr
             progress->raise();
             // The nodes read before are reloaded already: the windows show them.
             if (!write && read > 0 && MainForm())
-                MainForm()->RefreshStructureWindows(true);
+                m_context.Document->TellStructureChanged(true);
             return false;
         }
         progress->StepIt();
@@ -209,7 +211,7 @@ bool TfrmStructure::nodesToDevices(const std::vector<TAddrNode*>& nodes, bool wr
     progress->FillBar();
     pump();
     if (!write && MainForm())
-        MainForm()->RefreshStructureWindows(true);
+        m_context.Document->TellStructureChanged(true);
     if (!m_cancelled) {
         if (write)
             progress->AddLogLine(success ? QStringLiteral(" - Запись успешно завершена")
@@ -280,7 +282,7 @@ void TfrmStructure::mnuStructure_AddressingClick()
     }
     if (!Prompts::instance().confirm(this, windowTitle(), question))
         return;
-    TProgressState* progress = m_context.Progress;
+    TProgressState* progress = (&m_context.Document->Progress());
     if (progress) {
         progress->SetOperation(int(TInnerOperation::AddressNodes));
         progress->SetMaximum(int(loops.size()));
@@ -295,8 +297,8 @@ void TfrmStructure::mnuStructure_AddressingClick()
             firstError = error;
     }
     if (MainForm()) {
-        MainForm()->RefreshStructureWindows(false);
-        MainForm()->RefreshPlanWindows(false);
+        m_context.Document->TellStructureChanged(false);
+        m_context.Document->TellPlansChanged(false);
     }
     if (progress)
         progress->Finish();
@@ -334,7 +336,7 @@ void TfrmStructure::mnuStructure_ReadSimpleTopologyClick()
     }
     ReadTopology(controller);
     if (MainForm())
-        MainForm()->RefreshStructureWindows(true);
+        m_context.Document->TellStructureChanged(true);
     UpdateDuplicateAddressInfo();
 }
 
@@ -369,7 +371,7 @@ bool TfrmStructure::CreateNodesFromTopology(const QString& text, int level, quin
     unrecognised = 0;
     recognised = 0;
     auto* owner = dynamic_cast<TParentAddrNode*>(parent);
-    if (!owner || !m_context.Classes)
+    if (!owner || !m_context.Document->NodesClasses())
         return false;
     // At most one pair per address: a longer text never wraps past address 255.
     const int pairs = qMin(int(text.size()) / 2, 256);
@@ -380,8 +382,8 @@ bool TfrmStructure::CreateNodesFromTopology(const QString& text, int level, quin
             return false;
         if (code == 0)
             continue;
-        const TNodeTypeData* type =
-            m_context.Classes->FindType(quint8(code), quint8(level), quint8(address));
+        const TNodeTypeData* type = m_context.Document->NodesClasses()->FindType(
+            quint8(code), quint8(level), quint8(address));
         std::unique_ptr<TAddrNode> node;
         if (type)
             node = type->CreateNode(quint8(address), parent,

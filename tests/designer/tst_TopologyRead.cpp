@@ -28,7 +28,7 @@ protected:
         controller = add(Controllers, 1, nullptr, QStringLiteral("К1"));
         if (!window())
             main->mnuMain_NewStructWndClick();
-        main->RefreshStructureWindows(true);
+        document->TellStructureChanged(true);
         window()->vtvStructure()->setCurrentIndex(window()->TreeModel()->IndexAt(1));
     }
     void TearDown() override
@@ -84,7 +84,7 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
     const TNodeTypeData* unit = type(BusUnits);
     const TNodeTypeData* detector = type(Detectors);
     // A type whose range reaches the last address of a bus unit's topology.
-    TNodeTypeData* io = objects->NodesClasses->ClassTypes(IOUnits)->Item(0);
+    TNodeTypeData* io = document->NodesClasses()->ClassTypes(IOUnits)->Item(0);
     io->MaxAddr = 255;
     const QString hexUnit = QString::number(unit->Number, 16);
     const QString hexDetector = QString::number(detector->Number, 16);
@@ -188,8 +188,8 @@ TEST_F(TopologyReadTest, TheDemoInstallationGivesTheTreeItsDescriptionHolds)
             continue; // the controller itself, added by hand
         const bool unit = node == 0x80;
         const int at = unit ? bus : node;
-        const TNodeTypeData* t = objects->NodesClasses->FindType(quint8(code.toInt(nullptr, 16)),
-                                                                 unit ? 2 : 3, quint8(at));
+        const TNodeTypeData* t = document->NodesClasses()->FindType(quint8(code.toInt(nullptr, 16)),
+                                                                    unit ? 2 : 3, quint8(at));
         ASSERT_NE(t, nullptr) << section.toStdString() << ": no catalogue type";
         const QString line = QStringLiteral("%1:%2 %1").arg(at).arg(t->Name);
         if (unit)
