@@ -19,15 +19,23 @@
 #include "DesignerProgressState.h"
 #include "ProjectQuestions.h"
 #include "untAddrNode.h"
+#include "untCompanions.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+class SerialCapture;
+class SerialPort;
 
 namespace nodiplan {
 
+class TAddrNodeContainer;
+class TDataTransfer;
 class TDragManager;
 class TMessagesList;
 class TNetwork;
@@ -77,6 +85,57 @@ public:
     // A change that no window shows (the alarm messages).
     void TellModelChanged();
 
+    // --- the device operations (DeviceOperations.cpp) ---
+
+    // Starts a companion and waits for it to end; true when it was started, with its exit code.
+    // The main window's holds the designer's input meanwhile; none: the companion is started in
+    // the program folder and waited for without any window.
+    using TCompanionRunner = std::function<bool(const TCompanionCommand&, quint32* exitCode)>;
+    void SetCompanionRunner(TCompanionRunner runner);
+
+    // A device operation is running (the document runs one at a time).
+    bool DeviceRunning() const { return m_deviceRun; }
+
+    // The controller, then each of its children in container order, each parent child followed
+    // at once by its own children: the nodes of a branch's batch run.
+    static std::vector<TAddrNode*> SystemNodes(TAddrNode* controller);
+    // The batch read or write (TDesignerProgressState::opReadSystem ... opWriteSelected) of the
+    // nodes through the configurator's batch mode, one node after the other, on the port and at
+    // its rate; the port is tried first. Shown on DeviceProgress(): its log says how each node
+    // ended. True when every node went through without a reported error; a read reloads every
+    // node read from its file and tells the tree changed.
+    bool RunBatch(int operation, const std::vector<TAddrNode*>& nodes, SerialPort& port);
+
+    // Why a controller's topology may not be read, as the user is told it; empty when it may
+    // (a controller without children).
+    static QString TopologyRefusal(const TAddrNode* controller);
+    // Reads which bus units the controller has and which devices each of them carries, through
+    // the link (the port and its capture), and builds the nodes found. Shown on
+    // DeviceProgress(), where Cancel stops it. True when the whole topology was read and built;
+    // false when a request failed, an answer did not fit, or the read was cancelled (the nodes
+    // made before stay).
+    bool ReadTopology(TAddrNode* controller, SerialCapture& link);
+    // Makes the nodes of one topology text (level 2 or 3) under the parent; a code that no
+    // catalogue type of the level can make at its address counts as unrecognised. False when a
+    // pair of the text is no hex number (the nodes before it stay).
+    bool CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
+                                 quint8& recognised, TAddrNode* parent);
+
+    // The loops that the automatic addressing gives addresses to, chosen by the container the
+    // window shows and the nodes selected in it, with the question the user answers first;
+    // none when there is nothing to address.
+    struct TAddressing
+    {
+        std::vector<TAddrNodeContainer*> Loops;
+        QString Question;
+    };
+    static TAddressing PlanAddressing(TAddrNodeContainer* focused,
+                                      const std::vector<TAddrNode*>& selected);
+    // Gives each loop's children with automatic addressing the first free address of their
+    // range, shown on Progress(). False with the first error text when a node file could not be
+    // written (that node keeps its address; the others are still addressed).
+    bool AddressLoops(const std::vector<TAddrNodeContainer*>& loops, QString* error = nullptr);
+
 signals:
     // The tree changed (the tree itself when `rebuildTree`): the structure windows show it anew.
     void StructureChanged(bool rebuildTree);
@@ -84,14 +143,26 @@ signals:
     void NodeRenamed(TAddrNode* node);
     // The plans changed (the list of plans itself when `rebuildPlanList`).
     void PlansChanged(bool rebuildPlanList);
+    // The link of a device operation cannot open its port: the text to show ("Порт ...
+    // недоступен"), before the operation goes on.
+    void PortUnavailable(const QString& text);
 
 private:
     bool AskPassword(const QString& refusal, QString& password) override;
     bool Confirm(const QString& caption, const QString& text) override;
 
+    bool RunCompanion(const TCompanionCommand& command, quint32* exitCode);
+    bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write, SerialPort& port);
+    bool readTopologyLevel(TDataTransfer& transfer, quint16 index, int count, int length, bool bus,
+                           QString& text);
+
     TDesignerProgressState m_progress;
     TDesignerProgressState m_deviceProgress;
     IProjectQuestions* m_questions = nullptr;
+    TCompanionRunner m_companionRunner;
+    // A device operation runs; its cancel flag.
+    bool m_deviceRun = false;
+    bool m_cancelled = false;
 
     std::unique_ptr<TNodesBuffer> m_copyPasteBuffer;
     std::unique_ptr<TDragManager> m_dragManager;

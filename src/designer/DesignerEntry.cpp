@@ -73,6 +73,7 @@ int runStarted(const std::function<void(TfrmMain&)>& started)
     TDesignerDocument document;
     frmMain.Attach(&document, &frmNewPassword, &frmAbout, &frmProjectPassword);
     frmInnerProgress.SetState(&document.Progress());
+    frmProgress.SetState(&document.DeviceProgress());
     // The alarm message windows edit the event classes, so they come after the document (and go
     // before it).
     TfrmEventMessage frmEventMessage(&frmMain);
@@ -86,7 +87,6 @@ int runStarted(const std::function<void(TfrmMain&)>& started)
     context.GroupRename = &frmGroupRename;
     context.Group = &frmGroup;
     context.ChangeAddress = &frmChangeAddress;
-    context.DeviceProgress = &frmProgress;
     frmMain.SetStructureWindowFactory([context](TfrmMain* main, unsigned number) {
         return new TfrmStructure(main, number, context);
     });

@@ -53,22 +53,24 @@ QLabel* TfrmInnerProgress::imgImage() const
 
 void TfrmInnerProgress::SetState(TProgressState* state)
 {
-    if (m_state)
-        disconnect(m_state, nullptr, this, nullptr);
-    m_state = state ? state : &m_ownState;
-    // A state that goes first leaves the window its own.
-    if (m_state != &m_ownState)
-        connect(m_state, &QObject::destroyed, this, [this] { SetState(nullptr); });
-    connect(m_state, &TProgressState::OperationChanged, this, &TfrmInnerProgress::showOperation);
-    connect(m_state, &TProgressState::PositionChanged, this, [this] {
-        showState();
-        letOthersPaint();
-    });
-    connect(m_state, &TProgressState::StillWorking, this, &TfrmInnerProgress::letOthersPaint);
-    connect(m_state, &TProgressState::Started, this, &TfrmInnerProgress::started);
-    connect(m_state, &TProgressState::Finished, this, &TfrmInnerProgress::finished);
+    follow(state ? state : &m_ownState);
     showOperation(m_state->Operation());
     showState();
+}
+
+void TfrmInnerProgress::follow(TProgressState* state)
+{
+    FollowProgressState(
+        this, m_state, state, static_cast<TProgressState&>(m_ownState), [this](TProgressState* s) {
+            connect(s, &TProgressState::OperationChanged, this, &TfrmInnerProgress::showOperation);
+            connect(s, &TProgressState::PositionChanged, this, [this] {
+                showState();
+                letOthersPaint();
+            });
+            connect(s, &TProgressState::StillWorking, this, &TfrmInnerProgress::letOthersPaint);
+            connect(s, &TProgressState::Started, this, &TfrmInnerProgress::started);
+            connect(s, &TProgressState::Finished, this, &TfrmInnerProgress::finished);
+        });
 }
 
 void TfrmInnerProgress::SetOperation(TInnerOperation operation)

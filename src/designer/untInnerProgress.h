@@ -30,6 +30,24 @@ class TfrmInnerProgress;
 // Shows a progress state on a bar and its percentage label.
 void ShowProgressState(const TProgressState& state, QProgressBar* bar, QLabel* percent);
 
+// Makes a progress window follow a state in place of the one it followed: the window's
+// connections to the old state go, `connectAll` makes them to the new one, and a state destroyed
+// before the window leaves it following its own (`own`), shown from its next change on.
+template <class State, class Connect>
+void FollowProgressState(QObject* window, QPointer<State>& followed, State* state, State& own,
+                         const Connect& connectAll)
+{
+    if (followed)
+        QObject::disconnect(followed, nullptr, window, nullptr);
+    followed = state;
+    if (state != &own)
+        QObject::connect(state, &QObject::destroyed, window, [window, &followed, &own, connectAll] {
+            followed = nullptr;
+            FollowProgressState(window, followed, &own, own, connectAll);
+        });
+    connectAll(state);
+}
+
 class TfrmInnerProgress : public QDialog
 {
     Q_OBJECT
@@ -76,6 +94,8 @@ protected:
     void reject() override {}
 
 private:
+    // Connects the window to the state, which it shows from then on.
+    void follow(TProgressState* state);
     void showOperation(int operation);
     void showState();
     void started();

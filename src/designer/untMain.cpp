@@ -2,6 +2,7 @@
 
 #include "DesignerDocument.h"
 #include "DesignerImages.h"
+#include "PortErrorBox.h"
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "untAbout.h"
@@ -133,8 +134,14 @@ void TfrmMain::Attach(TDesignerDocument* document, TfrmNewPassword* newPassword,
                       TfrmProjectPassword* projectPassword)
 {
     m_document = document;
-    if (m_document)
+    if (m_document) {
         m_document->SetQuestions(this);
+        // A batch run's configurators start with the designer's windows held, not minimised.
+        m_document->SetCompanionRunner([this](const TCompanionCommand& command, quint32* code) {
+            return RunAndWait(command, code, false);
+        });
+        connect(m_document, &TDesignerDocument::PortUnavailable, this, &ShowPortErrorBox);
+    }
     m_newPassword = newPassword;
     m_about = about;
     m_projectPassword = projectPassword;

@@ -4,13 +4,11 @@
 #include "DesignerImages.h"
 #include "Prompts.h"
 #include "SafeWrite.h"
-#include "TimeFormat.h"
 #include "ui_untProgress.h"
 #include "untInnerProgress.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QTime>
 
 namespace nodiplan {
 
@@ -26,15 +24,36 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     connect(ui->btnSaveLog, &QPushButton::clicked, this, &TfrmProgress::btnSaveLogClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &TfrmProgress::btnCloseClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
-    // A failed request's box shows over this window while the main window's task-bar button
-    // flashes.
-    QWidget* alerted = parent ? parent->window() : this;
-    connect(&m_state, &TProgressState::ErrorBoxWanted, this, [this, alerted](const QString& text) {
-        Prompts::instance().alertError(alerted, this, text);
-    });
-    connect(&m_state, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
-    connect(&m_state, &TProgressState::PositionChanged, this, &TfrmProgress::showState);
+    m_alerted = parent ? parent->window() : this;
+    SetState(nullptr);
     SetOperation(opReadSystem);
+}
+
+void TfrmProgress::SetState(TDesignerProgressState* state)
+{
+    follow(state ? state : &m_ownState);
+    showOperation(m_state->Operation());
+    showState();
+}
+
+void TfrmProgress::follow(TDesignerProgressState* state)
+{
+    FollowProgressState(this, m_state, state, m_ownState, [this](TDesignerProgressState* s) {
+        // A failed request's box shows over this window while the main window's task-bar
+        // button flashes.
+        connect(s, &TProgressState::ErrorBoxWanted, this, [this](const QString& text) {
+            Prompts::instance().alertError(m_alerted, this, text);
+        });
+        connect(s, &TProgressState::CaptionChanged, this, &TfrmProgress::setWindowTitle);
+        connect(s, &TProgressState::PositionChanged, this, &TfrmProgress::showState);
+        connect(s, &TProgressState::OperationChanged, this, &TfrmProgress::showOperation);
+        connect(s, &TDesignerProgressState::StatusChanged, this, &TfrmProgress::showStatus);
+        connect(s, &TDesignerProgressState::LogLineAdded, this,
+                [this](const QString& line) { ui->memLog->appendPlainText(line); });
+        connect(s, &TDesignerProgressState::LogCleared, this, [this] { ui->memLog->clear(); });
+        connect(s, &TDesignerProgressState::RunBegun, this, &TfrmProgress::runBegun);
+        connect(s, &TDesignerProgressState::RunEnded, this, &TfrmProgress::runEnded);
+    });
 }
 
 TfrmProgress::~TfrmProgress() = default;
@@ -70,69 +89,86 @@ QPushButton* TfrmProgress::btnCancel() const
 
 void TfrmProgress::SetOperation(quint8 operation)
 {
-    m_state.SetOperation(operation);
-    ui->imgImage->setPixmap(operation <= opWriteSelected
-                                ? DesignerImages::DeviceOperationPicture(operation)
+    m_state->SetOperation(operation);
+}
+
+void TfrmProgress::showOperation(int operation)
+{
+    ui->imgImage->setPixmap(operation >= opReadSystem && operation <= opWriteSelected
+                                ? DesignerImages::DeviceOperationPicture(quint8(operation))
                                 : QPixmap());
 }
 
 void TfrmProgress::SetPhase(quint8 phase)
 {
-    m_state.SetPhase(phase);
-    if (phase == 2)
-        ui->lblPercent->repaint();
+    m_state->SetPhase(phase);
 }
 
 void TfrmProgress::SetMaximum(int steps)
 {
-    m_state.SetMaximum(steps);
+    m_state->SetMaximum(steps);
 }
 
 void TfrmProgress::StepIt()
 {
-    m_state.Step();
-    ui->lblPercent->repaint();
+    m_state->Step();
 }
 
 void TfrmProgress::FillBar()
 {
-    m_state.Fill();
-    showState();
-    ui->lblPercent->repaint();
+    m_state->Fill();
 }
 
 void TfrmProgress::ShowTransferError(const QString& text)
 {
-    m_state.ShowTransferError(text);
+    m_state->ShowTransferError(text);
 }
 
 void TfrmProgress::AddLogLine(const QString& text)
 {
-    ui->memLog->appendPlainText(TimeFormat::timeToStr(QTime::currentTime()) + text);
+    m_state->AddLogLine(text);
 }
 
 void TfrmProgress::BeginRun(bool* cancelFlag)
 {
-    m_state.SetOperationCancelFlag(cancelFlag);
-    ui->btnClose->setVisible(false);
-    ui->btnCancel->setVisible(true);
-    ui->btnCancel->setEnabled(true);
-    ui->btnSaveLog->setEnabled(false);
+    m_state->BeginRun(cancelFlag, true);
+}
+
+void TfrmProgress::EndRun()
+{
+    m_state->EndRun();
+}
+
+void TfrmProgress::runBegun(bool cancellable)
+{
+    // A batch run is cancelled in the configurator's own window: Close shows, disabled until
+    // the run has ended.
+    ui->btnCancel->setVisible(cancellable);
+    ui->btnCancel->setEnabled(cancellable);
+    ui->btnClose->setVisible(!cancellable);
     ui->btnClose->setEnabled(false);
+    ui->btnSaveLog->setEnabled(false);
     if (isVisible())
         FormShow();
     else
         show();
 }
 
-void TfrmProgress::EndRun()
+void TfrmProgress::runEnded()
 {
-    // The flag belongs to the operation that has just ended; no later Cancel may reach it.
-    m_state.SetOperationCancelFlag(nullptr);
     ui->btnCancel->setVisible(false);
     ui->btnClose->setVisible(true);
     ui->btnClose->setEnabled(true);
     ui->btnSaveLog->setEnabled(true);
+    raise();
+}
+
+void TfrmProgress::showStatus(const QString& text)
+{
+    ui->lblCurrent->setText(text);
+    // The operation keeps the thread until its next wait: the line is painted now.
+    ui->lblCurrent->repaint();
+    raise();
 }
 
 void TfrmProgress::btnSaveLogClick()
@@ -168,7 +204,7 @@ void TfrmProgress::btnCloseClick()
 
 void TfrmProgress::btnCancelClick()
 {
-    m_state.Cancel();
+    m_state->Cancel();
 }
 
 void TfrmProgress::showEvent(QShowEvent* event)
@@ -180,8 +216,8 @@ void TfrmProgress::showEvent(QShowEvent* event)
 
 void TfrmProgress::FormShow()
 {
-    ui->memLog->clear();
-    m_state.Reset();
+    m_state->ClearLog();
+    m_state->Reset();
     Tag = 1;
 }
 
@@ -208,7 +244,7 @@ void TfrmProgress::FormClose()
     if (!Tag)
         return;
     Tag = 0;
-    m_state.Fill();
+    m_state->Fill();
 }
 
 void TfrmProgress::reject()
@@ -219,7 +255,9 @@ void TfrmProgress::reject()
 
 void TfrmProgress::showState()
 {
-    ShowProgressState(m_state, ui->prbProgress, ui->lblPercent);
+    ShowProgressState(*m_state, ui->prbProgress, ui->lblPercent);
+    // The operation keeps the thread until its next wait: the percentage is painted now.
+    ui->lblPercent->repaint();
 }
 
 } // namespace nodiplan

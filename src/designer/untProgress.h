@@ -3,13 +3,15 @@
 // The designer's device-operation window, for the batch read and write of nodes and the topology
 // read: a time-stamped log that can be saved as a text file, a status line, the operation's
 // picture with a bar and its percentage, and Cancel, which raises the running operation's cancel
-// flag. It stays open after the run until the user closes it.
+// flag. It shows a device operation's progress state (the document's): it shows itself when a run
+// begins and stays open after the run until the user closes it.
 //
 // While it is shown it is application-modal: the other windows repaint but take no input.
 
 #include "DesignerProgressState.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 
 class QLabel;
@@ -37,6 +39,11 @@ public:
     explicit TfrmProgress(QWidget* parent = nullptr);
     ~TfrmProgress() override;
 
+    // The state shown (not owned; it must outlive the window, or be replaced first); none: the
+    // window's own.
+    void SetState(TDesignerProgressState* state);
+
+    // What an operation does through the state.
     // Keeps the operation and shows its picture.
     void SetOperation(quint8 operation);
     // The caption of the phase (TDesignerProgressState::SetPhase); the decoding phase paints the
@@ -66,12 +73,12 @@ public:
     void btnCloseClick();
     void btnCancelClick();
 
-    quint8 Operation() const { return quint8(m_state.Operation()); }
-    quint8 Phase() const { return quint8(m_state.Phase()); }
+    quint8 Operation() const { return quint8(m_state->Operation()); }
+    quint8 Phase() const { return quint8(m_state->Phase()); }
     // The running operation's cancel flag, or none.
-    bool* CancelFlag() const { return m_state.OperationCancelFlag(); }
+    bool* CancelFlag() const { return m_state->OperationCancelFlag(); }
     // What the window shows.
-    TDesignerProgressState& State() { return m_state; }
+    TDesignerProgressState& State() const { return *m_state; }
     // 1 while the program shows the window.
     int Tag = 0;
 
@@ -91,12 +98,21 @@ protected:
     void reject() override;
 
 private:
+    // Connects the window to the state, which it shows from then on.
+    void follow(TDesignerProgressState* state);
     void FormShow();
     void FormClose();
     void showState();
+    void showOperation(int operation);
+    void showStatus(const QString& text);
+    void runBegun(bool cancellable);
+    void runEnded();
 
     std::unique_ptr<Ui::TfrmProgress> ui;
-    TDesignerProgressState m_state;
+    // The main window, whose task-bar button flashes with the box of a failed request.
+    QWidget* m_alerted = nullptr;
+    TDesignerProgressState m_ownState;
+    QPointer<TDesignerProgressState> m_state;
 };
 
 } // namespace nodiplan

@@ -630,11 +630,4 @@ int TfrmStructure::BaudRate() const
     return m_comm->baudRate();
 }
 
-bool TfrmStructure::TestPort()
-{
-    if (!m_comm->open())
-        return false;
-    return m_comm->close();
-}
-
 } // namespace nodiplan

@@ -55,7 +55,6 @@ class TfrmAddNode;
 class TfrmChangeAddress;
 class TfrmGroup;
 class TfrmGroupRename;
-class TfrmProgress;
 class TNetwork;
 class TNodeListModel;
 class TNodesBuffer;
@@ -76,9 +75,6 @@ struct TStructureContext
     TfrmGroupRename* GroupRename = nullptr;
     TfrmGroup* Group = nullptr;
     TfrmChangeAddress* ChangeAddress = nullptr;
-    // The device progress window of the batch runs and the topology read; none: no device
-    // command runs.
-    TfrmProgress* DeviceProgress = nullptr;
 };
 
 class TfrmStructure : public TListedForm
@@ -100,7 +96,6 @@ public:
     TAddrNodeContainer* FocusedContainer() const;
     TAddrNode* CurrentController() const;
     void UpdateDuplicateAddressInfo();
-    bool TestPort();
 
     // The selected nodes in list order.
     std::vector<TAddrNode*> SelectedNodes() const;
@@ -137,37 +132,29 @@ public:
     void BaudrateItemClick(QAction* item);
     void pumBaudratePopup();
 
-    // The device commands: read or write the current controller's branch or the selected nodes
-    // through the configurator's batch mode, one node after the other.
+    // The device commands (the document's): read or write the current controller's branch or the
+    // selected nodes through the configurator's batch mode, one node after the other.
     void mnuStructure_ReadSystemClick() { ReadSystem(); }
     void mnuStructure_WriteSystemClick() { WriteSystem(); }
     void mnuStructure_ReadSelectedClick() { ReadSelected(); }
     void mnuStructure_WriteSelectedClick() { WriteSelected(); }
+    // True when every node went through without a reported error.
     bool ReadSystem();
     bool WriteSystem();
     bool ReadSelected();
     bool WriteSelected();
-    // One run over the nodes; true when every node went through without a reported error.
-    bool ReadNodesFromDevices(const std::vector<TAddrNode*>& nodes);
-    bool WriteNodesToDevices(const std::vector<TAddrNode*>& nodes);
     // Gives the devices of the loops chosen by the focus and the selection their addresses,
     // after the user's yes.
     void mnuStructure_AddressingClick();
-    // Reads which bus units a controller without children has, and which devices each of them
-    // carries, and builds the nodes found.
+    // Reads which bus units the current controller (one without children) has, and which
+    // devices each of them carries, and builds the nodes found, through this window's port.
     void mnuStructure_ReadSimpleTopologyClick();
-    bool ReadTopology(TAddrNode* controller);
     // The report of the focused controller's branch (every node, or the formula nodes) into a
     // file the user names, opened with the desktop's default program.
     void mnuStructure_ReportClick();
     void mnuFormula_ReportClick();
     // What opens a written report; tests give their own.
     void SetReportOpener(TStructureReport::Opener opener) { m_reportOpener = std::move(opener); }
-    // Makes the nodes of one topology text (level 2 or 3) under the parent; a code that no
-    // catalogue type of the level can make at its address counts as unrecognised. False when a
-    // pair of the text is no hex number (the nodes before it stay).
-    bool CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
-                                 quint8& recognised, TAddrNode* parent);
     // --- editing commands ---
     // Adds nodes of the type into the target through the add dialog, before the given node
     // (none: at the end).
@@ -240,10 +227,7 @@ private:
     void fillPortMenus();
     void queueSelectionRefresh();
     void connectDeviceCommands();
-    bool runBatch(quint8 operation, const std::vector<TAddrNode*>& nodes);
-    bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write);
-    bool readTopologyLevel(class TDataTransfer& transfer, quint16 index, int count, int length,
-                           bool bus, QString& text);
+    bool runBatch(int operation, const std::vector<TAddrNode*>& nodes);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void connectCommands();
     void message(const QString& text);
@@ -282,7 +266,6 @@ private:
     bool m_refreshQueued = false;
     // A device command is running in this window.
     bool m_deviceRun = false;
-    bool m_cancelled = false;
     QMenu* pumDragDrop = nullptr;
     QTimer* tmrHover = nullptr;
     TDropPlace m_dropPlace;

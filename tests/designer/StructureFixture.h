@@ -102,7 +102,7 @@ protected:
         context.Group = group.get();
         context.ChangeAddress = changeAddress.get();
         deviceProgress = std::make_unique<TfrmProgress>(main.get());
-        context.DeviceProgress = deviceProgress.get();
+        deviceProgress->SetState(&document->DeviceProgress());
         main->SetStructureWindowFactory(
             [this](TfrmMain* m, unsigned n) { return new TfrmStructure(m, n, context); });
         main->SetComponentsBoxFactory([this](TfrmMain* m, unsigned) {

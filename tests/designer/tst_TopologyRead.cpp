@@ -266,7 +266,7 @@ TEST_F(TopologyReadTest, TopologyTextsAndTheNodesMade)
         SCOPED_TRACE(c.text.toStdString());
         quint8 unrecognised = 9, recognised = 9;
         EXPECT_EQ(
-            window()->CreateNodesFromTopology(c.text, 2, unrecognised, recognised, controller),
+            document->CreateNodesFromTopology(c.text, 2, unrecognised, recognised, controller),
             c.ok);
         EXPECT_EQ(recognised, c.recognised);
         EXPECT_EQ(unrecognised, c.unrecognised);

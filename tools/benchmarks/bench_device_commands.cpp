@@ -80,7 +80,7 @@ struct Bench
         mainForm.Attach(&model.document, nullptr, nullptr);
         progress.SetState(&model.document.Progress());
         context.Document = &model.document;
-        context.DeviceProgress = &deviceProgress;
+        deviceProgress.SetState(&model.document.DeviceProgress());
         window = new TfrmStructure(&mainForm, 1, context);
         window->resize(1000, 700);
         window->show();

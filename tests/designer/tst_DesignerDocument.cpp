@@ -1,0 +1,297 @@
+// The designer's document alone, without any window: a new project in a program folder of its
+// own, its device operations against the device emulator on a pseudo-terminal, the batch runs
+// with the real configurator written out beside the program as the designer writes it.
+
+#include "DesignerDocument.h"
+#include "DevSim.h"
+#include "IniFile.h"
+#include "Paths.h"
+#include "SerialCapture.h"
+#include "SerialPort.h"
+#include "TestSupport.h"
+#include "untCompanions.h"
+#include "untNetwork.h"
+#include "untNodeKinds.h"
+#include "untNodesClasses.h"
+#include "untProject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace nodiplan;
+
+namespace {
+
+// Class indexes of the demo catalogue.
+constexpr int Controllers = 0, BusUnits = 1, Detectors = 2;
+
+// The emulator on a pseudo-terminal with the designer's port on its line.
+struct Line
+{
+    devsim::DevSim sim;
+    SerialPort port;
+    SerialCapture capture{&port};
+};
+
+class DesignerDocumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        program = folder.path() + QStringLiteral("/Программа/");
+        ASSERT_TRUE(QDir().mkpath(program));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/templates.zip"),
+                                program + QStringLiteral("templates.zip")));
+        Paths::setProgramFolder(program);
+        document = std::make_unique<TDesignerDocument>();
+        QString error;
+        ASSERT_TRUE(document->Project()->New(&error)) << error.toStdString();
+        controller = add(Controllers, 1, nullptr, QStringLiteral("К1"));
+    }
+    void TearDown() override
+    {
+        line.reset();
+        document.reset();
+        qunsetenv("NODI_PORTS");
+        qunsetenv("NODI_TEST_ANSWER_TIME");
+        Paths::setProgramFolder(QString());
+    }
+
+    const TNodeTypeData* type(int classIndex) const
+    {
+        return document->NodesClasses()->ClassTypes(classIndex)->Item(0);
+    }
+    static TAddrNodeContainer* children(TAddrNode* node)
+    {
+        return static_cast<TParentAddrNode*>(node)->Children();
+    }
+    // A new node of the catalogue type at the end of the parent's children (a controller in the
+    // network).
+    TAddrNode* add(int classIndex, quint8 address, TAddrNode* parent, const QString& name)
+    {
+        TAddrNodeContainer* siblings = parent ? children(parent) : document->Network();
+        QString error;
+        std::unique_ptr<TAddrNode> node =
+            type(classIndex)->CreateNode(address, parent, name, siblings, &error);
+        EXPECT_NE(node, nullptr) << error.toStdString();
+        TAddrNode* raw = node.get();
+        if (node)
+            siblings->Insert(std::move(node));
+        return raw;
+    }
+    // A new emulator on a new line plays the description.
+    ::testing::AssertionResult play(const QString& description)
+    {
+        line.reset();
+        line = std::make_unique<Line>();
+        const QString file = folder.path() + QStringLiteral("/sim.ini");
+        if (!testsupport::writeCp1251(file, description))
+            return ::testing::AssertionFailure() << "the description is not written";
+        QString error;
+        if (!line->sim.openPty(&error) ||
+            !line->sim.with([&](devsim::Simulator& s) { return s.load(IniFile(file), &error); }) ||
+            !line->sim.start(&error))
+            return ::testing::AssertionFailure() << error.toStdString();
+        line->port.setDeviceName(line->sim.path());
+        return ::testing::AssertionSuccess();
+    }
+    // The branch below the node as "address:name" lines, children indented.
+    static QStringList branch(TAddrNode* node, const QString& indent = QString())
+    {
+        QStringList out;
+        TAddrNodeContainer* c = children(node);
+        for (int i = 0; c && i < c->Count(); ++i) {
+            out << indent + QString::number(c->Item(i)->Address()) + QLatin1Char(':') +
+                       c->Item(i)->Name();
+            if (dynamic_cast<TParentAddrNode*>(c->Item(i)))
+                out += branch(c->Item(i), indent + QStringLiteral("  "));
+        }
+        return out;
+    }
+    // The device progress's log without the times of day.
+    QStringList log() const
+    {
+        QStringList lines;
+        for (const QString& l : document->DeviceProgress().Log())
+            lines << l.mid(l.indexOf(QStringLiteral(" - ")));
+        return lines;
+    }
+
+    QTemporaryDir folder;
+    QString program;
+    std::unique_ptr<TDesignerDocument> document;
+    TAddrNode* controller = nullptr;
+    std::unique_ptr<Line> line;
+};
+
+// The topology read through the document alone: it builds what the controller reports and says
+// whether the whole topology was read. What it made before a failure stays.
+TEST_F(DesignerDocumentTest, TheTopologyReadBuildsTheBranchAndSaysWhetherItWasReadWhole)
+{
+    const QString unit = QString::number(type(BusUnits)->Number, 16);
+    const QString detector = QString::number(type(Detectors)->Number, 16);
+    const QString unitName = type(BusUnits)->Name, detectorName = type(Detectors)->Name;
+    const struct
+    {
+        const char* name;
+        QString description;
+        bool whole;
+        QStringList branch;
+        QString last;
+    } cases[] = {
+        {"a bus unit with a detector",
+         QStringLiteral("[Device 01.00.00]\r\n[Device 01.02.80]\r\nType=%1\r\n"
+                        "[Device 01.02.05]\r\nType=%2\r\n")
+             .arg(unit, detector),
+         true,
+         {QStringLiteral("2:%1 2").arg(unitName), QStringLiteral("  5:%1 5").arg(detectorName)},
+         QStringLiteral(" - Чтение упрощенной топологии успешно завершено")},
+        {"a silent controller",
+         QStringLiteral("[Device 01.00.00]\r\nSilent=1\r\n"),
+         false,
+         {},
+         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками")},
+        // Level 2 read whole, a short answer at level 3: the bus unit stays.
+        {"a short answer at level 3",
+         QStringLiteral("[Device 01.00.00]\r\n2441.02=00\r\n[Device 01.01.80]\r\nType=%1\r\n")
+             .arg(unit),
+         false,
+         {QStringLiteral("1:%1 1").arg(unitName)},
+         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (children(controller)->Count() > 0)
+            children(controller)->Remove(children(controller)->Item(0));
+        ASSERT_TRUE(play(c.description));
+        QSignalSpy changed(document.get(), &TDesignerDocument::StructureChanged);
+        EXPECT_EQ(document->ReadTopology(controller, line->capture), c.whole);
+        EXPECT_EQ(branch(controller), c.branch);
+        EXPECT_EQ(log().last(), c.last);
+        EXPECT_FALSE(document->DeviceRunning());
+        EXPECT_FALSE(document->DeviceProgress().RunGoing());
+        EXPECT_EQ(document->DeviceProgress().OperationCancelFlag(), nullptr);
+        ASSERT_EQ(changed.size(), 1);
+        EXPECT_TRUE(changed.at(0).at(0).toBool());
+    }
+}
+
+// Cancel on the device progress stops the read at once: it is no whole read, and the bus units
+// made before stay.
+TEST_F(DesignerDocumentTest, ACancelledTopologyReadIsNoWholeRead)
+{
+    const QString unit = QString::number(type(BusUnits)->Number, 16);
+    ASSERT_TRUE(play(QStringLiteral("[Device 01.00.00]\r\nDelayMs=100\r\n[Device 01.01.80]\r\n"
+                                    "Type=%1\r\n[Device 01.02.80]\r\nType=%1\r\n")
+                         .arg(unit)));
+    TDesignerProgressState& progress = document->DeviceProgress();
+    QObject::connect(&progress, &TDesignerProgressState::LogLineAdded, &progress,
+                     [&progress](const QString& line) {
+                         if (line.contains(QStringLiteral("уровня 3")))
+                             progress.Cancel();
+                     });
+    EXPECT_FALSE(document->ReadTopology(controller, line->capture));
+    EXPECT_EQ(log().last(),
+              QStringLiteral(" - Чтение упрощенной топологии отменено пользователем"));
+    EXPECT_EQ(children(controller)->Count(), 2);
+}
+
+TEST_F(DesignerDocumentTest, ATopologyReadIsRefusedForWhatItCannotRead)
+{
+    TAddrNode* unit = add(BusUnits, 1, controller, QStringLiteral("БУ1"));
+    EXPECT_EQ(TDesignerDocument::TopologyRefusal(nullptr), QStringLiteral("Устройство не выбрано"));
+    EXPECT_EQ(TDesignerDocument::TopologyRefusal(unit),
+              QStringLiteral("Не возможно выполнить данную операцию для устройств этого типа"));
+    EXPECT_TRUE(TDesignerDocument::TopologyRefusal(controller)
+                    .startsWith(QStringLiteral("Устройство \"К1\" содержит дочерние элементы.")));
+    children(controller)->Remove(unit);
+    EXPECT_TRUE(TDesignerDocument::TopologyRefusal(controller).isEmpty());
+}
+
+// The batch read and write of a branch through the document alone: the real configurator started
+// for each node against the emulator, without any window holding the designer's input.
+TEST_F(DesignerDocumentTest, TheBatchRunsReadAndWriteABranchThroughTheConfigurator)
+{
+    QString error;
+    ASSERT_TRUE(Companions::WriteOut(QStringLiteral(NODI_PROGRAM_DIR "/Nodiconf"),
+                                     Companions::ConfiguratorFile, nullptr, &error))
+        << error.toStdString();
+    TAddrNode* unit = add(BusUnits, 1, controller, QStringLiteral("БУ1"));
+    TAddrNode* d5 = add(Detectors, 5, unit, QStringLiteral("Д5"));
+    // Each device plays a copy of its node file; the controller holds another name ("К2").
+    QString description;
+    const std::pair<TAddrNode*, const char*> devices[] = {
+        {controller, "01.00.00"}, {unit, "01.01.80"}, {d5, "01.01.05"}};
+    for (const auto& [node, address] : devices) {
+        const QString copy =
+            folder.path() +
+            QStringLiteral("/dev-%1.ini").arg(node->Address() + node->Level() * 100);
+        ASSERT_TRUE(QFile::copy(node->NodeFilePath(), copy));
+        description +=
+            QStringLiteral("[Device %1]\r\nParameters=%2\r\n").arg(QLatin1String(address), copy);
+        if (node == unit)
+            description += QStringLiteral("ArgsBase=") + TProject::WorkFolder() +
+                           QStringLiteral("Templates/ArgsBus.sqlite\r\n");
+        if (node == controller)
+            description += QStringLiteral("3001.00=CA 32 00\r\n");
+    }
+    ASSERT_TRUE(play(description));
+    SerialPort& port = line->port;
+    port.setBaudRate(115200);
+    // The configurator offers only the ports present; the emulator's line is one of them.
+    qputenv("NODI_PORTS", line->sim.path().toLocal8Bit());
+    qputenv("NODI_TEST_ANSWER_TIME", "200");
+
+    QSignalSpy changed(document.get(), &TDesignerDocument::StructureChanged);
+    const std::vector<TAddrNode*> nodes = TDesignerDocument::SystemNodes(controller);
+    ASSERT_EQ(nodes, (std::vector<TAddrNode*>{controller, unit, d5}));
+    EXPECT_TRUE(document->RunBatch(TDesignerProgressState::opReadSystem, nodes, port));
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
+                                  QStringLiteral(" - Чтение успешно завершено")}));
+    EXPECT_EQ(document->DeviceProgress().Status(), QStringLiteral("Чтение завершено"));
+    EXPECT_EQ(document->DeviceProgress().Position(), 3);
+    // Read by the configurator into the node file, reloaded by the document, told to the windows.
+    EXPECT_EQ(controller->Name(), QStringLiteral("К2"));
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(document->DeviceProgress().OperationCancelFlag(), nullptr);
+
+    EXPECT_TRUE(document->RunBatch(TDesignerProgressState::opWriteSelected, {d5}, port));
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало записи"),
+                                  QStringLiteral(" - Запись успешно завершена")}));
+
+    // No configurator to start: the run ends at once and says why.
+    ASSERT_TRUE(Companions::Remove(Companions::ConfiguratorFile));
+    EXPECT_FALSE(document->RunBatch(TDesignerProgressState::opWriteSystem, nodes, port));
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало записи"),
+                                  QStringLiteral(" - Не возможно создать процесс записи")}));
+    EXPECT_FALSE(document->DeviceRunning());
+}
+
+// A port that cannot be opened: the batch run says so and starts nothing, the topology read
+// tells the windows the port's text to show.
+TEST_F(DesignerDocumentTest, APortThatCannotBeOpenedEndsTheRunsAndIsTold)
+{
+    const QString missing = folder.path() + QStringLiteral("/нет порта");
+    line = std::make_unique<Line>();
+    SerialPort& port = line->port;
+    port.setDeviceName(missing);
+    EXPECT_FALSE(document->RunBatch(TDesignerProgressState::opReadSystem,
+                                    TDesignerDocument::SystemNodes(controller), port));
+    EXPECT_EQ(log(), QStringList{QStringLiteral(" - Порт ") + missing +
+                                 QStringLiteral(" недоступен. Операция чтения отменена")});
+
+    QSignalSpy unavailable(document.get(), &TDesignerDocument::PortUnavailable);
+    EXPECT_FALSE(document->ReadTopology(controller, line->capture));
+    ASSERT_GE(unavailable.size(), 1);
+    EXPECT_EQ(unavailable.at(0).at(0).toString(),
+              QStringLiteral("Порт ") + missing + QStringLiteral(" недоступен"));
+}
+
+} // namespace
