@@ -20,6 +20,7 @@
 #include "ProjectQuestions.h"
 #include "untAddrNode.h"
 #include "untCompanions.h"
+#include "untStructureTexts.h"
 
 #include <QObject>
 #include <QString>
@@ -40,6 +41,7 @@ class TDragManager;
 class TMessagesList;
 class TNetwork;
 class TNodesBuffer;
+class TNodeTypeData;
 class TNodesClasses;
 class TPlan;
 class TPlansList;
@@ -84,6 +86,56 @@ public:
     void TellPlansChanged(bool rebuildPlanList);
     // A change that no window shows (the alarm messages).
     void TellModelChanged();
+
+    // --- editing the tree (NodeEditing.cpp) ---
+
+    // Why nodes of the type cannot go into the container (another level), as the user is told
+    // it; empty when they can.
+    static QString AdditionRefusal(const TNodeTypeData& type, const TAddrNodeContainer& target);
+    // Makes the nodes the add dialog planned, of the type, in the target before the given node
+    // (none, or one the target does not hold: at the end). The texts of the nodes that could not
+    // be made, one each.
+    QStringList AddNodes(const TNodeTypeData& type, TAddrNodeContainer* target, TAddrNode* before,
+                         const std::vector<StructureLimits::TPlannedNode>& planned);
+    // Deletes the nodes with everything below them and their plan objects first.
+    void DeleteNodes(const std::vector<TAddrNode*>& nodes);
+    // Names the nodes by the group-rename pattern, numbered from `first` on by `step`. The
+    // texts of the names the nodes could not take, one each.
+    QStringList RenameNodes(const std::vector<TAddrNode*>& nodes, const QString& pattern, int first,
+                            int step);
+    // Names one node (cut to the length a node file keeps); false with the error text when it
+    // cannot take it. The node's caption is told either way.
+    bool RenameNode(TAddrNode* node, const QString& name, QString* error = nullptr);
+    // Gives every node with zones the zone. The texts of the nodes that could not take it.
+    QStringList SetZone(const std::vector<TAddrNode*>& nodes, quint8 zone);
+    // Gives the node the address (none below 0); false with the error text when its file could
+    // not take it (it keeps its old one).
+    bool SetAddress(TAddrNode* node, int address, QString* error = nullptr);
+    // Reads the node anew from its file, which the configurator may have changed; false when
+    // it cannot be read (the node is as it was).
+    bool ReloadNode(TAddrNode* node);
+
+    // Fills a set of nodes (the clipboard, the drag set) with the nodes taken from the source
+    // container for a copy, a cut or a drag (TNodesBuffer::Mode...).
+    static void TakeNodes(TNodesBuffer* set, quint8 mode, TAddrNodeContainer* source,
+                          const std::vector<TAddrNode*>& nodes);
+    // A paste's outcome: whether it went as far as the nodes (a set with nothing to paste does
+    // not), what the user is told (a refusal), and the nodes that failed, with their names.
+    struct TPaste
+    {
+        bool Tried = false;
+        QString Notice;
+        QStringList Failures;
+    };
+    // Pastes the set into the target node's children, or with no target into the focused
+    // container, before the given node; the hierarchy levels must agree.
+    TPaste PasteInto(TAddrNode* target, TAddrNodeContainer* focused, TAddrNode* before,
+                     TNodesBuffer* buffer);
+    // Copies or moves the set's nodes (by its mode) into the target before the given node, when
+    // the catalogue's quantities allow it; a cut's set is emptied.
+    TPaste PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, TAddrNode* before);
+    // Whether the target may take the set's nodes without going over the catalogue's limits.
+    bool CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* target) const;
 
     // --- the device operations (DeviceOperations.cpp) ---
 

@@ -375,20 +375,19 @@ TDesignerDocument::PlanAddressing(TAddrNodeContainer* focused,
 
 bool TDesignerDocument::AddressLoops(const std::vector<TAddrNodeContainer*>& loops, QString* error)
 {
-    TProgressState& progress = m_progress;
-    progress.SetOperation(int(TInnerOperation::AddressNodes));
-    progress.SetMaximum(int(loops.size()));
-    progress.Start();
     QString firstError;
-    for (TAddrNodeContainer* loop : loops) {
-        progress.Step();
-        QString why;
-        if (!loop->AutoAddressChildren(&why) && firstError.isEmpty())
-            firstError = why;
+    {
+        m_progress.SetMaximum(int(loops.size()));
+        TProgressRun run(m_progress, int(TInnerOperation::AddressNodes));
+        for (TAddrNodeContainer* loop : loops) {
+            m_progress.Step();
+            QString why;
+            if (!loop->AutoAddressChildren(&why) && firstError.isEmpty())
+                firstError = why;
+        }
+        TellStructureChanged(false);
+        TellPlansChanged(false);
     }
-    TellStructureChanged(false);
-    TellPlansChanged(false);
-    progress.Finish();
     // A node file that could not be written keeps that node's old address.
     if (error)
         *error = firstError;

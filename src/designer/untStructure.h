@@ -163,9 +163,7 @@ public:
     void mnuStructure_RenameNodeClick();
     void elvDataItemSetCaption(TAddrNode* node, const QString& text);
     void mnuStructure_GroupClick();
-    void SetZoneOfSelected(quint8 zone);
     void mnuStructure_ChangeAddressClick();
-    void RenameByPattern(TAddrNode* node, const QString& pattern, int number);
     // The configurator on a node with this window's port and rate; the node is reloaded after.
     void mnuStructure_OpenEditorClick();
     void elvDataItemDblClick(TAddrNode* node);
@@ -180,9 +178,9 @@ public:
     void mnuStructure_CutClick();
     void mnuStructure_CopyClick();
     void mnuStructure_PasteClick();
+    // Pastes the set into the target node's children, or with no target into the focused
+    // container, before the given node; true when the paste went as far as the nodes.
     bool PasteInto(TAddrNode* target, TAddrNode* before, TNodesBuffer* buffer);
-    void PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, TAddrNode* before);
-    bool CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* target) const;
     void elvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
     // A drag of the selected nodes begins from the item of this node.
     void elvDataStartDrag(TAddrNode* dragNode);
@@ -231,11 +229,10 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void connectCommands();
     void message(const QString& text);
+    // The texts of what failed, in one error box; nothing when none failed.
+    void showFailures(const QStringList& failures);
     const TNodeTypeData* paletteType(const QMimeData* data) const;
     void releasePalette();
-    void stepProgress();
-    void beginProgress(int operation, int steps);
-    void endProgress();
 
 protected:
     // Not while a device command of this window runs.
