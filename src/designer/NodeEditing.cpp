@@ -5,6 +5,7 @@
 #include "DesignerDocument.h"
 
 #include "ModelProgress.h"
+#include "SafeWrite.h"
 #include "untAddrNodeContainer.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
@@ -233,13 +234,16 @@ TDesignerDocument::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, 
     for (TAddrNode* node : nodes)
         reorder = reorder && target->contains(node);
     const bool allowed = reorder || CheckQuantities(buffer, target);
+    // The copies are written one after another and synced together before the paste ends (a
+    // move syncs its copies itself, before the old files go).
+    PendingSyncs syncs;
     if (allowed) {
         for (TAddrNode* node : nodes) {
             // A node destroyed meanwhile has left the set.
             if (!buffer->contains(node))
                 continue;
             QString error;
-            const bool ok = copy ? CopyNodeTo(node, target, before, &error)
+            const bool ok = copy ? CopyNodeTo(node, target, before, &error, &syncs)
                                  : MoveNodeTo(node, target, before, &error);
             if (!ok)
                 paste.Failures << (copy ? QStringLiteral("Не удалось скопировать \"%1\": %2")
@@ -249,6 +253,9 @@ TDesignerDocument::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, 
         }
         if (!copy)
             buffer->Clear();
+        QString error;
+        if (!syncs.sync(&error))
+            paste.Failures << error;
     }
     TellStructureChanged(true);
     if (!allowed)

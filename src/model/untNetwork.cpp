@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "NodeEvents.h"
 #include "Paths.h"
+#include "SafeWrite.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
 #include "untWorkFolder.h"
@@ -316,6 +317,7 @@ bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
         QString copy;
     };
     std::vector<Planned> planned;
+    PendingSyncs syncs;
     auto undo = [&] {
         for (const Planned& p : planned)
             QFile::remove(p.copy);
@@ -328,9 +330,9 @@ bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
         QString copy = dir + QFileInfo(source).fileName();
         QString text;
         bool existed = false;
-        if (!copyFileExclusive(source, copy, &text, &existed)) {
+        if (!copyFileExclusive(source, copy, &text, &existed, &syncs)) {
             const QString name =
-                existed ? copyToNewStampName(source, folder, QStringLiteral(".ini"), &text)
+                existed ? copyToNewStampName(source, folder, QStringLiteral(".ini"), &text, &syncs)
                         : QString();
             if (name.isEmpty()) {
                 undo();
@@ -341,6 +343,12 @@ bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
         }
         planned.push_back({n, copy});
     }
+    // The old files go only once the copies are on the disk.
+    QString text;
+    if (!syncs.sync(&text)) {
+        undo();
+        return fail(error, QStringLiteral("Узел \"%1\" не перемещён: %2").arg(node->Name(), text));
+    }
     // A failed delete of an old file leaves a stray file in the old branch folder, but never a
     // node whose file is elsewhere than its branch.
     for (const Planned& p : planned)
@@ -348,7 +356,8 @@ bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
     return true;
 }
 
-bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QStringList& errors)
+bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QStringList& errors,
+              PendingSyncs& syncs)
 {
     TAddrNode* owner = target->Owner();
     QString folder;
@@ -374,7 +383,7 @@ bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QS
 
     QString text;
     const QString name =
-        copyToNewStampName(node->NodeFilePath(), folder, QStringLiteral(".ini"), &text);
+        copyToNewStampName(node->NodeFilePath(), folder, QStringLiteral(".ini"), &text, &syncs);
     std::unique_ptr<TAddrNode> copy;
     if (!name.isEmpty())
         copy = TNodesClasses::CreateNodeFromFile(folder + QLatin1Char('/') + name, owner, target);
@@ -401,7 +410,7 @@ bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QS
         for (int i = 0; i < from->Count(); ++i)
             children.push_back(from->Item(i));
         for (TAddrNode* child : children)
-            ok = copyNode(child, into, nullptr, errors) && ok;
+            ok = copyNode(child, into, nullptr, errors, syncs) && ok;
     }
     return ok;
 }
@@ -628,7 +637,8 @@ bool TNetwork::LoadController(const QString& folder, QString* error,
 
 // --- Free operations -----------------------------------------------------------------------------
 
-bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QString* error)
+bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QString* error,
+                PendingSyncs* syncs)
 {
     if (!node || !target)
         return fail(error, QStringLiteral("Нечего копировать"));
@@ -636,7 +646,13 @@ bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, 
         return fail(error, levelError(node));
     try {
         QStringList errors;
-        const bool ok = copyNode(node, target, before, errors);
+        PendingSyncs own;
+        bool ok = copyNode(node, target, before, errors, syncs ? *syncs : own);
+        QString text;
+        if (!syncs && !own.sync(&text)) {
+            errors << text;
+            ok = false;
+        }
         if (!ok)
             fail(error, errors.join(QLatin1Char('\n')));
         return ok;

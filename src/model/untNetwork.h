@@ -37,6 +37,8 @@
 #include <unordered_map>
 #include <vector>
 
+class PendingSyncs;
+
 namespace nodiplan {
 
 class TNodeEvents;
@@ -107,16 +109,19 @@ private:
 // address, zones and parameters of the source; a copied controller gets a new branch folder.
 // Nothing of the source changes. False with the error text when the node does not fit the
 // target's level or its copy could not be made (nothing is inserted), or when a node of its
-// subtree could not be copied (the rest of the subtree is still copied).
+// subtree could not be copied (the rest of the subtree is still copied). The copied files are
+// synced before it returns (a failed sync is an error too), or, with pending syncs given, left to
+// them: a paste of many nodes syncs all its copies together before it ends.
 bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before,
-                QString* error = nullptr);
+                QString* error = nullptr, PendingSyncs* syncs = nullptr);
 
 // Moves the node with its subtree into the target container, before the given node (none, or a
 // node the target does not hold: at the end; the node itself: it keeps its place). When the
 // target belongs to another branch folder, every node file of the subtree moves into it first;
 // if one of them cannot, the files already copied are removed again and the node stays where it
-// was (false with the error text). A node does not change its level: it only goes into a
-// container of its own level. A controller moved within the network keeps its branch folder.
+// was (false with the error text); the copies are synced before the old files go. A node does
+// not change its level: it only goes into a container of its own level. A controller moved
+// within the network keeps its branch folder.
 bool MoveNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before,
                 QString* error = nullptr);
 

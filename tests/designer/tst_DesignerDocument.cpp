@@ -6,22 +6,27 @@
 #include "DevSim.h"
 #include "IniFile.h"
 #include "Paths.h"
+#include "SafeWrite.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "TestSupport.h"
 #include "untCompanions.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
+#include "untNodesBuffer.h"
 #include "untNodesClasses.h"
 #include "untProject.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 using namespace nodiplan;
@@ -122,6 +127,16 @@ protected:
         for (const QString& l : document->DeviceProgress().Log())
             lines << l.mid(l.indexOf(QStringLiteral(" - ")));
         return lines;
+    }
+
+    // The node files below the folder, as full canonical paths.
+    static QSet<QString> nodeFiles(const QString& work)
+    {
+        QSet<QString> files;
+        QDirIterator it(work, {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.insert(QFileInfo(it.next()).canonicalFilePath());
+        return files;
     }
 
     QTemporaryDir folder;
@@ -292,6 +307,94 @@ TEST_F(DesignerDocumentTest, APortThatCannotBeOpenedEndsTheRunsAndIsTold)
     ASSERT_GE(unavailable.size(), 1);
     EXPECT_EQ(unavailable.at(0).at(0).toString(),
               QStringLiteral("Порт ") + missing + QStringLiteral(" недоступен"));
+}
+
+// A paste writes its node files, then syncs them all before it ends: a disk that fails only at
+// the sync (tests/common/FullDisk.c, linked into this test) is told as the paste's failure, and a
+// move whose copies cannot be synced leaves the node where it was. On a sound disk every file the
+// paste made is whole, each the copy of its source.
+TEST_F(DesignerDocumentTest, APasteSyncsTheNodeFilesItWroteBeforeItEnds)
+{
+    const QString work = QFileInfo(TProject::WorkFolder()).canonicalFilePath() + QLatin1Char('/');
+    const QString noSpace = qt_error_string(ENOSPC);
+    TAddrNode* other = add(Controllers, 2, nullptr, QStringLiteral("К2"));
+    TAddrNode* unit = add(BusUnits, 1, controller, QStringLiteral("БУ1"));
+    TAddrNode* d5 = add(Detectors, 5, unit, QStringLiteral("Д5"));
+    ASSERT_TRUE(unit && d5 && other);
+    // Whether the linked disk fails syncs at all, before anything is judged by it.
+    {
+        qputenv("NODI_FULL_DISK_PATH", work.toLocal8Bit());
+        qputenv("NODI_FULL_DISK_AT_SYNC", "1");
+        QFile probe(work + QStringLiteral("probe"));
+        ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+        QString why;
+        ASSERT_FALSE(syncWritten(probe, &why)) << "the full disk is not linked in";
+        EXPECT_EQ(why, noSpace);
+        probe.remove();
+    }
+    struct Case
+    {
+        const char* name;
+        quint8 mode;
+        TAddrNodeContainer* source;
+        TAddrNode* node;
+        TAddrNodeContainer* target;
+    };
+    const Case cases[] = {
+        {"a detector copied beside itself", TNodesBuffer::ModeCopy, children(unit), d5,
+         children(unit)},
+        {"a controller copied into a branch folder of its own", TNodesBuffer::ModeCopy,
+         document->Network(), controller, document->Network()},
+        {"a bus unit moved into another branch folder", TNodesBuffer::ModeCut, children(controller),
+         unit, children(other)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool full : {true, false}) {
+            SCOPED_TRACE(full ? "the disk fails at the sync" : "a sound disk");
+            if (full) {
+                qputenv("NODI_FULL_DISK_PATH", work.toLocal8Bit());
+                qputenv("NODI_FULL_DISK_AT_SYNC", "1");
+            } else {
+                qunsetenv("NODI_FULL_DISK_PATH");
+                qunsetenv("NODI_FULL_DISK_AT_SYNC");
+            }
+            const QSet<QString> before = nodeFiles(work);
+            const QString sourceFile = c.node->NodeFilePath();
+            const QByteArray sourceBytes = testsupport::readFile(sourceFile);
+            TNodesBuffer* set = document->CopyPasteBuffer();
+            TDesignerDocument::TakeNodes(set, c.mode, c.source, {c.node});
+            const TDesignerDocument::TPaste paste = document->PasteNodes(set, c.target, nullptr);
+            EXPECT_TRUE(paste.Notice.isEmpty()) << paste.Notice.toStdString();
+            const QSet<QString> made = nodeFiles(work) - before;
+            if (full) {
+                ASSERT_EQ(paste.Failures.size(), 1);
+                EXPECT_TRUE(paste.Failures[0].contains(noSpace)) << paste.Failures[0].toStdString();
+                if (c.mode == TNodesBuffer::ModeCut) {
+                    // Neither moved nor copied: its files are where they were.
+                    EXPECT_EQ(c.node->Siblings(), c.source);
+                    EXPECT_EQ(c.node->NodeFilePath(), sourceFile);
+                    EXPECT_EQ(testsupport::readFile(sourceFile), sourceBytes);
+                    EXPECT_TRUE(made.isEmpty()) << made.values().join(' ').toStdString();
+                }
+                continue;
+            }
+            EXPECT_TRUE(paste.Failures.isEmpty()) << paste.Failures.join('\n').toStdString();
+            if (c.mode == TNodesBuffer::ModeCut) {
+                EXPECT_EQ(c.node->Siblings(), c.target);
+                EXPECT_EQ(testsupport::readFile(c.node->NodeFilePath()), sourceBytes);
+                EXPECT_FALSE(QFileInfo::exists(sourceFile));
+                continue;
+            }
+            // The copy of the node is the last of the target's; its file a whole copy.
+            TAddrNode* copy = c.target->Item(c.target->Count() - 1);
+            ASSERT_NE(copy, c.node);
+            EXPECT_TRUE(made.contains(QFileInfo(copy->NodeFilePath()).canonicalFilePath()));
+            EXPECT_EQ(testsupport::readFile(copy->NodeFilePath()), sourceBytes);
+        }
+    }
+    qunsetenv("NODI_FULL_DISK_PATH");
+    qunsetenv("NODI_FULL_DISK_AT_SYNC");
 }
 
 } // namespace
