@@ -23,6 +23,8 @@
 #include "untStructureTexts.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,7 @@ class TNodesBuffer;
 class TNodeTypeData;
 class TNodesClasses;
 class TPlan;
+class TPlanObject;
 class TPlansList;
 class TProject;
 class TProjectModel;
@@ -137,6 +140,37 @@ public:
     // Whether the target may take the set's nodes without going over the catalogue's limits.
     bool CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* target) const;
 
+    // --- the plans (PlanOperations.cpp) ---
+
+    // Makes a plan of the picture (name and description on one line each) and adds it at the
+    // end of the list. False with the error text when it could not be made (nothing changed);
+    // true when it was made, with the error text when the list did not take it whole.
+    bool AddPlan(const QString& name, const QString& description, const QString& picture,
+                 QString* error = nullptr);
+    // Gives the plan a copy of the picture of that size (none, or the plan's own copy: the
+    // picture stays), then the name and the description (each on one line), and saves it. False
+    // with the error text: a picture that could not be taken changes nothing; a save that failed
+    // leaves the plan changed in memory and told.
+    bool SetPlanProperties(TPlan* plan, const QString& name, const QString& description,
+                           const QString& picture, const QSize& pictureSize,
+                           QString* error = nullptr);
+    // Removes every node placed on the plan.
+    void ClearPlan(TPlan* plan);
+    // Removes the plan from the list and deletes it with its files.
+    void RemovePlan(TPlan* plan);
+    // A node to place at a point of the plan's picture (in the picture's pixels).
+    struct TPlacement
+    {
+        TAddrNode* Node = nullptr;
+        QPoint At;
+    };
+    // Places the nodes on the plan, each drawn over those before it.
+    void PlaceNodes(TPlan* plan, const std::vector<TPlacement>& placements);
+    // The placed node drawn last (found first) or first; removed from the plan.
+    void BringToFront(TPlan* plan, TPlanObject* object);
+    void SendToBack(TPlan* plan, TPlanObject* object);
+    void RemovePlanObject(TPlan* plan, TPlanObject* object);
+
     // --- the device operations (DeviceOperations.cpp) ---
 
     // Starts a companion and waits for it to end; true when it was started, with its exit code.
@@ -195,6 +229,9 @@ signals:
     void NodeRenamed(TAddrNode* node);
     // The plans changed (the list of plans itself when `rebuildPlanList`).
     void PlansChanged(bool rebuildPlanList);
+    // The plan has a new picture: every window that shows the plan loads it (before the plans'
+    // change is told).
+    void PlanPictureChanged(TPlan* plan);
     // The link of a device operation cannot open its port: the text to show ("Порт ...
     // недоступен"), before the operation goes on.
     void PortUnavailable(const QString& text);

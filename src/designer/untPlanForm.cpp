@@ -2,9 +2,7 @@
 
 #include "DesignerDocument.h"
 #include "DesignerImages.h"
-#include "ModelProgress.h"
 #include "NodeEvents.h"
-#include "ProgressState.h"
 #include "Prompts.h"
 #include "SerialPort.h"
 #include "untDragManager.h"
@@ -27,7 +25,6 @@
 #include <QCursor>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,75 +56,6 @@ const TPlanObject* g_hinted = nullptr;
 
 } // namespace
 
-TPlanPaintBox::TPlanPaintBox(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void TPlanPaintBox::paintEvent(QPaintEvent*)
-{
-    if (!m_form)
-        return;
-    QPainter p(this);
-    p.drawImage(0, 0, m_form->BackBuffer());
-}
-
-void TPlanPaintBox::resizeEvent(QResizeEvent*)
-{
-    if (!m_form)
-        return;
-    m_form->FitPicture();
-    m_form->PaintPlan();
-}
-
-void TPlanPaintBox::mousePressEvent(QMouseEvent* e)
-{
-    if (m_form)
-        m_form->pbxPlanMouseDown(e->button(), e->position().toPoint());
-}
-
-void TPlanPaintBox::mouseMoveEvent(QMouseEvent* e)
-{
-    if (m_form)
-        m_form->pbxPlanMouseMove(e->position().toPoint(), e->buttons(), e->modifiers());
-}
-
-void TPlanPaintBox::mouseDoubleClickEvent(QMouseEvent*)
-{
-    if (m_form)
-        m_form->pbxPlanDblClick();
-}
-
-void TPlanPaintBox::dragEnterEvent(QDragEnterEvent* e)
-{
-    dragMove(e);
-}
-
-void TPlanPaintBox::dragMoveEvent(QDragMoveEvent* e)
-{
-    dragMove(e);
-}
-
-void TPlanPaintBox::dragMove(QDragMoveEvent* e)
-{
-    if (m_form && m_form->pbxPlanDragOver(e->position().toPoint(),
-                                          e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))) {
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-    } else {
-        e->ignore();
-    }
-}
-
-void TPlanPaintBox::dropEvent(QDropEvent* e)
-{
-    if (!m_form || !e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))
-        return e->ignore();
-    e->setDropAction(Qt::CopyAction);
-    e->accept();
-    m_form->DropNodes(m_form->DraggedNodes(), e->position().toPoint());
-}
-
 TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& context)
     : TListedForm(mainForm, Caption(), WindowImage, number), ui(std::make_unique<Ui::TfrmPlan>()),
       hintUi(std::make_unique<Ui::TPlanBalloonHint>()), m_context(context)
@@ -149,6 +77,11 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
     FollowDocument(m_context.Document);
     connect(m_context.Document->Network()->Events(), &TNodeEvents::NodeDestroyed, this,
             &TfrmPlan::NodeDestroyed);
+    // A plan given a new picture in any window: this one loads it when it shows the plan.
+    connect(m_context.Document, &TDesignerDocument::PlanPictureChanged, this, [this](TPlan* plan) {
+        if (plan && plan == m_plan)
+            ShowCurrentPlan();
+    });
 
     FillPlansList();
     UpdateNavigationCommands();
@@ -844,18 +777,14 @@ void TfrmPlan::mnuPlan_PrevClick()
 
 void TfrmPlan::mnuPlan_BringToFrontClick()
 {
-    if (m_plan && m_selected) {
-        m_plan->BringToFront(m_selected);
-        repaintAll();
-    }
+    if (m_plan && m_selected)
+        m_context.Document->BringToFront(m_plan, m_selected);
 }
 
 void TfrmPlan::mnuPlan_SendToBackClick()
 {
-    if (m_plan && m_selected) {
-        m_plan->SendToBack(m_selected);
-        repaintAll();
-    }
+    if (m_plan && m_selected)
+        m_context.Document->SendToBack(m_plan, m_selected);
 }
 
 void TfrmPlan::mnuPlan_DeleteElementClick()
@@ -866,8 +795,7 @@ void TfrmPlan::mnuPlan_DeleteElementClick()
         return;
     TPlanObject* object = m_selected;
     SelectObject(nullptr);
-    m_plan->Remove(object);
-    repaintAll();
+    m_context.Document->RemovePlanObject(m_plan, object);
 }
 
 void TfrmPlan::openEditor(const QString& portName, int baudRate)
@@ -878,14 +806,8 @@ void TfrmPlan::openEditor(const QString& portName, int baudRate)
     MainForm()->OpenConfigurator(node, portName, baudRate);
     activateWindow();
     // The node may have gone meanwhile only if this window let it: it holds the input.
-    if (!node->LoadFromNodeFile()) {
+    if (!m_context.Document->ReloadNode(node))
         Prompts::instance().error(this, QStringLiteral("Не возможно обновить данные элемента"));
-        return;
-    }
-    if (dynamic_cast<TParentAddrNode*>(node))
-        m_context.Document->TellNodeRenamed(node);
-    m_context.Document->TellStructureChanged(false);
-    m_context.Document->TellPlansChanged(false);
 }
 
 void TfrmPlan::mnuPlan_OpenEditorClick()
@@ -916,29 +838,16 @@ bool TfrmPlan::DropNodes(const std::vector<TAddrNode*>& nodes, const QPoint& at)
 {
     if (!m_plan || m_fit.isEmpty() || m_background.isNull() || !m_fit.contains(at) || nodes.empty())
         return false;
-    TProgressState* progress = (&m_context.Document->Progress());
-    if (progress) {
-        progress->SetOperation(int(TInnerOperation::MoveNodes));
-        progress->SetMaximum(int(nodes.size()));
-        progress->Start();
-    }
+    std::vector<TDesignerDocument::TPlacement> placements;
     QPoint point = at;
     for (TAddrNode* node : nodes) {
-        // The window that shows the progress lets the others repaint as it moves.
-        if (progress)
-            progress->Step();
-        // The picture may have gone while the messages ran.
-        if (!m_plan || m_fit.isEmpty())
-            break;
         if (const auto p =
                 ScreenToImagePoint(point, m_background.height(), m_background.width(), m_fit);
             p && node)
-            m_plan->Insert(std::make_unique<TPlanObject>(node, p->x(), p->y()));
+            placements.push_back({node, *p});
         point += QPoint(20, 20);
     }
-    if (progress)
-        progress->Finish();
-    repaintAll();
+    m_context.Document->PlaceNodes(m_plan, placements);
     return true;
 }
 
@@ -971,16 +880,13 @@ void TfrmPlan::NewPlan()
     if (dialog->exec() != QDialog::Accepted)
         return;
     QString error;
-    std::unique_ptr<TPlan> plan = TPlan::Create(PlanOneLine(dialog->edtName->text()),
-                                                PlanOneLine(dialog->memDescription->toPlainText()),
-                                                dialog->PicturePath, &error);
-    if (!plan) {
+    const bool made =
+        m_context.Document->AddPlan(dialog->edtName->text(), dialog->memDescription->toPlainText(),
+                                    dialog->PicturePath, &error);
+    if (!error.isEmpty())
         Prompts::instance().error(this, error);
+    if (!made)
         return;
-    }
-    if (!m_context.Document->PlansList()->Add(std::move(plan), nullptr, &error))
-        Prompts::instance().error(this, error);
-    m_context.Document->TellPlansChanged(true);
     if (m_listModel->rowCount() > 0)
         vtvPlansList->setCurrentIndex(m_listModel->index(m_listModel->rowCount() - 1, 0));
     PaintPlan();
@@ -998,40 +904,12 @@ void TfrmPlan::EditPlanProperties()
     dialog->memDescription->setPlainText(m_plan->Description);
     if (dialog->exec() != QDialog::Accepted)
         return;
-    const QString name = PlanOneLine(dialog->edtName->text());
-    // The plan's own copy chosen again is no new picture.
-    const auto samePicture = [this](const QString& path) {
-        if (path == m_plan->Image())
-            return true;
-        const QString own = QFileInfo(m_plan->ImagePath()).canonicalFilePath();
-        return !own.isEmpty() && QFileInfo(path).canonicalFilePath() == own;
-    };
-    const bool newPicture = dialog->PictureChanged && !samePicture(dialog->PicturePath);
-    const bool changed = name != m_plan->Name || newPicture;
-    if (newPicture) {
-        QString error;
-        const QImage& picture = dialog->Preview();
-        if (picture.isNull() ||
-            !m_plan->SetImage(dialog->PicturePath, picture.height(), picture.width(), &error)) {
-            Prompts::instance().error(this, error.isEmpty() ? QStringLiteral("Не удается загрузить "
-                                                                             "изображение")
-                                                            : error);
-            return;
-        }
-    }
-    m_plan->Name = name;
-    m_plan->Description = PlanOneLine(dialog->memDescription->toPlainText());
     QString error;
-    if (!m_plan->Save(&error))
+    if (!m_context.Document->SetPlanProperties(
+            m_plan, dialog->edtName->text(), dialog->memDescription->toPlainText(),
+            dialog->PictureChanged ? dialog->PicturePath : QString(), dialog->Preview().size(),
+            &error))
         Prompts::instance().error(this, error);
-    if (newPicture) {
-        // Every window showing the plan loads its new picture.
-        for (TListedForm* form :
-             MainForm() ? MainForm()->ListedForms() : std::vector<TListedForm*>{this})
-            if (auto* window = qobject_cast<TfrmPlan*>(form); window && window->m_plan == m_plan)
-                window->ShowCurrentPlan();
-    }
-    m_context.Document->TellPlansChanged(changed);
 }
 
 void TfrmPlan::ClearPlan()
@@ -1039,8 +917,7 @@ void TfrmPlan::ClearPlan()
     if (!m_plan)
         return;
     SelectObject(nullptr);
-    m_plan->Clear();
-    repaintAll();
+    m_context.Document->ClearPlan(m_plan);
 }
 
 void TfrmPlan::RemovePlan()
@@ -1049,8 +926,7 @@ void TfrmPlan::RemovePlan()
         return;
     TPlan* plan = m_plan;
     SetCurrentPlan(nullptr);
-    m_context.Document->PlansList()->Remove(plan);
-    m_context.Document->TellPlansChanged(true);
+    m_context.Document->RemovePlan(plan);
 }
 
 } // namespace nodiplan

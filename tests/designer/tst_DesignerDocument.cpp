@@ -15,6 +15,7 @@
 #include "untNodeKinds.h"
 #include "untNodesBuffer.h"
 #include "untNodesClasses.h"
+#include "untPlans.h"
 #include "untProject.h"
 
 #include <QCoreApplication>
@@ -22,10 +23,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -395,6 +398,105 @@ TEST_F(DesignerDocumentTest, APasteSyncsTheNodeFilesItWroteBeforeItEnds)
     }
     qunsetenv("NODI_FULL_DISK_PATH");
     qunsetenv("NODI_FULL_DISK_AT_SYNC");
+}
+
+// The plan commands through the document alone: a plan made, given properties and a new picture,
+// its nodes placed and ordered, cleared and removed with its files; each tells the windows what
+// changed, and a picture that cannot be taken changes nothing.
+TEST_F(DesignerDocumentTest, ThePlanCommandsChangeThePlansAndTellTheWindows)
+{
+    const QString bmp = testsupport::dataFile("pictures/plan.bmp");
+    const QString jpg = testsupport::dataFile("pictures/plan.jpg");
+    const QSize bmpSize = QImage(bmp).size(), jpgSize = QImage(jpg).size();
+    ASSERT_FALSE(bmpSize.isEmpty());
+    ASSERT_FALSE(jpgSize.isEmpty());
+    TPlansList* plans = document->PlansList();
+    QSignalSpy changed(document.get(), &TDesignerDocument::PlansChanged);
+    std::vector<TPlan*> picture;
+    QObject::connect(document.get(), &TDesignerDocument::PlanPictureChanged, document.get(),
+                     [&picture](TPlan* plan) { picture.push_back(plan); });
+    // The flags of the changes told since the last look.
+    const auto told = [&changed] {
+        QList<bool> flags;
+        for (const QList<QVariant>& args : changed)
+            flags << args.at(0).toBool();
+        changed.clear();
+        return flags;
+    };
+
+    QString error;
+    EXPECT_FALSE(document->AddPlan(QStringLiteral("П"), QString(),
+                                   folder.path() + QStringLiteral("/нет.bmp"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(plans->Count(), 0);
+    EXPECT_EQ(told(), QList<bool>());
+    error.clear();
+    ASSERT_TRUE(document->AddPlan(QStringLiteral("Этаж\r\n1"), QStringLiteral("a\nb"), bmp, &error))
+        << error.toStdString();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(plans->Count(), 1);
+    TPlan* plan = plans->Item(0);
+    EXPECT_EQ(plan->Name, QStringLiteral("Этаж 1"));
+    EXPECT_EQ(plan->Description, QStringLiteral("a b"));
+    EXPECT_EQ(told(), QList<bool>{true});
+
+    // Placed in order, each over the one before; one placed at the far corner.
+    TAddrNode* unit = add(BusUnits, 1, controller, QStringLiteral("БУ1"));
+    QSignalSpy finished(&document->Progress(), &TProgressState::Finished);
+    document->PlaceNodes(plan, {{controller, QPoint(1, 2)},
+                                {unit, QPoint(bmpSize.width() - 1, bmpSize.height() - 1)}});
+    ASSERT_EQ(plan->Count(), 2);
+    EXPECT_EQ(plan->Item(0)->Node, controller);
+    EXPECT_EQ(plan->Item(1)->Node, unit);
+    EXPECT_EQ(plan->Item(1)->X, bmpSize.width() - 1);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(document->Progress().Maximum(), 2);
+    document->BringToFront(plan, plan->Item(0));
+    EXPECT_EQ(plan->Item(1)->Node, controller);
+    document->SendToBack(plan, plan->Item(1));
+    EXPECT_EQ(plan->Item(0)->Node, controller);
+    EXPECT_EQ(told(), (QList<bool>{false, false, false}));
+
+    // The plan's own copy chosen again is no new picture; a name changed is a change of the list.
+    const QString ownCopy = plan->Image();
+    EXPECT_TRUE(document->SetPlanProperties(plan, QStringLiteral("Этаж 2"), QString(),
+                                            plan->ImagePath(), bmpSize, &error));
+    EXPECT_EQ(plan->Image(), ownCopy);
+    EXPECT_TRUE(picture.empty());
+    EXPECT_EQ(told(), QList<bool>{true});
+    // A picture that could not be read changes nothing.
+    EXPECT_FALSE(document->SetPlanProperties(plan, QStringLiteral("Другое"), QString(), jpg,
+                                             QSize(), &error));
+    EXPECT_EQ(error, QStringLiteral("Не удается загрузить изображение"));
+    EXPECT_EQ(plan->Name, QStringLiteral("Этаж 2"));
+    EXPECT_EQ(told(), QList<bool>());
+    // A new picture: the windows showing the plan load it, the plan file holds it.
+    const QSize smaller(std::max(1, jpgSize.width() / 2), std::max(1, jpgSize.height() / 2));
+    error.clear();
+    EXPECT_TRUE(document->SetPlanProperties(plan, QStringLiteral("Этаж 2"), QString(), jpg, smaller,
+                                            &error))
+        << error.toStdString();
+    EXPECT_NE(plan->Image(), ownCopy);
+    EXPECT_FALSE(QFileInfo::exists(TPlan::PlansFolder() + ownCopy));
+    EXPECT_EQ(picture, std::vector<TPlan*>{plan});
+    EXPECT_EQ(told(), QList<bool>{true});
+    for (int i = 0; i < plan->Count(); ++i)
+        EXPECT_LT(plan->Item(i)->X, smaller.width());
+
+    document->RemovePlanObject(plan, plan->Item(0));
+    ASSERT_EQ(plan->Count(), 1);
+    EXPECT_EQ(plan->Item(0)->Node, unit);
+    document->ClearPlan(plan);
+    EXPECT_EQ(plan->Count(), 0);
+    EXPECT_EQ(told(), (QList<bool>{false, false}));
+
+    const QString planFile = plan->FilePath(), image = plan->ImagePath();
+    ASSERT_TRUE(QFileInfo::exists(planFile));
+    document->RemovePlan(plan);
+    EXPECT_EQ(plans->Count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(planFile));
+    EXPECT_FALSE(QFileInfo::exists(image));
+    EXPECT_EQ(told(), QList<bool>{true});
 }
 
 } // namespace
