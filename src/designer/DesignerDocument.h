@@ -82,8 +82,8 @@ public:
 
     // --- what changed ---
 
-    // Tell the windows what changed (the operations do; a window that changed the model itself,
-    // a plan object it moved, does too), and the project, whose index follows.
+    // Tell the windows what changed, and the project, whose index follows. The operations do;
+    // a window only to show a change again later (after its in-place editor has closed).
     void TellStructureChanged(bool rebuildTree);
     void TellNodeRenamed(TAddrNode* node);
     void TellPlansChanged(bool rebuildPlanList);
@@ -170,6 +170,9 @@ public:
     void BringToFront(TPlan* plan, TPlanObject* object);
     void SendToBack(TPlan* plan, TPlanObject* object);
     void RemovePlanObject(TPlan* plan, TPlanObject* object);
+    // Puts the placed node at the point of its plan's picture (the window keeps it on the
+    // picture as the mouse or the arrow keys move it).
+    void MovePlanObject(TPlanObject* object, const QPoint& to);
 
     // --- the device operations (DeviceOperations.cpp) ---
 

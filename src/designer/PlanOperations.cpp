@@ -119,4 +119,13 @@ void TDesignerDocument::RemovePlanObject(TPlan* plan, TPlanObject* object)
     TellPlansChanged(false);
 }
 
+void TDesignerDocument::MovePlanObject(TPlanObject* object, const QPoint& to)
+{
+    if (!object)
+        return;
+    object->X = to.x();
+    object->Y = to.y();
+    TellPlansChanged(false);
+}
+
 } // namespace nodiplan

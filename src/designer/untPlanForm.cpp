@@ -554,15 +554,16 @@ void TfrmPlan::pbxPlanMouseMove(const QPoint& at, Qt::MouseButtons buttons,
                 const int PH = m_background.height(), PW = m_background.width();
                 const auto now = ScreenToImagePoint(at, PH, PW, m_fit);
                 const auto last = ScreenToImagePoint(g_lastMouse, PH, PW, m_fit);
+                QPoint to(m_selected->X, m_selected->Y);
                 if (now && last) {
                     const int x = m_selected->X + now->x() - last->x();
                     const int y = m_selected->Y + now->y() - last->y();
                     if (x >= 0 && x <= PW - 1)
-                        m_selected->X = x;
+                        to.setX(x);
                     if (y >= 0 && y <= PH - 1)
-                        m_selected->Y = y;
+                        to.setY(y);
                 }
-                repaintAll();
+                m_context.Document->MovePlanObject(m_selected, to);
             }
         }
     } else {
@@ -593,22 +594,23 @@ bool TfrmPlan::FormKeyDown(int key, Qt::KeyboardModifiers keys)
     if (!m_selected)
         return false;
     const int PW = m_background.width(), PH = m_background.height();
+    QPoint to(m_selected->X, m_selected->Y);
     switch (key) {
     case Qt::Key_Left:
-        if (m_selected->X > 0)
-            --m_selected->X;
+        if (to.x() > 0)
+            to.rx()--;
         break;
     case Qt::Key_Up:
-        if (m_selected->Y > 0)
-            --m_selected->Y;
+        if (to.y() > 0)
+            to.ry()--;
         break;
     case Qt::Key_Right:
-        if (m_selected->X < PW - 1)
-            ++m_selected->X;
+        if (to.x() < PW - 1)
+            to.rx()++;
         break;
     case Qt::Key_Down:
-        if (m_selected->Y < PH - 1)
-            ++m_selected->Y;
+        if (to.y() < PH - 1)
+            to.ry()++;
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -621,7 +623,7 @@ bool TfrmPlan::FormKeyDown(int key, Qt::KeyboardModifiers keys)
         repaintAll();
         return false;
     }
-    repaintAll();
+    m_context.Document->MovePlanObject(m_selected, to);
     return true;
 }
 
