@@ -379,6 +379,7 @@ bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QS
         if (folder.endsWith(QLatin1Char('/')))
             folder.chop(1);
         newBranch = true;
+        syncs.add(folder);
     }
 
     QString text;

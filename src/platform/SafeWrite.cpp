@@ -129,19 +129,27 @@ bool PendingSyncs::sync(QString* error)
             first = QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, why);
     };
     QStringList folders;
+    const auto addFolder = [&folders](const QString& folder) {
+        if (!folders.contains(folder))
+            folders << folder;
+    };
     for (const QString& path : std::as_const(m_files)) {
+        const QFileInfo info(path);
         // A copy removed again since (its node could not be made) is nothing to sync.
-        if (!QFileInfo::exists(path))
+        if (!info.exists())
             continue;
+        if (info.isDir()) {
+            addFolder(path);
+            addFolder(info.absolutePath());
+            continue;
+        }
         QFile file(path);
         QString why;
         if (!file.open(QIODevice::ReadOnly))
             failed(path, file.errorString());
         else if (!syncWritten(file, &why))
             failed(path, why);
-        const QString folder = QFileInfo(path).absolutePath();
-        if (!folders.contains(folder))
-            folders << folder;
+        addFolder(info.absolutePath());
     }
     for (const QString& folder : std::as_const(folders)) {
         const int fd = ::open(QFile::encodeName(QDir::toNativeSeparators(folder)).constData(),

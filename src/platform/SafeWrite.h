@@ -42,6 +42,7 @@ bool syncWritten(QFileDevice& file, QString* why);
 class PendingSyncs
 {
 public:
+    // A file written, or a folder made (synced with the folder that holds it).
     void add(const QString& path);
     bool isEmpty() const { return m_files.isEmpty(); }
     // False with the text of the first file or folder that could not be synced ("Не удалось
