@@ -5,6 +5,7 @@
 #include "DesignerDocument.h"
 #include "DevSim.h"
 #include "IniFile.h"
+#include "NodeBranch.h"
 #include "Paths.h"
 #include "SafeWrite.h"
 #include "SerialCapture.h"
@@ -110,19 +111,7 @@ protected:
         line->port.setDeviceName(line->sim.path());
         return ::testing::AssertionSuccess();
     }
-    // The branch below the node as "address:name" lines, children indented.
-    static QStringList branch(TAddrNode* node, const QString& indent = QString())
-    {
-        QStringList out;
-        TAddrNodeContainer* c = children(node);
-        for (int i = 0; c && i < c->Count(); ++i) {
-            out << indent + QString::number(c->Item(i)->Address()) + QLatin1Char(':') +
-                       c->Item(i)->Name();
-            if (dynamic_cast<TParentAddrNode*>(c->Item(i)))
-                out += branch(c->Item(i), indent + QStringLiteral("  "));
-        }
-        return out;
-    }
+    static QStringList branch(TAddrNode* node) { return addressBranch(node); }
     // The device progress's log without the times of day.
     QStringList log() const
     {

@@ -2,6 +2,7 @@
 // pseudo-terminal: the emulator plays the installation of its description file, the designer
 // builds the nodes it finds.
 
+#include "NodeBranch.h"
 #include "SerialPort.h"
 #include "StructureFixture.h"
 #include "untStructureModels.h"
@@ -62,18 +63,7 @@ protected:
         ASSERT_TRUE(sim->waitForReadyRead(5000));
         window()->Port()->setDeviceName(path("line"));
     }
-    // The branch as "address:type name" lines, children indented.
-    static QStringList branch(TAddrNode* node, const QString& indent = QString())
-    {
-        QStringList out;
-        TAddrNodeContainer* c = children(node);
-        for (int i = 0; c && i < c->Count(); ++i) {
-            out << indent + QString::number(c->Item(i)->Address()) + QLatin1Char(':') +
-                       c->Item(i)->Name();
-            out += branch(c->Item(i), indent + QStringLiteral("  "));
-        }
-        return out;
-    }
+    static QStringList branch(TAddrNode* node) { return addressBranch(node); }
 
     TAddrNode* controller = nullptr;
     std::unique_ptr<QProcess> sim;
