@@ -1,5 +1,6 @@
 #include "DesignerEntry.h"
 
+#include "DesignerDocument.h"
 #include "Paths.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
@@ -40,33 +41,6 @@
 
 namespace nodiplan {
 
-TDesignerObjects::TDesignerObjects(IInnerProgress& progress, IProjectPassword& password)
-{
-    CopyPasteBuffer = std::make_unique<TNodesBuffer>();
-    DragManager = std::make_unique<TDragManager>();
-    NodesClasses = std::make_unique<TNodesClasses>();
-    ResLib = std::make_unique<TResLib>();
-    Network = std::make_unique<TNetwork>();
-    PlansList = std::make_unique<TPlansList>();
-    MessagesList = std::make_unique<TMessagesList>();
-    Model = std::make_unique<TProjectModel>(*NodesClasses, *ResLib, *Network, *PlansList,
-                                            *MessagesList);
-    Project = std::make_unique<TProject>(*Model, progress, password);
-}
-
-TDesignerObjects::~TDesignerObjects()
-{
-    Project.reset();
-    Model.reset();
-    Network.reset();
-    PlansList.reset();
-    MessagesList.reset();
-    NodesClasses.reset();
-    ResLib.reset();
-    DragManager.reset();
-    CopyPasteBuffer.reset();
-}
-
 namespace DesignerEntry {
 
 namespace {
@@ -95,49 +69,36 @@ int runStarted(const std::function<void(TfrmMain&)>& started)
     TfrmAbout frmAbout(&frmMain);
     TfrmPlanProperties frmPlanProperties(&frmMain);
 
-    TDesignerObjects objects(frmInnerProgress, frmProjectPassword);
-    frmMain.Attach(objects.Project.get(), objects.Network.get(), &frmNewPassword, &frmAbout);
-    // The alarm message windows edit the event classes, so they come after the objects (and go
-    // before them).
+    // The document after the windows, which answer its questions and show its progress (and go
+    // after it).
+    TDesignerDocument document;
+    frmMain.Attach(&document, &frmNewPassword, &frmAbout, &frmProjectPassword);
+    frmInnerProgress.SetState(&document.Progress());
+    frmProgress.SetState(&document.DeviceProgress());
+    // The alarm message windows edit the event classes, so they come after the document (and go
+    // before it).
     TfrmEventMessage frmEventMessage(&frmMain);
-    TfrmSetMessages frmSetMessages(objects.MessagesList.get(), &frmEventMessage, &frmMain);
+    TfrmSetMessages frmSetMessages(document.MessagesList(), &frmEventMessage, &frmMain);
     frmMain.SetAlarmMessagesCommand([&frmSetMessages] { frmSetMessages.exec(); });
-    // The add dialog shows the icon library's pictures, so it comes with the objects.
-    TfrmAddNode frmAddNode(objects.ResLib.get(), &frmMain);
+    // The add dialog shows the icon library's pictures, so it comes with the document.
+    TfrmAddNode frmAddNode(document.ResLib(), &frmMain);
     TStructureContext context;
-    context.Network = objects.Network.get();
-    context.Classes = objects.NodesClasses.get();
-    context.ResLib = objects.ResLib.get();
-    context.Clipboard = objects.CopyPasteBuffer.get();
-    context.DragManager = objects.DragManager.get();
-    context.Plans = objects.PlansList.get();
-    context.Progress = &frmInnerProgress;
+    context.Document = &document;
     context.AddNode = &frmAddNode;
     context.GroupRename = &frmGroupRename;
     context.Group = &frmGroup;
     context.ChangeAddress = &frmChangeAddress;
-    context.DeviceProgress = &frmProgress;
     frmMain.SetStructureWindowFactory([context](TfrmMain* main, unsigned number) {
         return new TfrmStructure(main, number, context);
     });
     TPlanContext planContext;
-    planContext.Plans = objects.PlansList.get();
-    planContext.Network = objects.Network.get();
-    planContext.ResLib = objects.ResLib.get();
-    planContext.Progress = &frmInnerProgress;
+    planContext.Document = &document;
     planContext.Properties = &frmPlanProperties;
-    TDragManager* drag = objects.DragManager.get();
-    planContext.DraggedNodes = [drag] {
-        std::vector<TAddrNode*> nodes;
-        for (int i = 0; drag && i < drag->Buffer()->Count(); ++i)
-            nodes.push_back(drag->Buffer()->Item(i));
-        return nodes;
-    };
     frmMain.SetPlanWindowFactory([planContext](TfrmMain* main, unsigned number) {
         return new TfrmPlan(main, number, planContext);
     });
-    frmMain.SetComponentsBoxFactory([context](TfrmMain* main, unsigned) {
-        return new TfrmComponentsBox(main, context.Classes, context.ResLib);
+    frmMain.SetComponentsBoxFactory([&document](TfrmMain* main, unsigned) {
+        return new TfrmComponentsBox(main, document.NodesClasses(), document.ResLib());
     });
 
     // The companions beside the program, for the time it runs.
@@ -161,12 +122,12 @@ int runStarted(const std::function<void(TfrmMain&)>& started)
             break;
         case TfrmMain::TRestore::Declined:
             // The user's choice: the folder goes.
-            objects.Project->Close();
+            document.Project()->Close();
             DeleteFolderTree(work);
             frmMain.NewProject();
             break;
         case TfrmMain::TRestore::SetAside:
-            objects.Project->Close();
+            document.Project()->Close();
             frmMain.NewProject();
             break;
         case TfrmMain::TRestore::Held:

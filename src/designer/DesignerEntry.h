@@ -1,7 +1,7 @@
 #pragma once
 
-// The designer's entry, from the lock against a second copy to the clean-up, and the eight
-// program-wide objects of the designer's model that it creates and deletes.
+// The designer's entry, from the lock against a second copy to the clean-up: the windows, the
+// document (TDesignerDocument, with the program-wide objects of the model) and the companions.
 
 #include <functional>
 #include <memory>
@@ -10,41 +10,7 @@ class Prompts;
 
 namespace nodiplan {
 
-class IInnerProgress;
-class IProjectPassword;
-class TDragManager;
 class TfrmMain;
-class TMessagesList;
-class TNetwork;
-class TNodesBuffer;
-class TNodesClasses;
-class TPlansList;
-class TProject;
-class TProjectModel;
-class TResLib;
-
-// The program-wide objects, created in the order CopyPasteBuffer, DragManager, NodesClasses,
-// ResLib, Network, PlansList, MessagesList, Project, and deleted in the order Project, Network,
-// PlansList, MessagesList, NodesClasses, ResLib, DragManager, CopyPasteBuffer.
-class TDesignerObjects
-{
-public:
-    // The windows (not owned) must outlive the objects.
-    TDesignerObjects(IInnerProgress& progress, IProjectPassword& password);
-    ~TDesignerObjects();
-    TDesignerObjects(const TDesignerObjects&) = delete;
-    TDesignerObjects& operator=(const TDesignerObjects&) = delete;
-
-    std::unique_ptr<TNodesBuffer> CopyPasteBuffer;
-    std::unique_ptr<TDragManager> DragManager;
-    std::unique_ptr<TNodesClasses> NodesClasses;
-    std::unique_ptr<TResLib> ResLib;
-    std::unique_ptr<TNetwork> Network;
-    std::unique_ptr<TPlansList> PlansList;
-    std::unique_ptr<TMessagesList> MessagesList;
-    std::unique_ptr<TProjectModel> Model;
-    std::unique_ptr<TProject> Project;
-};
 
 namespace DesignerEntry {
 
@@ -58,7 +24,7 @@ inline constexpr int Locked = 1;
 inline constexpr int StartFailed = 2;
 
 // Runs the designer in the application that the caller has made (the program folder is
-// Paths::programFolder()): the lock, the title, the windows, the objects, the companions, the
+// Paths::programFolder()): the lock, the title, the windows, the document, the companions, the
 // crash recovery or a new project, the message loop and the clean-up. `prompts`, when given,
 // answers the boxes and dialogs in place of the Qt service. `started`, when given, is called with
 // the main window once the start is complete, before the message loop.

@@ -1,5 +1,9 @@
 #include "DesignerProgressState.h"
 
+#include "TimeFormat.h"
+
+#include <QTime>
+
 namespace nodiplan {
 
 void TDesignerProgressState::SetPhase(int phase)
@@ -28,6 +32,42 @@ void TDesignerProgressState::Cancel()
 {
     if (bool* flag = OperationCancelFlag())
         *flag = true;
+}
+
+void TDesignerProgressState::BeginRun(bool* cancelFlag, bool cancellable)
+{
+    SetOperationCancelFlag(cancelFlag);
+    m_runGoing = true;
+    ClearLog();
+    Reset();
+    emit RunBegun(cancellable);
+}
+
+void TDesignerProgressState::EndRun()
+{
+    // The flag belongs to the operation that has just ended; no later Cancel may reach it.
+    SetOperationCancelFlag(nullptr);
+    m_runGoing = false;
+    emit RunEnded();
+}
+
+void TDesignerProgressState::SetStatus(const QString& text)
+{
+    m_status = text;
+    emit StatusChanged(text);
+}
+
+void TDesignerProgressState::AddLogLine(const QString& text)
+{
+    const QString line = TimeFormat::timeToStr(QTime::currentTime()) + text;
+    m_log << line;
+    emit LogLineAdded(line);
+}
+
+void TDesignerProgressState::ClearLog()
+{
+    m_log.clear();
+    emit LogCleared();
 }
 
 } // namespace nodiplan

@@ -10,8 +10,13 @@
 // The cancel flag belongs to the device operation that runs (SetOperationCancelFlag when the run
 // begins, none when it ends): Cancel raises it and does nothing else, the operation sees it and
 // ends the run; between runs Cancel does nothing.
+//
+// A device operation also keeps a status line and a log of what happened, line by line with the
+// time of day: its window shows them, and keeps the log for saving once the run has ended.
 
 #include "ProgressState.h"
+
+#include <QStringList>
 
 namespace nodiplan {
 
@@ -36,8 +41,39 @@ public:
     // The Cancel button: raises the running operation's flag, when it brought one.
     void Cancel() override;
 
+    // --- a device operation's run ---
+
+    // A run begins: `cancelFlag` (not owned) is the flag Cancel raises; `cancellable` says
+    // whether the run offers Cancel at all (a batch run is cancelled in the configurator's own
+    // window). The log is emptied and the bar goes back to its minimum.
+    void BeginRun(bool* cancelFlag, bool cancellable);
+    // The run has ended: the flag is let go, so that no later Cancel reaches it.
+    void EndRun();
+    bool RunGoing() const { return m_runGoing; }
+
+    // The line that says what the run does now.
+    QString Status() const { return m_status; }
+    void SetStatus(const QString& text);
+    // The log: each line the time of day in the long time format, then the text (which begins
+    // with " - ").
+    QStringList Log() const { return m_log; }
+    void AddLogLine(const QString& text);
+    void ClearLog();
+
+signals:
+    void RunBegun(bool cancellable);
+    void RunEnded();
+    void StatusChanged(const QString& text);
+    void LogLineAdded(const QString& line);
+    void LogCleared();
+
 protected:
     int EmptyPercent() const override { return BarMoved() ? 100 : 0; }
+
+private:
+    bool m_runGoing = false;
+    QString m_status;
+    QStringList m_log;
 };
 
 } // namespace nodiplan

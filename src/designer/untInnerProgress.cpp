@@ -20,6 +20,7 @@ TfrmInnerProgress::TfrmInnerProgress(QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(352, 46);
+    SetState(nullptr);
     SetOperation(TInnerOperation::AddNodes);
     // Centred on the screen, frame included, each time it is shown.
     WindowPlacement::KeepCentred(this);
@@ -53,52 +54,83 @@ QLabel* TfrmInnerProgress::imgImage() const
     return ui->imgImage;
 }
 
+void TfrmInnerProgress::SetState(TProgressState* state)
+{
+    follow(state ? state : &m_ownState);
+    showOperation(m_state->Operation());
+    showState();
+}
+
+void TfrmInnerProgress::follow(TProgressState* state)
+{
+    FollowProgressState(
+        this, m_state, state, static_cast<TProgressState&>(m_ownState), [this](TProgressState* s) {
+            connect(s, &TProgressState::OperationChanged, this, &TfrmInnerProgress::showOperation);
+            connect(s, &TProgressState::PositionChanged, this, [this] {
+                showState();
+                letOthersPaint();
+            });
+            connect(s, &TProgressState::StillWorking, this, &TfrmInnerProgress::letOthersPaint);
+            connect(s, &TProgressState::Started, this, &TfrmInnerProgress::started);
+            connect(s, &TProgressState::Finished, this, &TfrmInnerProgress::finished);
+        });
+}
+
 void TfrmInnerProgress::SetOperation(TInnerOperation operation)
 {
+    m_state->SetOperation(int(operation));
+}
+
+void TfrmInnerProgress::showOperation(int operation)
+{
     const QStringList captions = Captions();
-    const int index = int(operation);
-    if (index < 0 || index >= captions.size())
+    if (operation < 0 || operation >= captions.size())
         return;
-    m_operation = index;
-    setWindowTitle(captions.at(index));
-    ui->imgImage->setPixmap(DesignerImages::InnerOperationPicture(index));
+    m_operation = operation;
+    setWindowTitle(captions.at(operation));
+    ui->imgImage->setPixmap(DesignerImages::InnerOperationPicture(operation));
 }
 
 void TfrmInnerProgress::SetMaximum(int steps)
 {
-    m_state.SetMaximum(steps);
-    showState();
+    m_state->SetMaximum(steps);
 }
 
 void TfrmInnerProgress::Show()
 {
-    Reset();
+    m_state->Start();
+}
+
+void TfrmInnerProgress::started()
+{
     Tag = 1;
     if (!isVisible())
         show();
     // Painted before the operation takes the thread.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    letOthersPaint();
 }
 
 void TfrmInnerProgress::StepIt()
 {
-    m_state.Step();
-    showState();
+    m_state->Step();
 }
 
 void TfrmInnerProgress::Reset()
 {
-    m_state.Reset();
-    showState();
+    m_state->Reset();
 }
 
 void TfrmInnerProgress::SetPosition(int position)
 {
-    m_state.SetPosition(position);
-    showState();
+    m_state->SetPosition(position);
 }
 
 void TfrmInnerProgress::Close()
+{
+    m_state->Finish();
+}
+
+void TfrmInnerProgress::finished()
 {
     if (!Tag)
         return;
@@ -106,6 +138,17 @@ void TfrmInnerProgress::Close()
     m_closing = true;
     hide();
     m_closing = false;
+}
+
+void TfrmInnerProgress::showState()
+{
+    ShowProgressState(*m_state, prbProgress(), lblPercent());
+}
+
+void TfrmInnerProgress::letOthersPaint()
+{
+    if (Tag)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfrmInnerProgress::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #include "untListedForm.h"
 
+#include "DesignerDocument.h"
 #include "DesignerImages.h"
 #include "PortMenus.h"
 #include "WindowPlacement.h"
@@ -36,6 +37,15 @@ TListedForm::TListedForm(TfrmMain* mainForm, const QString& caption, int imageIn
         m_main->AddWindowMenuItem(this);
         m_listed = true;
     }
+}
+
+void TListedForm::FollowDocument(TDesignerDocument* document)
+{
+    if (!document)
+        return;
+    connect(document, &TDesignerDocument::StructureChanged, this, &TListedForm::RefreshView);
+    connect(document, &TDesignerDocument::NodeRenamed, this, &TListedForm::UpdateNodeCaption);
+    connect(document, &TDesignerDocument::PlansChanged, this, &TListedForm::RefreshPlans);
 }
 
 TListedForm::~TListedForm()

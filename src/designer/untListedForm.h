@@ -4,8 +4,9 @@
 // palette): separate top-level windows, each listed in the main window's Window menu for as long
 // as it lives. A closed document window is destroyed.
 //
-// The main window's broadcasts reach every listed window through the hooks below; a window kind
-// answers the ones that concern it and leaves the others empty.
+// A document window follows the designer's document: what the document tells has changed reaches
+// the window through the hooks below, in the order the windows were made (the Window menu's); a
+// window kind answers the ones that concern it and leaves the others empty.
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +17,7 @@ class TPortMenus;
 namespace nodiplan {
 
 class TAddrNode;
+class TDesignerDocument;
 class TfrmMain;
 
 class TListedForm : public QWidget
@@ -37,8 +39,8 @@ public:
     // caption follows the window's width.
     static void ShowPortName(QToolButton* button, const QString& name);
 
-    // Broadcast hooks: a structure window rebuilds or refreshes its view and renames a node; a
-    // plan window refreshes its plans.
+    // The document's news: a structure window rebuilds or refreshes its view and renames a node
+    // (StructureChanged, NodeRenamed); a plan window refreshes its plans (PlansChanged).
     virtual void RefreshView(bool /*rebuildTree*/) {}
     virtual void UpdateNodeCaption(TAddrNode* /*node*/) {}
     virtual void RefreshPlans(bool /*rebuildPlanList*/) {}
@@ -51,6 +53,8 @@ protected:
     // The menu item goes; descendants that handle their closing end by calling this.
     virtual void FormClose();
     void FormActivate();
+    // From now on the document's news reach the hooks (none: no document).
+    void FollowDocument(TDesignerDocument* document);
     // Puts the window below the main window's strip, `left` pixels right of its left edge, the
     // window of each further number a step lower and further right, and narrows or shortens it
     // where its frame would reach beyond the screen's right or bottom edge.

@@ -1,6 +1,8 @@
 #include "untMain.h"
 
+#include "DesignerDocument.h"
 #include "DesignerImages.h"
+#include "PortErrorBox.h"
 #include "Prompts.h"
 #include "WindowPlacement.h"
 #include "untAbout.h"
@@ -10,6 +12,7 @@
 #include "untNetwork.h"
 #include "untNewPassword.h"
 #include "untProject.h"
+#include "untProjectPassword.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -126,13 +129,33 @@ QString TfrmMain::ProjectFilter()
     return QStringLiteral("Проект \"Сеть Ломей-Ziruv\" (*.ndp)");
 }
 
-void TfrmMain::Attach(TProject* project, TNetwork* network, TfrmNewPassword* newPassword,
-                      TfrmAbout* about)
+void TfrmMain::Attach(TDesignerDocument* document, TfrmNewPassword* newPassword, TfrmAbout* about,
+                      TfrmProjectPassword* projectPassword)
 {
-    m_project = project;
-    m_network = network;
+    m_document = document;
+    if (m_document) {
+        m_document->SetQuestions(this);
+        // A batch run's configurators start with the designer's windows held, not minimised.
+        m_document->SetCompanionRunner([this](const TCompanionCommand& command, quint32* code) {
+            return RunAndWait(command, code, false);
+        });
+        connect(m_document, &TDesignerDocument::PortUnavailable, this, &ShowPortErrorBox);
+    }
     m_newPassword = newPassword;
     m_about = about;
+    m_projectPassword = projectPassword;
+}
+
+bool TfrmMain::AskPassword(const QString& refusal, QString& password)
+{
+    if (!refusal.isEmpty())
+        Prompts::instance().error(nullptr, refusal);
+    return m_projectPassword && m_projectPassword->Execute(password);
+}
+
+bool TfrmMain::Confirm(const QString& caption, const QString& text)
+{
+    return Prompts::instance().confirm(nullptr, caption, text);
 }
 
 void TfrmMain::SetStructureWindowFactory(WindowFactory factory)
@@ -359,11 +382,13 @@ void TfrmMain::showDocumentWindows()
 
 bool TfrmMain::NewProject()
 {
-    if (m_project->Opened() && !CloseProject())
+    if (m_document->Project()->Opened() && !CloseProject())
         return false;
-    m_project->New();
+    QString error;
+    if (!m_document->Project()->New(&error))
+        Prompts::instance().error(nullptr, error);
     setProjectCaption(QString());
-    if (!m_project->Opened())
+    if (!m_document->Project()->Opened())
         return false;
     showDocumentWindows();
     return true;
@@ -377,9 +402,13 @@ bool TfrmMain::OpenProject()
         return false;
     if (!CloseProject())
         return false;
-    // What went wrong has been said by the project (a cancelled password question says
-    // nothing); the model is empty again, and a new project takes its place.
-    if (!m_project->Open(file) || !m_project->Opened()) {
+    // What went wrong is said (a cancelled password question says nothing); the model is empty
+    // again, and a new project takes its place. A project that opened in part says what did not.
+    QString error;
+    const bool opened = m_document->Project()->Open(file, &error);
+    if (!error.isEmpty())
+        Prompts::instance().error(nullptr, error);
+    if (!opened || !m_document->Project()->Opened()) {
         NewProject();
         return false;
     }
@@ -399,18 +428,25 @@ bool TfrmMain::SaveProject(bool saveAs)
             *target += QStringLiteral(".ndp");
         return true;
     };
-    QString target = m_project->FileName;
+    QString target = m_document->Project()->FileName;
     const bool named = saveAs || target.isEmpty();
     if (named && !askName(&target))
         return false;
-    // A failed save has been reported by the project; whoever asked for it must not go on as if
-    // the project were safe.
+    // A failed save is reported; whoever asked for it must not go on as if the project were
+    // safe.
+    const auto save = [this](const QString& file, QString* error) {
+        if (m_document->Project()->Save(file, error))
+            return true;
+        if (!error->isEmpty())
+            Prompts::instance().error(nullptr, *error);
+        return false;
+    };
     QString error;
-    if (!m_project->Save(target, &error)) {
+    if (!save(target, &error)) {
         // The user would not write a project that opened only in part over the file it came
         // from: another name is asked for.
-        if (named || !error.isEmpty() || !m_project->OpenedWithProblems() || !askName(&target) ||
-            !m_project->Save(target))
+        if (named || !error.isEmpty() || !m_document->Project()->OpenedWithProblems() ||
+            !askName(&target) || !save(target, &error))
             return false;
     }
     setProjectCaption(target);
@@ -419,7 +455,7 @@ bool TfrmMain::SaveProject(bool saveAs)
 
 bool TfrmMain::QuerySaveChanges()
 {
-    if (!m_network || m_network->Count() == 0)
+    if (!m_document || m_document->Network()->Count() == 0)
         return true;
     switch (Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
     case Prompts::Answer::Yes:
@@ -435,7 +471,7 @@ bool TfrmMain::CloseProject()
 {
     if (m_running)
         return false;
-    if (m_project->Opened() && !QuerySaveChanges())
+    if (m_document->Project()->Opened() && !QuerySaveChanges())
         return false;
     CloseComponentsBox();
     // The windows listed now, each asked once: a window that refuses keeps the project open.
@@ -447,7 +483,7 @@ bool TfrmMain::CloseProject()
     }
     if (!allClosed)
         return false;
-    m_project->Close();
+    m_document->Project()->Close();
     StructWndCount = 0;
     PlanWndCount = 0;
     return true;
@@ -460,12 +496,13 @@ TfrmMain::TRestore TfrmMain::RestoreLastProject()
                                                     "Попытаться восстановить последний проект?")))
         return TRestore::Declined;
     QString why;
-    if (m_project->ReadProjectIni(100, &why) && m_project->Opened()) {
+    if (m_document->Project()->ReadProjectIni(100, &why) && m_document->Project()->Opened()) {
         // The restored project has no file yet.
         setProjectCaption(QString());
-        if (!m_project->Problems().isEmpty())
-            Prompts::instance().error(this, QStringLiteral("Проект восстановлен не полностью:\n") +
-                                                m_project->Problems().join(QLatin1Char('\n')));
+        if (!m_document->Project()->Problems().isEmpty())
+            Prompts::instance().error(
+                this, QStringLiteral("Проект восстановлен не полностью:\n") +
+                          m_document->Project()->Problems().join(QLatin1Char('\n')));
         showDocumentWindows();
         return TRestore::Restored;
     }
@@ -473,7 +510,7 @@ TfrmMain::TRestore TfrmMain::RestoreLastProject()
     // deleted.
     const QString failed = QStringLiteral("Не возможно восстановить последний проект: ") + why;
     QString error;
-    const QString kept = m_project->SetWorkFolderAside(&error);
+    const QString kept = m_document->Project()->SetWorkFolderAside(&error);
     if (kept.isEmpty()) {
         Prompts::instance().error(
             this,
@@ -540,13 +577,13 @@ void TfrmMain::mnuMain_AlarmMessagesClick()
     if (!m_alarmMessages)
         return;
     m_alarmMessages();
-    modelChanged();
+    m_document->TellModelChanged();
 }
 
 void TfrmMain::mnuMain_PasswordProtectionClick()
 {
     if (m_newPassword && m_newPassword->Execute())
-        m_project->SetPassword(m_newPassword->Password);
+        m_document->Project()->SetPassword(m_newPassword->Password);
 }
 
 void TfrmMain::mnuMain_AboutClick()
@@ -621,35 +658,6 @@ std::vector<TListedForm*> TfrmMain::ListedForms() const
         if (auto* form = qobject_cast<TListedForm*>(item->data().value<QObject*>()))
             forms.push_back(form);
     return forms;
-}
-
-// Every command that changes the model ends in one of the broadcasts below: each tells the
-// project, which keeps the working folder's index current for crash recovery.
-void TfrmMain::modelChanged()
-{
-    if (m_project)
-        m_project->ModelChanged();
-}
-
-void TfrmMain::RefreshStructureWindows(bool rebuildTree)
-{
-    for (TListedForm* form : ListedForms())
-        form->RefreshView(rebuildTree);
-    modelChanged();
-}
-
-void TfrmMain::UpdateNodeCaptions(TAddrNode* node)
-{
-    for (TListedForm* form : ListedForms())
-        form->UpdateNodeCaption(node);
-    modelChanged();
-}
-
-void TfrmMain::RefreshPlanWindows(bool rebuildPlanList)
-{
-    for (TListedForm* form : ListedForms())
-        form->RefreshPlans(rebuildPlanList);
-    modelChanged();
 }
 
 // --- Companions ---

@@ -3,13 +3,15 @@
 // The designer's main window: a narrow strip across the top of the screen with the menu and tool
 // bar of the project commands (new, open, save, save as, exit), the component palette, new
 // structure and plan windows, the alarm messages, the project password and the about box. It
-// keeps the Window menu of the document windows (TListedForm), offers them the broadcasts that
-// refresh them after a change of the model, fills their serial-port menus, and starts the
-// companion programs and waits for them.
+// keeps the Window menu of the document windows (TListedForm), which follow the designer's
+// document, fills their serial-port menus, and starts the companion programs and waits for them.
 //
 // From the end of the start to the closing of the window a project is open: a new one, a
-// restored one or an opened one. Every box and file dialog goes through the prompts service.
+// restored one or an opened one. Every box and file dialog goes through the prompts service. The
+// window shows what went wrong with a project command, and answers the project's questions (the
+// password of a protected archive, the overwrite of a file that opened only in part).
 
+#include "ProjectQuestions.h"
 #include "untCompanions.h"
 #include "untListedForm.h"
 
@@ -26,13 +28,13 @@ class QToolBar;
 namespace nodiplan {
 
 class TAddrNode;
+class TDesignerDocument;
 class TfrmAbout;
 class TfrmNewPassword;
+class TfrmProjectPassword;
 class TListedForm;
-class TNetwork;
-class TProject;
 
-class TfrmMain : public QMainWindow
+class TfrmMain : public QMainWindow, public IProjectQuestions
 {
     Q_OBJECT
 
@@ -45,10 +47,16 @@ public:
     // The file dialogs' filter.
     static QString ProjectFilter();
 
-    // The program-wide objects and windows the commands use (not owned; they outlive the
-    // window's message loop).
-    void Attach(TProject* project, TNetwork* network, TfrmNewPassword* newPassword,
-                TfrmAbout* about);
+    // The document and the windows the commands use (not owned; they outlive the window's
+    // message loop). The window answers the document's questions from now on.
+    void Attach(TDesignerDocument* document, TfrmNewPassword* newPassword, TfrmAbout* about,
+                TfrmProjectPassword* projectPassword = nullptr);
+    TDesignerDocument* Document() const { return m_document; }
+
+    // The project's questions: the refusal in an error box, then the password dialog; the
+    // yes/no question in the confirmation box.
+    bool AskPassword(const QString& refusal, QString& password) override;
+    bool Confirm(const QString& caption, const QString& text) override;
 
     // The document windows are built by their own units; each registers its maker here. A
     // command whose window has no maker is disabled.
@@ -101,11 +109,6 @@ public:
     // The forms of the Window menu, in menu order.
     std::vector<TListedForm*> ListedForms() const;
 
-    // Broadcasts to every window of the Window menu, in menu order.
-    void RefreshStructureWindows(bool rebuildTree);
-    void UpdateNodeCaptions(TAddrNode* node);
-    void RefreshPlanWindows(bool rebuildPlanList);
-
     // Starts a companion and waits for it, every designer window held for input meanwhile
     // (minimised as well when asked). True when it was started, with its exit code.
     bool RunAndWait(const TCompanionCommand& command, quint32* exitCode, bool minimise);
@@ -136,15 +139,14 @@ private:
     void WindowMenuItemClick(QAction* item);
     QAction* findWindowItem(TListedForm* form) const;
     void setProjectCaption(const QString& file);
-    void modelChanged();
     void showDocumentWindows();
     void updateCommands();
     void companionFailed(const QString& text);
 
-    TProject* m_project = nullptr;
-    TNetwork* m_network = nullptr;
+    TDesignerDocument* m_document = nullptr;
     QPointer<TfrmNewPassword> m_newPassword;
     QPointer<TfrmAbout> m_about;
+    QPointer<TfrmProjectPassword> m_projectPassword;
     WindowFactory m_structureFactory;
     WindowFactory m_planFactory;
     WindowFactory m_componentsFactory;

@@ -1,11 +1,13 @@
 #include "untPlanForm.h"
 
+#include "DesignerDocument.h"
 #include "DesignerImages.h"
+#include "NodeEvents.h"
 #include "PortMenus.h"
 #include "Prompts.h"
 #include "SerialPort.h"
+#include "untDragManager.h"
 #include "untMain.h"
-#include "untModelWindows.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
 #include "untPicture.h"
@@ -23,7 +25,6 @@
 #include <QCursor>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,81 +55,6 @@ const TPlanObject* g_hinted = nullptr;
 
 } // namespace
 
-TPlanPaintBox::TPlanPaintBox(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void TPlanPaintBox::paintEvent(QPaintEvent*)
-{
-    if (!m_form)
-        return;
-    QPainter p(this);
-    p.drawImage(0, 0, m_form->BackBuffer());
-}
-
-void TPlanPaintBox::resizeEvent(QResizeEvent*)
-{
-    if (!m_form)
-        return;
-    m_form->FitPicture();
-    m_form->PaintPlan();
-}
-
-void TPlanPaintBox::mousePressEvent(QMouseEvent* e)
-{
-    if (m_form)
-        m_form->pbxPlanMouseDown(e->button(), e->position().toPoint());
-}
-
-void TPlanPaintBox::mouseMoveEvent(QMouseEvent* e)
-{
-    if (m_form)
-        m_form->pbxPlanMouseMove(e->position().toPoint(), e->buttons(), e->modifiers());
-}
-
-void TPlanPaintBox::mouseDoubleClickEvent(QMouseEvent*)
-{
-    if (m_form)
-        m_form->pbxPlanDblClick();
-}
-
-void TPlanPaintBox::dragEnterEvent(QDragEnterEvent* e)
-{
-    dragMove(e);
-    // A node list's drag stays with the picture from the moment it enters, also where it enters
-    // beside the picture: an enter refused here would go on to the window, which would then get
-    // every later move over the picture and the drop could never reach it. Each move says where
-    // the nodes can go.
-    if (m_form && e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))
-        e->accept();
-}
-
-void TPlanPaintBox::dragMoveEvent(QDragMoveEvent* e)
-{
-    dragMove(e);
-}
-
-void TPlanPaintBox::dragMove(QDragMoveEvent* e)
-{
-    if (m_form && m_form->pbxPlanDragOver(e->position().toPoint(),
-                                          e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))) {
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-    } else {
-        e->ignore();
-    }
-}
-
-void TPlanPaintBox::dropEvent(QDropEvent* e)
-{
-    if (!m_form || !e->mimeData()->hasFormat(TfrmPlan::NodesMimeType()))
-        return e->ignore();
-    e->setDropAction(Qt::CopyAction);
-    e->accept();
-    m_form->DropNodes(m_form->DraggedNodes(), e->position().toPoint());
-}
-
 TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& context)
     : TListedForm(mainForm, Caption(), WindowImage, number), ui(std::make_unique<Ui::TfrmPlan>()),
       hintUi(std::make_unique<Ui::TPlanBalloonHint>()), m_context(context)
@@ -147,7 +73,14 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
     resize(900, 640);
     // Right of the palette, a little off the structure windows.
     PlaceBelowMainForm(220, number);
-    TAddrNode::AddDeletionListener(this);
+    FollowDocument(m_context.Document);
+    connect(m_context.Document->Network()->Events(), &TNodeEvents::NodeDestroyed, this,
+            &TfrmPlan::NodeDestroyed);
+    // A plan given a new picture in any window: this one loads it when it shows the plan.
+    connect(m_context.Document, &TDesignerDocument::PlanPictureChanged, this, [this](TPlan* plan) {
+        if (plan && plan == m_plan)
+            ShowCurrentPlan();
+    });
 
     FillPlansList();
     UpdateNavigationCommands();
@@ -157,14 +90,17 @@ TfrmPlan::TfrmPlan(TfrmMain* mainForm, unsigned number, const TPlanContext& cont
 
 TfrmPlan::~TfrmPlan()
 {
-    TAddrNode::RemoveDeletionListener(this);
     if (objectAlive(g_hinted))
         g_hinted = nullptr;
 }
 
 std::vector<TAddrNode*> TfrmPlan::DraggedNodes() const
 {
-    return m_context.DraggedNodes ? m_context.DraggedNodes() : std::vector<TAddrNode*>{};
+    std::vector<TAddrNode*> nodes;
+    const TNodesBuffer* dragged = m_context.Document->DragManager()->Buffer();
+    for (int i = 0; i < dragged->Count(); ++i)
+        nodes.push_back(dragged->Item(i));
+    return nodes;
 }
 
 void TfrmPlan::buildWindow()
@@ -347,20 +283,20 @@ int TfrmPlan::BaudRate() const
 
 bool TfrmPlan::planAlive(const TPlan* plan) const
 {
-    if (!plan || !m_context.Plans)
+    if (!plan)
         return false;
-    for (int i = 0; i < m_context.Plans->Count(); ++i)
-        if (m_context.Plans->Item(i) == plan)
+    for (int i = 0; i < m_context.Document->PlansList()->Count(); ++i)
+        if (m_context.Document->PlansList()->Item(i) == plan)
             return true;
     return false;
 }
 
 bool TfrmPlan::objectAlive(const TPlanObject* object) const
 {
-    if (!object || !m_context.Plans)
+    if (!object)
         return false;
-    for (int i = 0; i < m_context.Plans->Count(); ++i)
-        if (const TPlan* plan = m_context.Plans->Item(i))
+    for (int i = 0; i < m_context.Document->PlansList()->Count(); ++i)
+        if (const TPlan* plan = m_context.Document->PlansList()->Item(i))
             for (int j = 0; j < plan->Count(); ++j)
                 if (plan->Item(j) == object)
                     return object->Node != nullptr;
@@ -393,13 +329,13 @@ void TfrmPlan::NodeDestroyed(TAddrNode*)
 void TfrmPlan::FillPlansList()
 {
     m_listModel->clear();
-    if (m_context.Plans)
-        for (int i = 0; i < m_context.Plans->Count(); ++i) {
-            TPlan* plan = m_context.Plans->Item(i);
-            auto* item = new QStandardItem(plan ? plan->Name : QString());
-            item->setData(QVariant::fromValue(static_cast<void*>(plan)));
-            m_listModel->appendRow(item);
-        }
+    const TPlansList* plans = m_context.Document->PlansList();
+    for (int i = 0; i < plans->Count(); ++i) {
+        TPlan* plan = plans->Item(i);
+        auto* item = new QStandardItem(plan ? plan->Name : QString());
+        item->setData(QVariant::fromValue(static_cast<void*>(plan)));
+        m_listModel->appendRow(item);
+    }
     // Connected anew: clear() replaces the selection model's contents, not the model.
     disconnect(vtvPlansList->selectionModel(), nullptr, this, nullptr);
     connect(vtvPlansList->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -466,9 +402,8 @@ void TfrmPlan::SelectObject(TPlanObject* object)
     if (m_selected) {
         htmllblInfo->setText(PlanTexts::NodeInfoText(*m_selected->Node));
         QPixmap icon;
-        if (m_context.ResLib && m_context.ResLib->LargeIcons())
-            icon = QPixmap::fromImage(
-                m_context.ResLib->LargeIcons()->image(m_selected->Node->IconIndex()));
+        if (const auto* large = m_context.Document->ResLib()->LargeIcons())
+            icon = QPixmap::fromImage(large->image(m_selected->Node->IconIndex()));
         imgInfo->setPixmap(icon);
     } else if (m_plan) {
         htmllblInfo->setText(PlanTexts::PlanInfoText(*m_plan));
@@ -521,13 +456,13 @@ void TfrmPlan::PaintPlan()
     p.fillRect(m_buffer.rect(), palette().color(QPalette::Button));
     if (!m_fit.isEmpty() && !m_background.isNull()) {
         p.drawImage(m_fit, m_background);
-        if (m_plan && m_context.ResLib) {
+        if (m_plan) {
             m_plan->Draw(p, m_background.height(), 1, m_background.width(), m_fit,
-                         *m_context.ResLib);
+                         *m_context.Document->ResLib());
             if (m_selected && isActiveWindow()) {
                 const QRect r =
                     m_selected->ScreenRect(m_background.height(), m_background.width(), m_fit,
-                                           TResLibPictureSizes(*m_context.ResLib));
+                                           TResLibPictureSizes(*m_context.Document->ResLib()));
                 QPen pen(Qt::black, 1, Qt::DotLine);
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
@@ -542,18 +477,15 @@ void TfrmPlan::PaintPlan()
 
 void TfrmPlan::repaintAll()
 {
-    if (MainForm())
-        MainForm()->RefreshPlanWindows(false);
-    else
-        RefreshPlans(false);
+    m_context.Document->TellPlansChanged(false);
 }
 
 TPlanObject* TfrmPlan::objectAt(const QPoint& at) const
 {
-    if (!m_plan || !m_context.ResLib || m_fit.isEmpty() || !m_fit.contains(at))
+    if (!m_plan || m_fit.isEmpty() || !m_fit.contains(at))
         return nullptr;
     TPlanObject* object = m_plan->ObjectAt(at, m_background.height(), m_background.width(), m_fit,
-                                           TResLibPictureSizes(*m_context.ResLib));
+                                           TResLibPictureSizes(*m_context.Document->ResLib()));
     return object && object->Node ? object : nullptr;
 }
 
@@ -591,15 +523,16 @@ void TfrmPlan::pbxPlanMouseMove(const QPoint& at, Qt::MouseButtons buttons,
                 const int PH = m_background.height(), PW = m_background.width();
                 const auto now = ScreenToImagePoint(at, PH, PW, m_fit);
                 const auto last = ScreenToImagePoint(g_lastMouse, PH, PW, m_fit);
+                QPoint to(m_selected->X, m_selected->Y);
                 if (now && last) {
                     const int x = m_selected->X + now->x() - last->x();
                     const int y = m_selected->Y + now->y() - last->y();
                     if (x >= 0 && x <= PW - 1)
-                        m_selected->X = x;
+                        to.setX(x);
                     if (y >= 0 && y <= PH - 1)
-                        m_selected->Y = y;
+                        to.setY(y);
                 }
-                repaintAll();
+                m_context.Document->MovePlanObject(m_selected, to);
             }
         }
     } else {
@@ -630,22 +563,23 @@ bool TfrmPlan::FormKeyDown(int key, Qt::KeyboardModifiers keys)
     if (!m_selected)
         return false;
     const int PW = m_background.width(), PH = m_background.height();
+    QPoint to(m_selected->X, m_selected->Y);
     switch (key) {
     case Qt::Key_Left:
-        if (m_selected->X > 0)
-            --m_selected->X;
+        if (to.x() > 0)
+            to.rx()--;
         break;
     case Qt::Key_Up:
-        if (m_selected->Y > 0)
-            --m_selected->Y;
+        if (to.y() > 0)
+            to.ry()--;
         break;
     case Qt::Key_Right:
-        if (m_selected->X < PW - 1)
-            ++m_selected->X;
+        if (to.x() < PW - 1)
+            to.rx()++;
         break;
     case Qt::Key_Down:
-        if (m_selected->Y < PH - 1)
-            ++m_selected->Y;
+        if (to.y() < PH - 1)
+            to.ry()++;
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -658,7 +592,7 @@ bool TfrmPlan::FormKeyDown(int key, Qt::KeyboardModifiers keys)
         repaintAll();
         return false;
     }
-    repaintAll();
+    m_context.Document->MovePlanObject(m_selected, to);
     return true;
 }
 
@@ -786,8 +720,9 @@ void TfrmPlan::showHint(TPlanObject* object)
     hintUi->lblHintHeader->setText(PlanTexts::HintHeader(node));
     hintUi->lblHintText->setText(PlanTexts::HintText(node));
     QPixmap icon;
-    if (m_context.ResLib && m_context.ResLib->LargeIcons())
-        icon = QPixmap::fromImage(m_context.ResLib->LargeIcons()->image(node.IconIndex()));
+    if (m_context.Document->ResLib() && m_context.Document->ResLib()->LargeIcons())
+        icon =
+            QPixmap::fromImage(m_context.Document->ResLib()->LargeIcons()->image(node.IconIndex()));
     hintUi->imgHint->setPixmap(icon);
     QPoint at = m_fit.topLeft();
     if (const auto p = ImageToScreenPoint(QPoint(object->X, object->Y), m_background.height(),
@@ -835,18 +770,14 @@ void TfrmPlan::mnuPlan_PrevClick()
 
 void TfrmPlan::mnuPlan_BringToFrontClick()
 {
-    if (m_plan && m_selected) {
-        m_plan->BringToFront(m_selected);
-        repaintAll();
-    }
+    if (m_plan && m_selected)
+        m_context.Document->BringToFront(m_plan, m_selected);
 }
 
 void TfrmPlan::mnuPlan_SendToBackClick()
 {
-    if (m_plan && m_selected) {
-        m_plan->SendToBack(m_selected);
-        repaintAll();
-    }
+    if (m_plan && m_selected)
+        m_context.Document->SendToBack(m_plan, m_selected);
 }
 
 void TfrmPlan::mnuPlan_DeleteElementClick()
@@ -857,8 +788,7 @@ void TfrmPlan::mnuPlan_DeleteElementClick()
         return;
     TPlanObject* object = m_selected;
     SelectObject(nullptr);
-    m_plan->Remove(object);
-    repaintAll();
+    m_context.Document->RemovePlanObject(m_plan, object);
 }
 
 void TfrmPlan::openEditor(const QString& portName, int baudRate)
@@ -869,14 +799,8 @@ void TfrmPlan::openEditor(const QString& portName, int baudRate)
     MainForm()->OpenConfigurator(node, portName, baudRate);
     activateWindow();
     // The node may have gone meanwhile only if this window let it: it holds the input.
-    if (!node->LoadFromNodeFile()) {
+    if (!m_context.Document->ReloadNode(node))
         Prompts::instance().error(this, QStringLiteral("Не возможно обновить данные элемента"));
-        return;
-    }
-    if (dynamic_cast<TParentAddrNode*>(node))
-        MainForm()->UpdateNodeCaptions(node);
-    MainForm()->RefreshStructureWindows(false);
-    MainForm()->RefreshPlanWindows(false);
 }
 
 void TfrmPlan::mnuPlan_OpenEditorClick()
@@ -907,29 +831,16 @@ bool TfrmPlan::DropNodes(const std::vector<TAddrNode*>& nodes, const QPoint& at)
 {
     if (!m_plan || m_fit.isEmpty() || m_background.isNull() || !m_fit.contains(at) || nodes.empty())
         return false;
-    IInnerProgress* progress = m_context.Progress;
-    if (progress) {
-        progress->SetOperation(TInnerOperation::MoveNodes);
-        progress->SetMaximum(int(nodes.size()));
-        progress->Show();
-    }
+    std::vector<TDesignerDocument::TPlacement> placements;
     QPoint point = at;
     for (TAddrNode* node : nodes) {
-        if (progress)
-            progress->StepIt();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        // The picture may have gone while the messages ran.
-        if (!m_plan || m_fit.isEmpty())
-            break;
         if (const auto p =
                 ScreenToImagePoint(point, m_background.height(), m_background.width(), m_fit);
             p && node)
-            m_plan->Insert(std::make_unique<TPlanObject>(node, p->x(), p->y()));
+            placements.push_back({node, *p});
         point += QPoint(20, 20);
     }
-    if (progress)
-        progress->Close();
-    repaintAll();
+    m_context.Document->PlaceNodes(m_plan, placements);
     return true;
 }
 
@@ -952,7 +863,7 @@ void TfrmPlan::mnuPlan_RemoveClick()
 void TfrmPlan::NewPlan()
 {
     TfrmPlanProperties* dialog = m_context.Properties;
-    if (!dialog || !m_context.Plans)
+    if (!dialog)
         return;
     dialog->setWindowTitle(QStringLiteral("Новый план"));
     dialog->edtName->setText(QStringLiteral("Новый план"));
@@ -962,19 +873,13 @@ void TfrmPlan::NewPlan()
     if (dialog->exec() != QDialog::Accepted)
         return;
     QString error;
-    std::unique_ptr<TPlan> plan = TPlan::Create(PlanOneLine(dialog->edtName->text()),
-                                                PlanOneLine(dialog->memDescription->toPlainText()),
-                                                dialog->PicturePath, &error);
-    if (!plan) {
+    const bool made =
+        m_context.Document->AddPlan(dialog->edtName->text(), dialog->memDescription->toPlainText(),
+                                    dialog->PicturePath, &error);
+    if (!error.isEmpty())
         Prompts::instance().error(this, error);
+    if (!made)
         return;
-    }
-    if (!m_context.Plans->Add(std::move(plan), nullptr, &error))
-        Prompts::instance().error(this, error);
-    if (MainForm())
-        MainForm()->RefreshPlanWindows(true);
-    else
-        RefreshPlans(true);
     if (m_listModel->rowCount() > 0)
         vtvPlansList->setCurrentIndex(m_listModel->index(m_listModel->rowCount() - 1, 0));
     PaintPlan();
@@ -992,43 +897,12 @@ void TfrmPlan::EditPlanProperties()
     dialog->memDescription->setPlainText(m_plan->Description);
     if (dialog->exec() != QDialog::Accepted)
         return;
-    const QString name = PlanOneLine(dialog->edtName->text());
-    // The plan's own copy chosen again is no new picture.
-    const auto samePicture = [this](const QString& path) {
-        if (path == m_plan->Image())
-            return true;
-        const QString own = QFileInfo(m_plan->ImagePath()).canonicalFilePath();
-        return !own.isEmpty() && QFileInfo(path).canonicalFilePath() == own;
-    };
-    const bool newPicture = dialog->PictureChanged && !samePicture(dialog->PicturePath);
-    const bool changed = name != m_plan->Name || newPicture;
-    if (newPicture) {
-        QString error;
-        const QImage& picture = dialog->Preview();
-        if (picture.isNull() ||
-            !m_plan->SetImage(dialog->PicturePath, picture.height(), picture.width(), &error)) {
-            Prompts::instance().error(this, error.isEmpty() ? QStringLiteral("Не удается загрузить "
-                                                                             "изображение")
-                                                            : error);
-            return;
-        }
-    }
-    m_plan->Name = name;
-    m_plan->Description = PlanOneLine(dialog->memDescription->toPlainText());
     QString error;
-    if (!m_plan->Save(&error))
+    if (!m_context.Document->SetPlanProperties(
+            m_plan, dialog->edtName->text(), dialog->memDescription->toPlainText(),
+            dialog->PictureChanged ? dialog->PicturePath : QString(), dialog->Preview().size(),
+            &error))
         Prompts::instance().error(this, error);
-    if (newPicture) {
-        // Every window showing the plan loads its new picture.
-        for (TListedForm* form :
-             MainForm() ? MainForm()->ListedForms() : std::vector<TListedForm*>{this})
-            if (auto* window = qobject_cast<TfrmPlan*>(form); window && window->m_plan == m_plan)
-                window->ShowCurrentPlan();
-    }
-    if (MainForm())
-        MainForm()->RefreshPlanWindows(changed);
-    else
-        RefreshPlans(changed);
 }
 
 void TfrmPlan::ClearPlan()
@@ -1036,21 +910,16 @@ void TfrmPlan::ClearPlan()
     if (!m_plan)
         return;
     SelectObject(nullptr);
-    m_plan->Clear();
-    repaintAll();
+    m_context.Document->ClearPlan(m_plan);
 }
 
 void TfrmPlan::RemovePlan()
 {
-    if (!m_plan || !m_context.Plans)
+    if (!m_plan)
         return;
     TPlan* plan = m_plan;
     SetCurrentPlan(nullptr);
-    m_context.Plans->Remove(plan);
-    if (MainForm())
-        MainForm()->RefreshPlanWindows(true);
-    else
-        RefreshPlans(true);
+    m_context.Document->RemovePlan(plan);
 }
 
 } // namespace nodiplan

@@ -33,13 +33,15 @@ class QToolButton;
 class QTreeView;
 class SerialPort;
 
+class TProgressState;
+
 namespace nodiplan {
 
 namespace Ui {
 class TfrmPlan;
 class TPlanBalloonHint;
 } // namespace Ui
-class IInnerProgress;
+class TDesignerDocument;
 class TfrmPlanProperties;
 class TNetwork;
 class TPlan;
@@ -47,19 +49,17 @@ class TPlanObject;
 class TPlansList;
 class TResLib;
 
-// The model objects a plan window shows (not owned; they outlive the windows).
+// What a plan window shows and uses (not owned; they outlive the windows).
 struct TPlanContext
 {
-    TPlansList* Plans = nullptr;
-    TNetwork* Network = nullptr;
-    TResLib* ResLib = nullptr;
-    IInnerProgress* Progress = nullptr;
+    // The document whose plans the window shows and whose operations its commands call; the
+    // nodes a structure window's node list drags travel in its drag manager's set, outside the
+    // drag's data.
+    TDesignerDocument* Document = nullptr;
     TfrmPlanProperties* Properties = nullptr;
-    // The nodes a structure window's node list drags (they travel outside the drag's data).
-    std::function<std::vector<TAddrNode*>()> DraggedNodes;
 };
 
-class TfrmPlan : public TListedForm, private INodeDeletionListener
+class TfrmPlan : public TListedForm
 {
     Q_OBJECT
 
@@ -134,8 +134,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
 
 private:
-    void NodeDestroyed(TAddrNode* node) override;
-    void ContainerDestroyed(TAddrNodeContainer*) override {}
+    void NodeDestroyed(TAddrNode* node);
 
     void buildWindow();
     void buildCommands();

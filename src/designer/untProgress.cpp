@@ -4,13 +4,11 @@
 #include "DesignerImages.h"
 #include "Prompts.h"
 #include "SafeWrite.h"
-#include "TimeFormat.h"
 #include "ui_untProgress.h"
 #include "untInnerProgress.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QTime>
 
 namespace nodiplan {
 
@@ -19,7 +17,7 @@ namespace {
 TProgressWindow::Rules rules()
 {
     TProgressWindow::Rules rules;
-    // Shown by BeginRun, closed by the user after the run.
+    // Shown when a run begins, closed by the user after the run.
     rules.followsRuns = false;
     // A failed request's box shows over this window while the main window's task-bar button
     // flashes.
@@ -42,6 +40,22 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     connect(ui->btnClose, &QPushButton::clicked, this, &TfrmProgress::btnCloseClick);
     ShowOn(ui->prbProgress, ui->lblPercent, ui->btnCancel);
     SetOperation(opReadSystem);
+}
+
+void TfrmProgress::SetState(TDesignerProgressState* state)
+{
+    ShowState(state);
+}
+
+void TfrmProgress::followState(TProgressState& shown)
+{
+    auto* s = static_cast<TDesignerProgressState*>(&shown);
+    connect(s, &TDesignerProgressState::StatusChanged, this, &TfrmProgress::showStatus);
+    connect(s, &TDesignerProgressState::LogLineAdded, this,
+            [this](const QString& line) { ui->memLog->appendPlainText(line); });
+    connect(s, &TDesignerProgressState::LogCleared, this, [this] { ui->memLog->clear(); });
+    connect(s, &TDesignerProgressState::RunBegun, this, &TfrmProgress::runBegun);
+    connect(s, &TDesignerProgressState::RunEnded, this, &TfrmProgress::runEnded);
 }
 
 TfrmProgress::~TfrmProgress() = default;
@@ -79,8 +93,6 @@ void TfrmProgress::showOperation()
 void TfrmProgress::SetPhase(quint8 phase)
 {
     State().SetPhase(phase);
-    if (phase == 2)
-        ui->lblPercent->repaint();
 }
 
 void TfrmProgress::SetMaximum(int steps)
@@ -91,14 +103,11 @@ void TfrmProgress::SetMaximum(int steps)
 void TfrmProgress::StepIt()
 {
     State().Step();
-    ui->lblPercent->repaint();
 }
 
 void TfrmProgress::FillBar()
 {
     State().Fill();
-    showPosition();
-    ui->lblPercent->repaint();
 }
 
 void TfrmProgress::ShowTransferError(const QString& text)
@@ -108,31 +117,49 @@ void TfrmProgress::ShowTransferError(const QString& text)
 
 void TfrmProgress::AddLogLine(const QString& text)
 {
-    ui->memLog->appendPlainText(TimeFormat::timeToStr(QTime::currentTime()) + text);
+    State().AddLogLine(text);
 }
 
 void TfrmProgress::BeginRun(bool* cancelFlag)
 {
-    State().SetOperationCancelFlag(cancelFlag);
-    ui->btnClose->setVisible(false);
-    ui->btnCancel->setVisible(true);
-    ui->btnCancel->setEnabled(true);
-    ui->btnSaveLog->setEnabled(false);
+    State().BeginRun(cancelFlag, true);
+}
+
+void TfrmProgress::EndRun()
+{
+    State().EndRun();
+}
+
+void TfrmProgress::runBegun(bool cancellable)
+{
+    // A batch run is cancelled in the configurator's own window: Close shows, disabled until
+    // the run has ended.
+    ui->btnCancel->setVisible(cancellable);
+    ui->btnCancel->setEnabled(cancellable);
+    ui->btnClose->setVisible(!cancellable);
     ui->btnClose->setEnabled(false);
+    ui->btnSaveLog->setEnabled(false);
     if (isVisible())
         FormShow();
     else
         show();
 }
 
-void TfrmProgress::EndRun()
+void TfrmProgress::runEnded()
 {
-    // The flag belongs to the operation that has just ended; no later Cancel may reach it.
-    State().SetOperationCancelFlag(nullptr);
     ui->btnCancel->setVisible(false);
     ui->btnClose->setVisible(true);
     ui->btnClose->setEnabled(true);
     ui->btnSaveLog->setEnabled(true);
+    raise();
+}
+
+void TfrmProgress::showStatus(const QString& text)
+{
+    ui->lblCurrent->setText(text);
+    // The operation keeps the thread until its next wait: the line is painted now.
+    ui->lblCurrent->repaint();
+    raise();
 }
 
 void TfrmProgress::btnSaveLogClick()
@@ -175,7 +202,7 @@ void TfrmProgress::showEvent(QShowEvent* event)
 
 void TfrmProgress::FormShow()
 {
-    ui->memLog->clear();
+    State().ClearLog();
     State().Reset();
     Tag = 1;
 }
@@ -215,6 +242,9 @@ void TfrmProgress::reject()
 void TfrmProgress::showPosition()
 {
     ShowProgressState(State(), ui->prbProgress, ui->lblPercent);
+    // The operation keeps the thread until its next wait: the percentage is painted now.
+    if (isVisible())
+        ui->lblPercent->repaint();
 }
 
 } // namespace nodiplan

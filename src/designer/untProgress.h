@@ -3,11 +3,11 @@
 // The designer's device-operation window, for the batch read and write of nodes and the topology
 // read: a time-stamped log that can be saved as a text file, a status line, the operation's
 // picture with a bar and its percentage, and Cancel, which raises the running operation's cancel
-// flag. It stays open after the run until the user closes it.
+// flag. It shows a device operation's progress state (the document's): it shows itself when a run
+// begins and stays open after the run until the user closes it.
 //
-// While it is shown it is application-modal: the other windows repaint but take no input. The
-// program shows and closes it; what it shares with the other progress windows is
-// TProgressWindow's.
+// While it is shown it is application-modal: the other windows repaint but take no input. What it
+// shares with the other progress windows is TProgressWindow's.
 
 #include "DesignerProgressState.h"
 #include "ProgressWindow.h"
@@ -39,6 +39,11 @@ public:
     explicit TfrmProgress(QWidget* parent = nullptr);
     ~TfrmProgress() override;
 
+    // The state shown (not owned; one destroyed first leaves the window its own); none: the
+    // window's own.
+    void SetState(TDesignerProgressState* state);
+
+    // What an operation does through the state.
     // Keeps the operation and shows its picture.
     void SetOperation(quint8 operation);
     // The caption of the phase (TDesignerProgressState::SetPhase); the decoding phase paints the
@@ -93,10 +98,15 @@ protected:
     void showOperation() override;
     // An empty range is drawn as a bar of one step.
     void showPosition() override;
+    // The status line, the log and the run's buttons follow the state too.
+    void followState(TProgressState& state) override;
 
 private:
     void FormShow();
     void FormClose();
+    void showStatus(const QString& text);
+    void runBegun(bool cancellable);
+    void runEnded();
 
     std::unique_ptr<Ui::TfrmProgress> ui;
 };

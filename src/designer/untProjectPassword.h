@@ -1,10 +1,8 @@
 #pragma once
 
-// The password question of a protected project archive, asked by the project while it opens the
-// archive (the model's password interface). OK is enabled while the edit holds text; the edit
-// refuses characters without a code page 1251 form.
-
-#include "untModelWindows.h"
+// The password question of a protected project archive, asked for the project while it opens the
+// archive (the main window answers the project's questions with it). OK is enabled while the edit
+// holds text; the edit refuses characters without a code page 1251 form.
 
 #include <QDialog>
 #include <memory>
@@ -18,7 +16,7 @@ namespace Ui {
 class TfrmProjectPassword;
 }
 
-class TfrmProjectPassword : public QDialog, public IProjectPassword
+class TfrmProjectPassword : public QDialog
 {
     Q_OBJECT
 
@@ -28,8 +26,8 @@ public:
 
     // Empties the edit, disables OK and asks modally; true when closed with OK.
     bool Execute();
-    // IProjectPassword: the same question, the password given in `password`.
-    bool Execute(QString& password) override;
+    // The same question, the password given in `password`.
+    bool Execute(QString& password);
     void edtPasswordChange();
 
     QLineEdit* edtPassword() const;

@@ -1,6 +1,8 @@
 #include "untStructure.h"
 
+#include "DesignerDocument.h"
 #include "DesignerImages.h"
+#include "NodeEvents.h"
 #include "PortMenus.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
@@ -51,8 +53,8 @@ TfrmStructure::TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructu
     ui->vtvStructure->setModel(m_tree);
     ui->vtvStructure->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list = new TNodeListModel(this);
-    if (m_context.ResLib)
-        m_list->SetImages(m_context.ResLib->LargeIcons(), m_context.ResLib->SmallIcons());
+    const TResLib* icons = m_context.Document->ResLib();
+    m_list->SetImages(icons->LargeIcons(), icons->SmallIcons());
     ui->elvData->SetModel(m_list);
     connect(m_list, &TNodeListModel::captionEdited, this, &TfrmStructure::captionEdited);
 
@@ -95,14 +97,14 @@ TfrmStructure::TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructu
         });
 
     connectCommands();
-    TAddrNode::AddDeletionListener(this);
+    FollowDocument(m_context.Document);
+    TNodeEvents* events = m_context.Document->Network()->Events();
+    connect(events, &TNodeEvents::NodeDestroyed, this, &TfrmStructure::NodeDestroyed);
+    connect(events, &TNodeEvents::ContainerDestroyed, this, &TfrmStructure::ContainerDestroyed);
     FormCreate();
 }
 
-TfrmStructure::~TfrmStructure()
-{
-    TAddrNode::RemoveDeletionListener(this);
-}
+TfrmStructure::~TfrmStructure() = default;
 
 QTreeView* TfrmStructure::vtvStructure() const
 {
@@ -343,8 +345,7 @@ void TfrmStructure::FormCreate()
 void TfrmStructure::BuildTree()
 {
     ui->vtvStructure->setUpdatesEnabled(false);
-    if (m_context.Network && m_context.Classes)
-        m_tree->Build(*m_context.Network, *m_context.Classes);
+    m_tree->Build(*m_context.Document->Network(), *m_context.Document->NodesClasses());
     ui->vtvStructure->expandAll();
     ui->vtvStructure->setUpdatesEnabled(true);
 }
@@ -400,7 +401,7 @@ void TfrmStructure::elvDataItemSelectionChanged()
     const int n = int(selected.size());
     TAddrNodeContainer* container = FocusedContainer();
     const bool ownerBelow = container && container->OwnerLevel() > 0;
-    const bool clipboard = m_context.Clipboard && m_context.Clipboard->Count() > 0;
+    const bool clipboard = m_context.Document->CopyPasteBuffer()->Count() > 0;
     ui->imgInfo->clear();
 
     const bool any = n >= 1;
@@ -424,8 +425,8 @@ void TfrmStructure::elvDataItemSelectionChanged()
     ui->htmllblInfo->setText(StructureTexts::InfoText(n, n == 1 ? selected.front() : nullptr));
     if (n == 1) {
         QImage icon;
-        if (m_context.ResLib && m_context.ResLib->LargeIcons())
-            icon = m_context.ResLib->LargeIcons()->image(selected.front()->IconIndex());
+        if (const auto* large = m_context.Document->ResLib()->LargeIcons())
+            icon = large->image(selected.front()->IconIndex());
         ui->imgInfo->setPixmap(QPixmap::fromImage(icon));
     } else {
         ui->imgInfo->setPixmap(DesignerImages::InfoPicture(n == 0 ? 0 : 1));
@@ -440,7 +441,7 @@ void TfrmStructure::pumDataContextPopup()
     for (const char* name : {"pmiData_RenameNode", "pmiData_RemoveNode", "pmiData_Group",
                              "pmiData_Cut", "pmiData_Copy"})
         setContextEnabled(name, n >= 1);
-    setContextEnabled("pmiData_Paste", m_context.Clipboard && m_context.Clipboard->Count() > 0);
+    setContextEnabled("pmiData_Paste", m_context.Document->CopyPasteBuffer()->Count() > 0);
 }
 
 void TfrmStructure::UpdateDuplicateAddressInfo()
@@ -563,13 +564,6 @@ QString TfrmStructure::PortName() const
 int TfrmStructure::BaudRate() const
 {
     return m_comm->baudRate();
-}
-
-bool TfrmStructure::TestPort()
-{
-    if (!m_comm->open())
-        return false;
-    return m_comm->close();
 }
 
 } // namespace nodiplan

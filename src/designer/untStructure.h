@@ -40,6 +40,8 @@ class SerialCapture;
 class SerialPort;
 class QTimer;
 
+class TProgressState;
+
 namespace nodiplan {
 
 using StructureLimits::TDropPlace;
@@ -48,49 +50,34 @@ namespace Ui {
 class TfrmStructure;
 }
 class TAddrNodeContainer;
+class TDesignerDocument;
 class TfrmAddNode;
 class TfrmChangeAddress;
 class TfrmGroup;
 class TfrmGroupRename;
-class TfrmProgress;
-class IInnerProgress;
 class TNetwork;
 class TNodeListModel;
 class TNodesBuffer;
 class TNodesClasses;
 class TResLib;
 class TStructureTreeModel;
-class IInnerProgress;
 class TDragManager;
 class TNodeTypeData;
 class TPlansList;
 
-// The model objects a structure window and the component palette show (not owned; they outlive
-// the windows).
+// What a structure window shows and uses (not owned; they outlive the windows).
 struct TStructureContext
 {
-    TNetwork* Network = nullptr;
-    TNodesClasses* Classes = nullptr;
-    TResLib* ResLib = nullptr;
-    // The node clipboard; none: always empty.
-    TNodesBuffer* Clipboard = nullptr;
-    // The drag manager; none: drags of nodes carry nothing.
-    TDragManager* DragManager = nullptr;
-    // The plans, whose objects go with deleted nodes; none: no plans.
-    TPlansList* Plans = nullptr;
-    // The inner progress window of work on many nodes; none: no progress shown.
-    IInnerProgress* Progress = nullptr;
+    // The document whose tree the window shows and whose operations its commands call.
+    TDesignerDocument* Document = nullptr;
     // The editing dialogs, made once for the whole run.
     TfrmAddNode* AddNode = nullptr;
     TfrmGroupRename* GroupRename = nullptr;
     TfrmGroup* Group = nullptr;
     TfrmChangeAddress* ChangeAddress = nullptr;
-    // The device progress window of the batch runs and the topology read; none: no device
-    // command runs.
-    TfrmProgress* DeviceProgress = nullptr;
 };
 
-class TfrmStructure : public TListedForm, private INodeDeletionListener
+class TfrmStructure : public TListedForm
 {
     Q_OBJECT
 
@@ -109,7 +96,6 @@ public:
     TAddrNodeContainer* FocusedContainer() const;
     TAddrNode* CurrentController() const;
     void UpdateDuplicateAddressInfo();
-    bool TestPort();
 
     // The selected nodes in list order.
     std::vector<TAddrNode*> SelectedNodes() const;
@@ -144,37 +130,29 @@ public:
     // Lists the ports present in the port menus.
     void pumComPortPopup();
 
-    // The device commands: read or write the current controller's branch or the selected nodes
-    // through the configurator's batch mode, one node after the other.
+    // The device commands (the document's): read or write the current controller's branch or the
+    // selected nodes through the configurator's batch mode, one node after the other.
     void mnuStructure_ReadSystemClick() { ReadSystem(); }
     void mnuStructure_WriteSystemClick() { WriteSystem(); }
     void mnuStructure_ReadSelectedClick() { ReadSelected(); }
     void mnuStructure_WriteSelectedClick() { WriteSelected(); }
+    // True when every node went through without a reported error.
     bool ReadSystem();
     bool WriteSystem();
     bool ReadSelected();
     bool WriteSelected();
-    // One run over the nodes; true when every node went through without a reported error.
-    bool ReadNodesFromDevices(const std::vector<TAddrNode*>& nodes);
-    bool WriteNodesToDevices(const std::vector<TAddrNode*>& nodes);
     // Gives the devices of the loops chosen by the focus and the selection their addresses,
     // after the user's yes.
     void mnuStructure_AddressingClick();
-    // Reads which bus units a controller without children has, and which devices each of them
-    // carries, and builds the nodes found.
+    // Reads which bus units the current controller (one without children) has, and which
+    // devices each of them carries, and builds the nodes found, through this window's port.
     void mnuStructure_ReadSimpleTopologyClick();
-    bool ReadTopology(TAddrNode* controller);
     // The report of the focused controller's branch (every node, or the formula nodes) into a
     // file the user names, opened with the desktop's default program.
     void mnuStructure_ReportClick();
     void mnuFormula_ReportClick();
     // What opens a written report; tests give their own.
     void SetReportOpener(TStructureReport::Opener opener) { m_reportOpener = std::move(opener); }
-    // Makes the nodes of one topology text (level 2 or 3) under the parent; a code that no
-    // catalogue type of the level can make at its address counts as unrecognised. False when a
-    // pair of the text is no hex number (the nodes before it stay).
-    bool CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
-                                 quint8& recognised, TAddrNode* parent);
     // --- editing commands ---
     // Adds nodes of the type into the target through the add dialog, before the given node
     // (none: at the end).
@@ -183,9 +161,7 @@ public:
     void mnuStructure_RenameNodeClick();
     void elvDataItemSetCaption(TAddrNode* node, const QString& text);
     void mnuStructure_GroupClick();
-    void SetZoneOfSelected(quint8 zone);
     void mnuStructure_ChangeAddressClick();
-    void RenameByPattern(TAddrNode* node, const QString& pattern, int number);
     // The configurator on a node with this window's port and rate; the node is reloaded after.
     void mnuStructure_OpenEditorClick();
     void elvDataItemDblClick(TAddrNode* node);
@@ -200,9 +176,9 @@ public:
     void mnuStructure_CutClick();
     void mnuStructure_CopyClick();
     void mnuStructure_PasteClick();
+    // Pastes the set into the target node's children, or with no target into the focused
+    // container, before the given node; true when the paste went as far as the nodes.
     bool PasteInto(TAddrNode* target, TAddrNode* before, TNodesBuffer* buffer);
-    void PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, TAddrNode* before);
-    bool CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* target) const;
     void elvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
     // A drag of the selected nodes begins from the item of this node.
     void elvDataStartDrag(TAddrNode* dragNode);
@@ -232,8 +208,9 @@ signals:
     void captionEdited(TAddrNode* node, const QString& text);
 
 private:
-    void NodeDestroyed(TAddrNode* node) override;
-    void ContainerDestroyed(TAddrNodeContainer* container) override;
+    // The window lets go of a node or a container as soon as it is destroyed.
+    void NodeDestroyed(TAddrNode* node);
+    void ContainerDestroyed(TAddrNodeContainer* container);
 
     void FormCreate();
     void buildCommands();
@@ -245,18 +222,14 @@ private:
     void setContextEnabled(const char* name, bool on);
     void queueSelectionRefresh();
     void connectDeviceCommands();
-    bool runBatch(quint8 operation, const std::vector<TAddrNode*>& nodes);
-    bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write);
-    bool readTopologyLevel(class TDataTransfer& transfer, quint16 index, int count, int length,
-                           bool bus, QString& text);
+    bool runBatch(int operation, const std::vector<TAddrNode*>& nodes);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void connectCommands();
     void message(const QString& text);
+    // The texts of what failed, in one error box; nothing when none failed.
+    void showFailures(const QStringList& failures);
     const TNodeTypeData* paletteType(const QMimeData* data) const;
     void releasePalette();
-    void stepProgress();
-    void beginProgress(int operation, int steps);
-    void endProgress();
 
 protected:
     // Not while a device command of this window runs.
@@ -282,7 +255,6 @@ private:
     bool m_refreshQueued = false;
     // A device command is running in this window.
     bool m_deviceRun = false;
-    bool m_cancelled = false;
     QMenu* pumDragDrop = nullptr;
     QTimer* tmrHover = nullptr;
     TDropPlace m_dropPlace;

@@ -1,16 +1,20 @@
 // The structure window's editing commands (add, delete, rename, zones, address, the companions)
-// and its clipboard and drag and drop. The decisions are the window's own operations, which take
-// plain values (nodes, buttons, drop places), so that they run without a real drag; the event
-// glue at the end only turns Qt's events into those calls.
+// and its clipboard and drag and drop. The window asks (confirmations, the editing dialogs, the
+// drop menu), then calls its document, which changes the model; the window's handlers take plain
+// values (nodes, buttons, drop places), so that they run without a real drag; the event glue at
+// the end only turns Qt's events into those calls.
 
 #include "untStructure.h"
 
+#include "DesignerDocument.h"
+
+#include "ModelProgress.h"
+#include "ProgressState.h"
 #include "Prompts.h"
 #include "ui_untStructure.h"
 #include "untComponentsBox.h"
 #include "untDragManager.h"
 #include "untMain.h"
-#include "untModelWindows.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
 #include "untNodesBuffer.h"
@@ -41,21 +45,10 @@ namespace nodiplan {
 
 namespace {
 
-bool isParent(const TAddrNode* node)
-{
-    return dynamic_cast<const TParentAddrNode*>(node) != nullptr;
-}
-
 TAddrNodeContainer* childrenOf(TAddrNode* node)
 {
     auto* parent = dynamic_cast<TParentAddrNode*>(node);
     return parent ? parent->Children() : nullptr;
-}
-
-void letMessagesRun()
-{
-    // The progress window holds the user's input; only painting and timers go on.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -119,54 +112,11 @@ void TfrmStructure::message(const QString& text)
     Prompts::instance().information(this, windowTitle(), text);
 }
 
-void TfrmStructure::beginProgress(int operation, int steps)
+void TfrmStructure::showFailures(const QStringList& failures)
 {
-    if (!m_context.Progress)
-        return;
-    m_context.Progress->SetOperation(TInnerOperation(operation));
-    m_context.Progress->SetMaximum(steps);
-    m_context.Progress->Show();
+    if (!failures.isEmpty())
+        Prompts::instance().error(this, failures.join(QLatin1Char('\n')));
 }
-
-void TfrmStructure::stepProgress()
-{
-    if (m_context.Progress)
-        m_context.Progress->StepIt();
-    letMessagesRun();
-}
-
-void TfrmStructure::endProgress()
-{
-    if (m_context.Progress)
-        m_context.Progress->Close();
-}
-
-namespace {
-
-// The broadcasts of the main window; a window without one refreshes itself.
-void refreshStructures(TfrmStructure* w, TfrmMain* main, bool rebuild)
-{
-    if (main)
-        main->RefreshStructureWindows(rebuild);
-    else
-        w->RefreshView(rebuild);
-}
-
-void refreshPlans(TfrmMain* main, bool rebuild)
-{
-    if (main)
-        main->RefreshPlanWindows(rebuild);
-}
-
-void updateCaptions(TfrmStructure* w, TfrmMain* main, TAddrNode* node)
-{
-    if (main)
-        main->UpdateNodeCaptions(node);
-    else
-        w->UpdateNodeCaption(node);
-}
-
-} // namespace
 
 // --- adding ---
 
@@ -175,38 +125,19 @@ void TfrmStructure::AddNodesOfType(const TNodeTypeData& type, TAddrNodeContainer
 {
     if (!target || !m_context.AddNode)
         return;
-    const int level = target->OwnerLevel();
-    if (level + 1 != int(type.Level)) {
-        QString text = QStringLiteral("Компонент \"") + type.Name +
-                       QStringLiteral("\" невозможно добавить выбранному к компоненту");
-        if (level < int(type.Level))
-            text += QStringLiteral(". Необходимо использовать промежуточные компоненты");
-        message(text);
+    const QString refusal = TDesignerDocument::AdditionRefusal(type, *target);
+    if (!refusal.isEmpty()) {
+        message(refusal);
         return;
     }
     if (!m_context.AddNode->Prepare(type, target))
         return;
     if (!m_context.AddNode->Execute())
         return;
-    const std::vector<StructureLimits::TPlannedNode> planned = m_context.AddNode->Additions();
-    beginProgress(int(TInnerOperation::AddNodes), int(planned.size()));
-    QStringList failures;
-    for (const StructureLimits::TPlannedNode& p : planned) {
-        QString error;
-        std::unique_ptr<TAddrNode> node =
-            type.CreateNode(p.Address, target->Owner(), p.Name, target, &error);
-        if (node)
-            target->Insert(std::move(node), before && target->contains(before) ? before : nullptr);
-        else
-            failures << QStringLiteral("Не удалось добавить \"%1\": %2").arg(p.Name, error);
-        stepProgress();
-    }
-    // Controllers always stand in the tree, whatever their type's MaxSubs.
-    refreshStructures(this, MainForm(), type.MaxSubs != 0 || type.Level == 1);
+    const QStringList failures =
+        m_context.Document->AddNodes(type, target, before, m_context.AddNode->Additions());
     UpdateDuplicateAddressInfo();
-    endProgress();
-    if (!failures.isEmpty())
-        Prompts::instance().error(this, failures.join(QLatin1Char('\n')));
+    showFailures(failures);
 }
 
 // --- deleting ---
@@ -219,22 +150,8 @@ void TfrmStructure::mnuStructure_RemoveNodeClick()
     const std::vector<TAddrNode*> nodes = SelectedNodes();
     if (nodes.empty())
         return;
-    beginProgress(int(TInnerOperation::DeleteNodes), int(nodes.size()));
     ui->elvData->SelectionModel()->clearSelection();
-    bool rebuild = false;
-    for (TAddrNode* node : nodes) {
-        stepProgress();
-        // Plan objects of the node and of everything below it go before the nodes; the
-        // clipboard, the drag set and every window let go of each node as it is destroyed.
-        if (m_context.Plans)
-            m_context.Plans->RemoveNodeObjects(node);
-        rebuild = rebuild || isParent(node);
-        if (TAddrNodeContainer* siblings = node->Siblings(); siblings && siblings->contains(node))
-            siblings->Remove(node);
-    }
-    refreshStructures(this, MainForm(), rebuild);
-    refreshPlans(MainForm(), true);
-    endProgress();
+    m_context.Document->DeleteNodes(nodes);
 }
 
 // --- renaming ---
@@ -252,21 +169,12 @@ void TfrmStructure::mnuStructure_RenameNodeClick()
     }
     if (nodes.size() < 2 || !m_context.GroupRename || !m_context.GroupRename->Execute())
         return;
-    const QString pattern = m_context.GroupRename->Template();
-    int counter = m_context.GroupRename->Begin();
-    const int step = m_context.GroupRename->Step();
-    beginProgress(int(TInnerOperation::RenameNodes), int(nodes.size()));
-    bool rebuild = false;
-    for (TAddrNode* node : nodes) {
-        stepProgress();
-        RenameByPattern(node, pattern, counter);
-        rebuild = rebuild || isParent(node);
-        updateCaptions(this, MainForm(), node);
-        counter += step;
-    }
-    refreshStructures(this, MainForm(), rebuild);
-    refreshPlans(MainForm(), false);
-    endProgress();
+    // A name a node cannot take is said for that node.
+    const QStringList failures = m_context.Document->RenameNodes(
+        nodes, m_context.GroupRename->Template(), m_context.GroupRename->Begin(),
+        m_context.GroupRename->Step());
+    for (const QString& failure : failures)
+        Prompts::instance().error(this, failure);
 }
 
 void TfrmStructure::elvDataItemSetCaption(TAddrNode* node, const QString& text)
@@ -274,21 +182,13 @@ void TfrmStructure::elvDataItemSetCaption(TAddrNode* node, const QString& text)
     if (!node)
         return;
     QString error;
-    if (!node->SetName(text.left(StructureTexts::MaxNameLength), &error))
+    if (!m_context.Document->RenameNode(node, text, &error))
         Prompts::instance().error(this, error);
-    updateCaptions(this, MainForm(), node);
     // Deferred: the in-place editor is still closing.
     QTimer::singleShot(0, this, [this] {
-        refreshStructures(this, MainForm(), false);
-        refreshPlans(MainForm(), false);
+        m_context.Document->TellStructureChanged(false);
+        m_context.Document->TellPlansChanged(false);
     });
-}
-
-void TfrmStructure::RenameByPattern(TAddrNode* node, const QString& pattern, int number)
-{
-    QString error;
-    if (node && !node->SetName(StructureTexts::PatternName(*node, pattern, number), &error))
-        Prompts::instance().error(this, error);
 }
 
 // --- zones and addresses ---
@@ -312,25 +212,7 @@ void TfrmStructure::mnuStructure_GroupClick()
         return;
     m_context.Group->SetMaxZone(limit);
     if (m_context.Group->Execute())
-        SetZoneOfSelected(m_context.Group->Zone());
-}
-
-void TfrmStructure::SetZoneOfSelected(quint8 zone)
-{
-    const std::vector<TAddrNode*> nodes = SelectedNodes();
-    beginProgress(int(TInnerOperation::SetZone), int(nodes.size()));
-    QStringList failures;
-    for (TAddrNode* node : nodes) {
-        stepProgress();
-        QString error;
-        if (node->HasZones() && !node->SetZone(zone, &error))
-            failures << error;
-    }
-    refreshStructures(this, MainForm(), false);
-    refreshPlans(MainForm(), false);
-    endProgress();
-    if (!failures.isEmpty())
-        Prompts::instance().error(this, failures.join(QLatin1Char('\n')));
+        showFailures(m_context.Document->SetZone(SelectedNodes(), m_context.Group->Zone()));
 }
 
 void TfrmStructure::mnuStructure_ChangeAddressClick()
@@ -341,12 +223,9 @@ void TfrmStructure::mnuStructure_ChangeAddressClick()
     TAddrNode* node = nodes.front();
     if (!m_context.ChangeAddress->Execute(node, FocusedContainer()))
         return;
-    const int address = m_context.ChangeAddress->Address();
     QString error;
-    if (address >= 0 && !node->SetAddress(quint8(address), &error))
+    if (!m_context.Document->SetAddress(node, m_context.ChangeAddress->Address(), &error))
         Prompts::instance().error(this, error);
-    refreshStructures(this, MainForm(), false);
-    refreshPlans(MainForm(), false);
 }
 
 // --- the companions ---
@@ -357,15 +236,8 @@ void TfrmStructure::OpenEditorOn(TAddrNode* node)
         return;
     MainForm()->OpenConfigurator(node, PortName(), BaudRate());
     activateWindow();
-    QString error;
-    if (!node->LoadFromNodeFile(&error)) {
+    if (!m_context.Document->ReloadNode(node))
         Prompts::instance().error(this, QStringLiteral("Не возможно обновить данные элемента"));
-        return;
-    }
-    if (isParent(node))
-        updateCaptions(this, MainForm(), node);
-    refreshStructures(this, MainForm(), false);
-    refreshPlans(MainForm(), false);
 }
 
 void TfrmStructure::mnuStructure_OpenEditorClick()
@@ -425,41 +297,25 @@ void TfrmStructure::mnuStructure_LogClick()
 
 // --- clipboard ---
 
-namespace {
-
-void fillBuffer(TNodesBuffer* buffer, quint8 mode, TAddrNodeContainer* source,
-                const std::vector<TAddrNode*>& nodes)
-{
-    buffer->Clear();
-    buffer->Mode = mode;
-    buffer->Source = source;
-    for (TAddrNode* node : nodes)
-        buffer->Insert(node);
-}
-
-} // namespace
-
 void TfrmStructure::mnuStructure_CutClick()
 {
-    if (!m_context.Clipboard)
-        return;
-    fillBuffer(m_context.Clipboard, TNodesBuffer::ModeCut, FocusedContainer(), SelectedNodes());
-    setEnabled("mnuStructure_Paste", m_context.Clipboard->Count() > 0);
+    TNodesBuffer* clipboard = m_context.Document->CopyPasteBuffer();
+    TDesignerDocument::TakeNodes(clipboard, TNodesBuffer::ModeCut, FocusedContainer(),
+                                 SelectedNodes());
+    setEnabled("mnuStructure_Paste", clipboard->Count() > 0);
 }
 
 void TfrmStructure::mnuStructure_CopyClick()
 {
-    if (!m_context.Clipboard)
-        return;
-    fillBuffer(m_context.Clipboard, TNodesBuffer::ModeCopy, FocusedContainer(), SelectedNodes());
-    setEnabled("mnuStructure_Paste", m_context.Clipboard->Count() > 0);
+    TNodesBuffer* clipboard = m_context.Document->CopyPasteBuffer();
+    TDesignerDocument::TakeNodes(clipboard, TNodesBuffer::ModeCopy, FocusedContainer(),
+                                 SelectedNodes());
+    setEnabled("mnuStructure_Paste", clipboard->Count() > 0);
 }
 
 void TfrmStructure::mnuStructure_PasteClick()
 {
-    TNodesBuffer* buffer = m_context.Clipboard;
-    if (!buffer)
-        return;
+    TNodesBuffer* buffer = m_context.Document->CopyPasteBuffer();
     // A cut is pasted once.
     setEnabled("mnuStructure_Paste", buffer->Mode == TNodesBuffer::ModeCopy);
     const std::vector<TAddrNode*> selected = SelectedNodes();
@@ -468,110 +324,32 @@ void TfrmStructure::mnuStructure_PasteClick()
 
 bool TfrmStructure::PasteInto(TAddrNode* target, TAddrNode* before, TNodesBuffer* buffer)
 {
-    // Nodes deleted since they were taken have left the set; a source gone is nothing to paste.
-    if (!buffer || buffer->Count() == 0 || buffer->Mode == TNodesBuffer::ModeNone ||
-        !buffer->Source)
-        return false;
-    const int sourceLevel = buffer->Source->OwnerLevel();
-    TAddrNodeContainer* container = nullptr;
-    if (target) {
-        container = childrenOf(target);
-        if (!container) {
-            message(QStringLiteral("Невозможно совершить вставку в компонент \"") + target->Name() +
-                    QStringLiteral("\" из-за несоответствия уровней иерархии"));
-            return false;
-        }
-    } else {
-        container = FocusedContainer();
-        if (!container)
-            return false;
-    }
-    if (container->OwnerLevel() != sourceLevel) {
-        message(
-            QStringLiteral("Невозможно совершить вставку из-за несоответствия уровней иерархии"));
-        return false;
-    }
-    PasteNodes(buffer, container, before);
-    return true;
-}
-
-bool TfrmStructure::CheckQuantities(TNodesBuffer* buffer, TAddrNodeContainer* target) const
-{
-    if (!buffer || !target || !m_context.Classes)
-        return false;
-    // A moved node that the target holds already adds nothing to it; a copy always adds one.
-    const bool move = buffer->Mode == TNodesBuffer::ModeCut;
-    std::vector<TAddrNode*> nodes;
-    for (int i = 0; i < buffer->Count(); ++i)
-        if (!move || !target->contains(buffer->Item(i)))
-            nodes.push_back(buffer->Item(i));
-    return StructureLimits::QuantitiesAllow(*m_context.Classes, nodes, *target);
-}
-
-void TfrmStructure::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, TAddrNode* before)
-{
-    if (!buffer || !target || buffer->Mode == TNodesBuffer::ModeNone)
-        return;
-    const bool copy = buffer->Mode == TNodesBuffer::ModeCopy;
-    std::vector<TAddrNode*> nodes;
-    for (int i = 0; i < buffer->Count(); ++i)
-        nodes.push_back(buffer->Item(i));
-    beginProgress(int(copy ? TInnerOperation::CopyNodes : TInnerOperation::MoveNodes),
-                  int(nodes.size()));
-    // Nodes moved within the container that holds them are only put in another order. Where a
-    // cut's nodes have left their container since (a drag took them elsewhere), pasting them back
-    // adds them to it again: that is checked like any other paste.
-    bool reorder = !copy && target == buffer->Source;
-    for (TAddrNode* node : nodes)
-        reorder = reorder && target->contains(node);
-    const bool allowed = reorder || CheckQuantities(buffer, target);
-    QStringList failures;
-    if (allowed) {
-        for (TAddrNode* node : nodes) {
-            // A node destroyed meanwhile has left the set.
-            if (!buffer->contains(node))
-                continue;
-            QString error;
-            const bool ok = copy ? CopyNodeTo(node, target, before, &error)
-                                 : MoveNodeTo(node, target, before, &error);
-            if (!ok)
-                failures << (copy ? QStringLiteral("Не удалось скопировать \"%1\": %2")
-                                  : QStringLiteral("Не удалось переместить \"%1\": %2"))
-                                .arg(node->Name(), error);
-            stepProgress();
-        }
-        if (!copy)
-            buffer->Clear();
-    }
-    refreshStructures(this, MainForm(), true);
-    UpdateDuplicateAddressInfo();
-    endProgress();
-    if (!allowed)
-        message(QStringLiteral("Вставка элементов недопустима, поскольку будут превышены "
-                               "количественные параметры"));
-    if (!failures.isEmpty())
-        Prompts::instance().error(this, failures.join(QLatin1Char('\n')));
+    const TDesignerDocument::TPaste paste =
+        m_context.Document->PasteInto(target, FocusedContainer(), before, buffer);
+    if (paste.Tried)
+        UpdateDuplicateAddressInfo();
+    if (!paste.Notice.isEmpty())
+        message(paste.Notice);
+    showFailures(paste.Failures);
+    return paste.Tried;
 }
 
 // --- drag and drop ---
 
 void TfrmStructure::elvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift)
 {
-    if (!m_context.DragManager)
-        return;
-    m_context.DragManager->Button = button;
-    m_context.DragManager->Shift = shift;
+    TDragManager* drag = m_context.Document->DragManager();
+    drag->Button = button;
+    drag->Shift = shift;
 }
 
 void TfrmStructure::elvDataStartDrag(TAddrNode* dragNode)
 {
-    if (!m_context.DragManager)
-        return;
-    TNodesBuffer* buffer = m_context.DragManager->Buffer();
-    fillBuffer(buffer, TNodesBuffer::ModeNone, FocusedContainer(), SelectedNodes());
+    TDragManager* drag = m_context.Document->DragManager();
     // The mode is chosen at the drop.
-    buffer->Mode = TNodesBuffer::ModeNone;
-    m_context.DragManager->DragNode = dragNode;
+    TDesignerDocument::TakeNodes(drag->Buffer(), TNodesBuffer::ModeNone, FocusedContainer(),
+                                 SelectedNodes());
+    drag->DragNode = dragNode;
 }
 
 void TfrmStructure::elvDataDragDrop(const TDropPlace& place, const TNodeTypeData* paletteType,
@@ -592,9 +370,9 @@ void TfrmStructure::elvDataDragDrop(const TDropPlace& place, const TNodeTypeData
         releasePalette();
         return;
     }
-    if (!fromNodeList || !m_context.DragManager)
+    if (!fromNodeList)
         return;
-    TDragManager* drag = m_context.DragManager;
+    TDragManager* drag = m_context.Document->DragManager();
     if (place.Target && place.Target == drag->DragNode)
         return;
     switch (drag->Button) {
@@ -613,27 +391,21 @@ void TfrmStructure::elvDataDragDrop(const TDropPlace& place, const TNodeTypeData
 
 void TfrmStructure::pumDragDrop_CopyClick()
 {
-    if (!m_context.DragManager)
-        return;
-    m_context.DragManager->Buffer()->Mode = TNodesBuffer::ModeCopy;
+    m_context.Document->DragManager()->Buffer()->Mode = TNodesBuffer::ModeCopy;
     DropOnList(m_dropPlace);
 }
 
 void TfrmStructure::pumDragDrop_MoveClick()
 {
-    if (!m_context.DragManager)
-        return;
-    m_context.DragManager->Buffer()->Mode = TNodesBuffer::ModeCut;
+    m_context.Document->DragManager()->Buffer()->Mode = TNodesBuffer::ModeCut;
     DropOnList(m_dropPlace);
 }
 
 void TfrmStructure::DropOnList(const TDropPlace& place)
 {
-    if (!m_context.DragManager)
-        return;
     // The place is copied: the paste refills the list, which changes the remembered one.
     const TDropPlace p = place;
-    TNodesBuffer* buffer = m_context.DragManager->Buffer();
+    TNodesBuffer* buffer = m_context.Document->DragManager()->Buffer();
     if (p.Target)
         PasteInto(p.Target, nullptr, buffer);
     else
@@ -672,7 +444,7 @@ void TfrmStructure::vtvStructureDragDrop(const QModelIndex& index, const TNodeTy
 
 const TNodeTypeData* TfrmStructure::paletteType(const QMimeData* data) const
 {
-    if (!data || !m_context.Classes || !data->hasFormat(TfrmComponentsBox::MimeType()))
+    if (!data || !data->hasFormat(TfrmComponentsBox::MimeType()))
         return nullptr;
     const QList<QByteArray> parts = data->data(TfrmComponentsBox::MimeType()).split(':');
     if (parts.size() != 2)
@@ -680,9 +452,10 @@ const TNodeTypeData* TfrmStructure::paletteType(const QMimeData* data) const
     bool okClass = false, okType = false;
     const int c = parts[0].toInt(&okClass);
     const int t = parts[1].toInt(&okType);
-    if (!okClass || !okType || c < 0 || c >= m_context.Classes->Count())
+    const TNodesClasses* classes = m_context.Document->NodesClasses();
+    if (!okClass || !okType || c < 0 || c >= classes->Count())
         return nullptr;
-    const TNodeClassTypes* types = m_context.Classes->ClassTypes(c);
+    const TNodeClassTypes* types = classes->ClassTypes(c);
     return types && t >= 0 && t < types->Count() ? types->Item(t) : nullptr;
 }
 

@@ -5,7 +5,10 @@
 
 void ShowPortErrorBoxes(TConnection& link, QObject* receiver)
 {
-    QObject::connect(&link, &TConnection::PortUnavailable, receiver, [](const QString& text) {
-        Prompts::instance().alertError(nullptr, nullptr, text);
-    });
+    QObject::connect(&link, &TConnection::PortUnavailable, receiver, &ShowPortErrorBox);
+}
+
+void ShowPortErrorBox(const QString& text)
+{
+    Prompts::instance().alertError(nullptr, nullptr, text);
 }

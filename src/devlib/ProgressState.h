@@ -24,8 +24,9 @@
 // An operation may bring a cancel flag of its own (SetOperationCancelFlag, not owned); what Start
 // and Cancel do with it is the program's rule, the state only keeps it.
 //
-// A program's state keeps its rules in overrides of the operation, the phase, the run and Cancel,
-// so that whoever holds the shared state (a progress window, a run) gets the program's rules.
+// What a program's state does differently (its operations, the captions of its phases, its run,
+// its Cancel) is virtual here: an operation or a window that holds the state as a TProgressState
+// gets the program's behaviour, never the base's.
 
 #include <QObject>
 #include <QPointer>
@@ -49,6 +50,7 @@ public:
     QString Caption() const { return m_caption; }
     bool CancelEnabled() const { return m_cancelEnabled; }
     virtual void SetOperation(int operation);
+    // Keeps the phase; a program's state may set the phase's caption too.
     virtual void SetPhase(int phase);
     void SetCaption(const QString& caption);
     // Cancel stays disabled for the rest of a run once it has been pressed.
@@ -68,6 +70,9 @@ public:
     // The bar back at 0, or at a position (held within 0 and the maximum).
     void Reset();
     void SetPosition(int position);
+    // A long step is still at work (a large branch being loaded): nothing changes, the window
+    // that shows the state is told (StillWorking) and may repaint.
+    void Working() { emit StillWorking(); }
 
     bool Running() const { return m_running; }
     virtual void Start();
@@ -96,6 +101,7 @@ signals:
     // The position or the maximum changed; painted at once by the window, since the operation
     // keeps control until its next wait.
     void PositionChanged();
+    void StillWorking();
     void Started();
     void Finished();
     // A request failed in an interactive run: the window that shows the state flashes the

@@ -58,6 +58,7 @@ void TProgressWindow::ShowState(TProgressState* state)
             m_state = nullptr;
             ShowState(nullptr);
         });
+    followState(*m_state);
     showOperation();
     if (!m_state->Caption().isEmpty())
         setWindowTitle(m_state->Caption());

@@ -70,6 +70,9 @@ protected:
     // Shows another state (not owned; none: the window's own again).
     void ShowState(TProgressState* state);
 
+    // A program's window connects what else it shows of its kind of state (with the window as
+    // the connections' context); called each time the window takes a state, its own included.
+    virtual void followState(TProgressState& /*state*/) {}
     // The operation's picture; the base shows none.
     virtual void showOperation() {}
     // The bar's maximum and position and the percentage; the percentage is painted at once, the

@@ -2,7 +2,9 @@
 
 #include "CodePage.h"
 #include "IniFile.h"
+#include "NodeEvents.h"
 #include "Paths.h"
+#include "untAddrNodeContainer.h"
 #include "untNodeFile.h"
 #include "untWorkFolder.h"
 
@@ -94,36 +96,7 @@ bool checkName(const QString& name, QString* error)
     return true;
 }
 
-// The registered deletion listeners (user-interface thread only; a handful at most). Never
-// destroyed: nodes of objects destroyed late at program exit still tell it.
-std::vector<INodeDeletionListener*>& deletionListeners()
-{
-    static auto* listeners = new std::vector<INodeDeletionListener*>;
-    return *listeners;
-}
-
 } // namespace
-
-void TAddrNode::AddDeletionListener(INodeDeletionListener* listener)
-{
-    auto& all = deletionListeners();
-    if (listener && std::find(all.begin(), all.end(), listener) == all.end())
-        all.push_back(listener);
-}
-
-void TAddrNode::RemoveDeletionListener(INodeDeletionListener* listener)
-{
-    auto& all = deletionListeners();
-    all.erase(std::remove(all.begin(), all.end(), listener), all.end());
-}
-
-void TAddrNode::NotifyContainerDestroyed(TAddrNodeContainer* container)
-{
-    // A copy: a listener may remove itself while it is told.
-    const std::vector<INodeDeletionListener*> all = deletionListeners();
-    for (INodeDeletionListener* listener : all)
-        listener->ContainerDestroyed(container);
-}
 
 const QStringList& TAddrNode::NodeValueSections()
 {
@@ -177,11 +150,8 @@ TAddrNode::TAddrNode(QStringList classChain, const TNodeFileArgs& args)
 
 TAddrNode::~TAddrNode()
 {
-    {
-        const std::vector<INodeDeletionListener*> all = deletionListeners();
-        for (INodeDeletionListener* listener : all)
-            listener->NodeDestroyed(this);
-    }
+    if (TNodeEvents* events = m_siblings ? m_siblings->Events() : nullptr)
+        emit events->NodeDestroyed(this);
     m_zones.clear();
     if (m_path.isEmpty())
         return;

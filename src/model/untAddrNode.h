@@ -87,19 +87,6 @@ struct TNodeFileArgs
     const TNodeFileValues* Values = nullptr;
 };
 
-// Told just before a node or a container of nodes is destroyed, so that whatever refers to nodes
-// without owning them (the node clipboard, the drag set) lets go of them before the references
-// could dangle. Listeners register themselves for their lifetime (user-interface thread only).
-class INodeDeletionListener
-{
-public:
-    virtual void NodeDestroyed(TAddrNode* node) = 0;
-    virtual void ContainerDestroyed(TAddrNodeContainer* container) = 0;
-
-protected:
-    ~INodeDeletionListener() = default;
-};
-
 class TAddrNode
 {
 public:
@@ -209,12 +196,6 @@ public:
     // The project's templates folder and working folder (native, with a trailing '/').
     static QString WorkFolder();
     static QString TemplatesFolder();
-
-    // Listeners told of every node and container destroyed from now on, until removed.
-    static void AddDeletionListener(INodeDeletionListener* listener);
-    static void RemoveDeletionListener(INodeDeletionListener* listener);
-    // Tells the listeners that the container is about to be destroyed.
-    static void NotifyContainerDestroyed(TAddrNodeContainer* container);
 
 protected:
     // Makes a new node with a new node file from a catalogue type. `classChain` names the kind

@@ -1,5 +1,7 @@
 #include "untAddrNodeContainer.h"
 
+#include "NodeEvents.h"
+
 #include <array>
 
 namespace nodiplan {
@@ -12,7 +14,18 @@ using AddressTable = std::array<bool, 256>;
 
 TAddrNodeContainer::~TAddrNodeContainer()
 {
-    TAddrNode::NotifyContainerDestroyed(this);
+    if (TNodeEvents* events = Events())
+        emit events->ContainerDestroyed(this);
+    // The children go while the container is whole: each tells the events through it.
+    TmplVectorContainer<TAddrNode>::Clear();
+}
+
+TNodeEvents* TAddrNodeContainer::Events() const
+{
+    if (m_events)
+        return m_events;
+    const TAddrNodeContainer* above = m_owner ? m_owner->Siblings() : nullptr;
+    return above ? above->Events() : nullptr;
 }
 
 std::unique_ptr<TAddrNode> TAddrNodeContainer::Extract(TAddrNode* node)

@@ -5,6 +5,10 @@
 // clearing deletes the nodes, and a deleted node takes its node file (a controller its branch
 // folder) with it.
 //
+// A container tells its tree's events (TNodeEvents) just before it goes, and its children go
+// while it is still whole. The events are those given to the root container of the tree (the
+// network), which every container below reaches through its owner.
+//
 // Addresses are one byte: the bookkeeping works on a table of 256 flags built afresh from the
 // children's present addresses for every call. Counts are plain integers, so a range of all 256
 // addresses with none in use counts 256.
@@ -18,14 +22,21 @@
 
 namespace nodiplan {
 
+class TNodeEvents;
+
 class TAddrNodeContainer : public TmplVectorContainer<TAddrNode>
 {
 public:
     // `owner` is the node whose children the container holds (a TParentAddrNode), not owned;
     // none for the network and the node clipboard.
     explicit TAddrNodeContainer(TAddrNode* owner = nullptr) : m_owner(owner) {}
-    // Tells the deletion listeners before the children go.
+    // Tells the events, then deletes the children.
     ~TAddrNodeContainer() override;
+
+    // The events that this container and those below it tell through: the ones set here, else
+    // those of the owner's container; none when neither has any.
+    TNodeEvents* Events() const;
+    void SetEvents(TNodeEvents* events) { m_events = events; }
 
     // Takes the node out of the list without deleting it and hands it over; none when the list
     // does not hold it.
@@ -61,6 +72,7 @@ public:
 
 private:
     TAddrNode* m_owner = nullptr;
+    TNodeEvents* m_events = nullptr;
 };
 
 } // namespace nodiplan

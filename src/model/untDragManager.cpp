@@ -2,20 +2,20 @@
 
 namespace nodiplan {
 
-TDragManager::TDragManager() : m_buffer(std::make_unique<TNodesBuffer>())
+TDragManager::TDragManager(TNodeEvents* events) : m_buffer(std::make_unique<TNodesBuffer>())
 {
-    TAddrNode::AddDeletionListener(this);
+    Follow(events);
 }
 
-TDragManager::~TDragManager()
-{
-    TAddrNode::RemoveDeletionListener(this);
-}
+TDragManager::~TDragManager() = default;
 
-void TDragManager::NodeDestroyed(TAddrNode* node)
+void TDragManager::Follow(TNodeEvents* events)
 {
-    if (DragNode == node)
-        DragNode = nullptr;
+    m_buffer->Follow(events);
+    m_hold.Follow(events, [this](TAddrNode* node) {
+        if (DragNode == node)
+            DragNode = nullptr;
+    });
 }
 
 } // namespace nodiplan

@@ -12,14 +12,18 @@
 
 namespace nodiplan {
 
-class TDragManager : private INodeDeletionListener
+class TDragManager
 {
 public:
-    // No keys held, the left button, an empty set.
-    TDragManager();
+    // No keys held, the left button, an empty set; it follows the events of the tree its nodes
+    // come from (none: it hears of nothing destroyed).
+    explicit TDragManager(TNodeEvents* events = nullptr);
     ~TDragManager();
     TDragManager(const TDragManager&) = delete;
     TDragManager& operator=(const TDragManager&) = delete;
+
+    // From now on the manager and its set follow these events (none: no events).
+    void Follow(TNodeEvents* events);
 
     // The nodes being dragged (owned; the nodes in it are not).
     TNodesBuffer* Buffer() const { return m_buffer.get(); }
@@ -32,10 +36,8 @@ public:
     TAddrNode* DragNode = nullptr;
 
 private:
-    void NodeDestroyed(TAddrNode* node) override;
-    void ContainerDestroyed(TAddrNodeContainer*) override {}
-
     std::unique_ptr<TNodesBuffer> m_buffer;
+    TNodeEventsHold m_hold;
 };
 
 } // namespace nodiplan

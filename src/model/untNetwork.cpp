@@ -1,12 +1,13 @@
 #include "untNetwork.h"
 
 #include "IniFile.h"
+#include "NodeEvents.h"
 #include "Paths.h"
+#include "SafeWrite.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
 #include "untWorkFolder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -71,22 +72,26 @@ QString levelError(const TAddrNode* node)
         .arg(node->Name());
 }
 
-// Lets the progress window breathe during a long load, a few dozen times a second: a round of
-// the event loop per node would cost more than the node. User input is held back: nothing else
-// may change the tree while a branch is being built.
-class PendingMessages
+// Tells whoever shows a long load's progress that it goes on, a few dozen times a second: the
+// window that shows it repaints, and a round of its event loop per node would cost more than the
+// node.
+class WorkingTicks
 {
 public:
-    PendingMessages() { m_since.start(); }
-    void process()
+    explicit WorkingTicks(const std::function<void()>& working) : m_working(working)
     {
-        if (!QCoreApplication::instance() || m_since.elapsed() < 20)
+        m_since.start();
+    }
+    void tick()
+    {
+        if (!m_working || m_since.elapsed() < 20)
             return;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_working();
         m_since.restart();
     }
 
 private:
+    const std::function<void()>& m_working;
     QElapsedTimer m_since;
 };
 
@@ -312,6 +317,7 @@ bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
         QString copy;
     };
     std::vector<Planned> planned;
+    PendingSyncs syncs;
     auto undo = [&] {
         for (const Planned& p : planned)
             QFile::remove(p.copy);
@@ -324,9 +330,9 @@ bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
         QString copy = dir + QFileInfo(source).fileName();
         QString text;
         bool existed = false;
-        if (!copyFileExclusive(source, copy, &text, &existed)) {
+        if (!copyFileExclusive(source, copy, &text, &existed, &syncs)) {
             const QString name =
-                existed ? copyToNewStampName(source, folder, QStringLiteral(".ini"), &text)
+                existed ? copyToNewStampName(source, folder, QStringLiteral(".ini"), &text, &syncs)
                         : QString();
             if (name.isEmpty()) {
                 undo();
@@ -337,6 +343,12 @@ bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
         }
         planned.push_back({n, copy});
     }
+    // The old files go only once the copies are on the disk.
+    QString text;
+    if (!syncs.sync(&text)) {
+        undo();
+        return fail(error, QStringLiteral("Узел \"%1\" не перемещён: %2").arg(node->Name(), text));
+    }
     // A failed delete of an old file leaves a stray file in the old branch folder, but never a
     // node whose file is elsewhere than its branch.
     for (const Planned& p : planned)
@@ -344,7 +356,8 @@ bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
     return true;
 }
 
-bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QStringList& errors)
+bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QStringList& errors,
+              PendingSyncs& syncs)
 {
     TAddrNode* owner = target->Owner();
     QString folder;
@@ -366,11 +379,12 @@ bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QS
         if (folder.endsWith(QLatin1Char('/')))
             folder.chop(1);
         newBranch = true;
+        syncs.add(folder);
     }
 
     QString text;
     const QString name =
-        copyToNewStampName(node->NodeFilePath(), folder, QStringLiteral(".ini"), &text);
+        copyToNewStampName(node->NodeFilePath(), folder, QStringLiteral(".ini"), &text, &syncs);
     std::unique_ptr<TAddrNode> copy;
     if (!name.isEmpty())
         copy = TNodesClasses::CreateNodeFromFile(folder + QLatin1Char('/') + name, owner, target);
@@ -397,7 +411,7 @@ bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QS
         for (int i = 0; i < from->Count(); ++i)
             children.push_back(from->Item(i));
         for (TAddrNode* child : children)
-            ok = copyNode(child, into, nullptr, errors) && ok;
+            ok = copyNode(child, into, nullptr, errors, syncs) && ok;
     }
     return ok;
 }
@@ -406,16 +420,20 @@ bool copyNode(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QS
 
 // --- TNetwork ----------------------------------------------------------------------------------
 
-TNetwork::TNetwork() : m_name(QStringLiteral("Сеть"))
+TNetwork::TNetwork() : m_events(std::make_unique<TNodeEvents>()), m_name(QStringLiteral("Сеть"))
 {
-    TAddrNode::AddDeletionListener(this);
+    SetEvents(m_events.get());
+    QObject::connect(m_events.get(), &TNodeEvents::NodeDestroyed,
+                     [this](TAddrNode* node) { NodeDestroyed(node); });
 }
 
 TNetwork::~TNetwork()
 {
-    // The controllers go here, while the network is still whole.
+    // The controllers go here, while the network is still whole; then the network tells of
+    // itself, and its events go with it.
     Clear();
-    TAddrNode::RemoveDeletionListener(this);
+    emit m_events->ContainerDestroyed(this);
+    SetEvents(nullptr);
 }
 
 void TNetwork::NodeDestroyed(TAddrNode* node)
@@ -507,7 +525,8 @@ bool TNetwork::SaveStructure(int index, QString* error)
     return ini.updateFile(error, IniFile::Unencodable::Refuse);
 }
 
-bool TNetwork::LoadController(const QString& folder, QString* error)
+bool TNetwork::LoadController(const QString& folder, QString* error,
+                              const std::function<void()>& working)
 {
     QString branch = folder;
     while (branch.endsWith(QLatin1Char('\\')) || branch.endsWith(QLatin1Char('/')))
@@ -546,7 +565,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
     const NodeFilesReadAhead readAhead(dir, names);
 
     BranchLoader loader(dir, &readAhead);
-    PendingMessages pending;
+    WorkingTicks ticks(working);
     bool keep = false;
     std::unique_ptr<TAddrNode> root =
         loader.make(QStringLiteral("[Controller] Controller"),
@@ -601,7 +620,7 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
                 units->Insert(std::move(unit));
             else if (keep)
                 skipped.GrandChildren[bus] << unitFile;
-            pending.process();
+            ticks.tick();
         }
     }
     if (!loader.problems().isEmpty()) {
@@ -619,7 +638,8 @@ bool TNetwork::LoadController(const QString& folder, QString* error)
 
 // --- Free operations -----------------------------------------------------------------------------
 
-bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QString* error)
+bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QString* error,
+                PendingSyncs* syncs)
 {
     if (!node || !target)
         return fail(error, QStringLiteral("Нечего копировать"));
@@ -627,7 +647,13 @@ bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, 
         return fail(error, levelError(node));
     try {
         QStringList errors;
-        const bool ok = copyNode(node, target, before, errors);
+        PendingSyncs own;
+        bool ok = copyNode(node, target, before, errors, syncs ? *syncs : own);
+        QString text;
+        if (!syncs && !own.sync(&text)) {
+            errors << text;
+            ok = false;
+        }
         if (!ok)
             fail(error, errors.join(QLatin1Char('\n')));
         return ok;

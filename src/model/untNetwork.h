@@ -32,18 +32,28 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
+class PendingSyncs;
+
 namespace nodiplan {
 
-class TNetwork : public TAddrNodeContainer, private INodeDeletionListener
+class TNodeEvents;
+
+class TNetwork : public TAddrNodeContainer
 {
 public:
     // An empty network named "Сеть".
     TNetwork();
     // Deletes the controllers, and with them their branch folders.
     ~TNetwork() override;
+
+    // The events of the network's tree: every node and container of it tells here just before
+    // it goes, the network itself last, once its controllers are gone.
+    TNodeEvents* Events() const { return m_events.get(); }
 
     QString Name() const { return m_name; }
     void SetName(const QString& name) { m_name = name; }
@@ -64,8 +74,11 @@ public:
     // children hanging on it; every other entry is still loaded, and the skipped ones whose
     // files are in the branch folder are kept for the saves of the branch. False with the error
     // text (one line per skipped entry, saying whether it is kept) when anything was skipped;
-    // without a controller nothing is added.
-    bool LoadController(const QString& folder, QString* error = nullptr);
+    // without a controller nothing is added. `working`, when given, is called a few dozen times
+    // a second at most while a large branch is built, so that whoever shows the load's progress
+    // can show that it goes on.
+    bool LoadController(const QString& folder, QString* error = nullptr,
+                        const std::function<void()>& working = {});
 
 private:
     // The entries of one branch's "structure.ini" that its load skipped, as read.
@@ -83,9 +96,9 @@ private:
     };
 
     // The kept entries go with the controller, and those of a child with the child.
-    void NodeDestroyed(TAddrNode* node) override;
-    void ContainerDestroyed(TAddrNodeContainer*) override {}
+    void NodeDestroyed(TAddrNode* node);
 
+    std::unique_ptr<TNodeEvents> m_events;
     QString m_name;
     // By controller.
     std::unordered_map<const TAddrNode*, TSkippedEntries> m_skipped;
@@ -96,16 +109,19 @@ private:
 // address, zones and parameters of the source; a copied controller gets a new branch folder.
 // Nothing of the source changes. False with the error text when the node does not fit the
 // target's level or its copy could not be made (nothing is inserted), or when a node of its
-// subtree could not be copied (the rest of the subtree is still copied).
+// subtree could not be copied (the rest of the subtree is still copied). The copied files are
+// synced before it returns (a failed sync is an error too), or, with pending syncs given, left to
+// them: a paste of many nodes syncs all its copies together before it ends.
 bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before,
-                QString* error = nullptr);
+                QString* error = nullptr, PendingSyncs* syncs = nullptr);
 
 // Moves the node with its subtree into the target container, before the given node (none, or a
 // node the target does not hold: at the end; the node itself: it keeps its place). When the
 // target belongs to another branch folder, every node file of the subtree moves into it first;
 // if one of them cannot, the files already copied are removed again and the node stays where it
-// was (false with the error text). A node does not change its level: it only goes into a
-// container of its own level. A controller moved within the network keeps its branch folder.
+// was (false with the error text); the copies are synced before the old files go. A node does
+// not change its level: it only goes into a container of its own level. A controller moved
+// within the network keeps its branch folder.
 bool MoveNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before,
                 QString* error = nullptr);
 

@@ -4,14 +4,18 @@
 
 namespace nodiplan {
 
-TNodesBuffer::TNodesBuffer()
+TNodesBuffer::TNodesBuffer(TNodeEvents* events)
 {
-    TAddrNode::AddDeletionListener(this);
+    Follow(events);
 }
 
-TNodesBuffer::~TNodesBuffer()
+TNodesBuffer::~TNodesBuffer() = default;
+
+void TNodesBuffer::Follow(TNodeEvents* events)
 {
-    TAddrNode::RemoveDeletionListener(this);
+    m_hold.Follow(
+        events, [this](TAddrNode* node) { NodeDestroyed(node); },
+        [this](TAddrNodeContainer* container) { ContainerDestroyed(container); });
 }
 
 bool TNodesBuffer::Clear()

@@ -160,14 +160,16 @@ std::unique_ptr<TPlan> TPlan::CreateFromFile(const QString& fileName,
     return plan;
 }
 
-TPlan::TPlan()
+TPlan::TPlan() = default;
+
+void TPlan::FollowNodes(TNodeEvents* events)
 {
-    TAddrNode::AddDeletionListener(this);
+    m_hold.Follow(events, [this](TAddrNode* node) { NodeDestroyed(node); });
 }
 
 TPlan::~TPlan()
 {
-    TAddrNode::RemoveDeletionListener(this);
+    m_hold.Release();
     const QString folder = PlansFolder();
     if (!m_fileName.isEmpty())
         deleteFolderCopy(folder, m_fileName);
@@ -342,8 +344,18 @@ bool TPlansList::Add(std::unique_ptr<TPlan> plan, TPlan* before, QString* error)
     bool whole = true;
     if (plan->Image() != plan->FileName() && NameTaken(plan->Image(), plan.get()))
         whole = plan->takeOwnPictureCopy(error);
+    if (m_events)
+        plan->FollowNodes(m_events);
     TmplVectorContainer<TPlan>::Insert(plan.release(), before);
     return whole;
+}
+
+void TPlansList::FollowNodes(TNodeEvents* events)
+{
+    m_events = events;
+    for (TPlan* plan : m_items)
+        if (plan)
+            plan->FollowNodes(events);
 }
 
 void TPlansList::Insert(TPlan* plan, TPlan* before)

@@ -23,6 +23,7 @@
 // library and Qt Gui: the Draw operations are defined in the model's gui library
 // (untPlanView.cpp), where the icon library lives.
 
+#include "NodeEvents.h"
 #include "untAddrNode.h"
 #include "untTmplVector.h"
 
@@ -95,7 +96,7 @@ public:
 };
 
 // One floor plan: its placed nodes in drawing order (the last drawn last, so on top), owned.
-class TPlan : public TmplVectorContainer<TPlanObject>, private INodeDeletionListener
+class TPlan : public TmplVectorContainer<TPlanObject>
 {
 public:
     // A new empty plan: the picture is copied into "Plans" under a new stamp name with its own
@@ -156,6 +157,11 @@ public:
     // Removes and deletes every object placed for the node or for a node below it.
     void RemoveNodeObjects(const TAddrNode* node);
 
+    // From now on a node destroyed in the tree of these events leaves the plan: its objects are
+    // removed and deleted. None: the plan hears of nothing destroyed. A plan added to a list
+    // follows the list's events.
+    void FollowNodes(TNodeEvents* events);
+
     // The working folder's "Plans" (native, with a trailing '/').
     static QString PlansFolder();
 
@@ -172,11 +178,11 @@ private:
     void releaseFiles();
 
     // A node being destroyed leaves the plan: its objects are removed and deleted.
-    void NodeDestroyed(TAddrNode* node) override;
-    void ContainerDestroyed(TAddrNodeContainer*) override {}
+    void NodeDestroyed(TAddrNode* node);
 
     QString m_image;
     QString m_fileName;
+    TNodeEventsHold m_hold;
 };
 
 // The project's plans, in order, owned. Removing a plan deletes it with its files, so no two plans
@@ -184,8 +190,12 @@ private:
 class TPlansList : public TmplVectorContainer<TPlan>
 {
 public:
-    TPlansList() = default;
+    // Every plan added follows the events of the tree its nodes belong to (none: no events).
+    explicit TPlansList(TNodeEvents* events = nullptr) : m_events(events) {}
     ~TPlansList() override = default;
+
+    // From now on every plan of the list, and every plan added, follows these events.
+    void FollowNodes(TNodeEvents* events);
 
     // True when a plan of the list other than `except` has this file name, as its plan file or as
     // its picture copy (names compare exactly).
@@ -208,6 +218,9 @@ public:
     // deleted from the tree. A plan also lets go on its own of the objects of every node that is
     // destroyed, so a deletion without this call leaves no plan with a node that is gone.
     void RemoveNodeObjects(const TAddrNode* node);
+
+private:
+    TNodeEvents* m_events = nullptr;
 };
 
 } // namespace nodiplan

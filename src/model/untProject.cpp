@@ -1,13 +1,13 @@
 #include "untProject.h"
 
 #include "IniFile.h"
+#include "ModelProgress.h"
 #include "Paths.h"
-#include "Prompts.h"
+#include "ProgressState.h"
+#include "ProjectQuestions.h"
 #include "SafeWrite.h"
-#include "untModelWindows.h"
 #include "untWorkFolder.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -24,24 +24,23 @@ namespace {
 const QString kNetwork = QStringLiteral("Network");
 const QString kPlans = QStringLiteral("Plans");
 
-// Shows the inner progress window for one operation and closes it on every way out.
+// Starts the progress of one operation (the bar empty) and finishes it on every way out.
 class ProgressSession
 {
 public:
-    ProgressSession(IInnerProgress& progress, TInnerOperation operation, int maximum)
+    ProgressSession(TProgressState& progress, TInnerOperation operation, int maximum)
         : m_progress(progress)
     {
-        m_progress.SetOperation(operation);
+        m_progress.SetOperation(int(operation));
         m_progress.SetMaximum(maximum);
-        m_progress.Reset();
-        m_progress.Show();
+        m_progress.Start();
     }
-    ~ProgressSession() { m_progress.Close(); }
+    ~ProgressSession() { m_progress.Finish(); }
     ProgressSession(const ProgressSession&) = delete;
     ProgressSession& operator=(const ProgressSession&) = delete;
 
 private:
-    IInnerProgress& m_progress;
+    TProgressState& m_progress;
 };
 
 // Marks an operation of the project as running for its lifetime.
@@ -56,19 +55,6 @@ public:
 private:
     int& m_busy;
 };
-
-// Lets the windows repaint during a long operation.
-void processPendingMessages()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
-
-void step(IInnerProgress& progress)
-{
-    progress.StepIt();
-    processPendingMessages();
-}
 
 // The path with its folder part resolved through links, so that two spellings of one file
 // compare equal; the file itself need not exist.
@@ -91,8 +77,8 @@ bool isBranchFolderName(const QString& value)
 
 } // namespace
 
-TProject::TProject(IProjectModel& model, IInnerProgress& progress, IProjectPassword& password)
-    : m_model(model), m_progress(progress), m_password(password)
+TProject::TProject(IProjectModel& model, TProgressState& progress, IProjectQuestions& questions)
+    : m_model(model), m_progress(progress), m_questions(questions)
 {
     m_zip.setPasswordRetries(PasswordRetries);
     m_zip.setProgressHandler([this](int percent) { return ArchiveProgress(percent); });
@@ -132,7 +118,6 @@ bool TProject::Fail(QString* error, const QString& text)
 {
     if (error)
         *error = text;
-    Prompts::instance().error(nullptr, text);
     return false;
 }
 
@@ -143,24 +128,24 @@ void TProject::SetPassword(const QString& password)
 
 bool TProject::ArchiveProgress(int percent)
 {
-    // Called for every entry; the bar and the windows need a round only when the percentage
-    // moves (thousands of entries otherwise cost more in the event loop than in the archive).
+    // Called for every entry; the bar and the window that shows it need a round only when the
+    // percentage moves (thousands of entries otherwise cost more in the event loop than in the
+    // archive).
     if (percent != m_lastPercent) {
         m_lastPercent = percent;
         m_progress.SetPosition(percent);
-        processPendingMessages();
     }
     return !m_aborted;
 }
 
 bool TProject::NeedPassword(QString* password)
 {
-    // A password already held was wrong: say so before asking again.
-    if (!m_zip.password().isEmpty())
-        Prompts::instance().error(nullptr,
-                                  QStringLiteral("Невозможно открыть проект: неправильный пароль"));
+    // A password already held was wrong: the user is told before being asked again.
+    const QString refusal = m_zip.password().isEmpty()
+                                ? QString()
+                                : QStringLiteral("Невозможно открыть проект: неправильный пароль");
     QString answer;
-    if (!m_password.Execute(answer)) {
+    if (!m_questions.AskPassword(refusal, answer)) {
         m_aborted = true;
         return false;
     }
@@ -361,7 +346,6 @@ bool TProject::Open(const QString& path, QString* error)
                 .arg(QDir::toNativeSeparators(path), m_problems.join(QLatin1Char('\n')));
         if (error)
             *error = text;
-        Prompts::instance().error(nullptr, text);
     } else if (error) {
         error->clear();
     }
@@ -381,10 +365,9 @@ bool TProject::ReadProjectIni(int maximum, QString* error)
 
 bool TProject::ReadProjectIniInner(int maximum, QString* error)
 {
-    m_progress.SetOperation(TInnerOperation::ShowNodes);
+    m_progress.SetOperation(int(TInnerOperation::ShowNodes));
     m_progress.SetMaximum(maximum);
-    m_progress.Reset();
-    m_progress.Show();
+    m_progress.Start();
     m_problems.clear();
     auto fail = [&](const QString& why) {
         // Nothing half loaded stays behind; the caller decides about the working folder.
@@ -431,19 +414,21 @@ bool TProject::ReadProjectIniInner(int maximum, QString* error)
     }
 
     m_model.SetNetworkName(ini.readString(kNetwork, QStringLiteral("Name")));
+    // A large branch keeps the window that shows the progress at work between the steps.
+    const auto working = [this] { m_progress.Working(); };
     for (const QString& folder : std::as_const(folders)) {
-        if (!m_model.LoadController(folder, &why))
+        if (!m_model.LoadController(folder, &why, working))
             m_problems << why;
-        step(m_progress);
+        m_progress.Step();
     }
     for (const QString& plan : std::as_const(plans)) {
         if (!m_model.LoadPlan(plan, &why))
             m_problems << why;
-        step(m_progress);
+        m_progress.Step();
     }
     for (int i = 0; i < m_model.MessageCount(); ++i) {
         m_model.ReadMessage(i, ini);
-        step(m_progress);
+        m_progress.Step();
     }
     m_opened = true;
     return true;
@@ -453,7 +438,7 @@ bool TProject::WriteProjectFiles(QString* error, bool showProgress)
 {
     const auto step = [&] {
         if (showProgress)
-            nodiplan::step(m_progress);
+            m_progress.Step();
     };
     IniFile ini;
     ini.rename(ProjectIniFile(), false);
@@ -505,8 +490,8 @@ bool TProject::Save(const QString& target, QString* error)
         return fail(QStringLiteral("нет открытого проекта"));
 
     if (m_openedWithProblems && resolved == resolvedPath(FileName) &&
-        !Prompts::instance().confirm(
-            nullptr, QStringLiteral("Сохранение проекта"),
+        !m_questions.Confirm(
+            QStringLiteral("Сохранение проекта"),
             QStringLiteral("Проект был открыт не полностью. Записать его поверх исходного файла "
                            "\"%1\"? То, что не удалось открыть, может быть потеряно.")
                 .arg(QDir::toNativeSeparators(FileName)))) {

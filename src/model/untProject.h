@@ -29,23 +29,27 @@
 // deleted only by the project that made it or took it up: a folder left by a crash stays until
 // the user has chosen what becomes of it.
 // An open or a new project that fails leaves nothing half loaded: the model is emptied and the
-// working folder deleted. The user is told of every failure through the platform's error box
-// (Prompts); a cancelled password question is no failure and is not reported.
+// working folder deleted. Every failure comes back with its text, for the window to show; a
+// cancelled password question is no failure and gives no text. What the project must ask the user
+// it asks through its questions (IProjectQuestions); its long operations show on its progress
+// state (TProgressState, the operations numbered as TInnerOperation), which it starts and
+// finishes. It never reaches a window, nor runs the event loop itself.
 
 #include "ZipArchive.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class IniFile;
 class QTimer;
+class TProgressState;
 
 namespace nodiplan {
 
-class IInnerProgress;
-class IProjectPassword;
+class IProjectQuestions;
 
 // What the project reads and writes of the other program-wide model objects: the node catalogue
 // and the icon library (reloaded from the working folder's "Templates"), the network with its
@@ -67,8 +71,10 @@ public:
     // Writes the "structure.ini" of the controller at the index.
     virtual bool SaveStructure(int index, QString* error) = 0;
     // Appends the controller of a branch folder with its subtree. False with the error text when
-    // anything named in its "structure.ini" could not be loaded; what loaded stays.
-    virtual bool LoadController(const QString& folder, QString* error) = 0;
+    // anything named in its "structure.ini" could not be loaded; what loaded stays. `working` is
+    // called now and then while a large branch loads.
+    virtual bool LoadController(const QString& folder, QString* error,
+                                const std::function<void()>& working) = 0;
 
     virtual int PlanCount() const = 0;
     // The plan file name (in "Plans") of the plan at the index.
@@ -92,9 +98,8 @@ public:
 class TProject
 {
 public:
-    // The model objects, the inner progress window and the password window must outlive the
-    // project.
-    TProject(IProjectModel& model, IInnerProgress& progress, IProjectPassword& password);
+    // The model objects, the progress state and the questions must outlive the project.
+    TProject(IProjectModel& model, TProgressState& progress, IProjectQuestions& questions);
     // Closes the project, so the working folder is deleted at program end.
     ~TProject();
     TProject(const TProject&) = delete;
@@ -104,25 +109,25 @@ public:
     static constexpr int PasswordRetries = 231;
 
     // A new project: closes what is loaded, unpacks the whole of "templates.zip" into a new
-    // working folder and adds the empty "Plans" and "Sounds". False with the error text, shown to
-    // the user, when the installation archive is missing or damaged or the folder cannot be made;
-    // nothing is then open.
+    // working folder and adds the empty "Plans" and "Sounds". False with the error text when the
+    // installation archive is missing or damaged or the folder cannot be made; nothing is then
+    // open.
     bool New(QString* error = nullptr);
 
     // Closes what is loaded, unpacks the project file into a new working folder and reads it.
-    // The outcome is Opened(). A wrong password is asked again (each repeat preceded by an error
-    // box); a cancelled question closes the project quietly (Aborted()). A damaged archive, one
-    // whose entries would leave the working folder, or one without a readable "project.ini",
-    // catalogue or icon library, is a failed open with an error shown to the user; nothing is
-    // then open. A project whose branches or plans load only in part opens with what loaded, as
-    // crash recovery does: true, with one message shown to the user and returned in *error that
+    // The outcome is Opened(). A wrong password is asked again (each repeat with the refusal's
+    // text); a cancelled question closes the project quietly (Aborted(), false with no text). A
+    // damaged archive, one whose entries would leave the working folder, or one without a
+    // readable "project.ini", catalogue or icon library, is a failed open with its error text;
+    // nothing is then open. A project whose branches or plans load only in part opens with what
+    // loaded, as crash recovery does: true, with the one message for the user in *error that
     // lists Problems(), and OpenedWithProblems() set.
     bool Open(const QString& path, QString* error = nullptr);
 
     // Writes "project.ini", every "structure.ini" and every plan file, and packs the working
     // folder into the target: into a temporary file beside it, renamed over the target only when
-    // complete. Protected with the password when one is set. False with the error text, shown to
-    // the user ("the project was not saved"), on any failure; the old target is then untouched.
+    // complete. Protected with the password when one is set. False with the error text ("the
+    // project was not saved") on any failure; the old target is then untouched.
     // The program's own "temp.zip" and files inside the working folder are refused as targets.
     // A project that opened with problems is written over the file it was opened from only
     // when the user says yes to the question asked first; No is false with an empty error, the
@@ -143,7 +148,7 @@ public:
 
     // Writes the index of the open project into the working folder, as a save does before it
     // packs ("project.ini", every "structure.ini", every plan file; each written whole or not at
-    // all), without the progress window, so that a crash leaves a folder ReadProjectIni reads
+    // all), without the progress, so that a crash leaves a folder ReadProjectIni reads
     // whole. Nothing is written (true) when no project is open; while an operation of the
     // project runs, the write waits for the next IndexDelayMs. False with the error text when a
     // file cannot be written.
@@ -195,13 +200,13 @@ private:
 
     ZipArchive m_zip;
     IProjectModel& m_model;
-    IInnerProgress& m_progress;
-    IProjectPassword& m_password;
+    TProgressState& m_progress;
+    IProjectQuestions& m_questions;
     QStringList m_problems;
     std::unique_ptr<QTimer> m_indexTimer;
     int m_lastPercent = -1;
-    // New, Open, Save, Close or ReadProjectIni runs (they let the event loop run): the index
-    // is not written in between.
+    // New, Open, Save, Close or ReadProjectIni runs (the windows that show its progress let the
+    // event loop run): the index is not written in between.
     int m_busy = 0;
     // The working folder is this project's: made by New or Open, or read by ReadProjectIni.
     bool m_ownsWorkFolder = false;

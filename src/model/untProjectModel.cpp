@@ -50,9 +50,10 @@ bool TProjectModel::SaveStructure(int index, QString* error)
     return m_network.SaveStructure(index, error);
 }
 
-bool TProjectModel::LoadController(const QString& folder, QString* error)
+bool TProjectModel::LoadController(const QString& folder, QString* error,
+                                   const std::function<void()>& working)
 {
-    return m_network.LoadController(folder, error);
+    return m_network.LoadController(folder, error, working);
 }
 
 int TProjectModel::PlanCount() const

@@ -117,7 +117,7 @@ bool DeleteFolderTree(const QString& folder)
 }
 
 bool copyFileExclusive(const QString& source, const QString& target, QString* error,
-                       bool* targetExisted)
+                       bool* targetExisted, PendingSyncs* syncs)
 {
     if (targetExisted)
         *targetExisted = false;
@@ -145,25 +145,33 @@ bool copyFileExclusive(const QString& source, const QString& target, QString* er
         return fail(QStringLiteral("Не удалось создать файл \"%1\": %2")
                         .arg(out.fileName(), out.errorString()));
     }
-    if (!writeWhole(out, bytes)) {
-        const QString text = QStringLiteral("Не удалось записать файл \"%1\": %2")
-                                 .arg(out.fileName(), out.errorString());
+    QString why;
+    bool written = writeWhole(out, bytes);
+    if (!written)
+        why = out.errorString();
+    else if (!syncs)
+        written = syncWritten(out, &why);
+    if (written) {
         out.close();
-        out.remove();
-        return fail(text);
+        if (syncs)
+            syncs->add(out.fileName());
+        return true;
     }
+    const QString text =
+        QStringLiteral("Не удалось записать файл \"%1\": %2").arg(out.fileName(), why);
     out.close();
-    return true;
+    out.remove();
+    return fail(text);
 }
 
 QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
-                           QString* error)
+                           QString* error, PendingSyncs* syncs)
 {
     const QString dir = nativeNoSlash(folder) + QLatin1Char('/');
     for (int attempt = 0; attempt < StampAttempts; ++attempt) {
         const QString name = NewTimeStamp() + suffix;
         bool existed = false;
-        if (copyFileExclusive(source, dir + name, error, &existed))
+        if (copyFileExclusive(source, dir + name, error, &existed, syncs))
             return name;
         if (!existed)
             return QString();

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+class PendingSyncs;
+
 namespace nodiplan {
 
 // The working folder's name inside the program folder.
@@ -37,16 +39,18 @@ bool EnsureFolder(const QString& folder);
 bool DeleteFolderTree(const QString& folder);
 
 // Copies a file to a target that must not exist yet: the target is created exclusively, and one
-// left half written is removed. False with an error text; `targetExisted` tells whether the
-// failure was a target that was already there.
+// left half written is removed. The copy is synced before it is closed, or, with pending syncs
+// given, left to them (the command that makes many copies syncs them together before it ends).
+// False with an error text; `targetExisted` tells whether the failure was a target that was
+// already there.
 bool copyFileExclusive(const QString& source, const QString& target, QString* error = nullptr,
-                       bool* targetExisted = nullptr);
+                       bool* targetExisted = nullptr, PendingSyncs* syncs = nullptr);
 
 // Copies a file into the folder under a new stamp name (stamp + suffix, e.g. ".bmp"), with a copy
-// that fails when the target exists, taking a new stamp for each attempt. Gives the new file's
-// name (without folder), or "" with an error text.
+// that fails when the target exists, taking a new stamp for each attempt; synced as
+// copyFileExclusive syncs. Gives the new file's name (without folder), or "" with an error text.
 QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,
-                           QString* error = nullptr);
+                           QString* error = nullptr, PendingSyncs* syncs = nullptr);
 
 // Creates a new empty file in the folder named by a stamp and the suffix (e.g. ".ini"), taking a
 // new stamp while the name exists, so that no existing file is ever overwritten. Gives the new

@@ -1,9 +1,11 @@
 #include "SafeWrite.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <unistd.h>
 
@@ -24,11 +26,11 @@ bool writeWhole(QFileDevice& file, const char* data, qint64 size)
     return true;
 }
 
-bool syncWritten(QFileDevice& file, QString* why)
+namespace {
+
+// What cannot be synced at all (not a disk file) passes.
+bool syncDescriptor(int fd, QString* why)
 {
-    const int fd = file.handle();
-    if (fd < 0)
-        return true;
     int rc;
     do {
         rc = ::fsync(fd);
@@ -38,6 +40,14 @@ bool syncWritten(QFileDevice& file, QString* why)
     if (why)
         *why = systemErrorText(errno);
     return false;
+}
+
+} // namespace
+
+bool syncWritten(QFileDevice& file, QString* why)
+{
+    const int fd = file.handle();
+    return fd < 0 || syncDescriptor(fd, why);
 }
 
 namespace {
@@ -104,4 +114,57 @@ bool writeFileAtomic(const QString& path, QIODevice& source, QString* error,
             return true;
         },
         error, permissions);
+}
+
+void PendingSyncs::add(const QString& path)
+{
+    m_files << QFileInfo(path).absoluteFilePath();
+}
+
+bool PendingSyncs::sync(QString* error)
+{
+    QString first;
+    auto failed = [&first](const QString& path, const QString& why) {
+        if (first.isEmpty())
+            first = QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, why);
+    };
+    QStringList folders;
+    const auto addFolder = [&folders](const QString& folder) {
+        if (!folders.contains(folder))
+            folders << folder;
+    };
+    for (const QString& path : std::as_const(m_files)) {
+        const QFileInfo info(path);
+        // A copy removed again since (its node could not be made) is nothing to sync.
+        if (!info.exists())
+            continue;
+        if (info.isDir()) {
+            addFolder(path);
+            addFolder(info.absolutePath());
+            continue;
+        }
+        QFile file(path);
+        QString why;
+        if (!file.open(QIODevice::ReadOnly))
+            failed(path, file.errorString());
+        else if (!syncWritten(file, &why))
+            failed(path, why);
+        addFolder(info.absolutePath());
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        const int fd = ::open(QFile::encodeName(QDir::toNativeSeparators(folder)).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            failed(folder, systemErrorText(errno));
+            continue;
+        }
+        QString why;
+        if (!syncDescriptor(fd, &why))
+            failed(folder, why);
+        ::close(fd);
+    }
+    m_files.clear();
+    if (!first.isEmpty() && error)
+        *error = first;
+    return first.isEmpty();
 }

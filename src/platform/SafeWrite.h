@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 // The system's reason for an error number, worded as Qt words the errors of files ("No space
 // left on device"; in Russian where the program has installed Qt's Russian texts), so that a full
@@ -34,3 +35,21 @@ inline bool writeWhole(QFileDevice& file, const QByteArray& bytes)
 // QSaveFile::commit() does not look at the outcome of its own sync. A file that cannot be synced
 // at all (not a disk file) passes.
 bool syncWritten(QFileDevice& file, QString* why);
+
+// The files one command writes without syncing each as it goes (copies made one after another),
+// synced together before the command reports its end: first every file, then every folder that
+// took one of them, so that their names last too. A file removed again since is left out.
+class PendingSyncs
+{
+public:
+    // A file written, or a folder made (synced with the folder that holds it).
+    void add(const QString& path);
+    bool isEmpty() const { return m_files.isEmpty(); }
+    // False with the text of the first file or folder that could not be synced ("Не удалось
+    // записать файл ..." with the system's reason); the others are still synced. Nothing is
+    // pending afterwards, either way.
+    bool sync(QString* error = nullptr);
+
+private:
+    QStringList m_files;
+};

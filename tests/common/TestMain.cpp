@@ -1,5 +1,7 @@
 // The shared main of the test executables. Widget suites are built with NODI_TEST_GUI and get a
-// QApplication (offscreen unless a display is asked for); headless suites get a QCoreApplication.
+// QApplication (offscreen unless a display is asked for); suites that paint without windows are
+// built with NODI_TEST_PAINTING and get a QGuiApplication (offscreen as well); headless suites get
+// a QCoreApplication.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef NODI_TEST_GUI
+#if defined(NODI_TEST_GUI)
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(NODI_TEST_PAINTING)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
@@ -74,7 +79,7 @@ int checkChildReports(const QString& dir)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-#ifdef NODI_TEST_GUI
+#if defined(NODI_TEST_GUI) || defined(NODI_TEST_PAINTING)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #endif

@@ -4,6 +4,7 @@
 // with the demo installation's "templates.zip": a new project whose structure windows and
 // palette are the real ones, and helpers that build a network in its working folder.
 
+#include "DesignerDocument.h"
 #include "DesignerEntry.h"
 #include "IniFile.h"
 #include "Paths.h"
@@ -88,29 +89,24 @@ protected:
         progress = std::make_unique<TfrmInnerProgress>(main.get());
         password = std::make_unique<TfrmProjectPassword>(main.get());
         newPassword = std::make_unique<TfrmNewPassword>(main.get());
-        objects = std::make_unique<TDesignerObjects>(*progress, *password);
-        main->Attach(objects->Project.get(), objects->Network.get(), newPassword.get(), nullptr);
-        addNode = std::make_unique<TfrmAddNode>(objects->ResLib.get(), main.get());
+        document = std::make_unique<TDesignerDocument>();
+        main->Attach(document.get(), newPassword.get(), nullptr, password.get());
+        progress->SetState(&document->Progress());
+        addNode = std::make_unique<TfrmAddNode>(document->ResLib(), main.get());
         groupRename = std::make_unique<TfrmGroupRename>(main.get());
         group = std::make_unique<TfrmGroup>(main.get());
         changeAddress = std::make_unique<TfrmChangeAddress>(main.get());
-        context.Network = objects->Network.get();
-        context.Classes = objects->NodesClasses.get();
-        context.ResLib = objects->ResLib.get();
-        context.Clipboard = objects->CopyPasteBuffer.get();
-        context.DragManager = objects->DragManager.get();
-        context.Plans = objects->PlansList.get();
-        context.Progress = progress.get();
+        context.Document = document.get();
         context.AddNode = addNode.get();
         context.GroupRename = groupRename.get();
         context.Group = group.get();
         context.ChangeAddress = changeAddress.get();
         deviceProgress = std::make_unique<TfrmProgress>(main.get());
-        context.DeviceProgress = deviceProgress.get();
+        deviceProgress->SetState(&document->DeviceProgress());
         main->SetStructureWindowFactory(
             [this](TfrmMain* m, unsigned n) { return new TfrmStructure(m, n, context); });
         main->SetComponentsBoxFactory([this](TfrmMain* m, unsigned) {
-            return new TfrmComponentsBox(m, context.Classes, context.ResLib);
+            return new TfrmComponentsBox(m, document->NodesClasses(), document->ResLib());
         });
         ASSERT_TRUE(main->NewProject());
     }
@@ -120,7 +116,7 @@ protected:
         prompts.askAnswers.push_back(Prompts::Answer::No);
         main->CloseProject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        objects.reset();
+        document.reset();
         changeAddress.reset();
         deviceProgress.reset();
         group.reset();
@@ -151,7 +147,7 @@ protected:
 
     const TNodeTypeData* type(int classIndex, int typeIndex = 0) const
     {
-        return objects->NodesClasses->ClassTypes(classIndex)->Item(typeIndex);
+        return document->NodesClasses()->ClassTypes(classIndex)->Item(typeIndex);
     }
 
     // A new node of the catalogue type at the end of the parent's children (a controller
@@ -160,7 +156,7 @@ protected:
                    const QString& name = QString(), int typeIndex = 0)
     {
         auto* owner = dynamic_cast<TParentAddrNode*>(parent);
-        TAddrNodeContainer* siblings = owner ? owner->Children() : objects->Network.get();
+        TAddrNodeContainer* siblings = owner ? owner->Children() : document->Network();
         QString error;
         std::unique_ptr<TAddrNode> node =
             type(classIndex, typeIndex)->CreateNode(address, parent, name, siblings, &error);
@@ -204,7 +200,7 @@ protected:
     std::unique_ptr<TfrmInnerProgress> progress;
     std::unique_ptr<TfrmProjectPassword> password;
     std::unique_ptr<TfrmNewPassword> newPassword;
-    std::unique_ptr<TDesignerObjects> objects;
+    std::unique_ptr<TDesignerDocument> document;
     std::unique_ptr<TfrmAddNode> addNode;
     std::unique_ptr<TfrmGroupRename> groupRename;
     std::unique_ptr<TfrmGroup> group;

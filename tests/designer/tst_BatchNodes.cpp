@@ -42,7 +42,7 @@ protected:
         if (!window())
             main->mnuMain_NewStructWndClick();
         ASSERT_NE(window(), nullptr);
-        main->RefreshStructureWindows(true);
+        document->TellStructureChanged(true);
         line = path("line");
     }
     void TearDown() override

@@ -66,8 +66,8 @@ protected:
     QStringList plans() const
     {
         QStringList out;
-        for (int p = 0; p < objects->PlansList->Count(); ++p) {
-            const TPlan* plan = objects->PlansList->Item(p);
+        for (int p = 0; p < document->PlansList()->Count(); ++p) {
+            const TPlan* plan = document->PlansList()->Item(p);
             out << plan->Name + QStringLiteral(" | ") + plan->Description;
             for (int i = 0; i < plan->Count(); ++i)
                 out << QStringLiteral("  %1 at %2,%3")
@@ -103,8 +103,8 @@ TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
     ASSERT_NE(w, nullptr);
     w->show();
     addThroughDialog(w, Controllers, nullptr, QStringLiteral("ППК"), 2);
-    ASSERT_EQ(objects->Network->Count(), 2);
-    TAddrNode* controller = objects->Network->Item(0);
+    ASSERT_EQ(document->Network()->Count(), 2);
+    TAddrNode* controller = document->Network()->Item(0);
     addThroughDialog(w, BusUnits, controller, QStringLiteral("БШ"), 2);
     ASSERT_EQ(children(controller)->Count(), 2);
     // Detectors under each bus unit, more under the second: where each comes back shows that
@@ -113,7 +113,7 @@ TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
     TAddrNode* second = children(controller)->Item(1);
     addThroughDialog(w, Detectors, first, QStringLiteral("ИП первого"), 2);
     addThroughDialog(w, Detectors, second, QStringLiteral("ИП второго"), 3);
-    addThroughDialog(w, BusUnits, objects->Network->Item(1), QStringLiteral("БШ второго"), 1);
+    addThroughDialog(w, BusUnits, document->Network()->Item(1), QStringLiteral("БШ второго"), 1);
     ASSERT_EQ(children(second)->Count(), 3);
 
     // A floor plan with a bus unit and two detectors on it, made and filled as the plan
@@ -124,17 +124,18 @@ TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
                       testsupport::dataFile("pictures/plan.bmp"), &error);
     ASSERT_NE(made, nullptr) << error.toStdString();
     TPlan* floor = made.get();
-    ASSERT_TRUE(objects->PlansList->Add(std::move(made), nullptr, &error)) << error.toStdString();
-    main->RefreshPlanWindows(true);
+    ASSERT_TRUE(document->PlansList()->Add(std::move(made), nullptr, &error))
+        << error.toStdString();
+    document->TellPlansChanged(true);
     int x = 10;
     for (TAddrNode* node : {second, children(second)->Item(2), children(first)->Item(0)}) {
         floor->Insert(std::make_unique<TPlanObject>(node, x, 2 * x));
-        main->RefreshPlanWindows(false);
+        document->TellPlansChanged(false);
         x += 20;
     }
     EXPECT_TRUE(prompts.texts(QStringLiteral("error")).isEmpty())
         << prompts.texts(QStringLiteral("error")).join('\n').toStdString();
-    const QStringList tree = branchLines(objects->Network.get());
+    const QStringList tree = branchLines(document->Network());
     const QStringList plan = plans();
     ASSERT_EQ(tree.size(), 2 + 3 + 5);
 
@@ -169,7 +170,7 @@ TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
     prompts.askAnswers.push_back(Prompts::Answer::No);
     prompts.openAnswers.push_back(saved);
     ASSERT_TRUE(main->OpenProject());
-    EXPECT_EQ(branchLines(objects->Network.get()), tree);
+    EXPECT_EQ(branchLines(document->Network()), tree);
     EXPECT_EQ(plans(), plan);
 }
 

@@ -80,3 +80,42 @@ TEST(TDesignerProgressState, CancelRaisesOnlyTheFlagTheRunningOperationBrought)
 }
 
 } // namespace
+
+namespace {
+
+// An operation or a window that holds the designer's state as the shared progress state gets the
+// designer's rules all the same: the captions of its phases and its Cancel.
+TEST(TDesignerProgressState, CallsThroughTheSharedStateKeepTheDesignersRules)
+{
+    TDesignerProgressState designer;
+    TProgressState& shared = designer;
+    const struct
+    {
+        int operation, phase;
+        const char* caption;
+    } cases[] = {
+        {TDesignerProgressState::opWriteSelected, 1, "Запись данных"},
+        {TDesignerProgressState::opReadSystem, 1, "Чтение данных"},
+        {TDesignerProgressState::opReadSystem, 0, "Подготовка данных"},
+        {TDesignerProgressState::opReadSelected, 2, "Декодирование данных"},
+    };
+    for (const auto& c : cases) {
+        shared.SetCaption(QStringLiteral("before"));
+        shared.SetOperation(c.operation);
+        shared.SetMaximum(5);
+        shared.Reset();
+        shared.SetPhase(c.phase);
+        EXPECT_EQ(shared.Caption(), QString::fromUtf8(c.caption)) << c.operation << c.phase;
+        EXPECT_EQ(shared.PercentText(), c.phase == 2 ? "100%" : "0%") << c.phase;
+    }
+
+    // Cancel raises the flag the device operation brought, between the shared state's runs too,
+    // and leaves Cancel enabled.
+    bool cancelled = false;
+    designer.SetOperationCancelFlag(&cancelled);
+    shared.Cancel();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(shared.CancelEnabled());
+}
+
+} // namespace

@@ -68,24 +68,14 @@ protected:
             return;
         // The plan windows as the designer's entry makes them.
         properties = std::make_unique<TfrmPlanProperties>(main.get());
-        planContext.Plans = objects->PlansList.get();
-        planContext.Network = objects->Network.get();
-        planContext.ResLib = objects->ResLib.get();
-        planContext.Progress = progress.get();
+        planContext.Document = document.get();
         planContext.Properties = properties.get();
-        TDragManager* drag = objects->DragManager.get();
-        planContext.DraggedNodes = [drag] {
-            std::vector<TAddrNode*> nodes;
-            for (int i = 0; i < drag->Buffer()->Count(); ++i)
-                nodes.push_back(drag->Buffer()->Item(i));
-            return nodes;
-        };
         main->SetPlanWindowFactory(
             [this](TfrmMain* m, unsigned n) { return new TfrmPlan(m, n, planContext); });
 
         // The alarm message dialog as the designer's entry makes it.
         messagePreview = std::make_unique<TfrmEventMessage>(main.get());
-        setMessages = std::make_unique<TfrmSetMessages>(objects->MessagesList.get(),
+        setMessages = std::make_unique<TfrmSetMessages>(document->MessagesList(),
                                                         messagePreview.get(), main.get());
         main->SetAlarmMessagesCommand([this] { setMessages->exec(); });
 
@@ -156,7 +146,7 @@ protected:
     ProjectState state() const
     {
         ProjectState s;
-        s.tree = branchLines(objects->Network.get());
+        s.tree = branchLines(document->Network());
         const QString work = TProject::WorkFolder();
         QDirIterator it(work, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -166,8 +156,8 @@ protected:
             if (!relative.startsWith(QStringLiteral("Templates/")))
                 s.files.insert(relative, testsupport::readFile(file));
         }
-        for (int p = 0; p < objects->PlansList->Count(); ++p) {
-            TPlan* plan = objects->PlansList->Item(p);
+        for (int p = 0; p < document->PlansList()->Count(); ++p) {
+            TPlan* plan = document->PlansList()->Item(p);
             s.plans << plan->Name + QStringLiteral(" | ") + plan->Description +
                            QStringLiteral(" | ") + plan->Image();
             for (int i = 0; i < plan->Count(); ++i)
@@ -176,9 +166,9 @@ protected:
                                .arg(plan->Item(i)->X)
                                .arg(plan->Item(i)->Y);
         }
-        for (int i = 0; i < objects->MessagesList->Count(); ++i)
-            s.messages << objects->MessagesList->Item(i)->Key() + QStringLiteral("=") +
-                              objects->MessagesList->Item(i)->Text;
+        for (int i = 0; i < document->MessagesList()->Count(); ++i)
+            s.messages << document->MessagesList()->Item(i)->Key() + QStringLiteral("=") +
+                              document->MessagesList()->Item(i)->Text;
         return s;
     }
 
@@ -233,7 +223,7 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     // The project before it was unchanged: nothing to ask.
     EXPECT_TRUE(prompts.texts(QStringLiteral("ask")).isEmpty());
     EXPECT_EQ(main->windowTitle(), TfrmMain::Title());
-    EXPECT_EQ(objects->Network->Count(), 0);
+    EXPECT_EQ(document->Network()->Count(), 0);
     if (!listedForm<TfrmStructure>())
         mainCommand("mnuMain_NewStructWnd")->trigger();
     TfrmStructure* w = listedForm<TfrmStructure>();
@@ -268,8 +258,8 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
             });
         ASSERT_TRUE(shown);
     }
-    ASSERT_EQ(objects->Network->Count(), 1);
-    TAddrNode* controller = objects->Network->Item(0);
+    ASSERT_EQ(document->Network()->Count(), 1);
+    TAddrNode* controller = document->Network()->Item(0);
     EXPECT_EQ(controller->Address(), 1);
     // One node added: the name typed, then its address.
     EXPECT_EQ(controller->Name(), QStringLiteral("ППК 1"));
@@ -291,7 +281,7 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     const QString unitName = type(BusUnits)->Name, smoke = type(Detectors, 0)->Name,
                   heat = type(Detectors, 1)->Name, io = type(IOUnits)->Name;
     ASSERT_EQ(
-        branchLines(objects->Network.get()),
+        branchLines(document->Network()),
         (QStringList{
             QStringLiteral("ППК 1 (1) 1"), QStringLiteral("  %1 1 (1) 1").arg(unitName),
             QStringLiteral("    %1 5 (5) 1").arg(smoke),
@@ -324,7 +314,7 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
             properties->btnOk->click();
         },
         [&] { planWindow->Command(QStringLiteral("mnuPlan_New"))->trigger(); }));
-    ASSERT_EQ(objects->PlansList->Count(), 1);
+    ASSERT_EQ(document->PlansList()->Count(), 1);
     TPlan* plan = planWindow->CurrentPlan();
     ASSERT_NE(plan, nullptr);
     QWidget* pbx = testsupport::findChild<QWidget>(planWindow, QStringLiteral("pbxPlan"));
@@ -462,7 +452,7 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     // --- The fire alarm's message.
     const QString fireMessage = QStringLiteral("Пожар! Покиньте здание");
     setFireMessage(fireMessage);
-    EXPECT_EQ(objects->MessagesList->Item(0)->Text, fireMessage);
+    EXPECT_EQ(document->MessagesList()->Item(0)->Text, fireMessage);
 
     // --- Saved with a password.
     QTimer::singleShot(0, newPassword.get(), [this] {
@@ -501,13 +491,13 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     // --- Closed: a new project in its place holds nothing of it.
     prompts.askAnswers.push_back(Prompts::Answer::No);
     mainCommand("mnuMain_New")->trigger();
-    EXPECT_EQ(objects->Network->Count(), 0);
-    EXPECT_EQ(objects->PlansList->Count(), 0);
+    EXPECT_EQ(document->Network()->Count(), 0);
+    EXPECT_EQ(document->PlansList()->Count(), 0);
     EXPECT_EQ(main->windowTitle(), TfrmMain::Title());
     // The message texts stay for a new project: this one gets another, so that the open must
     // bring the saved one back.
     setFireMessage(QStringLiteral("Другой текст"));
-    EXPECT_EQ(objects->MessagesList->Item(0)->Text, QStringLiteral("Другой текст"));
+    EXPECT_EQ(document->MessagesList()->Item(0)->Text, QStringLiteral("Другой текст"));
 
     // --- Opened with a wrong password: refused, asked again, cancelled; nothing opened. Each
     // question of the password window gets the next text typed (a null text: Cancel).
@@ -536,7 +526,7 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     prompts.clear();
     openAnswering({QStringLiteral("пароль 2"), QString()});
     EXPECT_EQ(prompts.texts(QStringLiteral("error")).size(), 1);
-    EXPECT_EQ(objects->Network->Count(), 0);
+    EXPECT_EQ(document->Network()->Count(), 0);
     EXPECT_NE(main->windowTitle(), QStringLiteral("Объект.ndp : ") + TfrmMain::Title());
 
     // --- Opened with the password: everything as it was.
@@ -545,17 +535,17 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     EXPECT_TRUE(prompts.texts(QStringLiteral("error")).isEmpty())
         << prompts.texts(QStringLiteral("error")).join('\n').toStdString();
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Объект.ndp : ") + TfrmMain::Title());
-    EXPECT_EQ(objects->Project->Password(), QStringLiteral("пароль 1"));
+    EXPECT_EQ(document->Project()->Password(), QStringLiteral("пароль 1"));
     const ProjectState after = state();
     EXPECT_EQ(after.tree, before.tree);
     EXPECT_EQ(after.plans, before.plans);
     EXPECT_EQ(after.messages, before.messages);
-    EXPECT_EQ(objects->MessagesList->Item(0)->Text, fireMessage);
+    EXPECT_EQ(document->MessagesList()->Item(0)->Text, fireMessage);
     EXPECT_EQ(QStringList(after.files.keys()), QStringList(before.files.keys()));
     for (auto it = before.files.cbegin(); it != before.files.cend(); ++it)
         EXPECT_EQ(after.files.value(it.key()), it.value()) << it.key().toStdString();
-    ASSERT_EQ(objects->Network->Count(), 1);
-    EXPECT_EQ(nodeValue(objects->Network->Item(0), soundTime), QStringLiteral("42"));
+    ASSERT_EQ(document->Network()->Count(), 1);
+    EXPECT_EQ(nodeValue(document->Network()->Item(0), soundTime), QStringLiteral("42"));
     // The plan window shows the plan again with its three nodes.
     TfrmPlan* reopened = listedForm<TfrmPlan>();
     if (!reopened) {

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         StructureTest::SetUp();
-        for (int i = 0; i < objects->NodesClasses->ClassTypes(Detectors)->Count(); ++i)
+        for (int i = 0; i < document->NodesClasses()->ClassTypes(Detectors)->Count(); ++i)
             if (type(Detectors, i)->AutoAddr)
                 autoType = i;
         ASSERT_GE(autoType, 0) << "the catalogue has no detector type with automatic addressing";
@@ -38,7 +38,7 @@ protected:
         ioUnit = add(IOUnits, type(IOUnits)->MinAddr, controller, QStringLiteral("БВВ"));
         if (!window())
             main->mnuMain_NewStructWndClick();
-        main->RefreshStructureWindows(true);
+        document->TellStructureChanged(true);
     }
 
     void focus(const QString& caption)

@@ -2,6 +2,7 @@
 // pseudo-terminal: the emulator plays the installation of its description file, the designer
 // builds the nodes it finds.
 
+#include "NodeBranch.h"
 #include "SerialPort.h"
 #include "StructureFixture.h"
 #include "untStructureModels.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 
@@ -28,7 +30,7 @@ protected:
         controller = add(Controllers, 1, nullptr, QStringLiteral("К1"));
         if (!window())
             main->mnuMain_NewStructWndClick();
-        main->RefreshStructureWindows(true);
+        document->TellStructureChanged(true);
         window()->vtvStructure()->setCurrentIndex(window()->TreeModel()->IndexAt(1));
     }
     void TearDown() override
@@ -62,18 +64,7 @@ protected:
         ASSERT_TRUE(sim->waitForReadyRead(5000));
         window()->Port()->setDeviceName(path("line"));
     }
-    // The branch as "address:type name" lines, children indented.
-    static QStringList branch(TAddrNode* node, const QString& indent = QString())
-    {
-        QStringList out;
-        TAddrNodeContainer* c = children(node);
-        for (int i = 0; c && i < c->Count(); ++i) {
-            out << indent + QString::number(c->Item(i)->Address()) + QLatin1Char(':') +
-                       c->Item(i)->Name();
-            out += branch(c->Item(i), indent + QStringLiteral("  "));
-        }
-        return out;
-    }
+    static QStringList branch(TAddrNode* node) { return addressBranch(node); }
 
     TAddrNode* controller = nullptr;
     std::unique_ptr<QProcess> sim;
@@ -84,7 +75,7 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
     const TNodeTypeData* unit = type(BusUnits);
     const TNodeTypeData* detector = type(Detectors);
     // A type whose range reaches the last address of a bus unit's topology.
-    TNodeTypeData* io = objects->NodesClasses->ClassTypes(IOUnits)->Item(0);
+    TNodeTypeData* io = document->NodesClasses()->ClassTypes(IOUnits)->Item(0);
     io->MaxAddr = 255;
     const QString hexUnit = QString::number(unit->Number, 16);
     const QString hexDetector = QString::number(detector->Number, 16);
@@ -149,9 +140,12 @@ TEST_F(TopologyReadTest, LevelThreeWidensTheBarWithoutEmptyingIt)
     QProgressBar* bar = deviceProgress->prbProgress();
     // Each position the bar takes, with the maximum it has then.
     QList<std::pair<int, int>> shown;
-    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int v) {
-        shown << std::pair{v, bar->maximum()};
-    });
+    // The window outlives this body (the fixture closes it): the trace must not.
+    const QMetaObject::Connection tracing =
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int v) {
+            shown << std::pair{v, bar->maximum()};
+        });
+    const auto stopTracing = qScopeGuard([&tracing] { QObject::disconnect(tracing); });
     window()->mnuStructure_ReadSimpleTopologyClick();
     EXPECT_EQ(log().last(), QStringLiteral(" - Чтение упрощенной топологии успешно завершено"));
     QStringList trace;
@@ -188,8 +182,8 @@ TEST_F(TopologyReadTest, TheDemoInstallationGivesTheTreeItsDescriptionHolds)
             continue; // the controller itself, added by hand
         const bool unit = node == 0x80;
         const int at = unit ? bus : node;
-        const TNodeTypeData* t = objects->NodesClasses->FindType(quint8(code.toInt(nullptr, 16)),
-                                                                 unit ? 2 : 3, quint8(at));
+        const TNodeTypeData* t = document->NodesClasses()->FindType(quint8(code.toInt(nullptr, 16)),
+                                                                    unit ? 2 : 3, quint8(at));
         ASSERT_NE(t, nullptr) << section.toStdString() << ": no catalogue type";
         const QString line = QStringLiteral("%1:%2 %1").arg(at).arg(t->Name);
         if (unit)
@@ -266,7 +260,7 @@ TEST_F(TopologyReadTest, TopologyTextsAndTheNodesMade)
         SCOPED_TRACE(c.text.toStdString());
         quint8 unrecognised = 9, recognised = 9;
         EXPECT_EQ(
-            window()->CreateNodesFromTopology(c.text, 2, unrecognised, recognised, controller),
+            document->CreateNodesFromTopology(c.text, 2, unrecognised, recognised, controller),
             c.ok);
         EXPECT_EQ(recognised, c.recognised);
         EXPECT_EQ(unrecognised, c.unrecognised);

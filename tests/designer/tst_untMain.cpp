@@ -2,6 +2,7 @@
 // demo installation's "templates.zip": project commands, the Window menu and its broadcasts,
 // the port menus and the companion launcher.
 
+#include "DesignerDocument.h"
 #include "DesignerEntry.h"
 #include "Paths.h"
 #include "Prompts.h"
@@ -33,7 +34,7 @@ using namespace nodiplan;
 
 namespace {
 
-// A document window that records the broadcasts it receives and can refuse to close.
+// A document window that records the document's news it receives and can refuse to close.
 class TestWindow : public TListedForm
 {
 public:
@@ -41,6 +42,7 @@ public:
                QStringList* journal)
         : TListedForm(main, caption, image, number), m_journal(journal)
     {
+        FollowDocument(main->Document());
     }
     void RefreshView(bool rebuild) override
     {
@@ -82,8 +84,9 @@ protected:
         progress = std::make_unique<TfrmInnerProgress>(main.get());
         password = std::make_unique<TfrmProjectPassword>(main.get());
         newPassword = std::make_unique<TfrmNewPassword>(main.get());
-        objects = std::make_unique<TDesignerObjects>(*progress, *password);
-        main->Attach(objects->Project.get(), objects->Network.get(), newPassword.get(), nullptr);
+        document = std::make_unique<TDesignerDocument>();
+        main->Attach(document.get(), newPassword.get(), nullptr, password.get());
+        progress->SetState(&document->Progress());
         main->SetStructureWindowFactory([this](TfrmMain* m, unsigned n) {
             return new TestWindow(m, "Структура сети", 25, n, &journal);
         });
@@ -101,7 +104,7 @@ protected:
         prompts.askAnswers.clear();
         prompts.askAnswers.push_back(Prompts::Answer::No);
         main->CloseProject();
-        objects.reset();
+        document.reset();
         newPassword.reset();
         password.reset();
         progress.reset();
@@ -122,10 +125,11 @@ protected:
     void addController(quint8 address)
     {
         QString error;
-        std::unique_ptr<TAddrNode> node = objects->NodesClasses->ClassTypes(0)->Item(0)->CreateNode(
-            address, nullptr, QString(), objects->Network.get(), &error);
+        std::unique_ptr<TAddrNode> node =
+            document->NodesClasses()->ClassTypes(0)->Item(0)->CreateNode(
+                address, nullptr, QString(), document->Network(), &error);
         ASSERT_TRUE(node) << error.toStdString();
-        objects->Network->Insert(std::move(node));
+        document->Network()->Insert(std::move(node));
     }
     QString work() const { return TProject::WorkFolder(); }
 
@@ -136,7 +140,7 @@ protected:
     std::unique_ptr<TfrmInnerProgress> progress;
     std::unique_ptr<TfrmProjectPassword> password;
     std::unique_ptr<TfrmNewPassword> newPassword;
-    std::unique_ptr<TDesignerObjects> objects;
+    std::unique_ptr<TDesignerDocument> document;
     QStringList journal;
 };
 
@@ -172,14 +176,14 @@ TEST_F(MainWindowTest, DocumentWindowsAreNumberedAndListedInTheWindowMenu)
     EXPECT_EQ(windowItems(), QStringList{"(нет окон)"});
 }
 
-TEST_F(MainWindowTest, BroadcastsReachEveryListedWindowInMenuOrder)
+TEST_F(MainWindowTest, TheDocumentsNewsReachEveryListedWindowInMenuOrder)
 {
     ASSERT_TRUE(main->NewProject());
     main->mnuMain_NewPlanWndClick();
     journal.clear();
-    main->RefreshStructureWindows(true);
-    main->UpdateNodeCaptions(nullptr);
-    main->RefreshPlanWindows(false);
+    document->TellStructureChanged(true);
+    document->TellNodeRenamed(nullptr);
+    document->TellPlansChanged(false);
     EXPECT_EQ(journal,
               QStringList({"Компоненты view+", "План view+", "Структура сети view+",
                            "План [2] view+", "Компоненты caption", "План caption",
@@ -193,7 +197,7 @@ TEST_F(MainWindowTest, AWindowThatRefusesToCloseKeepsTheProjectOpen)
     static_cast<TestWindow*>(main->ListedForms()[1])->refuse = true;
     // Asked once: the close ends instead of asking the refusing window again and again.
     EXPECT_FALSE(main->CloseProject());
-    EXPECT_TRUE(objects->Project->Opened());
+    EXPECT_TRUE(document->Project()->Opened());
     EXPECT_TRUE(QFileInfo(work()).isDir());
     EXPECT_EQ(windowItems(), QStringList{"План"});
     static_cast<TestWindow*>(main->ListedForms()[0])->refuse = false;
@@ -227,8 +231,8 @@ TEST_F(MainWindowTest, TheSaveQuestionAndAFailedSaveStopTheClose)
         prompts.saveAnswers.push_back(c.saveAs);
         EXPECT_EQ(main->CloseProject(), c.closes);
         EXPECT_EQ(prompts.texts("ask"), QStringList{"Сохранить изменения?"});
-        EXPECT_TRUE(objects->Project->Opened());
-        EXPECT_EQ(objects->Network->Count(), 1);
+        EXPECT_TRUE(document->Project()->Opened());
+        EXPECT_EQ(document->Network()->Count(), 1);
         EXPECT_TRUE(QFileInfo(work()).isDir());
         EXPECT_EQ(main->ListedForms().size(), 3u);
     }
@@ -253,13 +257,13 @@ TEST_F(MainWindowTest, OpenAsksForTheFileFirstAndAFailedOpenFallsBackToAnEmptyNe
     prompts.openAnswers.push_back(QString());
     EXPECT_FALSE(main->OpenProject());
     EXPECT_TRUE(prompts.texts("ask").isEmpty());
-    EXPECT_EQ(objects->Network->Count(), 1);
+    EXPECT_EQ(document->Network()->Count(), 1);
 
     // The file chosen, then Cancel to the save question: the old project stays.
     prompts.openAnswers.push_back(path("p.ndp"));
     prompts.askAnswers.push_back(Prompts::Answer::Cancel);
     EXPECT_FALSE(main->OpenProject());
-    EXPECT_EQ(objects->Network->Count(), 1);
+    EXPECT_EQ(document->Network()->Count(), 1);
 
     // A damaged archive: the project says so, and an empty new project takes its place.
     ASSERT_TRUE(testsupport::writeFile(path("damaged.ndp"), "PK\x03\x04 not really a zip"));
@@ -269,10 +273,24 @@ TEST_F(MainWindowTest, OpenAsksForTheFileFirstAndAFailedOpenFallsBackToAnEmptyNe
     EXPECT_FALSE(main->OpenProject());
     ASSERT_EQ(prompts.texts("error").size(), 1);
     EXPECT_TRUE(prompts.texts("error")[0].startsWith("Невозможно открыть проект: "));
-    EXPECT_TRUE(objects->Project->Opened());
-    EXPECT_EQ(objects->Network->Count(), 0);
+    EXPECT_TRUE(document->Project()->Opened());
+    EXPECT_EQ(document->Network()->Count(), 0);
     EXPECT_EQ(main->windowTitle(), "Ломей-Ziruv - Нодиплан");
     EXPECT_EQ(windowItems(), QStringList({"Компоненты", "План", "Структура сети"}));
+}
+
+// A new project that cannot be made (no installation archive) is said once, in the error box,
+// and opens no document window.
+TEST_F(MainWindowTest, ANewProjectThatCannotBeMadeIsSaidOnce)
+{
+    ASSERT_TRUE(QFile::remove(program + "templates.zip"));
+    prompts.clear();
+    EXPECT_FALSE(main->NewProject());
+    ASSERT_EQ(prompts.texts("error").size(), 1);
+    EXPECT_TRUE(prompts.texts("error")[0].startsWith("Невозможно создать проект: "))
+        << prompts.texts("error")[0].toStdString();
+    EXPECT_FALSE(document->Project()->Opened());
+    EXPECT_TRUE(main->ListedForms().empty());
 }
 
 TEST_F(MainWindowTest, AProjectOpenedInPartIsSavedOverItsFileOnlyWhenTheUserSaysSo)
@@ -326,7 +344,7 @@ TEST_F(MainWindowTest, APasswordSetIsAskedWhenTheProjectIsOpenedAgain)
         newPassword->btnOK()->click();
     });
     main->findChild<QAction*>("mnuMain_PasswordProtection")->trigger();
-    EXPECT_EQ(objects->Project->Password(), "секрет");
+    EXPECT_EQ(document->Project()->Password(), "секрет");
     prompts.saveAnswers.push_back(path("p.ndp"));
     ASSERT_TRUE(main->SaveProject(true));
 
@@ -363,7 +381,7 @@ TEST_F(MainWindowTest, APasswordSetIsAskedWhenTheProjectIsOpenedAgain)
         QTimer::singleShot(0, password.get(), answer);
         EXPECT_EQ(main->OpenProject(), c.opened);
         EXPECT_EQ(prompts.texts("error").size(), c.errors);
-        EXPECT_EQ(objects->Network->Count(), c.opened ? 1 : 0);
+        EXPECT_EQ(document->Network()->Count(), c.opened ? 1 : 0);
         EXPECT_EQ(main->windowTitle(),
                   c.opened ? "p.ndp : Ломей-Ziruv - Нодиплан" : "Ломей-Ziruv - Нодиплан");
     }
@@ -389,13 +407,13 @@ TEST_F(MainWindowTest, TheDesignerTakesNoInputWhileACompanionRunsAndReportsOneTh
     EXPECT_EQ(code, 5u);
     EXPECT_TRUE(runningSeen);
     EXPECT_FALSE(closedDuringRun);
-    EXPECT_TRUE(objects->Project->Opened());
+    EXPECT_TRUE(document->Project()->Opened());
     EXPECT_EQ(main->ListedForms().size(), 3u);
 
     ASSERT_TRUE(QFile::remove(program + "NK.exe"));
     addController(1);
-    main->OpenConfigurator(objects->Network->Item(0), "", 115200);
-    main->OpenControllerJournal(objects->Network->Item(0), "", true, 115200);
+    main->OpenConfigurator(document->Network()->Item(0), "", 115200);
+    main->OpenControllerJournal(document->Network()->Item(0), "", true, 115200);
     EXPECT_EQ(prompts.texts("error"),
               QStringList({"Не удается открыть редактор.", "Не удается открыть журнал событий."}));
 }

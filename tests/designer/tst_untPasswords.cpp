@@ -87,7 +87,7 @@ TEST(TfrmProjectPassword, OkFollowsTheEditAndThePasswordIsGiven)
         type(w.edtPassword(), "ключ 2");
         w.btnOK()->click();
     });
-    IProjectPassword& asked = w;
+    TfrmProjectPassword& asked = w;
     EXPECT_TRUE(asked.Execute(password));
     EXPECT_EQ(password, "ключ 2");
 

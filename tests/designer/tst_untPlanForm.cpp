@@ -3,6 +3,7 @@
 #include "CompanionsFixture.h"
 #include "StructureFixture.h"
 #include "WindowTestSupport.h"
+#include "untDragManager.h"
 #include "untPlanForm.h"
 #include "untPlanProperties.h"
 #include "untPlans.h"
@@ -37,12 +38,8 @@ protected:
     {
         StructureTest::SetUp();
         properties = std::make_unique<TfrmPlanProperties>(main.get());
-        planContext.Plans = objects->PlansList.get();
-        planContext.Network = objects->Network.get();
-        planContext.ResLib = objects->ResLib.get();
-        planContext.Progress = progress.get();
+        planContext.Document = document.get();
         planContext.Properties = properties.get();
-        planContext.DraggedNodes = [this] { return dragged; };
         main->SetPlanWindowFactory(
             [this](TfrmMain* m, unsigned n) { return new TfrmPlan(m, n, planContext); });
     }
@@ -129,9 +126,17 @@ protected:
         return taken;
     }
 
+    // The nodes a structure window's node list drags: the drag manager's set.
+    void drag(std::initializer_list<TAddrNode*> nodes)
+    {
+        TNodesBuffer* set = document->DragManager()->Buffer();
+        set->Clear();
+        for (TAddrNode* node : nodes)
+            set->Insert(node);
+    }
+
     std::unique_ptr<TfrmPlanProperties> properties;
     TPlanContext planContext;
-    std::vector<TAddrNode*> dragged;
 };
 
 TEST_F(PlanFormTest, PlacesMovesAndWalksNodesOnANewPlan)
@@ -145,14 +150,14 @@ TEST_F(PlanFormTest, PlacesMovesAndWalksNodesOnANewPlan)
     EXPECT_TRUE(w->Command(QStringLiteral("mnuPlan_New"))->isEnabled());
 
     newPlan(w, picture("plan.bmp", QSize(1000, 500)), QStringLiteral("Этаж 1"));
-    ASSERT_EQ(objects->PlansList->Count(), 1);
-    ASSERT_EQ(w->CurrentPlan(), objects->PlansList->Item(0));
+    ASSERT_EQ(document->PlansList()->Count(), 1);
+    ASSERT_EQ(w->CurrentPlan(), document->PlansList()->Item(0));
     EXPECT_TRUE(info(w).contains(QStringLiteral("Этаж 1")));
     const QRect fit = w->FittedRect();
     ASSERT_FALSE(fit.isEmpty());
 
     // Three nodes dropped at one point: 20 screen pixels apart.
-    dragged = {c, bus, d};
+    const std::vector<TAddrNode*> dragged = {c, bus, d};
     const QPoint at = fit.center();
     ASSERT_TRUE(w->DropNodes(dragged, at));
     TPlan* plan = w->CurrentPlan();
@@ -327,7 +332,7 @@ TEST_F(PlanFormTest, OtherWindowsDropDeletedOrClearedObjects)
     // Removing the plan in one window empties both.
     prompts.confirmAnswers.push_back(true);
     a->Command(QStringLiteral("mnuPlan_Remove"))->trigger();
-    EXPECT_EQ(objects->PlansList->Count(), 0);
+    EXPECT_EQ(document->PlansList()->Count(), 0);
     EXPECT_EQ(b->CurrentPlan(), nullptr);
     EXPECT_TRUE(info(b).contains(QStringLiteral("Нет графических планов")));
 }
@@ -368,13 +373,13 @@ TEST_F(PlanFormTest, PictureChoicesThatFailOrRepeatChangeNothing)
     bad.close();
     prompts.openAnswers.push_back(path("bad.jpg"));
     w->Command(QStringLiteral("mnuPlan_New"))->trigger();
-    EXPECT_EQ(objects->PlansList->Count(), 0);
+    EXPECT_EQ(document->PlansList()->Count(), 0);
     EXPECT_EQ(prompts.texts(QStringLiteral("error")).size(), 1);
 
     // A multi-line description is kept on one line.
     newPlan(w, picture("plan.bmp", QSize(400, 300)), QStringLiteral("План"),
             QStringLiteral("первая\nвторая"));
-    ASSERT_EQ(objects->PlansList->Count(), 1);
+    ASSERT_EQ(document->PlansList()->Count(), 1);
     TPlan* plan = w->CurrentPlan();
     EXPECT_EQ(plan->Description, QStringLiteral("первая вторая"));
     ASSERT_TRUE(w->DropNodes({c}, w->FittedRect().bottomRight() - QPoint(1, 1)));
@@ -454,7 +459,7 @@ TEST_F(PlanFormTest, TheDialogRefusesLettersThePlanFileCannotHold)
         EXPECT_EQ(shownDescription, c.shownDescription);
         EXPECT_TRUE(prompts.texts(QStringLiteral("error")).isEmpty())
             << prompts.texts(QStringLiteral("error")).join('\n').toStdString();
-        ASSERT_EQ(objects->PlansList->Count(), 1);
+        ASSERT_EQ(document->PlansList()->Count(), 1);
         TPlan* plan = w->CurrentPlan();
         ASSERT_NE(plan, nullptr);
         EXPECT_EQ(plan->Name, c.shownName);
@@ -502,7 +507,7 @@ TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
     newPlan(w, picture("two.bmp", QSize(300, 400)), QStringLiteral("Второй"));
     auto* list = w->findChild<QTreeView*>(QStringLiteral("vtvPlansList"));
     list->setCurrentIndex(list->model()->index(0, 0));
-    ASSERT_EQ(w->CurrentPlan(), objects->PlansList->Item(0));
+    ASSERT_EQ(w->CurrentPlan(), document->PlansList()->Item(0));
 
     const QPoint at = list->visualRect(list->model()->index(1, 0)).center();
     QCursor::setPos(list->viewport()->mapToGlobal(at));
@@ -512,8 +517,8 @@ TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
         TPlan* current;
     };
     const Case cases[] = {
-        {"text/plain", objects->PlansList->Item(0)},
-        {"application/x-nodiplan-nodes", objects->PlansList->Item(1)},
+        {"text/plain", document->PlansList()->Item(0)},
+        {"application/x-nodiplan-nodes", document->PlansList()->Item(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -523,10 +528,10 @@ TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
         QApplication::sendEvent(list->viewport(), &enter);
         QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(list->viewport(), &move);
-        EXPECT_EQ(move.isAccepted(), c.current == objects->PlansList->Item(1));
+        EXPECT_EQ(move.isAccepted(), c.current == document->PlansList()->Item(1));
         QTest::qWait(1200);
         // The hover carries any drag to the plan; only a node list's drag is taken.
-        EXPECT_EQ(w->CurrentPlan(), objects->PlansList->Item(1));
+        EXPECT_EQ(w->CurrentPlan(), document->PlansList()->Item(1));
         QDragLeaveEvent leave;
         QApplication::sendEvent(list->viewport(), &leave);
         list->setCurrentIndex(list->model()->index(0, 0));
@@ -536,7 +541,7 @@ TEST_F(PlanFormTest, ANodeListDragHeldOverAPlanMakesItCurrent)
 TEST_F(PlanFormTest, ANodeListDragLandsOnThePictureWhereverItEnteredTheWindow)
 {
     TAddrNode* c = add(Controllers, 1);
-    dragged = {c};
+    drag({c});
     TfrmPlan* w = openPlanWindow();
     // Pictures of other shapes than the surface's: beside each lies space of the surface.
     newPlan(w, picture("one.bmp", QSize(400, 100)), QStringLiteral("Первый"));
@@ -546,8 +551,8 @@ TEST_F(PlanFormTest, ANodeListDragLandsOnThePictureWhereverItEnteredTheWindow)
     QWindow* window = w->windowHandle();
     QMimeData nodes;
     nodes.setData(TfrmPlan::NodesMimeType(), "1");
-    TPlan* first = objects->PlansList->Item(0);
-    TPlan* second = objects->PlansList->Item(1);
+    TPlan* first = document->PlansList()->Item(0);
+    TPlan* second = document->PlansList()->Item(1);
 
     // The points of the way, in the window, each taken when the drag gets there: the plan the
     // drag hovers on changes the picture's place.
@@ -662,7 +667,7 @@ TEST_F(PlanFormTest, AnyDragOverTheWindowActivatesItAndOnlyNodesLandOnThePicture
     // A palette type dropped on the picture places nothing; the nodes of a node list do.
     dragOver(in("pbxPlan"), fit.center(), palette, true);
     EXPECT_EQ(a->CurrentPlan()->Count(), 0);
-    dragged = {c};
+    drag({c});
     dragOver(in("pbxPlan"), fit.center(), nodes, true);
     ASSERT_EQ(a->CurrentPlan()->Count(), 1);
     EXPECT_EQ(a->CurrentPlan()->Item(0)->Node, c);

@@ -81,7 +81,7 @@ protected:
         stray = add(BusUnits, 2, c1, "Без типа");
         ASSERT_TRUE(stray->SetAddress(200));
         c2 = add(Controllers, 2, nullptr, "Прибор 2");
-        main->RefreshStructureWindows(true);
+        document->TellStructureChanged(true);
     }
 
     TAddrNode* c1 = nullptr;
@@ -101,7 +101,7 @@ TEST_F(StructureWindowTest, TheTreeHoldsControllersAndTheBusUnitsThatCarryNodes)
     EXPECT_EQ(treeOutline(w), QStringList({"Сеть", "  Прибор 1", "    БШ 1", "      Извещатели",
                                            "      Блоки ввода-вывода", "  Прибор 2"}));
     // Focused on the root after the build.
-    EXPECT_EQ(w->FocusedContainer(), objects->Network.get());
+    EXPECT_EQ(w->FocusedContainer(), document->Network());
 
     struct Case
     {
@@ -217,9 +217,9 @@ TEST_F(StructureWindowTest, CommandsFollowTheLevelAndTheSelection)
         {"БШ 1", {}, true, "000011101"},
     };
     for (const Case& c : cases) {
-        objects->CopyPasteBuffer->Clear();
+        document->CopyPasteBuffer()->Clear();
         if (c.clipboard)
-            objects->CopyPasteBuffer->Insert(d1);
+            document->CopyPasteBuffer()->Insert(d1);
         focusTree(w, c.focus);
         w->elvData()->SelectionModel()->clearSelection();
         for (int row : c.rows)
@@ -229,7 +229,7 @@ TEST_F(StructureWindowTest, CommandsFollowTheLevelAndTheSelection)
     }
     // Two selected with a filled clipboard: paste is off in the main menu, on in the context
     // menu; the tool button follows the main menu.
-    objects->CopyPasteBuffer->Insert(d1);
+    document->CopyPasteBuffer()->Insert(d1);
     select(w, 0);
     select(w, 2);
     w->pumDataContextPopup();
@@ -239,7 +239,7 @@ TEST_F(StructureWindowTest, CommandsFollowTheLevelAndTheSelection)
     EXPECT_FALSE(w->ContextCommand("pmiData_OpenEditor")->isEnabled());
     EXPECT_TRUE(w->ContextCommand("pmiData_Group")->isEnabled());
     EXPECT_EQ(w->CurrentController(), c1);
-    objects->CopyPasteBuffer->Clear();
+    document->CopyPasteBuffer()->Clear();
 }
 
 TEST_F(StructureWindowTest, TwoWindowsOfOneProjectFollowTheBroadcasts)
@@ -252,8 +252,8 @@ TEST_F(StructureWindowTest, TwoWindowsOfOneProjectFollowTheBroadcasts)
     focusTree(windows[1], "Прибор 1");
 
     ASSERT_TRUE(bu1->SetName("Блок 7"));
-    main->UpdateNodeCaptions(bu1);
-    main->RefreshStructureWindows(false);
+    document->TellNodeRenamed(bu1);
+    document->TellStructureChanged(false);
     for (TfrmStructure* w : windows) {
         EXPECT_EQ(treeOutline(w).at(2), "    Блок 7");
     }
@@ -262,19 +262,19 @@ TEST_F(StructureWindowTest, TwoWindowsOfOneProjectFollowTheBroadcasts)
 
     // A rebuild keeps the focus at its place in the tree; a shorter tree falls back to the root.
     focusTree(windows[1], "Блоки ввода-вывода");
-    std::unique_ptr<TAddrNode> gone = objects->Network->Extract(c2);
+    std::unique_ptr<TAddrNode> gone = document->Network()->Extract(c2);
     gone.reset();
-    main->RefreshStructureWindows(true);
+    document->TellStructureChanged(true);
     EXPECT_EQ(windows[0]->FocusedContainer(), children(bu1));
     EXPECT_EQ(windows[1]->vtvStructure()->currentIndex().data().toString(), "Блоки ввода-вывода");
-    std::unique_ptr<TAddrNode> first = objects->Network->Extract(c1);
+    std::unique_ptr<TAddrNode> first = document->Network()->Extract(c1);
     first.reset();
     // The windows let go of the destroyed nodes at once, before any refresh.
     EXPECT_EQ(windows[0]->ListModel()->rowCount(), 0);
-    main->RefreshStructureWindows(true);
+    document->TellStructureChanged(true);
     for (TfrmStructure* w : windows) {
         EXPECT_EQ(treeOutline(w), QStringList{"Сеть"});
-        EXPECT_EQ(w->FocusedContainer(), objects->Network.get());
+        EXPECT_EQ(w->FocusedContainer(), document->Network());
     }
 }
 
@@ -349,7 +349,7 @@ TEST_F(StructureWindowTest, ViewsRateAndRepeatedAddresses)
     focusTree(w, "БШ 1");
     EXPECT_TRUE(dupl->isHidden());
     ASSERT_TRUE(d2->SetAddress(5));
-    main->RefreshStructureWindows(false);
+    document->TellStructureChanged(false);
     EXPECT_FALSE(dupl->isHidden());
     testsupport::findChild<QToolButton>(w, "spbDuplAddrInfoClose")->click();
     EXPECT_TRUE(dupl->isHidden());

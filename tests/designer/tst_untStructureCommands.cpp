@@ -98,7 +98,7 @@ protected:
         bu2 = add(BusUnits, 2, c1, "БШ 2");
         c2 = add(Controllers, 2, nullptr, "Прибор 2");
         bu3 = add(BusUnits, 1, c2, "БШ 3");
-        main->RefreshStructureWindows(true);
+        document->TellStructureChanged(true);
         w = window();
         ASSERT_NE(w, nullptr);
         w->show();
@@ -208,7 +208,7 @@ TEST_F(StructureCommandsTest, TypesThatDoNotFitTheLevelAreRefusedWithTheirMessag
         EXPECT_EQ(prompts.texts("information"), QStringList{c.text}) << c.focus;
         EXPECT_EQ(prompts.records.value(0).caption, w->windowTitle());
     }
-    EXPECT_EQ(objects->Network->Count(), 2);
+    EXPECT_EQ(document->Network()->Count(), 2);
     EXPECT_EQ(childrenOf(bu1).size(), 3u);
 }
 
@@ -224,8 +224,8 @@ TEST_F(StructureCommandsTest, ControllersOfATypeWithoutSubsStillAppearInTheTree)
         },
         [&] { w->vtvStructureDragDrop(w->TreeModel()->IndexAt(0), &flat); });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(objects->Network->Count(), 3);
-    EXPECT_TRUE(treeCaptions(w).contains(objects->Network->Item(2)->Name()))
+    EXPECT_EQ(document->Network()->Count(), 3);
+    EXPECT_TRUE(treeCaptions(w).contains(document->Network()->Item(2)->Name()))
         << treeCaptions(w).join(", ").toStdString();
 }
 
@@ -241,14 +241,15 @@ TEST_F(StructureCommandsTest, DeletingABusUnitOnAPlanTakesItsSubtreeFromPlansBuf
     plan->Insert(std::make_unique<TPlanObject>(d2, 20, 20));
     plan->Insert(std::make_unique<TPlanObject>(bu2, 30, 30));
     TPlan* raw = plan.get();
-    ASSERT_TRUE(objects->PlansList->Add(std::move(plan), nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(document->PlansList()->Add(std::move(plan), nullptr, &error))
+        << error.toStdString();
     const QStringList files = {bu1->NodeFilePath(), d1->NodeFilePath(), d2->NodeFilePath(),
                                d3->NodeFilePath()};
     // Both node sets hold nodes of the subtree.
-    objects->CopyPasteBuffer->Clear();
-    objects->CopyPasteBuffer->Mode = TNodesBuffer::ModeCopy;
-    objects->CopyPasteBuffer->Source = children(bu1);
-    objects->CopyPasteBuffer->Insert(d1);
+    document->CopyPasteBuffer()->Clear();
+    document->CopyPasteBuffer()->Mode = TNodesBuffer::ModeCopy;
+    document->CopyPasteBuffer()->Source = children(bu1);
+    document->CopyPasteBuffer()->Insert(d1);
     TfrmStructure* other = secondWindow();
     focusTree(other, "Извещатели");
 
@@ -268,10 +269,7 @@ TEST_F(StructureCommandsTest, DeletingABusUnitOnAPlanTakesItsSubtreeFromPlansBuf
     // An open plan window shows the plan with the object of a detector of the bus unit
     // selected and hinted.
     TPlanContext planContext;
-    planContext.Plans = objects->PlansList.get();
-    planContext.Network = objects->Network.get();
-    planContext.ResLib = objects->ResLib.get();
-    planContext.Progress = progress.get();
+    planContext.Document = document.get();
     main->SetPlanWindowFactory(
         [&planContext](TfrmMain* m, unsigned n) { return new TfrmPlan(m, n, planContext); });
     main->mnuMain_NewPlanWndClick();
@@ -311,10 +309,10 @@ TEST_F(StructureCommandsTest, DeletingABusUnitOnAPlanTakesItsSubtreeFromPlansBuf
     planWindow->PaintPlan();
     planWindow->pbxPlanMouseMove(onDetector + QPoint(1, 1), Qt::NoButton, Qt::NoModifier);
     QApplication::processEvents();
-    EXPECT_EQ(objects->CopyPasteBuffer->Count(), 0);
-    EXPECT_EQ(objects->CopyPasteBuffer->Mode, TNodesBuffer::ModeNone);
-    EXPECT_EQ(objects->DragManager->Buffer()->Count(), 0);
-    EXPECT_EQ(objects->DragManager->DragNode, nullptr);
+    EXPECT_EQ(document->CopyPasteBuffer()->Count(), 0);
+    EXPECT_EQ(document->CopyPasteBuffer()->Mode, TNodesBuffer::ModeNone);
+    EXPECT_EQ(document->DragManager()->Buffer()->Count(), 0);
+    EXPECT_EQ(document->DragManager()->DragNode, nullptr);
     // The tree is rebuilt in every window: the other one, which listed the deleted detectors,
     // falls back to its place in the shorter tree.
     for (TfrmStructure* s : structureWindows()) {
@@ -456,7 +454,7 @@ TEST_F(StructureCommandsTest, ACutPastedInAnotherWindowMovesTheNodesAndTheirFile
         EXPECT_TRUE(exists(n->NodeFilePath()));
     }
     EXPECT_EQ(listColumn(other), QStringList({"Д3", "Д4"}));
-    EXPECT_EQ(objects->CopyPasteBuffer->Count(), 0);
+    EXPECT_EQ(document->CopyPasteBuffer()->Count(), 0);
     EXPECT_FALSE(other->Command("mnuStructure_Paste")->isEnabled());
     key(other, QKeySequence("Ctrl+V"));
     EXPECT_EQ(namesOf(bu3).size(), 2);
@@ -465,7 +463,7 @@ TEST_F(StructureCommandsTest, ACutPastedInAnotherWindowMovesTheNodesAndTheirFile
 
 TEST_F(StructureCommandsTest, CopiesArePastedWhileTheCatalogueAllowsThem)
 {
-    TNodeTypeData* smoke = objects->NodesClasses->ClassTypes(Detectors)->Item(0);
+    TNodeTypeData* smoke = document->NodesClasses()->ClassTypes(Detectors)->Item(0);
     struct Case
     {
         int typeLimit, classLimit;
@@ -483,8 +481,8 @@ TEST_F(StructureCommandsTest, CopiesArePastedWhileTheCatalogueAllowsThem)
         for (TAddrNode* n : childrenOf(bu2))
             children(bu2)->Remove(n);
         smoke->MaxObjects = quint8(c.typeLimit);
-        for (int t = 0; t < objects->NodesClasses->ClassTypes(Detectors)->Count(); ++t)
-            objects->NodesClasses->ClassTypes(Detectors)->Item(t)->ClassMaxObjects =
+        for (int t = 0; t < document->NodesClasses()->ClassTypes(Detectors)->Count(); ++t)
+            document->NodesClasses()->ClassTypes(Detectors)->Item(t)->ClassMaxObjects =
                 quint8(c.classLimit);
         prompts.clear();
         focusTree(w, "БШ 1");
@@ -515,7 +513,7 @@ TEST_F(StructureCommandsTest, CopiesArePastedWhileTheCatalogueAllowsThem)
 // units here); those still there are only put in another order and are never counted twice.
 TEST_F(StructureCommandsTest, ACutWhoseNodesLeftTheirContainerIsPastedBackWithinTheLimits)
 {
-    TNodeTypeData* units = objects->NodesClasses->ClassTypes(BusUnits)->Item(0);
+    TNodeTypeData* units = document->NodesClasses()->ClassTypes(BusUnits)->Item(0);
     TfrmStructure* other = secondWindow();
     const QString refused =
         "Вставка элементов недопустима, поскольку будут превышены количественные параметры";
@@ -546,7 +544,7 @@ TEST_F(StructureCommandsTest, ACutWhoseNodesLeftTheirContainerIsPastedBackWithin
             ASSERT_TRUE(MoveNodeTo(n, children(c1), nullptr));
         ASSERT_EQ(namesOf(c1), QStringList({"БШ 1", "БШ 2"}));
         ASSERT_EQ(namesOf(c2), QStringList{"БШ 3"});
-        main->RefreshStructureWindows(true);
+        document->TellStructureChanged(true);
 
         focusTree(w, "Прибор 1");
         selectRows(w, c.cut);
@@ -599,11 +597,11 @@ TEST_F(StructureCommandsTest, NothingIsPastedFromDeletedNodesOrAnotherLevel)
     focusTree(w, "БШ 1");
     selectRows(w, {0});
     key(w, QKeySequence("Ctrl+C"));
-    objects->CopyPasteBuffer->Insert(bu3);
-    objects->Network->Remove(c1);
-    main->RefreshStructureWindows(true);
-    EXPECT_EQ(objects->CopyPasteBuffer->Source, nullptr);
-    EXPECT_FALSE(w->PasteInto(nullptr, nullptr, objects->CopyPasteBuffer.get()));
+    document->CopyPasteBuffer()->Insert(bu3);
+    document->Network()->Remove(c1);
+    document->TellStructureChanged(true);
+    EXPECT_EQ(document->CopyPasteBuffer()->Source, nullptr);
+    EXPECT_FALSE(w->PasteInto(nullptr, nullptr, document->CopyPasteBuffer()));
 
     // Bus units pasted into a bus unit's list, or onto a detector.
     focusTree(w, "Сеть");
@@ -613,7 +611,7 @@ TEST_F(StructureCommandsTest, NothingIsPastedFromDeletedNodesOrAnotherLevel)
     key(w, QKeySequence("Ctrl+V"));
     EXPECT_EQ(prompts.texts("information").value(0),
               "Невозможно совершить вставку из-за несоответствия уровней иерархии");
-    EXPECT_EQ(objects->Network->Count(), 1);
+    EXPECT_EQ(document->Network()->Count(), 1);
 }
 
 TEST_F(StructureCommandsTest, AMoveWhoseFileCannotFollowLeavesTheNodeWhereItWas)
@@ -655,11 +653,11 @@ TEST_F(StructureCommandsTest, AClosedProjectLeavesBothNodeSetsEmpty)
     w->elvDataStartDrag(d1);
     prompts.askAnswers = {Prompts::Answer::No};
     ASSERT_TRUE(main->CloseProject());
-    for (TNodesBuffer* b : {objects->CopyPasteBuffer.get(), objects->DragManager->Buffer()}) {
+    for (TNodesBuffer* b : {document->CopyPasteBuffer(), document->DragManager()->Buffer()}) {
         EXPECT_EQ(b->Count(), 0);
         EXPECT_EQ(b->Mode, TNodesBuffer::ModeNone);
     }
-    EXPECT_EQ(objects->DragManager->DragNode, nullptr);
+    EXPECT_EQ(document->DragManager()->DragNode, nullptr);
 }
 
 // --- drag and drop ---
@@ -671,12 +669,12 @@ TEST_F(StructureCommandsTest, LeftDragsMoveOrCopyByTheKeysHeldAtThePress)
     QWidget* viewport = w->elvData()->CurrentView()->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, Qt::ControlModifier, QPoint(1, 1));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::ControlModifier, QPoint(1, 1));
-    EXPECT_EQ(objects->DragManager->Button, Qt::LeftButton);
-    EXPECT_TRUE(objects->DragManager->Shift.testFlag(Qt::ControlModifier));
+    EXPECT_EQ(document->DragManager()->Button, Qt::LeftButton);
+    EXPECT_TRUE(document->DragManager()->Shift.testFlag(Qt::ControlModifier));
 
     // A move within the container, dropped after the last item, reorders without a quantity
     // check (the smoke type's limit is below what the bus unit holds).
-    objects->NodesClasses->ClassTypes(Detectors)->Item(0)->MaxObjects = 1;
+    document->NodesClasses()->ClassTypes(Detectors)->Item(0)->MaxObjects = 1;
     selectRows(w, {0});
     w->elvDataMouseDown(Qt::LeftButton, Qt::NoModifier);
     w->elvDataStartDrag(d1);
@@ -687,10 +685,10 @@ TEST_F(StructureCommandsTest, LeftDragsMoveOrCopyByTheKeysHeldAtThePress)
     w->elvDataDragDrop(end, nullptr, true, QPoint());
     EXPECT_EQ(namesOf(bu1), QStringList({"Д4", "Д6", "Д3"}));
     EXPECT_TRUE(prompts.texts("information").isEmpty());
-    EXPECT_EQ(objects->DragManager->Buffer()->Count(), 0);
+    EXPECT_EQ(document->DragManager()->Buffer()->Count(), 0);
 
     // Ctrl at the press copies into another window's list, before the mark's node.
-    objects->NodesClasses->ClassTypes(Detectors)->Item(0)->MaxObjects = 127;
+    document->NodesClasses()->ClassTypes(Detectors)->Item(0)->MaxObjects = 127;
     TfrmStructure* other = secondWindow();
     focusTree(other, "БШ 3");
     focusTree(w, "БШ 1");
@@ -701,7 +699,7 @@ TEST_F(StructureCommandsTest, LeftDragsMoveOrCopyByTheKeysHeldAtThePress)
     EXPECT_EQ(namesOf(bu3), QStringList({"Д4", "Д6"}));
     EXPECT_EQ(namesOf(bu1), QStringList({"Д4", "Д6", "Д3"}));
     EXPECT_EQ(listColumn(other), QStringList({"Д4", "Д6"}));
-    EXPECT_EQ(objects->DragManager->Buffer()->Count(), 2);
+    EXPECT_EQ(document->DragManager()->Buffer()->Count(), 2);
 
     // Onto the dragged item: nothing; onto another detector: refused by name.
     TDropPlace onDragged;
@@ -735,7 +733,7 @@ TEST_F(StructureCommandsTest, ARightDragAsksAndTheMenuUsesTheRememberedNodes)
 
     // The list is refilled and a node of the place deleted before the menu's choice: the place
     // keeps its nodes and lets go of the deleted one.
-    main->RefreshStructureWindows(true);
+    document->TellStructureChanged(true);
     children(bu1)->Remove(d2);
     EXPECT_EQ(w->DropPlace().Items, (std::vector<TAddrNode*>{d1, d3}));
     w->DragDropMenu()->findChild<QAction*>("pumDragDrop_Move")->trigger();
@@ -764,8 +762,8 @@ TEST_F(StructureCommandsTest, TheRightButtonClicksForTheMenuOrDragsToTheDropMenu
     };
     std::vector<Started> started;
     w->elvData()->RunDrag = [&](QAbstractItemView*, Qt::DropActions) {
-        TNodesBuffer* buffer = objects->DragManager->Buffer();
-        Started s{objects->DragManager->Button, objects->DragManager->Shift, {}, w->Dragging};
+        TNodesBuffer* buffer = document->DragManager()->Buffer();
+        Started s{document->DragManager()->Button, document->DragManager()->Shift, {}, w->Dragging};
         for (int i = 0; i < buffer->Count(); ++i)
             s.nodes.push_back(buffer->Item(i));
         started.push_back(s);
@@ -799,7 +797,7 @@ TEST_F(StructureCommandsTest, TheRightButtonClicksForTheMenuOrDragsToTheDropMenu
         QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(2));
         EXPECT_FALSE(context->isVisible());
         EXPECT_EQ(w->SelectedNodes(), std::vector<TAddrNode*>{d3});
-        EXPECT_EQ(objects->DragManager->Button, Qt::RightButton);
+        EXPECT_EQ(document->DragManager()->Button, Qt::RightButton);
         QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(2));
         ASSERT_TRUE(context->isVisible());
         EXPECT_TRUE(context->geometry().contains(view->viewport()->mapToGlobal(inViewport(2)) +
@@ -1055,7 +1053,10 @@ namespace {
 class PlanRecorder : public TListedForm
 {
 public:
-    explicit PlanRecorder(TfrmMain* main) : TListedForm(main, "План", 26, 1) {}
+    explicit PlanRecorder(TfrmMain* main) : TListedForm(main, "План", 26, 1)
+    {
+        FollowDocument(main->Document());
+    }
     void RefreshPlans(bool rebuild) override { calls << (rebuild ? "plans+" : "plans"); }
     QStringList calls;
 };

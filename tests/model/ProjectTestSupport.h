@@ -1,11 +1,14 @@
 #pragma once
 
-// Test doubles of the project's windows and a model of plain files behind the project's model
-// interface, for the project tests.
+// Test doubles of what the project shows and asks, and a model of plain files behind the
+// project's model interface, for the project tests.
 
 #include "IniFile.h"
+#include "ModelProgress.h"
+#include "ProgressState.h"
+#include "ProjectQuestions.h"
+#include "Prompts.h"
 #include "TestSupport.h"
-#include "untModelWindows.h"
 #include "untProject.h"
 #include "untWorkFolder.h"
 
@@ -20,31 +23,33 @@ using namespace nodiplan;
 
 namespace projecttest {
 
-// Records what the model asked of the inner progress window; knows whether it is shown.
-class FakeProgress : public IInnerProgress
+// The project's progress state, with the operations it showed and whether a window that shows it
+// would be up.
+class FakeProgress : public TProgressState
 {
 public:
-    void SetOperation(TInnerOperation operation) override { operations.push_back(operation); }
-    void SetMaximum(int steps) override { maximum = steps; }
-    void Show() override { shown = true; }
-    void StepIt() override { ++steps; }
-    void Reset() override { position = 0; }
-    void SetPosition(int p) override { position = p; }
-    void Close() override { shown = false; }
+    FakeProgress()
+    {
+        connect(this, &TProgressState::OperationChanged,
+                [this](int operation) { operations.push_back(TInnerOperation(operation)); });
+        connect(this, &TProgressState::Started, [this] { shown = true; });
+        connect(this, &TProgressState::Finished, [this] { shown = false; });
+    }
 
     std::vector<TInnerOperation> operations;
-    int maximum = 0;
-    int steps = 0;
-    int position = 0;
     bool shown = false;
 };
 
-// Answers the password question from a queue; a null string cancels.
-class FakePassword : public IProjectPassword
+// Answers the password question from a queue (a null string cancels) and the yes/no questions
+// through the prompts service, as the designer's windows do: a refusal is shown as an error box
+// before the question comes again.
+class FakeQuestions : public IProjectQuestions
 {
 public:
-    bool Execute(QString& password) override
+    bool AskPassword(const QString& refusal, QString& password) override
     {
+        if (!refusal.isEmpty())
+            Prompts::instance().error(nullptr, refusal);
         ++asked;
         if (answers.empty() || answers.front().isNull()) {
             if (!answers.empty())
@@ -54,6 +59,10 @@ public:
         password = answers.front();
         answers.pop_front();
         return true;
+    }
+    bool Confirm(const QString& caption, const QString& text) override
+    {
+        return Prompts::instance().confirm(nullptr, caption, text);
     }
     std::deque<QString> answers;
     int asked = 0;
@@ -97,7 +106,8 @@ public:
             ini.writeString("Controller", QString::number(i + 1), controllers[index].files[i]);
         return ini.updateFile(error);
     }
-    bool LoadController(const QString& folder, QString* error) override
+    bool LoadController(const QString& folder, QString* error,
+                        const std::function<void()>&) override
     {
         const QString path = branchPath(folder);
         if (!QFileInfo::exists(path + "structure.ini")) {

@@ -86,8 +86,8 @@ TEST_F(NodesBuffer, HoldsNodesWithoutOwningThem)
 
 TEST_F(NodesBuffer, DeletedNodesAndContainersLeaveBothSets)
 {
-    TNodesBuffer clipboard;
-    TDragManager drag;
+    TNodesBuffer clipboard(network->Events());
+    TDragManager drag(network->Events());
     TNodesBuffer& dragged = *drag.Buffer();
 
     struct Case
@@ -161,12 +161,37 @@ TEST_F(NodesBuffer, DeletedNodesAndContainersLeaveBothSets)
 
 TEST_F(NodesBuffer, ASetDestroyedBeforeItsNodesIsNotToldOfThem)
 {
-    auto clipboard = std::make_unique<TNodesBuffer>();
+    auto clipboard = std::make_unique<TNodesBuffer>(network->Events());
     take(*clipboard, children(bus[0]), {detectors[0][0]}, TNodesBuffer::ModeCopy);
-    TNodesBuffer other;
+    TNodesBuffer other(network->Events());
     take(other, children(bus[0]), {detectors[0][0]}, TNodesBuffer::ModeCopy);
     clipboard.reset();
     network->Clear();
     EXPECT_EQ(other.Count(), 0);
     EXPECT_EQ(other.Source, nullptr);
+}
+
+// The sets hear of the nodes of the network whose events they follow, down to its detectors, and
+// of the network itself; they outlive the network and its events.
+TEST_F(NodesBuffer, TheSetsLetGoOfAWholeNetworkAndOutliveIt)
+{
+    TNodesBuffer clipboard(network->Events());
+    TDragManager drag(network->Events());
+    // A set that follows no events hears nothing: it is told only by the tree it follows.
+    TNodesBuffer deaf;
+    take(clipboard, network.get(), {controller}, TNodesBuffer::ModeCopy);
+    take(*drag.Buffer(), children(bus[0]), {detectors[0][0], detectors[0][1]},
+         TNodesBuffer::ModeCut);
+    drag.DragNode = detectors[0][1];
+    take(deaf, children(bus[1]), {detectors[1][0]}, TNodesBuffer::ModeCopy);
+    children(bus[0])->Remove(detectors[0][1]);
+    EXPECT_EQ(drag.DragNode, nullptr);
+    EXPECT_EQ(names(*drag.Buffer()), QStringList{"Д1.1"});
+    deaf.Clear();
+
+    network.reset();
+    EXPECT_EQ(clipboard.Count(), 0);
+    EXPECT_EQ(clipboard.Source, nullptr);
+    EXPECT_EQ(drag.Buffer()->Count(), 0);
+    EXPECT_EQ(drag.Buffer()->Mode, TNodesBuffer::ModeNone);
 }

@@ -62,6 +62,7 @@ protected:
     {
         NodeTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(plans()));
+        network.SetEvents(&events);
         c1 = add(fromType<TController>(QStringLiteral("Controller_Template_1"), 1), network);
         b1 = add(fromType<TBusUnit>(QStringLiteral("BusUnit_Template_1"), 1, c1), children(c1));
         d1 = add(fromType<TDetector>(QStringLiteral("Detector_Template_1"), 1, b1), children(b1));
@@ -87,6 +88,8 @@ protected:
     template <typename Kind> TAddrNode* add(std::unique_ptr<Kind> node, TAddrNodeContainer& where)
     {
         TAddrNode* raw = node.get();
+        // The node tells of its end through the container that holds it.
+        raw->SetSiblings(&where);
         where.Insert(std::unique_ptr<TAddrNode>(std::move(node)));
         return raw;
     }
@@ -126,8 +129,9 @@ protected:
         return r;
     }
 
+    TNodeEvents events;
     TAddrNodeContainer network;
-    TPlansList list;
+    TPlansList list{&events};
     TAddrNode* c1 = nullptr;
     TAddrNode* b1 = nullptr;
     TAddrNode* d1 = nullptr;
@@ -634,6 +638,7 @@ TEST_F(Plans, ADeletedNodeLeavesEveryPlanEvenWhenThePlansWereNotTold)
     std::unique_ptr<TPlan> loose = TPlan::Create(
         QStringLiteral("3"), QString(), picture(QStringLiteral("другой.bmp"), 80, 60), &error);
     ASSERT_NE(loose, nullptr) << error.toStdString();
+    loose->FollowNodes(&events);
     place(first, d1, 10, 10);
     place(first, c1, 20, 20);
     place(first, b1, 30, 30);

@@ -70,7 +70,7 @@ protected:
         TempDirTest::SetUp();
         program = path(QStringLiteral("program/"));
         ASSERT_TRUE(useDemoProgramFolder(program));
-        project = std::make_unique<TProject>(model, progress, password);
+        project = std::make_unique<TProject>(model, progress, questions);
     }
     void TearDown() override
     {
@@ -96,7 +96,7 @@ protected:
     QString program;
     FileModel model;
     FakeProgress progress;
-    FakePassword password;
+    FakeQuestions questions;
     ScriptedPrompts prompts;
     ScopedPrompts scopedPrompts{&prompts};
     std::unique_ptr<TProject> project;
@@ -285,9 +285,9 @@ TEST_F(Project, PasswordProjectsRoundTripAndInfoZipReadsThem)
     // A wrong answer is told and asked again; the right one opens, and is kept for the next save.
     project->Close();
     EXPECT_TRUE(project->Password().isEmpty());
-    password.answers = {QStringLiteral("wrong"), QStringLiteral("s3cret")};
+    questions.answers = {QStringLiteral("wrong"), QStringLiteral("s3cret")};
     ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
-    EXPECT_EQ(password.asked, 2);
+    EXPECT_EQ(questions.asked, 2);
     EXPECT_EQ(prompts.texts("error"),
               QStringList{QStringLiteral("Невозможно открыть проект: неправильный пароль.")});
     EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
@@ -302,7 +302,7 @@ TEST_F(Project, PasswordProjectsRoundTripAndInfoZipReadsThem)
          {std::deque<QString>{QString()}, std::deque<QString>{QStringLiteral("bad"), QString()}}) {
         project->Close();
         prompts.clear();
-        password.answers = answers;
+        questions.answers = answers;
         EXPECT_FALSE(project->Open(target, &error));
         EXPECT_TRUE(project->Aborted());
         EXPECT_FALSE(project->Opened());
@@ -310,18 +310,18 @@ TEST_F(Project, PasswordProjectsRoundTripAndInfoZipReadsThem)
         EXPECT_TRUE(model.controllers.empty());
         EXPECT_FALSE(progress.shown);
         EXPECT_EQ(prompts.texts("error").size(), int(answers.size()) - 1);
-        EXPECT_TRUE(password.answers.empty());
+        EXPECT_TRUE(questions.answers.empty());
     }
     // The project file is untouched by all of it.
     ASSERT_TRUE(QFileInfo::exists(target));
 
     // A password in Cyrillic letters is kept in code page 1251 and reads back.
-    password.answers = {QStringLiteral("s3cret")};
+    questions.answers = {QStringLiteral("s3cret")};
     ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
     project->SetPassword(QStringLiteral("пароль"));
     ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
     project->Close();
-    password.answers = {QStringLiteral("пароль")};
+    questions.answers = {QStringLiteral("пароль")};
     ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
     EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
 }
@@ -339,7 +339,7 @@ TEST_F(Project, ArchivesMadeByInfoZipOpen)
     for (const char* name : {"plain.ndp", "locked.ndp"}) {
         SCOPED_TRACE(name);
         project->Close();
-        password.answers = {QStringLiteral("пароль")};
+        questions.answers = {QStringLiteral("пароль")};
         ASSERT_TRUE(project->Open(path(name), &error)) << error.toStdString();
         EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
         EXPECT_EQ(model.controllers, saved.controllers);
@@ -470,9 +470,9 @@ TEST_F(Project, DamagedArchivesFailTheOpen)
         EXPECT_FALSE(project->Opened());
         EXPECT_FALSE(project->Aborted());
         EXPECT_FALSE(error.isEmpty());
-        ASSERT_EQ(prompts.texts("error").size(), 1);
-        EXPECT_TRUE(prompts.texts("error")[0].startsWith("Невозможно открыть проект: "))
-            << prompts.texts("error")[0].toStdString();
+        // The failure comes back for the window to show; the project shows nothing itself.
+        EXPECT_TRUE(prompts.records.isEmpty());
+        EXPECT_TRUE(error.startsWith("Невозможно открыть проект: ")) << error.toStdString();
         EXPECT_FALSE(workFolderExists());
         EXPECT_TRUE(model.controllers.empty());
         EXPECT_TRUE(model.plans.isEmpty());
@@ -539,7 +539,7 @@ TEST_F(Project, AnArchiveThatWouldFillTheDiskIsRefused)
             error.startsWith(QStringLiteral("Невозможно открыть проект: Архив \"%1\" ").arg(file) +
                              QString::fromUtf8(c.says)))
             << error.toStdString();
-        EXPECT_EQ(prompts.texts("error"), QStringList{Prompts::errorText(error)});
+        EXPECT_TRUE(prompts.records.isEmpty());
         EXPECT_FALSE(project->Opened());
         EXPECT_FALSE(workFolderExists());
         EXPECT_TRUE(model.controllers.empty());
@@ -560,7 +560,7 @@ TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
     {
         FileModel model2;
         FakeProgress progress2;
-        TProject next(model2, progress2, password);
+        TProject next(model2, progress2, questions);
         QString error;
         ASSERT_TRUE(next.ReadProjectIni(100, &error)) << error.toStdString();
         EXPECT_TRUE(next.Opened());
@@ -569,7 +569,7 @@ TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
         EXPECT_EQ(model2.plans, saved.plans);
         EXPECT_EQ(model2.messages, saved.messages);
         EXPECT_EQ(model2.name, saved.name);
-        EXPECT_EQ(progress2.maximum, 100);
+        EXPECT_EQ(progress2.Maximum(), 100);
         EXPECT_FALSE(progress2.shown);
         EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
         EXPECT_FALSE(QFileInfo::exists(TProject::TempArchive()));
@@ -635,9 +635,8 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
         const bool saved = project->Save(c.target, &error);
         c.restore();
         EXPECT_FALSE(saved);
-        ASSERT_EQ(prompts.texts("error").size(), 1);
-        EXPECT_TRUE(prompts.texts("error")[0].startsWith("Проект не сохранён: "))
-            << prompts.texts("error")[0].toStdString();
+        EXPECT_TRUE(prompts.records.isEmpty());
+        EXPECT_TRUE(error.startsWith("Проект не сохранён: ")) << error.toStdString();
         EXPECT_EQ(readFile(target), old);
         EXPECT_EQ(filesIn(dir()).join('|'),
                   QStringList({"folder.ndp", "old.ndp", "program"}).join('|'));
@@ -686,9 +685,8 @@ TEST_F(Project, MissingOrDamagedTemplatesGiveAClearError)
         EXPECT_FALSE(project->Opened());
         EXPECT_FALSE(workFolderExists());
         EXPECT_FALSE(progress.shown);
-        ASSERT_EQ(prompts.texts("error").size(), 1);
-        EXPECT_TRUE(prompts.texts("error")[0].startsWith("Невозможно создать проект: "))
-            << prompts.texts("error")[0].toStdString();
+        EXPECT_TRUE(prompts.records.isEmpty());
+        EXPECT_TRUE(error.startsWith("Невозможно создать проект: ")) << error.toStdString();
     }
     // The program stays usable: with the installation archive back a new project starts.
     writeFile(templates, demo);
@@ -708,8 +706,9 @@ protected:
         ASSERT_TRUE(useDemoProgramFolder(program));
         resLib = std::make_unique<TResLib>();
         network = std::make_unique<TNetwork>();
+        plans.FollowNodes(network->Events());
         model = std::make_unique<TProjectModel>(classes, *resLib, *network, plans, messages);
-        project = std::make_unique<TProject>(*model, progress, password);
+        project = std::make_unique<TProject>(*model, progress, questions);
     }
     void TearDown() override
     {
@@ -782,7 +781,7 @@ protected:
     TMessagesList messages;
     std::unique_ptr<TProjectModel> model;
     FakeProgress progress;
-    FakePassword password;
+    FakeQuestions questions;
     ScriptedPrompts prompts;
     ScopedPrompts scopedPrompts{&prompts};
     std::unique_ptr<TProject> project;
@@ -941,7 +940,7 @@ TEST_F(ProjectWithModel, AProjectNeverSavedIsRecoveredFromTheFolderACrashLeaves)
 
     // A project that never took the folder up leaves it, however it ends.
     {
-        TProject other(*model, progress, password);
+        TProject other(*model, progress, questions);
         other.Close();
     }
     ASSERT_TRUE(QFileInfo(TProject::ProjectIniFile()).isFile());
@@ -998,9 +997,8 @@ TEST_F(ProjectWithModel, AnArchiveMissingANodeFileOpensWithTheRestAndIsKeptUntil
         EXPECT_TRUE(project->Opened());
         EXPECT_TRUE(project->OpenedWithProblems());
         EXPECT_EQ(project->FileName, damaged);
-        ASSERT_EQ(prompts.records.size(), 1);
-        EXPECT_EQ(prompts.records[0].kind, QStringLiteral("error"));
-        EXPECT_TRUE(prompts.records[0].text.contains(d1File)) << error.toStdString();
+        // The one message for the user comes back with the open; the project shows nothing.
+        EXPECT_TRUE(prompts.records.isEmpty());
         EXPECT_TRUE(error.contains(d1File)) << error.toStdString();
         EXPECT_EQ(project->Problems().size(), 1);
         EXPECT_FALSE(progress.shown);

@@ -6,8 +6,9 @@
 
 #include "IniFile.h"
 #include "Paths.h"
+#include "ProgressState.h"
+#include "ProjectQuestions.h"
 #include "untEventMessages.h"
-#include "untModelWindows.h"
 #include "untNetwork.h"
 #include "untNodeFile.h"
 #include "untNodeKinds.h"
@@ -38,22 +39,11 @@ inline constexpr int kDetectors = 124;
 inline constexpr int kNodes = kControllers * (1 + kBusUnits * (1 + kDetectors));
 inline constexpr int kRuns = 5;
 
-class NoProgress : public IInnerProgress
+class NoQuestions : public IProjectQuestions
 {
 public:
-    void SetOperation(TInnerOperation) override {}
-    void SetMaximum(int) override {}
-    void Show() override {}
-    void StepIt() override {}
-    void Reset() override {}
-    void SetPosition(int) override {}
-    void Close() override {}
-};
-
-class NoPassword : public IProjectPassword
-{
-public:
-    bool Execute(QString&) override { return false; }
+    bool AskPassword(const QString&, QString&) override { return false; }
+    bool Confirm(const QString&, const QString&) override { return false; }
 };
 
 // The designer's model objects and a project on them, without windows.
@@ -62,12 +52,12 @@ struct Model
     TNodesClasses classes;
     TResLib resLib;
     TNetwork network;
-    TPlansList plans;
+    TPlansList plans{network.Events()};
     TMessagesList messages;
     TProjectModel model{classes, resLib, network, plans, messages};
-    NoProgress progress;
-    NoPassword password;
-    TProject project{model, progress, password};
+    TProgressState progress;
+    NoQuestions questions;
+    TProject project{model, progress, questions};
 };
 
 inline double timed(const std::function<bool()>& work, bool* ok)

@@ -27,7 +27,7 @@
 //                                    write of a node file.
 // Medians of three runs.
 
-#include "BenchProject.h"
+#include "BenchDocument.h"
 #include "Clock.h"
 #include "DevSim.h"
 #include "ParameterMemory.h"
@@ -75,14 +75,12 @@ int failed(const char* name, const QString& why)
 // emulator on a paced line; the bytes that cross the line are counted.
 struct Bench
 {
-    explicit Bench(Model& model)
+    explicit Bench(DocumentModel& model)
     {
-        context.Network = &model.network;
-        context.Classes = &model.classes;
-        context.ResLib = &model.resLib;
-        context.Plans = &model.plans;
-        context.Progress = &progress;
-        context.DeviceProgress = &deviceProgress;
+        mainForm.Attach(&model.document, nullptr, nullptr);
+        progress.SetState(&model.document.Progress());
+        context.Document = &model.document;
+        deviceProgress.SetState(&model.document.DeviceProgress());
         window = new TfrmStructure(&mainForm, 1, context);
         window->resize(1000, 700);
         window->show();
@@ -220,7 +218,7 @@ int batchNodes()
         return failed(name, QStringLiteral("no configurator beside the benchmark"));
     ScriptedPrompts prompts;
     ScopedPrompts installed(&prompts);
-    auto model = std::make_unique<Model>();
+    auto model = std::make_unique<DocumentModel>();
     if (!model->project.New() || !model->project.Opened())
         return failed(name, QStringLiteral("no new project"));
     QString error;
@@ -356,7 +354,7 @@ int batchNodes()
         for (int run = 0; run < kRunsHere; ++run) {
             QElapsedTimer t;
             t.start();
-            bench.mainForm.RefreshStructureWindows(true);
+            model->document.TellStructureChanged(true);
             QApplication::processEvents();
             refreshes.push_back(t.nsecsElapsed() / 1e6);
         }
@@ -382,7 +380,7 @@ int topologyRead()
         return failed(name, why);
     ScriptedPrompts prompts;
     ScopedPrompts installed(&prompts);
-    auto model = std::make_unique<Model>();
+    auto model = std::make_unique<DocumentModel>();
     if (!model->project.New() || !model->project.Opened())
         return failed(name, QStringLiteral("no new project"));
     QString error;
@@ -421,7 +419,7 @@ int topologyRead()
     std::vector<Split> splits;
     auto read = [&](double* seconds, double* wire) {
         controller->Children()->Clear();
-        bench.mainForm.RefreshStructureWindows(true);
+        model->document.TellStructureChanged(true);
         bench.focusController();
         bench.wireBytes = 0;
         bench.sim.recordAnswerTimes(true);
@@ -486,7 +484,7 @@ int topologyRead()
     for (int run = 0; run < kRunsHere; ++run) {
         QElapsedTimer t;
         t.start();
-        bench.mainForm.RefreshStructureWindows(true);
+        model->document.TellStructureChanged(true);
         bench.window->UpdateDuplicateAddressInfo();
         QApplication::processEvents();
         refreshes.push_back(t.nsecsElapsed() / 1e6);

@@ -8,7 +8,7 @@
 //   plan-hit: 0.02 ms
 // Medians of fifty repaints and of a thousand hit tests at random points.
 
-#include "BenchProject.h"
+#include "BenchDocument.h"
 #include "Paths.h"
 #include "untMain.h"
 #include "untPlanForm.h"
@@ -45,7 +45,7 @@ int main(int argc, char* argv[])
     if (QString why; !setUpProgramFolder(dir.path(), &why))
         return failed(why);
 
-    auto model = std::make_unique<Model>();
+    auto model = std::make_unique<DocumentModel>();
     if (!model->project.New() || !model->project.Opened())
         return failed(QStringLiteral("no new project"));
     QString error;
@@ -79,10 +79,9 @@ int main(int argc, char* argv[])
                                                    random.bounded(4000), random.bounded(3000)));
 
     TfrmMain mainForm;
+    mainForm.Attach(&model->document, nullptr, nullptr);
     TPlanContext context;
-    context.Plans = &model->plans;
-    context.Network = &model->network;
-    context.ResLib = &model->resLib;
+    context.Document = &model->document;
     auto* w = new TfrmPlan(&mainForm, 1, context);
     w->resize(1200, 900);
     w->show();

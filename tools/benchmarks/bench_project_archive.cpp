@@ -18,7 +18,6 @@
 #include "Paths.h"
 #include "ZipArchive.h"
 #include "untEventMessages.h"
-#include "untModelWindows.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"

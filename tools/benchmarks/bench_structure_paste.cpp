@@ -13,7 +13,7 @@
 // Medians of five runs on the system clock (every new node file takes a new time-stamp name), the
 // inner progress window shown as in the designer.
 
-#include "BenchProject.h"
+#include "BenchDocument.h"
 #include "Paths.h"
 #include "Prompts.h"
 #include "untDragManager.h"
@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
     ScriptedPrompts prompts;
     ScopedPrompts installed(&prompts);
 
-    auto model = std::make_unique<Model>();
+    auto model = std::make_unique<DocumentModel>();
     if (!model->project.New() || !model->project.Opened())
         return failed(QStringLiteral("no new project"));
     QString error;
@@ -83,16 +83,10 @@ int main(int argc, char* argv[])
 
     TfrmMain mainForm;
     TfrmInnerProgress progress(&mainForm);
-    TNodesBuffer clipboard;
-    TDragManager drag;
+    mainForm.Attach(&model->document, nullptr, nullptr);
+    progress.SetState(&model->document.Progress());
     TStructureContext context;
-    context.Network = &model->network;
-    context.Classes = &model->classes;
-    context.ResLib = &model->resLib;
-    context.Clipboard = &clipboard;
-    context.DragManager = &drag;
-    context.Plans = &model->plans;
-    context.Progress = &progress;
+    context.Document = &model->document;
     auto* w = new TfrmStructure(&mainForm, 1, context);
     w->resize(1000, 700);
     w->show();
@@ -135,16 +129,15 @@ int main(int argc, char* argv[])
 
     // The branch: a project of one controller with its full branch; the controller copied and
     // pasted into the network, which gives it the next free address.
-    auto branchModel = std::make_unique<Model>();
+    auto branchModel = std::make_unique<DocumentModel>();
     if (!branchModel->project.New() || !branchModel->project.Opened())
         return failed(QStringLiteral("no new project for the branch"));
     if (!buildNetwork(branchModel->classes, branchModel->network, &error, 1, kBranchBusUnits,
                       kBranchDetectors))
         return failed(error);
-    context.Network = &branchModel->network;
-    context.Classes = &branchModel->classes;
-    context.ResLib = &branchModel->resLib;
-    context.Plans = &branchModel->plans;
+    mainForm.Attach(&branchModel->document, nullptr, nullptr);
+    progress.SetState(&branchModel->document.Progress());
+    context.Document = &branchModel->document;
     w = new TfrmStructure(&mainForm, 1, context);
     w->resize(1000, 700);
     w->show();

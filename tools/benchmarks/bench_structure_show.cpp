@@ -9,7 +9,7 @@
 //   structure-switch: 9.1 ms
 // Medians of five shows and of forty switches (icons and table view).
 
-#include "BenchProject.h"
+#include "BenchDocument.h"
 #include "Clock.h"
 #include "Paths.h"
 #include "untMain.h"
@@ -60,7 +60,7 @@ int main(int argc, char* argv[])
     if (QString why; !setUpProgramFolder(dir.path(), &why))
         return failed(why);
 
-    auto model = std::make_unique<Model>();
+    auto model = std::make_unique<DocumentModel>();
     if (!model->project.New() || !model->project.Opened())
         return failed(QStringLiteral("no new project"));
     QString error;
@@ -69,10 +69,9 @@ int main(int argc, char* argv[])
         return failed(error);
 
     TfrmMain mainForm;
+    mainForm.Attach(&model->document, nullptr, nullptr);
     TStructureContext context;
-    context.Network = &model->network;
-    context.Classes = &model->classes;
-    context.ResLib = &model->resLib;
+    context.Document = &model->document;
 
     std::vector<double> shows;
     for (int run = 0; run < kRuns; ++run) {
