@@ -95,10 +95,13 @@ TEST_F(TopologyReadTest, BuildsTheBranchTheControllerReports)
                       QString::number(io->Number, 16).rightJustified(2, '0')));
     // Level 3 counts on from level 2's steps, yet the bar never shows more than 100 %.
     int highest = 0;
-    QObject::connect(deviceProgress->prbProgress(), &QProgressBar::valueChanged, [&](int v) {
-        highest =
-            std::max(highest, v * 100 / std::max(1, deviceProgress->prbProgress()->maximum()));
-    });
+    // The window outlives this body (the fixture closes it): the watch must not.
+    const QMetaObject::Connection watching =
+        QObject::connect(deviceProgress->prbProgress(), &QProgressBar::valueChanged, [&](int v) {
+            highest =
+                std::max(highest, v * 100 / std::max(1, deviceProgress->prbProgress()->maximum()));
+        });
+    const auto stopWatching = qScopeGuard([&watching] { QObject::disconnect(watching); });
     window()->mnuStructure_ReadSimpleTopologyClick();
     EXPECT_LE(highest, 100);
     EXPECT_EQ(deviceProgress->prbProgress()->maximum(), 16);
@@ -331,16 +334,18 @@ TEST_F(TopologyReadTest, ACancelStopsTheReadAndTheWindowStaysOpen)
                  .arg(hexUnit, hexDetector));
     bool cancelled = false;
     bool closed = true;
-    QObject::connect(deviceProgress->memLog(), &QPlainTextEdit::textChanged, window(), [&] {
-        if (cancelled ||
-            !deviceProgress->memLog()->toPlainText().contains(QStringLiteral("уровня 3")))
-            return;
-        cancelled = true;
-        QTimer::singleShot(0, window(), [&] {
-            closed = window()->close();
-            deviceProgress->btnCancel()->click();
+    const QMetaObject::Connection watching =
+        QObject::connect(deviceProgress->memLog(), &QPlainTextEdit::textChanged, window(), [&] {
+            if (cancelled ||
+                !deviceProgress->memLog()->toPlainText().contains(QStringLiteral("уровня 3")))
+                return;
+            cancelled = true;
+            QTimer::singleShot(0, window(), [&] {
+                closed = window()->close();
+                deviceProgress->btnCancel()->click();
+            });
         });
-    });
+    const auto stopWatching = qScopeGuard([&watching] { QObject::disconnect(watching); });
     window()->mnuStructure_ReadSimpleTopologyClick();
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(closed);
