@@ -16,9 +16,11 @@
 #include "untTerminal.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <memory>
 
 #ifdef NODI_TEST_HOOKS
@@ -39,14 +41,21 @@ void showException(TProcessCtrl& ctrl, const QString& text)
 
 // A batch start ("-read", "-write"): the run on the document alone, started once the message loop
 // runs (the link lets the loop run while it waits, which keeps the progress window's Cancel
-// alive); the program ends with it. The progress window is the only window.
-void runBatch(TProcessCtrl& ctrl, const QStringList& words)
+// alive); the program ends with it. The progress window is the only window. The ports present
+// come from the listing begun at the program's start.
+void runBatch(TProcessCtrl& ctrl, const QStringList& words, std::future<QStringList> ports)
 {
+    // The font database is filled, from the system's font configuration, when the progress window
+    // is first laid out: milliseconds that a thread of its own spends while the catalogue opens
+    // and the node file loads. Every function of the database may be called from any thread;
+    // the window waits for the filling if it comes first. The wait for it ends with this run.
+    const std::future<void> fonts =
+        std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
     TBatchRun run(&ctrl);
     // A batch run shows no box; a line that asked for none after all says why it cannot start.
     ShowRunBoxes(run.Document());
     // A run that cannot start ends before the message loop, with its exit code set.
-    if (!run.Start(words))
+    if (!run.Start(words, std::move(ports)))
         return;
     TfrmProgress frmProgress(nullptr, &ctrl);
     AttachWindows(run.Document(), &frmProgress, nullptr, nullptr);
@@ -112,6 +121,12 @@ int main(int argc, char* argv[])
     }
     if (!start.Platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", start.Platform);
+    // A batch run is started once for every node of a batch: the ports present are listed while
+    // the application object is made.
+    const bool batch = TCommandLine::RunModeOf(words) != TProcessCtrl::rmInteractive;
+    std::future<QStringList> ports;
+    if (batch)
+        ports = TBatchRun::ListPortsAhead();
 
     // The run-mode object comes first; the batch run or the main window is handed it.
     auto ctrl = std::make_unique<TProcessCtrl>();
@@ -128,8 +143,8 @@ int main(int argc, char* argv[])
         ScopedPrompts installed(&prompts);
 
         try {
-            if (TCommandLine::RunModeOf(words) != TProcessCtrl::rmInteractive) {
-                runBatch(*ctrl, QApplication::arguments().mid(1));
+            if (batch) {
+                runBatch(*ctrl, QApplication::arguments().mid(1), std::move(ports));
             } else {
                 runInteractive(*ctrl, app);
             }
