@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <memory>
@@ -100,6 +101,35 @@ void runInteractive(TProcessCtrl& ctrl, QApplication& app)
     frmMain.SetTerminal(nullptr);
 }
 
+// The code the program ends with.
+int exitCode(const TProcessCtrl& ctrl)
+{
+    return ctrl.UseReturnCode ? ctrl.ExitCode : 0;
+}
+
+// A batch run ends the process as soon as its run is over: the run's objects are gone by then (the
+// port closed, the node file written and synced, the progress window destroyed), and what is
+// left, the application object with its platform plugin and font configuration and the
+// libraries' own clean-up, holds nothing anyone reads, yet takes milliseconds of every node of a
+// batch. A build with the address sanitizer ends the ordinary way, for its leak check at the end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBatchEndsAtOnce = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBatchEndsAtOnce = false;
+#else
+constexpr bool kBatchEndsAtOnce = true;
+#endif
+#else
+constexpr bool kBatchEndsAtOnce = true;
+#endif
+
+[[noreturn]] void endAtOnce(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -153,8 +183,10 @@ int main(int argc, char* argv[])
         } catch (...) {
             showException(*ctrl, QString());
         }
+        if (batch && kBatchEndsAtOnce)
+            endAtOnce(exitCode(*ctrl));
     }
-    const int result = ctrl->UseReturnCode ? ctrl->ExitCode : 0;
+    const int result = exitCode(*ctrl);
     ctrl.reset();
     return result;
 }
