@@ -52,13 +52,15 @@ void runBatch(TProcessCtrl& ctrl, const QStringList& words, std::future<QStringL
     // the window waits for the filling if it comes first. The wait for it ends with this run.
     const std::future<void> fonts =
         std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
+    // The window is made while the ports are still being listed; it shows only when the run
+    // starts, so a run that cannot start shows nothing.
+    TfrmProgress frmProgress(nullptr, &ctrl);
     TBatchRun run(&ctrl);
     // A batch run shows no box; a line that asked for none after all says why it cannot start.
     ShowRunBoxes(run.Document());
     // A run that cannot start ends before the message loop, with its exit code set.
     if (!run.Start(words, std::move(ports)))
         return;
-    TfrmProgress frmProgress(nullptr, &ctrl);
     AttachWindows(run.Document(), &frmProgress, nullptr, nullptr);
 #ifdef NODI_TEST_HOOKS
     // A test build: a script in the environment drives the progress window.
@@ -72,6 +74,8 @@ void runBatch(TProcessCtrl& ctrl, const QStringList& words, std::future<QStringL
     });
     QApplication::exec();
     AttachWindows(run.Document(), nullptr, nullptr, nullptr);
+    // The window outlives the document: it shows its own state again before the document goes.
+    frmProgress.SetState(nullptr);
 }
 
 // An interactive start: the main window with the terminal and the progress window, until the
