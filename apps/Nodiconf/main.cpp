@@ -16,9 +16,12 @@
 #include "untTerminal.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <future>
 #include <memory>
 
 #ifdef NODI_TEST_HOOKS
@@ -39,16 +42,25 @@ void showException(TProcessCtrl& ctrl, const QString& text)
 
 // A batch start ("-read", "-write"): the run on the document alone, started once the message loop
 // runs (the link lets the loop run while it waits, which keeps the progress window's Cancel
-// alive); the program ends with it. The progress window is the only window.
-void runBatch(TProcessCtrl& ctrl, const QStringList& words)
+// alive); the program ends with it. The progress window is the only window. The ports present
+// come from the listing begun at the program's start.
+void runBatch(TProcessCtrl& ctrl, const QStringList& words, std::future<QStringList> ports)
 {
+    // The font database is filled, from the system's font configuration, when the progress window
+    // is first laid out: milliseconds that a thread of its own spends while the catalogue opens
+    // and the node file loads. Every function of the database may be called from any thread;
+    // the window waits for the filling if it comes first. The wait for it ends with this run.
+    const std::future<void> fonts =
+        std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
+    // The window is made while the ports are still being listed; it shows only when the run
+    // starts, so a run that cannot start shows nothing.
+    TfrmProgress frmProgress(nullptr, &ctrl);
     TBatchRun run(&ctrl);
     // A batch run shows no box; a line that asked for none after all says why it cannot start.
     ShowRunBoxes(run.Document());
     // A run that cannot start ends before the message loop, with its exit code set.
-    if (!run.Start(words))
+    if (!run.Start(words, std::move(ports)))
         return;
-    TfrmProgress frmProgress(nullptr, &ctrl);
     AttachWindows(run.Document(), &frmProgress, nullptr, nullptr);
 #ifdef NODI_TEST_HOOKS
     // A test build: a script in the environment drives the progress window.
@@ -62,6 +74,8 @@ void runBatch(TProcessCtrl& ctrl, const QStringList& words)
     });
     QApplication::exec();
     AttachWindows(run.Document(), nullptr, nullptr, nullptr);
+    // The window outlives the document: it shows its own state again before the document goes.
+    frmProgress.SetState(nullptr);
 }
 
 // An interactive start: the main window with the terminal and the progress window, until the
@@ -91,6 +105,35 @@ void runInteractive(TProcessCtrl& ctrl, QApplication& app)
     frmMain.SetTerminal(nullptr);
 }
 
+// The code the program ends with.
+int exitCode(const TProcessCtrl& ctrl)
+{
+    return ctrl.UseReturnCode ? ctrl.ExitCode : 0;
+}
+
+// A batch run ends the process as soon as its run is over: the run's objects are gone by then (the
+// port closed, the node file written and synced, the progress window destroyed), and what is
+// left, the application object with its platform plugin and font configuration and the
+// libraries' own clean-up, holds nothing anyone reads, yet takes milliseconds of every node of a
+// batch. A build with the address sanitizer ends the ordinary way, for its leak check at the end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBatchEndsAtOnce = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBatchEndsAtOnce = false;
+#else
+constexpr bool kBatchEndsAtOnce = true;
+#endif
+#else
+constexpr bool kBatchEndsAtOnce = true;
+#endif
+
+[[noreturn]] void endAtOnce(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -112,6 +155,12 @@ int main(int argc, char* argv[])
     }
     if (!start.Platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", start.Platform);
+    // A batch run is started once for every node of a batch: the ports present are listed while
+    // the application object is made.
+    const bool batch = TCommandLine::RunModeOf(words) != TProcessCtrl::rmInteractive;
+    std::future<QStringList> ports;
+    if (batch)
+        ports = TBatchRun::ListPortsAhead();
 
     // The run-mode object comes first; the batch run or the main window is handed it.
     auto ctrl = std::make_unique<TProcessCtrl>();
@@ -128,8 +177,8 @@ int main(int argc, char* argv[])
         ScopedPrompts installed(&prompts);
 
         try {
-            if (TCommandLine::RunModeOf(words) != TProcessCtrl::rmInteractive) {
-                runBatch(*ctrl, QApplication::arguments().mid(1));
+            if (batch) {
+                runBatch(*ctrl, QApplication::arguments().mid(1), std::move(ports));
             } else {
                 runInteractive(*ctrl, app);
             }
@@ -138,8 +187,10 @@ int main(int argc, char* argv[])
         } catch (...) {
             showException(*ctrl, QString());
         }
+        if (batch && kBatchEndsAtOnce)
+            endAtOnce(exitCode(*ctrl));
     }
-    const int result = ctrl->UseReturnCode ? ctrl->ExitCode : 0;
+    const int result = exitCode(*ctrl);
     ctrl.reset();
     return result;
 }

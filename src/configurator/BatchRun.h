@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -31,10 +32,15 @@ public:
     TBatchRun(const TBatchRun&) = delete;
     TBatchRun& operator=(const TBatchRun&) = delete;
 
+    // Starts listing the ports present on a thread of its own, for a Start to take. The system's
+    // list takes milliseconds of file look-ups, which a batch start, one for every node, spends
+    // on making its application object meanwhile.
+    static std::future<QStringList> ListPortsAhead();
+
     // Applies the words after the program's name, opens the argument catalogue and loads the
     // node file. False when the run ends here, before anything is sent: the exit code is then in
-    // the run context.
-    bool Start(const QStringList& words);
+    // the run context. The ports present are those listed ahead when given, else listed here.
+    bool Start(const QStringList& words, std::future<QStringList> portsListed = {});
     // The read, saved into the node file when it went through, or the write; the exit code is
     // left in the run context. Then the catalogue is closed.
     void Run();
