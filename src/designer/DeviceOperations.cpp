@@ -6,6 +6,7 @@
 #include "DesignerDocument.h"
 
 #include "ModelProgress.h"
+#include "SafeWrite.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untAddrNodeContainer.h"
@@ -226,7 +227,7 @@ bool TDesignerDocument::readTopologyLevel(TDataTransfer& transfer, quint16 index
 
 bool TDesignerDocument::CreateNodesFromTopology(const QString& text, int level,
                                                 quint8& unrecognised, quint8& recognised,
-                                                TAddrNode* parent)
+                                                TAddrNode* parent, PendingSyncs* syncs)
 {
     unrecognised = 0;
     recognised = 0;
@@ -248,7 +249,7 @@ bool TDesignerDocument::CreateNodesFromTopology(const QString& text, int level,
         if (type)
             node = type->CreateNode(quint8(address), parent,
                                     type->Name + QLatin1Char(' ') + QString::number(address),
-                                    owner->Children());
+                                    owner->Children(), nullptr, syncs);
         if (node) {
             owner->Children()->Insert(std::move(node));
             ++recognised;
@@ -266,6 +267,8 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
     DeviceRun run(m_deviceRun);
     TDesignerProgressState& progress = m_deviceProgress;
     bool ok = true;
+    // The node files are written as the nodes are made and synced together at the end.
+    PendingSyncs syncs;
     m_cancelled = false;
     progress.SetOperation(0);
     progress.SetPhase(0);
@@ -293,7 +296,7 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
         ok = readTopologyLevel(transfer, TController::BusTopologyRegister,
                                TController::BusTopologyRequestCount,
                                TController::BusTopologyItemCount, true, text) &&
-             CreateNodesFromTopology(text, 2, unrecognised, recognised, controller);
+             CreateNodesFromTopology(text, 2, unrecognised, recognised, controller, &syncs);
         if (ok)
             progress.AddLogLine(QStringLiteral(" - Распознано элементов: ") +
                                 QString::number(recognised) + QStringLiteral(", не распознано: ") +
@@ -309,7 +312,7 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
                          transfer, quint16(TController::DeviceTopologyRegister + unit->Address()),
                          TController::DeviceTopologyRequestCount,
                          TController::DeviceTopologyItemCount, false, text) &&
-                     CreateNodesFromTopology(text, 3, unrecognised, recognised, unit);
+                     CreateNodesFromTopology(text, 3, unrecognised, recognised, unit, &syncs);
                 if (ok)
                     progress.AddLogLine(
                         QStringLiteral(" - В элементе с адресом ") +
@@ -318,6 +321,12 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
                         QStringLiteral(", не распознано: ") + QString::number(unrecognised));
             }
         }
+    }
+    // What was made stays, whatever the end, and is on the disk before the end is told; a node
+    // file that may not last fails the read.
+    if (QString error; !syncs.sync(&error)) {
+        progress.AddLogLine(QStringLiteral(" - ") + error);
+        ok = false;
     }
     if (m_cancelled)
         status(QStringLiteral("Чтение упрощенной топологии отменено пользователем"));

@@ -418,7 +418,7 @@ QString IniFile::unencodableText() const
     return QString();
 }
 
-bool IniFile::updateFile(QString* error, Unencodable unencodable) const
+bool IniFile::updateFile(QString* error, Unencodable unencodable, PendingSyncs* syncs) const
 {
     if (m_partial) {
         if (error)
@@ -436,5 +436,5 @@ bool IniFile::updateFile(QString* error, Unencodable unencodable) const
         return false;
     }
     m_lastReplaced = replaced;
-    return writeFileAtomic(m_fileName, bytes, error);
+    return writeFileAtomic(m_fileName, bytes, error, {}, syncs);
 }

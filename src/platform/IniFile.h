@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+class PendingSyncs;
+
 // The in-memory INI object through which every data file is read and written whole.
 //
 // Section and key names are found without regard to case; the first of repeated sections or
@@ -57,8 +59,9 @@ public:
     };
     // Writes the whole object into its file (code page 1251, CRLF) through QSaveFile.
     // False with an error text on failure (and for a partial object); the old file then stays
-    // whole.
-    bool updateFile(QString* error = nullptr, Unencodable unencodable = Unencodable::Replace) const;
+    // whole. With pending syncs given the file is not synced but left to them (writeFileAtomic).
+    bool updateFile(QString* error = nullptr, Unencodable unencodable = Unencodable::Replace,
+                    PendingSyncs* syncs = nullptr) const;
     // The file's bytes as updateFile() would write them.
     QByteArray toBytes(int* replaced = nullptr) const;
     QString toText() const;

@@ -1,13 +1,17 @@
 #include "SafeWrite.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 QString systemErrorText(int code)
 {
@@ -52,6 +56,12 @@ bool syncWritten(QFileDevice& file, QString* why)
 
 namespace {
 
+QString writeError(const QString& path, const QString& why)
+{
+    return QStringLiteral("Не удалось записать файл \"%1\": %2")
+        .arg(QFileInfo(path).absoluteFilePath(), why);
+}
+
 // The one way a whole file is written: `write` fills the open QSaveFile (false with the reason),
 // then the file is synced, given its permissions and renamed over the old one.
 bool writeThrough(const QString& path, const std::function<bool(QSaveFile&, QString&)>& write,
@@ -73,16 +83,128 @@ bool writeThrough(const QString& path, const std::function<bool(QSaveFile&, QStr
         return true;
     }
     if (error)
-        *error = QStringLiteral("Не удалось записать файл \"%1\": %2")
-                     .arg(QFileInfo(path).absoluteFilePath(), why);
+        *error = writeError(path, why);
+    return false;
+}
+
+// A new file beside the target, named as QSaveFile names its own (the target's name and
+// ".XXXXXX"), created exclusively with the mode given (less the umask); -1 with errno.
+int openTemporary(const QByteArray& target, mode_t mode, QByteArray& temp)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = target + '.';
+        for (int i = 0; i < 6; ++i)
+            temp += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Gives the whole temporary file the target's name: over the old file, or, without replace, only
+// where there is none yet (false with EEXIST otherwise).
+bool renameInto(const QByteArray& temp, const QByteArray& target, bool replace)
+{
+    if (replace)
+        return ::rename(temp.constData(), target.constData()) == 0;
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the exclusive rename: a new link fails on an existing name too.
+    if (::link(temp.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(temp.constData());
+    return true;
+}
+
+// The bytes go in full into a temporary file beside the target (synced when asked), which then
+// takes the target's name. A new file gets the permissions a new file gets (0666 less the umask),
+// an existing one keeps its own, until the permissions given replace them. Without replace the
+// target must not exist (*existed tells when it did). Nothing is left of the temporary file when
+// anything fails. False with the system's reason.
+bool writeByRename(const QString& target, const QByteArray& bytes, QString& why, bool replace,
+                   bool sync, QFileDevice::Permissions permissions = {}, bool* existed = nullptr)
+{
+    const QByteArray name = QFile::encodeName(target);
+    struct stat old;
+    const bool exists = ::lstat(name.constData(), &old) == 0;
+    if (exists && !replace) {
+        if (existed)
+            *existed = true;
+        why = systemErrorText(EEXIST);
+        return false;
+    }
+    QByteArray temp;
+    const int fd = openTemporary(name, exists ? 0600 : 0666, temp);
+    if (fd < 0) {
+        why = systemErrorText(errno);
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        why = f.errorString();
+        ::close(fd);
+    } else if (!writeWhole(f, bytes)) {
+        why = f.errorString();
+    } else if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        why = systemErrorText(errno);
+    } else if (permissions && !f.setPermissions(permissions)) {
+        why = f.errorString();
+    } else if (sync) {
+        syncWritten(f, &why);
+    }
+    f.close();
+    if (why.isEmpty() && !renameInto(temp, name, replace)) {
+        if (errno == EEXIST && existed)
+            *existed = true;
+        why = systemErrorText(errno);
+    }
+    if (why.isEmpty())
+        return true;
+    ::unlink(temp.constData());
     return false;
 }
 
 } // namespace
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error,
-                     QFileDevice::Permissions permissions)
+bool writeNewFile(const QString& path, const QByteArray& bytes, QString* why, bool* existed,
+                  PendingSyncs* syncs)
 {
+    if (existed)
+        *existed = false;
+    const QString target = QFileInfo(path).absoluteFilePath();
+    QString reason;
+    if (!writeByRename(target, bytes, reason, false, !syncs, {}, existed)) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    if (syncs)
+        syncs->add(target);
+    return true;
+}
+
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error,
+                     QFileDevice::Permissions permissions, PendingSyncs* syncs)
+{
+    // A link, or a target that is not a plain writable file, goes through QSaveFile, which has
+    // its own ways with them (and syncs: the file is then durable already).
+    const QFileInfo info(path);
+    if (syncs && !info.isSymLink() && (!info.exists() || (info.isFile() && info.isWritable()))) {
+        const QString target = info.absoluteFilePath();
+        QString why;
+        if (!writeByRename(target, bytes, why, true, false, permissions)) {
+            if (error)
+                *error = writeError(target, why);
+            return false;
+        }
+        syncs->add(target);
+        return true;
+    }
     return writeThrough(
         path,
         [&bytes](QSaveFile& f, QString& why) {
@@ -128,39 +250,31 @@ bool PendingSyncs::sync(QString* error)
         if (first.isEmpty())
             first = QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, why);
     };
-    QStringList folders;
-    const auto addFolder = [&folders](const QString& folder) {
-        if (!folders.contains(folder))
-            folders << folder;
-    };
+    // One pending file or folder for each file system that holds any: the system is synced
+    // through it.
+    std::vector<std::pair<dev_t, QString>> systems;
     for (const QString& path : std::as_const(m_files)) {
-        const QFileInfo info(path);
+        struct stat st;
         // A copy removed again since (its node could not be made) is nothing to sync.
-        if (!info.exists())
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
             continue;
-        if (info.isDir()) {
-            addFolder(path);
-            addFolder(info.absolutePath());
-            continue;
-        }
-        QFile file(path);
-        QString why;
-        if (!file.open(QIODevice::ReadOnly))
-            failed(path, file.errorString());
-        else if (!syncWritten(file, &why))
-            failed(path, why);
-        addFolder(info.absolutePath());
+        if (std::none_of(systems.begin(), systems.end(),
+                         [&st](const auto& system) { return system.first == st.st_dev; }))
+            systems.emplace_back(st.st_dev, path);
     }
-    for (const QString& folder : std::as_const(folders)) {
-        const int fd = ::open(QFile::encodeName(QDir::toNativeSeparators(folder)).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const auto& system : systems) {
+        const QString& path = system.second;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            failed(folder, systemErrorText(errno));
+            failed(path, systemErrorText(errno));
             continue;
         }
-        QString why;
-        if (!syncDescriptor(fd, &why))
-            failed(folder, why);
+        int rc;
+        do {
+            rc = ::syncfs(fd);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0)
+            failed(path, systemErrorText(errno));
         ::close(fd);
     }
     m_files.clear();
