@@ -62,6 +62,12 @@ public:
     // whole. With pending syncs given the file is not synced but left to them (writeFileAtomic).
     bool updateFile(QString* error = nullptr, Unencodable unencodable = Unencodable::Replace,
                     PendingSyncs* syncs = nullptr) const;
+    // The same into a file that must not exist yet: written whole under a temporary name, then
+    // given the object's file name only where there is none (writeNewFile), so an existing file
+    // is never overwritten; `existed` tells when the name was taken.
+    bool createFile(QString* error = nullptr, bool* existed = nullptr,
+                    Unencodable unencodable = Unencodable::Replace,
+                    PendingSyncs* syncs = nullptr) const;
     // The file's bytes as updateFile() would write them.
     QByteArray toBytes(int* replaced = nullptr) const;
     QString toText() const;
@@ -144,6 +150,9 @@ private:
     // The first character without a code page 1251 form and where it stands, as an error text;
     // empty when every character has one.
     QString unencodableText() const;
+    // The bytes updateFile() and createFile() write; false with the error text when they may not
+    // be written (a partial object, a refused character).
+    bool bytesToWrite(QByteArray& bytes, QString* error, Unencodable unencodable) const;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& ensureSection(const QString& name);
