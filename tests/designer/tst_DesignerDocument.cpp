@@ -152,6 +152,8 @@ TEST_F(DesignerDocumentTest, TheTopologyReadBuildsTheBranchAndSaysWhetherItWasRe
         bool whole;
         QStringList branch;
         QString last;
+        // A line the log holds before the last, when not empty.
+        QString logged;
     } cases[] = {
         {"a bus unit with a detector",
          QStringLiteral("[Device 01.00.00]\r\n[Device 01.02.80]\r\nType=%1\r\n"
@@ -159,19 +161,34 @@ TEST_F(DesignerDocumentTest, TheTopologyReadBuildsTheBranchAndSaysWhetherItWasRe
              .arg(unit, detector),
          true,
          {QStringLiteral("2:%1 2").arg(unitName), QStringLiteral("  5:%1 5").arg(detectorName)},
-         QStringLiteral(" - Чтение упрощенной топологии успешно завершено")},
+         QStringLiteral(" - Чтение упрощенной топологии успешно завершено"),
+         QString()},
         {"a silent controller",
          QStringLiteral("[Device 01.00.00]\r\nSilent=1\r\n"),
          false,
          {},
-         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками")},
+         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"),
+         QString()},
         // Level 2 read whole, a short answer at level 3: the bus unit stays.
         {"a short answer at level 3",
          QStringLiteral("[Device 01.00.00]\r\n2441.02=00\r\n[Device 01.01.80]\r\nType=%1\r\n")
              .arg(unit),
          false,
          {QStringLiteral("1:%1 1").arg(unitName)},
-         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками")},
+         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"),
+         QString()},
+        // The first bus unit read whole, the second one's answer short: the devices of the
+        // first are made although the read went on to the second before they were.
+        {"a short answer of the second bus unit",
+         QStringLiteral("[Device 01.00.00]\r\n2442.02=00\r\n[Device 01.01.80]\r\nType=%1\r\n"
+                        "[Device 01.01.03]\r\nType=%2\r\n[Device 01.01.09]\r\nType=%2\r\n"
+                        "[Device 01.02.80]\r\nType=%1\r\n[Device 01.02.04]\r\nType=%2\r\n")
+             .arg(unit, detector),
+         false,
+         {QStringLiteral("1:%1 1").arg(unitName), QStringLiteral("  3:%1 3").arg(detectorName),
+          QStringLiteral("  9:%1 9").arg(detectorName), QStringLiteral("2:%1 2").arg(unitName)},
+         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"),
+         QStringLiteral(" - В элементе с адресом 1 распознано элементов: 2, не распознано: 0")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +199,9 @@ TEST_F(DesignerDocumentTest, TheTopologyReadBuildsTheBranchAndSaysWhetherItWasRe
         EXPECT_EQ(document->ReadTopology(controller, line->capture), c.whole);
         EXPECT_EQ(branch(controller), c.branch);
         EXPECT_EQ(log().last(), c.last);
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(log().contains(c.logged)) << log().join('\n').toStdString();
+        }
         EXPECT_FALSE(document->DeviceRunning());
         EXPECT_FALSE(document->DeviceProgress().RunGoing());
         EXPECT_EQ(document->DeviceProgress().OperationCancelFlag(), nullptr);
