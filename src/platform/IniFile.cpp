@@ -439,11 +439,10 @@ bool IniFile::bytesToWrite(QByteArray& bytes, QString* error, Unencodable unenco
     return true;
 }
 
-bool IniFile::updateFile(QString* error, Unencodable unencodable, PendingSyncs* syncs) const
+bool IniFile::updateFile(QString* error, Unencodable unencodable) const
 {
     QByteArray bytes;
-    return bytesToWrite(bytes, error, unencodable) &&
-           writeFileAtomic(m_fileName, bytes, error, {}, syncs);
+    return bytesToWrite(bytes, error, unencodable) && writeFileAtomic(m_fileName, bytes, error);
 }
 
 bool IniFile::createFile(QString* error, bool* existed, Unencodable unencodable,

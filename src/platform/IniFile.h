@@ -59,12 +59,12 @@ public:
     };
     // Writes the whole object into its file (code page 1251, CRLF) through QSaveFile.
     // False with an error text on failure (and for a partial object); the old file then stays
-    // whole. With pending syncs given the file is not synced but left to them (writeFileAtomic).
-    bool updateFile(QString* error = nullptr, Unencodable unencodable = Unencodable::Replace,
-                    PendingSyncs* syncs = nullptr) const;
+    // whole.
+    bool updateFile(QString* error = nullptr, Unencodable unencodable = Unencodable::Replace) const;
     // The same into a file that must not exist yet: written whole under a temporary name, then
     // given the object's file name only where there is none (writeNewFile), so an existing file
-    // is never overwritten; `existed` tells when the name was taken.
+    // is never overwritten; `existed` tells when the name was taken. Synced before it takes its
+    // name, or, with pending syncs given, left to them.
     bool createFile(QString* error = nullptr, bool* existed = nullptr,
                     Unencodable unencodable = Unencodable::Replace,
                     PendingSyncs* syncs = nullptr) const;

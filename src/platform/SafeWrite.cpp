@@ -103,12 +103,10 @@ int openTemporary(const QByteArray& target, mode_t mode, QByteArray& temp)
     return -1;
 }
 
-// Gives the whole temporary file the target's name: over the old file, or, without replace, only
-// where there is none yet (false with EEXIST otherwise).
-bool renameInto(const QByteArray& temp, const QByteArray& target, bool replace)
+// Gives the whole temporary file the target's name only where there is none yet (false with
+// EEXIST otherwise).
+bool renameNew(const QByteArray& temp, const QByteArray& target)
 {
-    if (replace)
-        return ::rename(temp.constData(), target.constData()) == 0;
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
         0)
         return true;
@@ -122,24 +120,22 @@ bool renameInto(const QByteArray& temp, const QByteArray& target, bool replace)
 }
 
 // The bytes go in full into a temporary file beside the target (synced when asked), which then
-// takes the target's name. A new file gets the permissions a new file gets (0666 less the umask),
-// an existing one keeps its own, until the permissions given replace them. Without replace the
-// target must not exist (*existed tells when it did). Nothing is left of the temporary file when
-// anything fails. False with the system's reason.
-bool writeByRename(const QString& target, const QByteArray& bytes, QString& why, bool replace,
-                   bool sync, QFileDevice::Permissions permissions = {}, bool* existed = nullptr)
+// takes the target's name only where there is none (*existed tells when there was one). A new
+// file gets the permissions a new file gets (0666 less the umask). Nothing is left of the
+// temporary file when anything fails. False with the system's reason.
+bool writeByRename(const QString& target, const QByteArray& bytes, bool sync, QString& why,
+                   bool* existed)
 {
     const QByteArray name = QFile::encodeName(target);
-    struct stat old;
-    const bool exists = ::lstat(name.constData(), &old) == 0;
-    if (exists && !replace) {
+    struct stat present;
+    if (::lstat(name.constData(), &present) == 0) {
         if (existed)
             *existed = true;
         why = systemErrorText(EEXIST);
         return false;
     }
     QByteArray temp;
-    const int fd = openTemporary(name, exists ? 0600 : 0666, temp);
+    const int fd = openTemporary(name, 0666, temp);
     if (fd < 0) {
         why = systemErrorText(errno);
         return false;
@@ -150,15 +146,11 @@ bool writeByRename(const QString& target, const QByteArray& bytes, QString& why,
         ::close(fd);
     } else if (!writeWhole(f, bytes)) {
         why = f.errorString();
-    } else if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) {
-        why = systemErrorText(errno);
-    } else if (permissions && !f.setPermissions(permissions)) {
-        why = f.errorString();
     } else if (sync) {
         syncWritten(f, &why);
     }
     f.close();
-    if (why.isEmpty() && !renameInto(temp, name, replace)) {
+    if (why.isEmpty() && !renameNew(temp, name)) {
         if (errno == EEXIST && existed)
             *existed = true;
         why = systemErrorText(errno);
@@ -178,7 +170,7 @@ bool writeNewFile(const QString& path, const QByteArray& bytes, QString* why, bo
         *existed = false;
     const QString target = QFileInfo(path).absoluteFilePath();
     QString reason;
-    if (!writeByRename(target, bytes, reason, false, !syncs, {}, existed)) {
+    if (!writeByRename(target, bytes, !syncs, reason, existed)) {
         if (why)
             *why = reason;
         return false;
@@ -189,22 +181,8 @@ bool writeNewFile(const QString& path, const QByteArray& bytes, QString* why, bo
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error,
-                     QFileDevice::Permissions permissions, PendingSyncs* syncs)
+                     QFileDevice::Permissions permissions)
 {
-    // A link, or a target that is not a plain writable file, goes through QSaveFile, which has
-    // its own ways with them (and syncs: the file is then durable already).
-    const QFileInfo info(path);
-    if (syncs && !info.isSymLink() && (!info.exists() || (info.isFile() && info.isWritable()))) {
-        const QString target = info.absoluteFilePath();
-        QString why;
-        if (!writeByRename(target, bytes, why, true, false, permissions)) {
-            if (error)
-                *error = writeError(target, why);
-            return false;
-        }
-        syncs->add(target);
-        return true;
-    }
     return writeThrough(
         path,
         [&bytes](QSaveFile& f, QString& why) {

@@ -16,13 +16,8 @@ QString systemErrorText(int code);
 // leaves the old file whole. False with an error text that names the file and the reason the
 // system gives (a full disk: "No space left on device"). Permissions, when given, are the file's
 // before it takes its name, so the file under its name is always whole and ready.
-//
-// With pending syncs given, the file is written the same way (in full under a temporary name in
-// its folder, then renamed over the old one, so that a kill leaves it whole, old or new) but not
-// synced: it is added to them, and the command that writes many files syncs them together before
-// it reports its end.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                     QFileDevice::Permissions permissions = {}, PendingSyncs* syncs = nullptr);
+                     QFileDevice::Permissions permissions = {});
 // The same with the bytes of an open device, read to its end a piece at a time (a file too big
 // to hold in memory twice).
 bool writeFileAtomic(const QString& path, QIODevice& source, QString* error = nullptr,
