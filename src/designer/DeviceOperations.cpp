@@ -372,7 +372,8 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
             progress.SetMaximum(units * TController::DeviceTopologyRequestCount);
             // The devices of a bus unit are made while the requests of the next one are on the
             // line: after each request goes out, a zero timer makes them in the first half of
-            // the time the exchange before took, so that the answer is taken up at once when it
+            // the shortest time an exchange has taken (one that needed a second attempt says
+            // nothing of when an answer comes), so that the answer is taken up at once when it
             // comes. Whatever that next read comes to, they are all made, and their line
             // logged, before anything else is told (an error, a port that cannot be opened) and
             // before the read goes on.
@@ -380,7 +381,7 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
             QElapsedTimer clock;
             clock.start();
             qint64 sent = -1;      // when the last line went out in this run (ns on the clock)
-            qint64 exchange = 0;   // how long the last whole exchange took
+            qint64 exchange = 0;   // the shortest time a whole exchange took
             qint64 idleUntil = -1; // the end of the time the answer surely takes
             QTimer background;
             background.setInterval(0);
@@ -399,7 +400,7 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
             transfer.OnProgress = [&] {
                 progress.Step();
                 const qint64 now = clock.nsecsElapsed();
-                if (sent >= 0)
+                if (sent >= 0 && (exchange <= 0 || now - sent < exchange))
                     exchange = now - sent;
                 sent = now;
                 resume();
@@ -417,6 +418,9 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
                                     QStringLiteral(", не распознано: ") +
                                     QString::number(making->Unrecognised));
                 making.reset();
+                // Their files go to the disk while the read goes on; the sync at its end waits
+                // for less.
+                syncs.writeAhead();
             };
             transfer.OnError = [&progress, &finish](const QString& text) {
                 finish();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -216,20 +217,67 @@ bool writeFileAtomic(const QString& path, QIODevice& source, QString* error,
         error, permissions);
 }
 
+PendingSyncs::~PendingSyncs()
+{
+    waitForWriteAhead();
+    if (m_first >= 0)
+        ::close(m_first);
+}
+
 void PendingSyncs::add(const QString& path)
 {
-    m_files << QFileInfo(path).absoluteFilePath();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_files << absolute;
+    if (m_first >= 0)
+        return;
+    m_first = ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (m_first >= 0 && ::fstat(m_first, &st) == 0) {
+        m_firstDevice = quint64(st.st_dev);
+    } else if (m_first >= 0) {
+        ::close(m_first);
+        m_first = -1;
+    }
+}
+
+void PendingSyncs::waitForWriteAhead()
+{
+    if (m_ahead.joinable())
+        m_ahead.join();
+}
+
+void PendingSyncs::writeAhead()
+{
+    if (m_first < 0 || !m_aheadDone)
+        return;
+    waitForWriteAhead();
+    // A descriptor of its own: what its sync sees of a failure, the sync at the end still tells.
+    const int fd = ::open(QFile::encodeName(m_files.first()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    m_aheadDone = false;
+    try {
+        m_ahead = std::thread([fd, this] {
+            ::syncfs(fd);
+            ::close(fd);
+            m_aheadDone = true;
+        });
+    } catch (const std::system_error&) {
+        ::close(fd);
+        m_aheadDone = true;
+    }
 }
 
 bool PendingSyncs::sync(QString* error)
 {
+    waitForWriteAhead();
     QString first;
     auto failed = [&first](const QString& path, const QString& why) {
         if (first.isEmpty())
             first = QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, why);
     };
     // One pending file or folder for each file system that holds any: the system is synced
-    // through it.
+    // through it (through the descriptor opened at the first file on its system).
     std::vector<std::pair<dev_t, QString>> systems;
     for (const QString& path : std::as_const(m_files)) {
         struct stat st;
@@ -242,7 +290,9 @@ bool PendingSyncs::sync(QString* error)
     }
     for (const auto& system : systems) {
         const QString& path = system.second;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const bool early = m_first >= 0 && quint64(system.first) == m_firstDevice;
+        const int fd =
+            early ? m_first : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             failed(path, systemErrorText(errno));
             continue;
@@ -253,9 +303,14 @@ bool PendingSyncs::sync(QString* error)
         } while (rc != 0 && errno == EINTR);
         if (rc != 0)
             failed(path, systemErrorText(errno));
-        ::close(fd);
+        if (!early)
+            ::close(fd);
     }
     m_files.clear();
+    if (m_first >= 0) {
+        ::close(m_first);
+        m_first = -1;
+    }
     if (!first.isEmpty() && error)
         *error = first;
     return first.isEmpty();

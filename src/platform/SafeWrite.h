@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <thread>
+
 class PendingSyncs;
 
 // The system's reason for an error number, worded as Qt words the errors of files ("No space
@@ -54,14 +57,34 @@ bool syncWritten(QFileDevice& file, QString* why);
 class PendingSyncs
 {
 public:
+    PendingSyncs() = default;
+    // Waits for a write-ahead still running.
+    ~PendingSyncs();
+    PendingSyncs(const PendingSyncs&) = delete;
+    PendingSyncs& operator=(const PendingSyncs&) = delete;
+
     // A file written, or a folder made (synced with the folder that holds it).
     void add(const QString& path);
     bool isEmpty() const { return m_files.isEmpty(); }
+    // Starts writing what is pending to the disk on a thread of its own while the command goes on
+    // (the node files made so far, while the next requests are on the line), so that the sync at
+    // the end has less left to wait for. Only that sync makes the files durable and tells a
+    // failure. Nothing when one is still running.
+    void writeAhead();
     // False with the text of a file or folder on a file system that could not be synced ("Не
     // удалось записать файл ..." with the system's reason); the other file systems are still
     // synced. Nothing is pending afterwards, either way.
     bool sync(QString* error = nullptr);
 
 private:
+    void waitForWriteAhead();
+
     QStringList m_files;
+    // A descriptor on the file system of the first file, opened when it was added: its sync at
+    // the end tells every write-back that failed since, whoever else has seen the failure (a
+    // write-ahead's own sync).
+    int m_first = -1;
+    quint64 m_firstDevice = 0;
+    std::thread m_ahead;
+    std::atomic<bool> m_aheadDone{true};
 };

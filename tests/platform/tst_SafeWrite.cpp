@@ -60,7 +60,10 @@ TEST_F(SafeWrite, ANewFileIsWrittenWholeAndNeverReplacesAnything)
         EXPECT_EQ(written, c.written) << why.toStdString();
         EXPECT_EQ(existed, c.existed);
         EXPECT_EQ(syncs.isEmpty(), !(c.pending && c.written));
+        // A write-ahead still running when the sync comes is waited for.
+        syncs.writeAhead();
         EXPECT_TRUE(syncs.sync(&why)) << why.toStdString();
+        EXPECT_TRUE(syncs.isEmpty());
         if (c.written) {
             EXPECT_EQ(testsupport::readFile(path(c.file)), bytes);
             made << c.file;
