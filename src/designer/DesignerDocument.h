@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+class PendingSyncs;
 class SerialCapture;
 class SerialPort;
 
@@ -202,13 +203,15 @@ public:
     // the link (the port and its capture), and builds the nodes found. Shown on
     // DeviceProgress(), where Cancel stops it. True when the whole topology was read and built;
     // false when a request failed, an answer did not fit, or the read was cancelled (the nodes
-    // made before stay).
+    // made before stay), and when the node files made could not be synced at its end.
     bool ReadTopology(TAddrNode* controller, SerialCapture& link);
     // Makes the nodes of one topology text (level 2 or 3) under the parent; a code that no
     // catalogue type of the level can make at its address counts as unrecognised. False when a
-    // pair of the text is no hex number (the nodes before it stay).
+    // pair of the text is no hex number (the nodes before it stay). The node files are synced as
+    // they are made, or, with pending syncs given, left to them.
     bool CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
-                                 quint8& recognised, TAddrNode* parent);
+                                 quint8& recognised, TAddrNode* parent,
+                                 PendingSyncs* syncs = nullptr);
 
     // The loops that the automatic addressing gives addresses to, chosen by the container the
     // window shows and the nodes selected in it, with the question the user answers first;

@@ -6,6 +6,7 @@
 #include "DesignerDocument.h"
 
 #include "ModelProgress.h"
+#include "SafeWrite.h"
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "untAddrNodeContainer.h"
@@ -15,6 +16,11 @@
 #include "untDataTransfer.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <optional>
 
 namespace nodiplan {
 
@@ -224,39 +230,98 @@ bool TDesignerDocument::readTopologyLevel(TDataTransfer& transfer, quint16 index
     return true;
 }
 
+namespace {
+
+// The nodes of one topology text, made address by address under their parent.
+class TopologyNodes
+{
+public:
+    TopologyNodes(const TNodesClasses& classes, const QString& text, int level, TAddrNode* parent,
+                  PendingSyncs* syncs)
+        : m_classes(classes), m_text(text), m_level(level), m_parent(parent),
+          m_owner(asParent(parent)), m_syncs(syncs),
+          // At most one pair per address: a longer text never wraps past address 255.
+          m_pairs(qMin(int(text.size()) / 2, 256))
+    {
+    }
+
+    // Whether every pair of the text is a hex number: then every address can be made.
+    bool Readable() const
+    {
+        for (int address = 0; address < m_pairs; ++address) {
+            bool ok = false;
+            m_text.mid(address * 2, 2).toUInt(&ok, 16);
+            if (!ok)
+                return false;
+        }
+        return m_owner != nullptr;
+    }
+    // Makes the node of the next address that has one; false once the text is done, or at a
+    // pair that is no hex number (Ok() tells which).
+    bool Next()
+    {
+        if (!m_owner) {
+            m_ok = false;
+            return false;
+        }
+        while (m_address < m_pairs) {
+            const int address = m_address++;
+            bool ok = false;
+            const uint code = m_text.mid(address * 2, 2).toUInt(&ok, 16);
+            if (!ok) {
+                m_ok = false;
+                m_address = m_pairs;
+                return false;
+            }
+            if (code == 0)
+                continue;
+            const TNodeTypeData* type =
+                m_classes.FindType(quint8(code), quint8(m_level), quint8(address));
+            std::unique_ptr<TAddrNode> node;
+            if (type)
+                node = type->CreateNode(quint8(address), m_parent,
+                                        type->Name + QLatin1Char(' ') + QString::number(address),
+                                        m_owner->Children(), nullptr, m_syncs);
+            if (node) {
+                m_owner->Children()->Insert(std::move(node));
+                ++Recognised;
+            } else {
+                ++Unrecognised;
+            }
+            return true;
+        }
+        return false;
+    }
+    bool Ok() const { return m_ok; }
+    TAddrNode* Parent() const { return m_parent; }
+
+    quint8 Unrecognised = 0;
+    quint8 Recognised = 0;
+
+private:
+    const TNodesClasses& m_classes;
+    QString m_text;
+    int m_level;
+    TAddrNode* m_parent;
+    TParentAddrNode* m_owner;
+    PendingSyncs* m_syncs;
+    int m_pairs;
+    int m_address = 0;
+    bool m_ok = true;
+};
+
+} // namespace
+
 bool TDesignerDocument::CreateNodesFromTopology(const QString& text, int level,
                                                 quint8& unrecognised, quint8& recognised,
-                                                TAddrNode* parent)
+                                                TAddrNode* parent, PendingSyncs* syncs)
 {
-    unrecognised = 0;
-    recognised = 0;
-    auto* owner = asParent(parent);
-    if (!owner)
-        return false;
-    // At most one pair per address: a longer text never wraps past address 255.
-    const int pairs = qMin(int(text.size()) / 2, 256);
-    for (int address = 0; address < pairs; ++address) {
-        bool ok = false;
-        const uint code = text.mid(address * 2, 2).toUInt(&ok, 16);
-        if (!ok)
-            return false;
-        if (code == 0)
-            continue;
-        const TNodeTypeData* type =
-            m_nodesClasses->FindType(quint8(code), quint8(level), quint8(address));
-        std::unique_ptr<TAddrNode> node;
-        if (type)
-            node = type->CreateNode(quint8(address), parent,
-                                    type->Name + QLatin1Char(' ') + QString::number(address),
-                                    owner->Children());
-        if (node) {
-            owner->Children()->Insert(std::move(node));
-            ++recognised;
-        } else {
-            ++unrecognised;
-        }
+    TopologyNodes nodes(*m_nodesClasses, text, level, parent, syncs);
+    while (nodes.Next()) {
     }
-    return true;
+    unrecognised = nodes.Unrecognised;
+    recognised = nodes.Recognised;
+    return nodes.Ok();
 }
 
 bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
@@ -266,6 +331,8 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
     DeviceRun run(m_deviceRun);
     TDesignerProgressState& progress = m_deviceProgress;
     bool ok = true;
+    // The node files are written as the nodes are made and synced together at the end.
+    PendingSyncs syncs;
     m_cancelled = false;
     progress.SetOperation(0);
     progress.SetPhase(0);
@@ -293,7 +360,7 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
         ok = readTopologyLevel(transfer, TController::BusTopologyRegister,
                                TController::BusTopologyRequestCount,
                                TController::BusTopologyItemCount, true, text) &&
-             CreateNodesFromTopology(text, 2, unrecognised, recognised, controller);
+             CreateNodesFromTopology(text, 2, unrecognised, recognised, controller, &syncs);
         if (ok)
             progress.AddLogLine(QStringLiteral(" - Распознано элементов: ") +
                                 QString::number(recognised) + QStringLiteral(", не распознано: ") +
@@ -303,21 +370,101 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
             status(QStringLiteral("Чтение упрощенной топологии уровня 3"));
             // The bar goes on from where level 2 left it; its steps stop at the new maximum.
             progress.SetMaximum(units * TController::DeviceTopologyRequestCount);
+            // The devices of a bus unit are made while the requests of the next one are on the
+            // line: after each request goes out, a zero timer makes them in the first half of
+            // the shortest time an exchange has taken (one that needed a second attempt says
+            // nothing of when an answer comes), so that the answer is taken up at once when it
+            // comes. Whatever that next read comes to, they are all made, and their line
+            // logged, before anything else is told (an error, a port that cannot be opened) and
+            // before the read goes on.
+            std::optional<TopologyNodes> making;
+            QElapsedTimer clock;
+            clock.start();
+            qint64 sent = -1;      // when the last line went out in this run (ns on the clock)
+            qint64 exchange = 0;   // the shortest time a whole exchange took
+            qint64 idleUntil = -1; // the end of the time the answer surely takes
+            QTimer background;
+            background.setInterval(0);
+            const auto resume = [&] {
+                if (!making || exchange <= 0)
+                    return;
+                idleUntil = clock.nsecsElapsed() + exchange / 2;
+                background.start();
+            };
+            connect(&background, &QTimer::timeout, this, [&] {
+                while (making && clock.nsecsElapsed() < idleUntil)
+                    if (!making->Next())
+                        break;
+                background.stop();
+            });
+            transfer.OnProgress = [&] {
+                progress.Step();
+                const qint64 now = clock.nsecsElapsed();
+                if (sent >= 0 && (exchange <= 0 || now - sent < exchange))
+                    exchange = now - sent;
+                sent = now;
+                resume();
+            };
+            const auto finish = [&]() {
+                background.stop();
+                if (!making)
+                    return;
+                while (making->Next()) {
+                }
+                progress.AddLogLine(QStringLiteral(" - В элементе с адресом ") +
+                                    QString::number(making->Parent()->Address()) +
+                                    QStringLiteral(" распознано элементов: ") +
+                                    QString::number(making->Recognised) +
+                                    QStringLiteral(", не распознано: ") +
+                                    QString::number(making->Unrecognised));
+                making.reset();
+                // Their files go to the disk while the read goes on; the sync at its end waits
+                // for less.
+                syncs.writeAhead();
+            };
+            transfer.OnError = [&progress, &finish](const QString& text) {
+                finish();
+                progress.ShowTransferError(text);
+            };
+            disconnect(transfer.Connection(), &TConnection::PortUnavailable, this,
+                       &TDesignerDocument::PortUnavailable);
+            const QMetaObject::Connection finishing =
+                connect(transfer.Connection(), &TConnection::PortUnavailable, this, finish);
+            connect(transfer.Connection(), &TConnection::PortUnavailable, this,
+                    &TDesignerDocument::PortUnavailable);
             for (int i = 0; i < units && ok && !m_cancelled; ++i) {
                 TAddrNode* unit = parent->Children()->Item(i);
+                sent = -1;
+                resume();
                 ok = readTopologyLevel(
-                         transfer, quint16(TController::DeviceTopologyRegister + unit->Address()),
-                         TController::DeviceTopologyRequestCount,
-                         TController::DeviceTopologyItemCount, false, text) &&
-                     CreateNodesFromTopology(text, 3, unrecognised, recognised, unit);
-                if (ok)
-                    progress.AddLogLine(
-                        QStringLiteral(" - В элементе с адресом ") +
-                        QString::number(unit->Address()) +
-                        QStringLiteral(" распознано элементов: ") + QString::number(recognised) +
-                        QStringLiteral(", не распознано: ") + QString::number(unrecognised));
+                    transfer, quint16(TController::DeviceTopologyRegister + unit->Address()),
+                    TController::DeviceTopologyRequestCount, TController::DeviceTopologyItemCount,
+                    false, text);
+                finish();
+                if (!ok)
+                    break;
+                making.emplace(*m_nodesClasses, text, 3, unit, &syncs);
+                if (!making->Readable()) {
+                    // A text that cannot be made whole ends the read here, with the devices
+                    // before its first bad pair made, and no line.
+                    while (making->Next()) {
+                    }
+                    making.reset();
+                    ok = false;
+                }
             }
+            // The last bus unit's devices, and nothing is left to the timer.
+            finish();
+            disconnect(finishing);
+            transfer.OnError = nullptr;
+            transfer.OnProgress = nullptr;
         }
+    }
+    // What was made stays, whatever the end, and is on the disk before the end is told; a node
+    // file that may not last fails the read.
+    if (QString error; !syncs.sync(&error)) {
+        progress.AddLogLine(QStringLiteral(" - ") + error);
+        ok = false;
     }
     if (m_cancelled)
         status(QStringLiteral("Чтение упрощенной топологии отменено пользователем"));

@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "NodeEvents.h"
 #include "Paths.h"
+#include "SafeWrite.h"
 #include "untAddrNodeContainer.h"
 #include "untNodeFile.h"
 #include "untWorkFolder.h"
@@ -259,45 +260,36 @@ bool TAddrNode::createFromType(const TNodeTypeArgs& args, QString* error)
     }
     readZones(ini, m_zoneLimit, m_zones);
 
-    if (!createNodeFile(folder, ini, error)) {
+    // The node information goes into the template's copy before its one write (the base's own
+    // WriteNodeInfo: a kind's override could not be reached from here, and no kind writes other
+    // node information).
+    writeInfoInto(ini);
+    if (!createNodeFile(folder, ini, args.Syncs, error)) {
         dropNewBranch();
         return false;
     }
-    // The base's own operation: a kind's override could not be reached from here, and no kind
-    // writes other node information.
-    if (!TAddrNode::WriteNodeInfo(error)) {
-        if (m_parent)
-            QFile::remove(m_path);
-        else
-            dropNewBranch();
-        m_path.clear();
-        return false;
-    }
+    if (!m_parent && args.Syncs)
+        args.Syncs->add(folder);
     return true;
 }
 
-bool TAddrNode::createNodeFile(const QString& folder, IniFile& content, QString* error)
+bool TAddrNode::createNodeFile(const QString& folder, IniFile& content, PendingSyncs* syncs,
+                               QString* error)
 {
-    // Stamps repeat (10:05:01.234 and 10:05:12.034 give the same digits): the file name is
-    // taken exclusively, so an existing node file is never overwritten.
+    // Stamps repeat (10:05:01.234 and 10:05:12.034 give the same digits): the file takes its name
+    // only where there is none, so an existing node file is never overwritten; it is written
+    // whole before it has its name.
     const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (int attempt = 0; attempt < StampAttempts; ++attempt) {
         const QString path = dir + NewTimeStamp() + QStringLiteral(".ini");
-        QFile reserve(path);
-        if (!reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-                continue;
-            return fail(error, QStringLiteral("Не удалось создать файл \"%1\": %2")
-                                   .arg(path, reserve.errorString()));
-        }
-        reserve.close();
         content.rename(path, false);
-        if (!content.updateFile(error, IniFile::Unencodable::Refuse)) {
-            QFile::remove(path);
-            return false;
+        bool existed = false;
+        if (content.createFile(error, &existed, IniFile::Unencodable::Refuse, syncs)) {
+            m_path = path;
+            return true;
         }
-        m_path = path;
-        return true;
+        if (!existed)
+            return false;
     }
     return fail(error, QStringLiteral("Не удалось создать файл узла в \"%1\": все %2 имён заняты")
                            .arg(dir)

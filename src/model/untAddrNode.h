@@ -21,6 +21,7 @@
 #include <vector>
 
 class IniFile;
+class PendingSyncs;
 class QImage;
 class QPainter;
 class QRect;
@@ -43,6 +44,10 @@ struct TNodeTypeArgs
     // The node above; none for a controller, which then gets a new branch folder.
     TAddrNode* Parent = nullptr;
     quint8 TypeNumber = 0;
+    // When given, the new node file (and a controller's new branch folder) is not synced as it
+    // is written but left to these: the command that makes many nodes syncs them together
+    // before it ends.
+    PendingSyncs* Syncs = nullptr;
 };
 
 // One zone entry of the node file's zone object: its entry number (the sub-index of its
@@ -213,7 +218,8 @@ private:
     void readNodeValues(const IniFile& ini);
     void applyNodeValues(const TNodeFileValues& values);
     bool createFromType(const TNodeTypeArgs& args, QString* error);
-    bool createNodeFile(const QString& folder, IniFile& content, QString* error);
+    bool createNodeFile(const QString& folder, IniFile& content, PendingSyncs* syncs,
+                        QString* error);
     bool writeInfoInto(IniFile& ini) const;
     void writeZonesInto(IniFile& ini, const std::vector<TZoneEntry>& zones) const;
     static void readZones(const IniFile& ini, quint8& limit, std::vector<TZoneEntry>& zones);

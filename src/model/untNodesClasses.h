@@ -9,6 +9,7 @@
 #include <memory>
 
 class IniFile;
+class PendingSyncs;
 
 namespace nodiplan {
 
@@ -42,10 +43,11 @@ public:
     // A new node of this type with a new node parameter file copied from the type's template;
     // none for an unknown class name, and none with the error text when the node file could not
     // be made. The node is not placed in the container: the caller does that and owns the node.
-    // A controller takes no parent.
+    // A controller takes no parent. The node file is synced before it returns, or, with pending
+    // syncs given, left to them (TNodeTypeArgs::Syncs).
     std::unique_ptr<TAddrNode> CreateNode(quint8 address, TAddrNode* parent, const QString& name,
-                                          TAddrNodeContainer* siblings,
-                                          QString* error = nullptr) const;
+                                          TAddrNodeContainer* siblings, QString* error = nullptr,
+                                          PendingSyncs* syncs = nullptr) const;
 };
 
 // The owned types of one node class, in catalogue order.

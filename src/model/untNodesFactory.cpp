@@ -51,8 +51,8 @@ std::unique_ptr<TAddrNode> TNodesClasses::CreateNodeFromValues(const QString& pa
 
 std::unique_ptr<TAddrNode> TNodeTypeData::CreateNode(quint8 address, TAddrNode* parent,
                                                      const QString& name,
-                                                     TAddrNodeContainer* siblings,
-                                                     QString* error) const
+                                                     TAddrNodeContainer* siblings, QString* error,
+                                                     PendingSyncs* syncs) const
 {
     TNodeTypeArgs args;
     args.Address = address;
@@ -61,6 +61,7 @@ std::unique_ptr<TAddrNode> TNodeTypeData::CreateNode(quint8 address, TAddrNode* 
     args.Siblings = siblings;
     args.Parent = parent;
     args.TypeNumber = Number;
+    args.Syncs = syncs;
     std::unique_ptr<TAddrNode> node;
     if (NodeClass == QLatin1String("TController"))
         node = std::make_unique<TController>(args);

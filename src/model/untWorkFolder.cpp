@@ -135,33 +135,18 @@ bool copyFileExclusive(const QString& source, const QString& target, QString* er
         return fail(
             QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(source, in.errorString()));
 
-    QFile out(Paths::toNative(target));
-    // NewOnly creates the file exclusively: an existing file is never overwritten. Unbuffered,
-    // so that a full disk is told with the system's reason.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        if (targetExisted)
-            *targetExisted =
-                QFileInfo::exists(out.fileName()) || QFileInfo(out.fileName()).isSymLink();
-        return fail(QStringLiteral("Не удалось создать файл \"%1\": %2")
-                        .arg(out.fileName(), out.errorString()));
-    }
+    // Written in full under a temporary name, then given the target's name only where there is
+    // none: an existing file is never overwritten, and a kill leaves no half copy under it.
+    const QString out = QFileInfo(Paths::toNative(target)).absoluteFilePath();
     QString why;
-    bool written = writeWhole(out, bytes);
-    if (!written)
-        why = out.errorString();
-    else if (!syncs)
-        written = syncWritten(out, &why);
-    if (written) {
-        out.close();
-        if (syncs)
-            syncs->add(out.fileName());
+    bool existed = false;
+    if (writeNewFile(out, bytes, &why, &existed, syncs))
         return true;
-    }
-    const QString text =
-        QStringLiteral("Не удалось записать файл \"%1\": %2").arg(out.fileName(), why);
-    out.close();
-    out.remove();
-    return fail(text);
+    if (targetExisted)
+        *targetExisted = existed;
+    return fail((existed ? QStringLiteral("Не удалось создать файл \"%1\": %2")
+                         : QStringLiteral("Не удалось записать файл \"%1\": %2"))
+                    .arg(out, why));
 }
 
 QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,

@@ -38,9 +38,11 @@ bool EnsureFolder(const QString& folder);
 // never followed. False when the folder does not exist or could not be removed.
 bool DeleteFolderTree(const QString& folder);
 
-// Copies a file to a target that must not exist yet: the target is created exclusively, and one
-// left half written is removed. The copy is synced before it is closed, or, with pending syncs
-// given, left to them (the command that makes many copies syncs them together before it ends).
+// Copies a file to a target that must not exist yet: the copy is written in full under a
+// temporary name and then takes the target's name only where there is none, so no file is ever
+// overwritten and none is left half written. The copy is synced before it takes its name, or,
+// with pending syncs given, left to them (the command that makes many copies syncs them together
+// before it ends).
 // False with an error text; `targetExisted` tells whether the failure was a target that was
 // already there.
 bool copyFileExclusive(const QString& source, const QString& target, QString* error = nullptr,

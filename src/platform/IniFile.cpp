@@ -418,7 +418,7 @@ QString IniFile::unencodableText() const
     return QString();
 }
 
-bool IniFile::updateFile(QString* error, Unencodable unencodable) const
+bool IniFile::bytesToWrite(QByteArray& bytes, QString* error, Unencodable unencodable) const
 {
     if (m_partial) {
         if (error)
@@ -427,7 +427,7 @@ bool IniFile::updateFile(QString* error, Unencodable unencodable) const
         return false;
     }
     int replaced = 0;
-    const QByteArray bytes = toBytes(&replaced);
+    bytes = toBytes(&replaced);
     if (replaced > 0 && unencodable == Unencodable::Refuse) {
         m_lastReplaced = 0;
         if (error)
@@ -436,5 +436,28 @@ bool IniFile::updateFile(QString* error, Unencodable unencodable) const
         return false;
     }
     m_lastReplaced = replaced;
-    return writeFileAtomic(m_fileName, bytes, error);
+    return true;
+}
+
+bool IniFile::updateFile(QString* error, Unencodable unencodable) const
+{
+    QByteArray bytes;
+    return bytesToWrite(bytes, error, unencodable) && writeFileAtomic(m_fileName, bytes, error);
+}
+
+bool IniFile::createFile(QString* error, bool* existed, Unencodable unencodable,
+                         PendingSyncs* syncs) const
+{
+    if (existed)
+        *existed = false;
+    QByteArray bytes;
+    if (!bytesToWrite(bytes, error, unencodable))
+        return false;
+    QString why;
+    if (writeNewFile(m_fileName, bytes, &why, existed, syncs))
+        return true;
+    if (error)
+        *error = QStringLiteral("Не удалось создать файл \"%1\": %2")
+                     .arg(QFileInfo(m_fileName).absoluteFilePath(), why);
+    return false;
 }

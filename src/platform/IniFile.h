@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+class PendingSyncs;
+
 // The in-memory INI object through which every data file is read and written whole.
 //
 // Section and key names are found without regard to case; the first of repeated sections or
@@ -59,6 +61,13 @@ public:
     // False with an error text on failure (and for a partial object); the old file then stays
     // whole.
     bool updateFile(QString* error = nullptr, Unencodable unencodable = Unencodable::Replace) const;
+    // The same into a file that must not exist yet: written whole under a temporary name, then
+    // given the object's file name only where there is none (writeNewFile), so an existing file
+    // is never overwritten; `existed` tells when the name was taken. Synced before it takes its
+    // name, or, with pending syncs given, left to them.
+    bool createFile(QString* error = nullptr, bool* existed = nullptr,
+                    Unencodable unencodable = Unencodable::Replace,
+                    PendingSyncs* syncs = nullptr) const;
     // The file's bytes as updateFile() would write them.
     QByteArray toBytes(int* replaced = nullptr) const;
     QString toText() const;
@@ -141,6 +150,9 @@ private:
     // The first character without a code page 1251 form and where it stands, as an error text;
     // empty when every character has one.
     QString unencodableText() const;
+    // The bytes updateFile() and createFile() write; false with the error text when they may not
+    // be written (a partial object, a refused character).
+    bool bytesToWrite(QByteArray& bytes, QString* error, Unencodable unencodable) const;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& ensureSection(const QString& name);

@@ -2,9 +2,10 @@
 // writes into files whose path begins with NODI_FULL_DISK_PATH fail as a full disk makes them
 // fail, with the system's own error. Once NODI_FULL_DISK_ROOM bytes (0 when unset) have gone into
 // such files, the write that passes the room is cut short and every later one fails with ENOSPC.
-// With NODI_FULL_DISK_AT_SYNC set, writes go through and the sync of such a file fails with
-// ENOSPC instead, as on file systems that find out only then. With NODI_FULL_DISK_WHEN naming a
-// file, the disk is full only once that file exists. Everything else is untouched.
+// With NODI_FULL_DISK_AT_SYNC set, writes go through and the sync of such a file (or of the file
+// system through such a file) fails with ENOSPC instead, as on file systems that find out only
+// then. With NODI_FULL_DISK_WHEN naming a file, the disk is full only once that file exists.
+// Everything else is untouched.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -80,5 +81,13 @@ int fdatasync(int fd)
     static int (*real)(int);
     if (!real)
         real = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+    return failedSync(fd) ? -1 : real(fd);
+}
+
+int syncfs(int fd)
+{
+    static int (*real)(int);
+    if (!real)
+        real = (int (*)(int))dlsym(RTLD_NEXT, "syncfs");
     return failedSync(fd) ? -1 : real(fd);
 }

@@ -152,6 +152,8 @@ TEST_F(DesignerDocumentTest, TheTopologyReadBuildsTheBranchAndSaysWhetherItWasRe
         bool whole;
         QStringList branch;
         QString last;
+        // A line the log holds before the last, when not empty.
+        QString logged;
     } cases[] = {
         {"a bus unit with a detector",
          QStringLiteral("[Device 01.00.00]\r\n[Device 01.02.80]\r\nType=%1\r\n"
@@ -159,19 +161,34 @@ TEST_F(DesignerDocumentTest, TheTopologyReadBuildsTheBranchAndSaysWhetherItWasRe
              .arg(unit, detector),
          true,
          {QStringLiteral("2:%1 2").arg(unitName), QStringLiteral("  5:%1 5").arg(detectorName)},
-         QStringLiteral(" - Чтение упрощенной топологии успешно завершено")},
+         QStringLiteral(" - Чтение упрощенной топологии успешно завершено"),
+         QString()},
         {"a silent controller",
          QStringLiteral("[Device 01.00.00]\r\nSilent=1\r\n"),
          false,
          {},
-         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками")},
+         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"),
+         QString()},
         // Level 2 read whole, a short answer at level 3: the bus unit stays.
         {"a short answer at level 3",
          QStringLiteral("[Device 01.00.00]\r\n2441.02=00\r\n[Device 01.01.80]\r\nType=%1\r\n")
              .arg(unit),
          false,
          {QStringLiteral("1:%1 1").arg(unitName)},
-         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками")},
+         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"),
+         QString()},
+        // The first bus unit read whole, the second one's answer short: the devices of the
+        // first are made although the read went on to the second before they were.
+        {"a short answer of the second bus unit",
+         QStringLiteral("[Device 01.00.00]\r\n2442.02=00\r\n[Device 01.01.80]\r\nType=%1\r\n"
+                        "[Device 01.01.03]\r\nType=%2\r\n[Device 01.01.09]\r\nType=%2\r\n"
+                        "[Device 01.02.80]\r\nType=%1\r\n[Device 01.02.04]\r\nType=%2\r\n")
+             .arg(unit, detector),
+         false,
+         {QStringLiteral("1:%1 1").arg(unitName), QStringLiteral("  3:%1 3").arg(detectorName),
+          QStringLiteral("  9:%1 9").arg(detectorName), QStringLiteral("2:%1 2").arg(unitName)},
+         QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"),
+         QStringLiteral(" - В элементе с адресом 1 распознано элементов: 2, не распознано: 0")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +199,9 @@ TEST_F(DesignerDocumentTest, TheTopologyReadBuildsTheBranchAndSaysWhetherItWasRe
         EXPECT_EQ(document->ReadTopology(controller, line->capture), c.whole);
         EXPECT_EQ(branch(controller), c.branch);
         EXPECT_EQ(log().last(), c.last);
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(log().contains(c.logged)) << log().join('\n').toStdString();
+        }
         EXPECT_FALSE(document->DeviceRunning());
         EXPECT_FALSE(document->DeviceProgress().RunGoing());
         EXPECT_EQ(document->DeviceProgress().OperationCancelFlag(), nullptr);
@@ -387,6 +407,60 @@ TEST_F(DesignerDocumentTest, APasteSyncsTheNodeFilesItWroteBeforeItEnds)
     }
     qunsetenv("NODI_FULL_DISK_PATH");
     qunsetenv("NODI_FULL_DISK_AT_SYNC");
+}
+
+// The topology read writes the node files of what it makes without syncing each, then syncs them
+// all before it tells its end: a disk that fails only at that sync fails the read, which says why
+// in its log; the nodes made stay, as after any other failure. On a sound disk the branch folder
+// holds the node files of the branch and nothing else (no temporary file is left), each the
+// node's own.
+TEST_F(DesignerDocumentTest, ATopologyReadSyncsTheNodeFilesItMadeBeforeItEnds)
+{
+    const QString work = QFileInfo(TProject::WorkFolder()).canonicalFilePath() + QLatin1Char('/');
+    const QString noSpace = qt_error_string(ENOSPC);
+    const QString unit = QString::number(type(BusUnits)->Number, 16);
+    const QString detector = QString::number(type(Detectors)->Number, 16);
+    ASSERT_TRUE(play(QStringLiteral("[Device 01.00.00]\r\n[Device 01.02.80]\r\nType=%1\r\n"
+                                    "[Device 01.02.05]\r\nType=%2\r\n[Device 01.02.07]\r\n"
+                                    "Type=%2\r\n")
+                         .arg(unit, detector)));
+    const QString branchFolder = QFileInfo(controller->NodeFilePath()).absolutePath();
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "the disk fails at the sync" : "a sound disk");
+        while (children(controller)->Count() > 0)
+            children(controller)->Remove(children(controller)->Item(0));
+        if (full) {
+            qputenv("NODI_FULL_DISK_PATH", work.toLocal8Bit());
+            qputenv("NODI_FULL_DISK_AT_SYNC", "1");
+        }
+        const bool whole = document->ReadTopology(controller, line->capture);
+        qunsetenv("NODI_FULL_DISK_PATH");
+        qunsetenv("NODI_FULL_DISK_AT_SYNC");
+        EXPECT_EQ(whole, !full);
+        EXPECT_EQ(branch(controller).size(), 3) << branch(controller).join('\n').toStdString();
+        const QStringList lines = log();
+        ASSERT_GE(lines.size(), 2);
+        if (full) {
+            EXPECT_TRUE(lines[lines.size() - 2].contains(noSpace))
+                << lines.join('\n').toStdString();
+            EXPECT_EQ(lines.last(),
+                      QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками"));
+            continue;
+        }
+        EXPECT_EQ(lines.last(), QStringLiteral(" - Чтение упрощенной топологии успешно завершено"));
+        QSet<QString> expected;
+        for (TAddrNode* node : TDesignerDocument::SystemNodes(controller)) {
+            expected.insert(QFileInfo(node->NodeFilePath()).canonicalFilePath());
+            const QString name = node->Name();
+            EXPECT_TRUE(node->LoadFromNodeFile()) << name.toStdString();
+            EXPECT_EQ(node->Name(), name);
+        }
+        QSet<QString> present;
+        for (const QFileInfo& file : QDir(branchFolder).entryInfoList(QDir::Files))
+            if (file.fileName() != QLatin1String("structure.ini"))
+                present.insert(file.canonicalFilePath());
+        EXPECT_EQ(present, expected) << QStringList(present.values()).join(' ').toStdString();
+    }
 }
 
 // The plan commands through the document alone: a plan made, given properties and a new picture,

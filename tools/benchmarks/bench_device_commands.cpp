@@ -19,12 +19,14 @@
 //                                    request runner against their wire time (target: at most
 //                                    1.1 x), with the time each exchange takes beyond its wire
 //                                    time; and the whole command, the 808 nodes made included,
-//                                    with the time each node's files take (every node file is
-//                                    written through to the disk, a few milliseconds each here),
-//                                    split by the emulator's times into the exchanges, the node
-//                                    making between them and the end (the last nodes and the
-//                                    windows' refresh); measured apart, the refresh and a synced
-//                                    write of a node file.
+//                                    against its wire time (target: at most 1.3 x; the node files
+//                                    are written whole without a sync each and synced together at
+//                                    the end, and the devices of a bus unit are made while the
+//                                    requests of the next one are on the line), split by the
+//                                    emulator's times into the exchanges, the node making between
+//                                    them and the end (the last nodes, the sync and the windows'
+//                                    refresh); measured apart, the refresh, the write of a node
+//                                    file as the read makes it and the sync at the end.
 // Medians of three runs.
 
 #include "BenchDocument.h"
@@ -477,10 +479,10 @@ int topologyRead()
     }
     if (splits.empty())
         return failed(name, QStringLiteral("the exchanges of the read could not be told apart"));
-    // Measured apart on the nodes of the last read: the windows' refresh at the command's end, and
-    // a synced write of a node file as each new node makes two (its file from the template, then
-    // its node information).
-    std::vector<double> refreshes, fileWrites;
+    // Measured apart on the nodes of the last read: the windows' refresh at the command's end, the
+    // write of a node file as the read makes each (whole, under its new name, not synced), and the
+    // sync of a bus unit's worth of them together as the read syncs its files at its end.
+    std::vector<double> refreshes, fileWrites, fileSyncs;
     for (int run = 0; run < kRunsHere; ++run) {
         QElapsedTimer t;
         t.start();
@@ -497,14 +499,25 @@ int topologyRead()
             return failed(name, QStringLiteral("no node file"));
         const QByteArray bytes = file.readAll();
         const QString folder = QFileInfo(device->NodeFilePath()).absolutePath();
-        for (int k = 0; k < 20; ++k) {
-            const QString path = folder + QStringLiteral("/bench-write-%1.ini").arg(k);
+        for (int run = 0; run < kRunsHere; ++run) {
+            PendingSyncs syncs;
+            QStringList paths;
+            for (int k = 0; k < devices; ++k) {
+                const QString path = folder + QStringLiteral("/bench-write-%1.ini").arg(k);
+                QElapsedTimer t;
+                t.start();
+                if (!writeNewFile(path, bytes, &error, nullptr, &syncs))
+                    return failed(name, error);
+                fileWrites.push_back(t.nsecsElapsed() / 1e6);
+                paths << path;
+            }
             QElapsedTimer t;
             t.start();
-            if (!writeFileAtomic(path, bytes, &error))
+            if (!syncs.sync(&error))
                 return failed(name, error);
-            fileWrites.push_back(t.nsecsElapsed() / 1e6);
-            QFile::remove(path);
+            fileSyncs.push_back(t.nsecsElapsed() / 1e6);
+            for (const QString& path : paths)
+                QFile::remove(path);
         }
     }
 
@@ -565,20 +578,26 @@ int topologyRead()
     std::printf(
         "%s-split: %.3f s before the first request; %.3f s of exchanges (%.3f s beyond their "
         "wire time); %.3f s between them, where the nodes of each answer are made (%.2f ms "
-        "a node, node files included); %.3f s after the last answer (the last bus unit's "
-        "%d nodes and the windows' refresh)\n",
+        "a node, node files included) unless the next requests' waits took them; %.3f s after the "
+        "last answer (the last bus unit's %d nodes, the sync and the windows' refresh)\n",
         name, splitMedian(&Split::before), splitMedian(&Split::exchanges),
         splitMedian(&Split::beyondWire), between, between / (made - devices) * 1000,
         splitMedian(&Split::after), devices);
     std::printf("%s-apart: the structure windows' refresh with the duplicate addresses %.1f ms; a "
-                "node file's synced write %.2f ms (a new node makes two)\n",
-                name, median(refreshes), median(fileWrites));
+                "node file's write %.2f ms (one a new node, not synced); the sync of %d of them "
+                "together %.1f ms\n",
+                name, median(refreshes), median(fileWrites), devices, median(fileSyncs));
     model->project.Close();
+    int status = 0;
     if (ratio > 1.1) {
         std::printf("%s: above the 1.1 x limit\n", name);
-        return 1;
+        status = 1;
     }
-    return 0;
+    if (median(whole) / wire > 1.3) {
+        std::printf("%s-command: above the 1.3 x target\n", name);
+        status = 1;
+    }
+    return status;
 }
 
 } // namespace

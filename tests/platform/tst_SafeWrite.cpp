@@ -1,0 +1,90 @@
+#include "SafeWrite.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+using testsupport::TempDirTest;
+
+namespace {
+
+class SafeWrite : public TempDirTest
+{
+protected:
+    // Every entry of the folder, hidden ones included.
+    QStringList entries() const
+    {
+        return QDir(dir()).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+};
+
+} // namespace
+
+// A new file takes its name only where there is none, whole, synced at once or left to the
+// pending syncs; whatever it comes to, no temporary file stays beside it and nothing that was
+// there changes.
+TEST_F(SafeWrite, ANewFileIsWrittenWholeAndNeverReplacesAnything)
+{
+    ASSERT_TRUE(testsupport::writeFile(path(QStringLiteral("занят.ini")), "old"));
+    ASSERT_TRUE(
+        QFile::link(path(QStringLiteral("нет такого")), path(QStringLiteral("ссылка.ini"))));
+    const QByteArray bytes(3000, 'x');
+    struct Case
+    {
+        const char* name;
+        QString file;
+        bool pending;
+        bool written;
+        bool existed;
+    };
+    const Case cases[] = {
+        {"a free name, synced at once", QStringLiteral("новый 1.ini"), false, true, false},
+        {"a free name, left to the pending syncs", QStringLiteral("новый 2.ini"), true, true,
+         false},
+        {"a name a file holds", QStringLiteral("занят.ini"), true, false, true},
+        {"a name a dangling link holds", QStringLiteral("ссылка.ini"), false, false, true},
+        {"a folder that is not there", QStringLiteral("нет папки/a.ini"), true, false, false},
+    };
+    const QStringList before = entries();
+    QStringList made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PendingSyncs syncs;
+        QString why;
+        bool existed = !c.existed;
+        const bool written =
+            writeNewFile(path(c.file), bytes, &why, &existed, c.pending ? &syncs : nullptr);
+        EXPECT_EQ(written, c.written) << why.toStdString();
+        EXPECT_EQ(existed, c.existed);
+        EXPECT_EQ(syncs.isEmpty(), !(c.pending && c.written));
+        // A write-ahead still running when the sync comes is waited for.
+        syncs.writeAhead();
+        EXPECT_TRUE(syncs.sync(&why)) << why.toStdString();
+        EXPECT_TRUE(syncs.isEmpty());
+        if (c.written) {
+            EXPECT_EQ(testsupport::readFile(path(c.file)), bytes);
+            made << c.file;
+        } else {
+            EXPECT_FALSE(why.isEmpty());
+        }
+    }
+    EXPECT_EQ(testsupport::readFile(path(QStringLiteral("занят.ini"))), QByteArray("old"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("ссылка.ini"))).isSymLink());
+    QStringList expected = before + made;
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
+
+    // A write the disk cuts short leaves neither the file nor its temporary one.
+    {
+        testsupport::ScopedFileSizeLimit limit(100);
+        QString why;
+        bool existed = true;
+        EXPECT_FALSE(writeNewFile(path(QStringLiteral("обрезан.ini")), bytes, &why, &existed));
+        EXPECT_FALSE(existed);
+        EXPECT_FALSE(why.isEmpty());
+    }
+    EXPECT_EQ(entries(), expected);
+}
