@@ -140,12 +140,13 @@ bool copyFileExclusive(const QString& source, const QString& target, QString* er
     const QString out = QFileInfo(Paths::toNative(target)).absoluteFilePath();
     QString why;
     bool existed = false;
-    if (writeNewFile(out, bytes, &why, &existed, syncs))
+    bool created = false;
+    if (writeNewFile(out, bytes, &why, &existed, syncs, &created))
         return true;
     if (targetExisted)
         *targetExisted = existed;
-    return fail((existed ? QStringLiteral("Не удалось создать файл \"%1\": %2")
-                         : QStringLiteral("Не удалось записать файл \"%1\": %2"))
+    return fail((created ? QStringLiteral("Не удалось записать файл \"%1\": %2")
+                         : QStringLiteral("Не удалось создать файл \"%1\": %2"))
                     .arg(out, why));
 }
 

@@ -454,10 +454,12 @@ bool IniFile::createFile(QString* error, bool* existed, Unencodable unencodable,
     if (!bytesToWrite(bytes, error, unencodable))
         return false;
     QString why;
-    if (writeNewFile(m_fileName, bytes, &why, existed, syncs))
+    bool created = false;
+    if (writeNewFile(m_fileName, bytes, &why, existed, syncs, &created))
         return true;
     if (error)
-        *error = QStringLiteral("Не удалось создать файл \"%1\": %2")
+        *error = (created ? QStringLiteral("Не удалось записать файл \"%1\": %2")
+                          : QStringLiteral("Не удалось создать файл \"%1\": %2"))
                      .arg(QFileInfo(m_fileName).absoluteFilePath(), why);
     return false;
 }

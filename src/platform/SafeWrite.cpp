@@ -125,7 +125,7 @@ bool renameNew(const QByteArray& temp, const QByteArray& target)
 // file gets the permissions a new file gets (0666 less the umask). Nothing is left of the
 // temporary file when anything fails. False with the system's reason.
 bool writeByRename(const QString& target, const QByteArray& bytes, bool sync, QString& why,
-                   bool* existed)
+                   bool* existed, bool* created)
 {
     const QByteArray name = QFile::encodeName(target);
     struct stat present;
@@ -141,6 +141,8 @@ bool writeByRename(const QString& target, const QByteArray& bytes, bool sync, QS
         why = systemErrorText(errno);
         return false;
     }
+    if (created)
+        *created = true;
     QFile f;
     if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         why = f.errorString();
@@ -152,8 +154,13 @@ bool writeByRename(const QString& target, const QByteArray& bytes, bool sync, QS
     }
     f.close();
     if (why.isEmpty() && !renameNew(temp, name)) {
-        if (errno == EEXIST && existed)
-            *existed = true;
+        // The name taken meanwhile: the file could not be made under it.
+        if (errno == EEXIST) {
+            if (existed)
+                *existed = true;
+            if (created)
+                *created = false;
+        }
         why = systemErrorText(errno);
     }
     if (why.isEmpty())
@@ -165,13 +172,15 @@ bool writeByRename(const QString& target, const QByteArray& bytes, bool sync, QS
 } // namespace
 
 bool writeNewFile(const QString& path, const QByteArray& bytes, QString* why, bool* existed,
-                  PendingSyncs* syncs)
+                  PendingSyncs* syncs, bool* created)
 {
     if (existed)
         *existed = false;
+    if (created)
+        *created = false;
     const QString target = QFileInfo(path).absoluteFilePath();
     QString reason;
-    if (!writeByRename(target, bytes, !syncs, reason, existed)) {
+    if (!writeByRename(target, bytes, !syncs, reason, existed, created)) {
         if (why)
             *why = reason;
         return false;

@@ -30,9 +30,10 @@ bool writeFileAtomic(const QString& path, QIODevice& source, QString* error = nu
 // given its name only where there is none (so that a kill leaves no part of it under that name,
 // and no other file is ever replaced). Synced before it takes its name, or, with pending syncs
 // given, left to them. False with the system's reason; `existed` tells whether the name was
-// taken.
+// taken, `created` whether the file could be made at all (so that a caller names the failure of
+// its making apart from that of its writing).
 bool writeNewFile(const QString& path, const QByteArray& bytes, QString* why = nullptr,
-                  bool* existed = nullptr, PendingSyncs* syncs = nullptr);
+                  bool* existed = nullptr, PendingSyncs* syncs = nullptr, bool* created = nullptr);
 
 // Writes the bytes whole to a file opened without Qt's buffer (QIODevice::Unbuffered). Qt gives a
 // write that the system cuts short (a disk filling up) no reason, so the rest is written again:

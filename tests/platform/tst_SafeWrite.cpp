@@ -55,10 +55,13 @@ TEST_F(SafeWrite, ANewFileIsWrittenWholeAndNeverReplacesAnything)
         PendingSyncs syncs;
         QString why;
         bool existed = !c.existed;
-        const bool written =
-            writeNewFile(path(c.file), bytes, &why, &existed, c.pending ? &syncs : nullptr);
+        bool created = !c.written;
+        const bool written = writeNewFile(path(c.file), bytes, &why, &existed,
+                                          c.pending ? &syncs : nullptr, &created);
         EXPECT_EQ(written, c.written) << why.toStdString();
         EXPECT_EQ(existed, c.existed);
+        // A file that could not be made is told apart from one whose writing failed.
+        EXPECT_EQ(created, c.written);
         EXPECT_EQ(syncs.isEmpty(), !(c.pending && c.written));
         // A write-ahead still running when the sync comes is waited for.
         syncs.writeAhead();
@@ -82,8 +85,11 @@ TEST_F(SafeWrite, ANewFileIsWrittenWholeAndNeverReplacesAnything)
         testsupport::ScopedFileSizeLimit limit(100);
         QString why;
         bool existed = true;
-        EXPECT_FALSE(writeNewFile(path(QStringLiteral("обрезан.ini")), bytes, &why, &existed));
+        bool created = false;
+        EXPECT_FALSE(writeNewFile(path(QStringLiteral("обрезан.ini")), bytes, &why, &existed,
+                                  nullptr, &created));
         EXPECT_FALSE(existed);
+        EXPECT_TRUE(created);
         EXPECT_FALSE(why.isEmpty());
     }
     EXPECT_EQ(entries(), expected);
