@@ -194,7 +194,7 @@ public:
         args << QStringLiteral("--name") << pattern;
         return tool(QStringLiteral("xdotool"), args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    QString waitFor(const QString& pattern, qint64 pid = 0) const
+    QString waitFor(const QString& pattern, qint64 pid = 0, int ms = kShowMs) const
     {
         QString id;
         waitUntil(
@@ -203,7 +203,7 @@ public:
                 id = ids.value(0);
                 return !id.isEmpty();
             },
-            kShowMs);
+            ms);
         return id;
     }
     bool shown(const QString& id) const
@@ -300,8 +300,16 @@ public:
     // modal one may not become active).
     bool activate(const QString& id) const
     {
-        xdotool({QStringLiteral("windowactivate"), id});
-        return waitActive(id, 3000);
+        // On a loaded machine the window manager may take its time, or miss a request made
+        // while the window was still being mapped: asked again until it is done.
+        QElapsedTimer t;
+        t.start();
+        do {
+            xdotool({QStringLiteral("windowactivate"), id});
+            if (waitActive(id, 3000))
+                return true;
+        } while (t.elapsed() < kShowMs);
+        return false;
     }
     // Waits until the window is the active one; false when it did not become it in time.
     bool waitActive(const QString& id, int ms) const
@@ -613,8 +621,14 @@ void DesktopTest::designerWindows(bool gestures)
     expectAlongTop(look(main, QStringLiteral("designer")), kDesignerTitle);
 
     // The project asks for its password.
-    desktop->keys(main, {QStringLiteral("ctrl+o")});
-    const QString password = desktop->waitFor(exactly(QStringLiteral("Защита паролем")), pid);
+    // Keys that reach a window still settling after its start may go unread: pressed again
+    // while nothing answers. A second press while the open runs meets its modal question, which
+    // takes no command of the main window.
+    QString password;
+    for (int press = 0; press < 3 && password.isEmpty(); ++press) {
+        desktop->keys(main, {QStringLiteral("ctrl+o")});
+        password = desktop->waitFor(exactly(QStringLiteral("Защита паролем")), pid, kShowMs / 3);
+    }
     ASSERT_FALSE(password.isEmpty());
     expectCentred(look(password, QStringLiteral("project-password")),
                   QStringLiteral("project password"));
