@@ -103,7 +103,7 @@ void TConfiguratorDocument::ShowMessagesPanel(bool on)
 void TConfiguratorDocument::AddMessage(quint8 kind, const QModelIndex& node, const QString& message,
                                        const QString& object)
 {
-    TJournalEntry entry{kind, QPersistentModelIndex(node), message, object};
+    TJournalEntry entry{kind, m_tree.PersistentIndex(node), message, object};
     m_messages.append(entry);
     if (m_messageBatches == 0)
         emit MessagesAdded({entry});

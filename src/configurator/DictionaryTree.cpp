@@ -143,6 +143,16 @@ QModelIndex TDictionaryTree::FindElementNode(const TElement* element) const
     return indexOf(m_byElement.value(element, nullptr));
 }
 
+QPersistentModelIndex TDictionaryTree::PersistentIndex(const QModelIndex& node) const
+{
+    Node* n = nodeOf(node);
+    if (!n || node.column() != 0)
+        return QPersistentModelIndex(node);
+    if (!n->Persistent.isValid())
+        n->Persistent = QPersistentModelIndex(node);
+    return n->Persistent;
+}
+
 QList<QModelIndex> TDictionaryTree::ObjectNodes() const
 {
     QList<QModelIndex> nodes;
@@ -154,6 +164,9 @@ QList<QModelIndex> TDictionaryTree::ObjectNodes() const
 QList<QModelIndex> TDictionaryTree::AllNodes() const
 {
     QList<QModelIndex> nodes;
+    // Every node but the root is filed by its entry: a list of a check's size grown step by step
+    // would be copied again and again.
+    nodes.reserve(m_byElement.size());
     for (const auto& object : m_root->Children) {
         nodes << indexOf(object.get());
         for (const auto& sub : object->Children)
@@ -167,9 +180,14 @@ QString TDictionaryTree::ObjectText(const QModelIndex& node) const
     const Node* n = nodeOf(node);
     if (!n)
         return QString();
-    if (n->Parent && n->Parent->Parent)
-        return n->Parent->Text + QStringLiteral(" \\ ") + n->Text;
-    return n->Text;
+    if (!n->Parent || !n->Parent->Parent)
+        return n->Text;
+    // Made in one piece: a journal line per value in error asks for it.
+    const QLatin1String separator(" \\ ");
+    QString text;
+    text.reserve(n->Parent->Text.size() + separator.size() + n->Text.size());
+    text.append(n->Parent->Text).append(separator).append(n->Text);
+    return text;
 }
 
 void TDictionaryTree::Repaint()

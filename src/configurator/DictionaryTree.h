@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -61,6 +62,11 @@ public:
     void SetText(const QModelIndex& node, const QString& text);
     // The node of an entry, or an invalid index when the entry has none.
     QModelIndex FindElementNode(const TElement* element) const;
+    // A persistent index of the node, made once per node of the first column and kept with it
+    // until the tree is rebuilt: a journal line per value in error takes a copy, where a new
+    // persistent index would each time look the node up in the model's table of them, which
+    // for tens of thousands of lines costs more than the rest of the line.
+    QPersistentModelIndex PersistentIndex(const QModelIndex& node) const;
     // The object nodes in tree order.
     QList<QModelIndex> ObjectNodes() const;
     // Every node below the root, depth first (each object followed by its sub-entries).
@@ -98,6 +104,8 @@ private:
         Node* Parent = nullptr;
         int Row = 0;
         std::vector<std::unique_ptr<Node>> Children;
+        // Made by PersistentIndex when first asked for.
+        QPersistentModelIndex Persistent;
     };
 
     Node* nodeOf(const QModelIndex& index) const;
