@@ -355,11 +355,11 @@ bool TConfiguratorDocument::CheckAllValues()
 {
     const MessageBatch batch(*this);
     bool ok = true;
-    for (const QModelIndex& node : m_tree.AllNodes()) {
+    m_tree.ForEachNode([this, &ok](const QModelIndex& node) {
         m_valueChanged = true;
         if (!CheckNode(node))
             ok = false;
-    }
+    });
     m_valueChanged = false;
     return ok;
 }

@@ -167,12 +167,17 @@ QList<QModelIndex> TDictionaryTree::AllNodes() const
     // Every node but the root is filed by its entry: a list of a check's size grown step by step
     // would be copied again and again.
     nodes.reserve(m_byElement.size());
-    for (const auto& object : m_root->Children) {
-        nodes << indexOf(object.get());
-        for (const auto& sub : object->Children)
-            nodes << indexOf(sub.get());
-    }
+    ForEachNode([&nodes](const QModelIndex& node) { nodes << node; });
     return nodes;
+}
+
+void TDictionaryTree::ForEachNode(const std::function<void(const QModelIndex&)>& visit) const
+{
+    for (const auto& object : m_root->Children) {
+        visit(indexOf(object.get()));
+        for (const auto& sub : object->Children)
+            visit(indexOf(sub.get()));
+    }
 }
 
 QString TDictionaryTree::ObjectText(const QModelIndex& node) const

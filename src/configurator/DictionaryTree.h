@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     QList<QModelIndex> ObjectNodes() const;
     // Every node below the root, depth first (each object followed by its sub-entries).
     QList<QModelIndex> AllNodes() const;
+    // Gives every node of AllNodes in its order without making the list, which for a check of
+    // every value would be megabytes written and read again.
+    void ForEachNode(const std::function<void(const QModelIndex&)>& visit) const;
     // The journal's object text of a node: its text, for a sub-entry the object's text, " \ "
     // and the sub-entry's.
     QString ObjectText(const QModelIndex& node) const;
