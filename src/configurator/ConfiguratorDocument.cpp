@@ -11,6 +11,7 @@
 #include "untProcessCtrl.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace nodiconf {
 
@@ -97,6 +98,10 @@ void TConfiguratorDocument::SetModified(bool on)
 void TConfiguratorDocument::ShowMessagesPanel(bool on)
 {
     m_messagesPanelVisible = on;
+    if (on && m_messageBatches > 0 && std::exchange(m_panelShownInBatch, true))
+        return;
+    if (!on)
+        m_panelShownInBatch = false;
     emit MessagesPanelRequested(on);
 }
 
@@ -118,8 +123,10 @@ void TConfiguratorDocument::ClearMessages()
 TConfiguratorDocument::MessageBatch::MessageBatch(TConfiguratorDocument& document)
     : m_document(document)
 {
-    if (m_document.m_messageBatches++ == 0)
+    if (m_document.m_messageBatches++ == 0) {
         m_document.m_heldFrom = m_document.m_messages.size();
+        m_document.m_panelShownInBatch = false;
+    }
 }
 
 TConfiguratorDocument::MessageBatch::~MessageBatch()

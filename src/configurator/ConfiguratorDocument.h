@@ -301,6 +301,9 @@ private:
     // Open message batches, and the first message they hold back.
     int m_messageBatches = 0;
     qsizetype m_heldFrom = 0;
+    // The journal panel was asked to show during the batch under way: nothing can hide it before
+    // the batch ends, so a check with thousands of errors asks the window once.
+    bool m_panelShownInBatch = false;
     SerialPort m_port;
     SerialCapture m_capture{&m_port};
     std::unique_ptr<TDataTransfer> m_transfer;

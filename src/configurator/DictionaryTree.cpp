@@ -4,6 +4,8 @@
 #include "untIndex.h"
 #include "untSub.h"
 
+#include <algorithm>
+
 namespace nodiconf {
 
 TDictionaryTree::TDictionaryTree(QObject* parent)
@@ -188,10 +190,11 @@ QString TDictionaryTree::ObjectText(const QModelIndex& node) const
     if (!n->Parent || !n->Parent->Parent)
         return n->Text;
     // Made in one piece: a journal line per value in error asks for it.
-    const QLatin1String separator(" \\ ");
-    QString text;
-    text.reserve(n->Parent->Text.size() + separator.size() + n->Text.size());
-    text.append(n->Parent->Text).append(separator).append(n->Text);
+    const QStringView parts[] = {n->Parent->Text, u" \\ ", n->Text};
+    QString text(parts[0].size() + parts[1].size() + parts[2].size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const QStringView part : parts)
+        out = std::copy(part.begin(), part.end(), out);
     return text;
 }
 

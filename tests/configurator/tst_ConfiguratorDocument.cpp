@@ -267,6 +267,31 @@ TEST_F(DocumentTest, JournalLinesPointAtTheirNodeUntilTheTreeIsRebuilt)
     EXPECT_TRUE(renewed.Node.isValid());
 }
 
+// A check that finds errors shows the journal panel each time, however it was closed before.
+TEST_F(DocumentTest, ACheckWithErrorsShowsTheJournalPanel)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    QList<bool> requested;
+    QObject::connect(&doc, &TConfiguratorDocument::MessagesPanelRequested,
+                     [&requested](bool on) { requested << on; });
+    entry(doc, 0x2000)->ParameterValue = QStringLiteral("1001");
+    entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("101");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Closed in the window between the checks, which the document does not hear of.
+        requested.clear();
+        EXPECT_FALSE(doc.CheckAllValues());
+        ASSERT_FALSE(requested.isEmpty());
+        EXPECT_TRUE(requested.last());
+        EXPECT_TRUE(doc.MessagesPanelVisible());
+    }
+    // Closed through the document, then checked again.
+    doc.ShowMessagesPanel(false);
+    requested.clear();
+    EXPECT_FALSE(doc.CheckAllValues());
+    EXPECT_EQ(requested.value(requested.size() - 1, false), true);
+}
+
 // What a device holds after a write, read back into a fresh document, agrees with the file.
 TEST_F(DocumentTest, WrittenValuesReadBackAndCompareEqual)
 {
