@@ -11,6 +11,7 @@
 #include "untProcessCtrl.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace nodiconf {
 
@@ -97,13 +98,17 @@ void TConfiguratorDocument::SetModified(bool on)
 void TConfiguratorDocument::ShowMessagesPanel(bool on)
 {
     m_messagesPanelVisible = on;
+    if (on && m_messageBatches > 0 && std::exchange(m_panelShownInBatch, true))
+        return;
+    if (!on)
+        m_panelShownInBatch = false;
     emit MessagesPanelRequested(on);
 }
 
 void TConfiguratorDocument::AddMessage(quint8 kind, const QModelIndex& node, const QString& message,
                                        const QString& object)
 {
-    TJournalEntry entry{kind, QPersistentModelIndex(node), message, object};
+    TJournalEntry entry{kind, m_tree.PersistentIndex(node), message, object};
     m_messages.append(entry);
     if (m_messageBatches == 0)
         emit MessagesAdded({entry});
@@ -118,8 +123,10 @@ void TConfiguratorDocument::ClearMessages()
 TConfiguratorDocument::MessageBatch::MessageBatch(TConfiguratorDocument& document)
     : m_document(document)
 {
-    if (m_document.m_messageBatches++ == 0)
+    if (m_document.m_messageBatches++ == 0) {
         m_document.m_heldFrom = m_document.m_messages.size();
+        m_document.m_panelShownInBatch = false;
+    }
 }
 
 TConfiguratorDocument::MessageBatch::~MessageBatch()
@@ -355,11 +362,11 @@ bool TConfiguratorDocument::CheckAllValues()
 {
     const MessageBatch batch(*this);
     bool ok = true;
-    for (const QModelIndex& node : m_tree.AllNodes()) {
+    m_tree.ForEachNode([this, &ok](const QModelIndex& node) {
         m_valueChanged = true;
         if (!CheckNode(node))
             ok = false;
-    }
+    });
     m_valueChanged = false;
     return ok;
 }

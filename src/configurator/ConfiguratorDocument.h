@@ -36,6 +36,15 @@ struct TJournalEntry
     QString ObjectText;
 };
 
+} // namespace nodiconf
+
+// Its members only point at shared data: the journal, grown by tens of thousands of lines a
+// check, moves its entries as bytes rather than copying and destroying each one, which would
+// touch every line the journal keeps.
+Q_DECLARE_TYPEINFO(nodiconf::TJournalEntry, Q_RELOCATABLE_TYPE);
+
+namespace nodiconf {
+
 // The configurator's document: the node parameter file being edited, its parameter tree, the
 // message journal's entries, the serial port with the request runner, the formula engine and the
 // progress of the device operations, with everything the main window does to them that needs no
@@ -292,6 +301,9 @@ private:
     // Open message batches, and the first message they hold back.
     int m_messageBatches = 0;
     qsizetype m_heldFrom = 0;
+    // The journal panel was asked to show during the batch under way: nothing can hide it before
+    // the batch ends, so a check with thousands of errors asks the window once.
+    bool m_panelShownInBatch = false;
     SerialPort m_port;
     SerialCapture m_capture{&m_port};
     std::unique_ptr<TDataTransfer> m_transfer;

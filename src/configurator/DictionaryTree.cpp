@@ -4,6 +4,8 @@
 #include "untIndex.h"
 #include "untSub.h"
 
+#include <algorithm>
+
 namespace nodiconf {
 
 TDictionaryTree::TDictionaryTree(QObject* parent)
@@ -143,6 +145,16 @@ QModelIndex TDictionaryTree::FindElementNode(const TElement* element) const
     return indexOf(m_byElement.value(element, nullptr));
 }
 
+QPersistentModelIndex TDictionaryTree::PersistentIndex(const QModelIndex& node) const
+{
+    Node* n = nodeOf(node);
+    if (!n || node.column() != 0)
+        return QPersistentModelIndex(node);
+    if (!n->Persistent.isValid())
+        n->Persistent = QPersistentModelIndex(node);
+    return n->Persistent;
+}
+
 QList<QModelIndex> TDictionaryTree::ObjectNodes() const
 {
     QList<QModelIndex> nodes;
@@ -154,12 +166,20 @@ QList<QModelIndex> TDictionaryTree::ObjectNodes() const
 QList<QModelIndex> TDictionaryTree::AllNodes() const
 {
     QList<QModelIndex> nodes;
-    for (const auto& object : m_root->Children) {
-        nodes << indexOf(object.get());
-        for (const auto& sub : object->Children)
-            nodes << indexOf(sub.get());
-    }
+    // Every node but the root is filed by its entry: a list of a check's size grown step by step
+    // would be copied again and again.
+    nodes.reserve(m_byElement.size());
+    ForEachNode([&nodes](const QModelIndex& node) { nodes << node; });
     return nodes;
+}
+
+void TDictionaryTree::ForEachNode(const std::function<void(const QModelIndex&)>& visit) const
+{
+    for (const auto& object : m_root->Children) {
+        visit(indexOf(object.get()));
+        for (const auto& sub : object->Children)
+            visit(indexOf(sub.get()));
+    }
 }
 
 QString TDictionaryTree::ObjectText(const QModelIndex& node) const
@@ -167,9 +187,15 @@ QString TDictionaryTree::ObjectText(const QModelIndex& node) const
     const Node* n = nodeOf(node);
     if (!n)
         return QString();
-    if (n->Parent && n->Parent->Parent)
-        return n->Parent->Text + QStringLiteral(" \\ ") + n->Text;
-    return n->Text;
+    if (!n->Parent || !n->Parent->Parent)
+        return n->Text;
+    // Made in one piece: a journal line per value in error asks for it.
+    const QStringView parts[] = {n->Parent->Text, u" \\ ", n->Text};
+    QString text(parts[0].size() + parts[1].size() + parts[2].size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const QStringView part : parts)
+        out = std::copy(part.begin(), part.end(), out);
+    return text;
 }
 
 void TDictionaryTree::Repaint()

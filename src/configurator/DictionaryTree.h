@@ -3,7 +3,9 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,10 +63,18 @@ public:
     void SetText(const QModelIndex& node, const QString& text);
     // The node of an entry, or an invalid index when the entry has none.
     QModelIndex FindElementNode(const TElement* element) const;
+    // A persistent index of the node, made once per node of the first column and kept with it
+    // until the tree is rebuilt: a journal line per value in error takes a copy, where a new
+    // persistent index would each time look the node up in the model's table of them, which
+    // for tens of thousands of lines costs more than the rest of the line.
+    QPersistentModelIndex PersistentIndex(const QModelIndex& node) const;
     // The object nodes in tree order.
     QList<QModelIndex> ObjectNodes() const;
     // Every node below the root, depth first (each object followed by its sub-entries).
     QList<QModelIndex> AllNodes() const;
+    // Gives every node of AllNodes in its order without making the list, which for a check of
+    // every value would be megabytes written and read again.
+    void ForEachNode(const std::function<void(const QModelIndex&)>& visit) const;
     // The journal's object text of a node: its text, for a sub-entry the object's text, " \ "
     // and the sub-entry's.
     QString ObjectText(const QModelIndex& node) const;
@@ -98,6 +108,8 @@ private:
         Node* Parent = nullptr;
         int Row = 0;
         std::vector<std::unique_ptr<Node>> Children;
+        // Made by PersistentIndex when first asked for.
+        QPersistentModelIndex Persistent;
     };
 
     Node* nodeOf(const QModelIndex& index) const;

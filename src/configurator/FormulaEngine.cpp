@@ -8,6 +8,8 @@
 #include "untElement.h"
 #include "untProcessCtrl.h"
 
+#include <utility>
+
 namespace nodiconf {
 
 FormulaEngine::FormulaEngine(TProcessCtrl* processCtrl) : m_processCtrl(processCtrl) {}
@@ -117,9 +119,10 @@ bool FormulaEngine::ApplyFormula(FormulaEdit& edit, FormulaNode& node, bool tabl
 
     // The table as it was, so that a formula that does not compile leaves it exactly so: the
     // element keeps its previous code, and that code keeps its references.
+    // A plain copy, and a move back: a check of every value does this for each formula, and
+    // rebuilding the table slot by slot cost more than compiling the formula.
     TArgTable& table = *Dictionary->ArgTable;
-    TArgTable saved;
-    saved.Assign(table);
+    TArgTable saved = table;
     if (!tableWasReset)
         Formula::ReleaseCode(element->FormulaCode, table);
 
@@ -154,7 +157,7 @@ bool FormulaEngine::ApplyFormula(FormulaEdit& edit, FormulaNode& node, bool tabl
         return true;
     }
 
-    table.Assign(saved);
+    table = std::move(saved);
     if (edit.isVisible())
         edit.showError(position, expected);
     node.icon = 0;

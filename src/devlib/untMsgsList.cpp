@@ -179,8 +179,12 @@ void TMsgsList::append(TEditorMsg* message)
             break;
         }
         cell->SetReadOnly(true);
-        cell->SetAlignmentV(mavCenter);
-        cell->SetAlignmentH(alignH);
+        // A new cell mostly has the journal's alignment from its grid already, and each setter
+        // repaints the cell.
+        if (cell->AlignmentV() != mavCenter)
+            cell->SetAlignmentV(mavCenter);
+        if (cell->AlignmentH() != alignH)
+            cell->SetAlignmentH(alignH);
     }
     if (m_updates > 0)
         m_movePending = true;

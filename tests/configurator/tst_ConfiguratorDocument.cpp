@@ -236,6 +236,62 @@ TEST_F(DocumentTest, ValueCheckAppliesTheLimitsOfIntegers)
     }
 }
 
+// A journal line holds its tree node: lines of the same node, logged before and after the
+// journal was cleared, and a line about the value column, each lead to what they were logged
+// for; once the file is read again, every line of the old tree points nowhere and new lines lead
+// to the new tree.
+TEST_F(DocumentTest, JournalLinesPointAtTheirNodeUntilTheTreeIsRebuilt)
+{
+    const QString file = startDevice(Plain);
+    TConfiguratorDocument& doc = open(file);
+    const auto logError = [&doc] {
+        entry(doc, 0x2000)->ParameterValue = QStringLiteral("1001");
+        EXPECT_FALSE(doc.CheckAllValues());
+        return doc.Messages().last();
+    };
+    const QModelIndex node = doc.FindElementNode(entry(doc, 0x2000));
+    const TJournalEntry first = logError();
+    doc.ClearMessages();
+    const TJournalEntry second = logError();
+    doc.AddMessage(1, node.siblingAtColumn(1), QStringLiteral("Значение"), QString());
+    const TJournalEntry valueColumn = doc.Messages().last();
+    for (const TJournalEntry* line : {&first, &second})
+        EXPECT_EQ(line->Node, node);
+    EXPECT_EQ(valueColumn.Node, node.siblingAtColumn(1));
+
+    ASSERT_TRUE(doc.LoadFile(file));
+    for (const TJournalEntry* line : {&first, &second, &valueColumn})
+        EXPECT_FALSE(line->Node.isValid());
+    const TJournalEntry renewed = logError();
+    EXPECT_EQ(renewed.Node, doc.FindElementNode(entry(doc, 0x2000)));
+    EXPECT_TRUE(renewed.Node.isValid());
+}
+
+// A check that finds errors shows the journal panel each time, however it was closed before.
+TEST_F(DocumentTest, ACheckWithErrorsShowsTheJournalPanel)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    QList<bool> requested;
+    QObject::connect(&doc, &TConfiguratorDocument::MessagesPanelRequested,
+                     [&requested](bool on) { requested << on; });
+    entry(doc, 0x2000)->ParameterValue = QStringLiteral("1001");
+    entry(doc, 0x2010, 1)->ParameterValue = QStringLiteral("101");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Closed in the window between the checks, which the document does not hear of.
+        requested.clear();
+        EXPECT_FALSE(doc.CheckAllValues());
+        ASSERT_FALSE(requested.isEmpty());
+        EXPECT_TRUE(requested.last());
+        EXPECT_TRUE(doc.MessagesPanelVisible());
+    }
+    // Closed through the document, then checked again.
+    doc.ShowMessagesPanel(false);
+    requested.clear();
+    EXPECT_FALSE(doc.CheckAllValues());
+    EXPECT_EQ(requested.value(requested.size() - 1, false), true);
+}
+
 // What a device holds after a write, read back into a fresh document, agrees with the file.
 TEST_F(DocumentTest, WrittenValuesReadBackAndCompareEqual)
 {
