@@ -180,7 +180,10 @@ bool SerialPort::write(const QByteArray& bytes)
     return e != QSerialPort::ResourceError && e != QSerialPort::WriteError;
 }
 
-QStringList SerialPort::availablePorts()
+namespace {
+
+// The listing itself, whichever thread asks.
+QStringList listPorts()
 {
     QStringList names;
     QSet<QString> seen;
@@ -202,6 +205,49 @@ QStringList SerialPort::availablePorts()
             names << p;
         }
     return names;
+}
+
+thread_local SerialPortListing* t_listing = nullptr;
+
+} // namespace
+
+QStringList SerialPort::availablePorts()
+{
+    if (const SerialPortListing* listing = SerialPortListing::current())
+        return listing->ports();
+    return listPorts();
+}
+
+SerialPortListing::SerialPortListing()
+{
+    if (t_listing) {
+        m_ports = t_listing->m_ports;
+        return;
+    }
+    // The system's list is read through its device database, which takes a few milliseconds
+    // per reading on a machine with many terminals.
+    m_ports = std::async(std::launch::async, listPorts).share();
+    t_listing = this;
+    m_installed = true;
+}
+
+SerialPortListing::~SerialPortListing()
+{
+    if (m_installed)
+        t_listing = nullptr;
+    // A list still being made is waited for: its thread goes with the listing.
+    if (m_ports.valid())
+        m_ports.wait();
+}
+
+QStringList SerialPortListing::ports() const
+{
+    return m_ports.get();
+}
+
+const SerialPortListing* SerialPortListing::current()
+{
+    return t_listing;
 }
 
 bool SerialPort::isPseudoTerminal(int fd)
