@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <system_error>
+
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -225,19 +227,22 @@ SerialPortListing::SerialPortListing()
         return;
     }
     // The system's list is read through its device database, which takes a few milliseconds
-    // per reading on a machine with many terminals.
-    m_ports = std::async(std::launch::async, listPorts).share();
+    // per reading on a machine with many terminals. Without a thread to spare, it is read when
+    // first asked for.
+    try {
+        m_ports = std::async(std::launch::async, listPorts).share();
+    } catch (const std::system_error&) {
+        m_ports = std::async(std::launch::deferred, listPorts).share();
+    }
     t_listing = this;
     m_installed = true;
 }
 
 SerialPortListing::~SerialPortListing()
 {
+    // A list still being made is waited for by the last holder of it: its thread goes with it.
     if (m_installed)
         t_listing = nullptr;
-    // A list still being made is waited for: its thread goes with the listing.
-    if (m_ports.valid())
-        m_ports.wait();
 }
 
 QStringList SerialPortListing::ports() const
