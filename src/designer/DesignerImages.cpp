@@ -1,7 +1,10 @@
 #include "DesignerImages.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace nodiplan {
 
@@ -301,9 +304,68 @@ QPixmap ButtonPicture(int index)
     return c.done();
 }
 
+namespace {
+
+// The icons drawn or read so far. They go with the application, before the statics: a picture
+// must not outlive the application that made it.
+struct IconCache
+{
+    QHash<int, QIcon> buttons;
+    QHash<int, QIcon> standard;
+    QPointer<const QStyle> style;
+};
+
+IconCache& iconCache()
+{
+    static IconCache cache;
+    return cache;
+}
+
+void forgetIcons()
+{
+    IconCache& cache = iconCache();
+    cache.buttons.clear();
+    cache.standard.clear();
+    cache.style = nullptr;
+}
+
+// The first icon kept in an empty cache has it emptied with the application.
+void keeping(const IconCache& cache)
+{
+    if (cache.buttons.isEmpty() && cache.standard.isEmpty())
+        qAddPostRoutine(forgetIcons);
+}
+
+} // namespace
+
 QIcon ButtonIcon(int index)
 {
-    return QIcon(ButtonPicture(index));
+    IconCache& cache = iconCache();
+    const auto found = cache.buttons.constFind(index);
+    if (found != cache.buttons.cend())
+        return *found;
+    const QIcon icon(ButtonPicture(index));
+    keeping(cache);
+    cache.buttons.insert(index, icon);
+    return icon;
+}
+
+QIcon StandardIcon(const QStyle* style, QStyle::StandardPixmap which)
+{
+    if (!style)
+        return QIcon();
+    IconCache& cache = iconCache();
+    if (cache.style != style) {
+        cache.standard.clear();
+        cache.style = style;
+    }
+    const auto found = cache.standard.constFind(int(which));
+    if (found != cache.standard.cend())
+        return *found;
+    const QIcon icon = style->standardIcon(which);
+    keeping(cache);
+    cache.standard.insert(int(which), icon);
+    return icon;
 }
 
 QPixmap InnerOperationPicture(int operation)

@@ -7,6 +7,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 
 namespace nodiplan {
 
@@ -54,7 +55,11 @@ enum Button
 
 // The button picture of an index; an index without a picture gives an empty picture.
 QPixmap ButtonPicture(int index);
+// Its icon, drawn once and then shared by every window that shows it.
 QIcon ButtonIcon(int index);
+// The style's standard icon, read once for as long as the style stays the same and then shared:
+// every window made asks for the same ones.
+QIcon StandardIcon(const QStyle* style, QStyle::StandardPixmap icon);
 // The inner progress window's picture of an operation (0 to 10).
 QPixmap InnerOperationPicture(int operation);
 // The device progress window's picture: 0 read all, 1 write all, 2 read selected, 3 write

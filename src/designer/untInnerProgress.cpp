@@ -70,7 +70,7 @@ void TfrmInnerProgress::follow(TProgressState* state)
                 showState();
                 letOthersPaint();
             });
-            connect(s, &TProgressState::StillWorking, this, &TfrmInnerProgress::letOthersPaint);
+            connect(s, &TProgressState::StillWorking, this, [this] { letOthersPaint(); });
             connect(s, &TProgressState::Started, this, &TfrmInnerProgress::started);
             connect(s, &TProgressState::Finished, this, &TfrmInnerProgress::finished);
         });
@@ -107,7 +107,7 @@ void TfrmInnerProgress::started()
     if (!isVisible())
         show();
     // Painted before the operation takes the thread.
-    letOthersPaint();
+    letOthersPaint(true);
 }
 
 void TfrmInnerProgress::StepIt()
@@ -142,13 +142,25 @@ void TfrmInnerProgress::finished()
 
 void TfrmInnerProgress::showState()
 {
-    ShowProgressState(*m_state, prbProgress(), lblPercent());
+    // A bar would repaint itself at once at each of its percents (an open moves it through all
+    // hundred of them): it is painted with the rest of the window in the next round.
+    QProgressBar* bar = prbProgress();
+    const bool painting = bar->updatesEnabled();
+    bar->setUpdatesEnabled(false);
+    ShowProgressState(*m_state, bar, lblPercent());
+    bar->setUpdatesEnabled(painting);
 }
 
-void TfrmInnerProgress::letOthersPaint()
+void TfrmInnerProgress::letOthersPaint(bool atOnce)
 {
-    if (Tag)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A round of the event loop at each step would cost more than the steps of a fast operation.
+    constexpr qint64 kRoundEveryMs = 20;
+    if (!Tag)
+        return;
+    if (!atOnce && m_sincePaint.isValid() && m_sincePaint.elapsed() < kRoundEveryMs)
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sincePaint.start();
 }
 
 void TfrmInnerProgress::closeEvent(QCloseEvent* event)

@@ -14,6 +14,7 @@
 #include "ModelProgress.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
@@ -100,14 +101,17 @@ private:
     void showState();
     void started();
     void finished();
-    // Lets the other windows repaint while the operation keeps the thread; their input waits.
-    void letOthersPaint();
+    // Lets the other windows, and this one, repaint while the operation keeps the thread; their
+    // input waits. A few dozen times a second at most, unless at once.
+    void letOthersPaint(bool atOnce = false);
 
     std::unique_ptr<Ui::TfrmInnerProgress> ui;
     TDesignerProgressState m_ownState;
     QPointer<TProgressState> m_state;
     int m_operation = 0;
     bool m_closing = false;
+    // Since the last round of letOthersPaint.
+    QElapsedTimer m_sincePaint;
 };
 
 } // namespace nodiplan

@@ -4,6 +4,7 @@
 #include "DesignerImages.h"
 #include "PortErrorBox.h"
 #include "Prompts.h"
+#include "SerialPort.h"
 #include "WindowPlacement.h"
 #include "untAbout.h"
 #include "untAddrNode.h"
@@ -374,6 +375,8 @@ void TfrmMain::setProjectCaption(const QString& file)
 
 void TfrmMain::showDocumentWindows()
 {
+    // The structure and plan windows each offer the ports present: listed once for both.
+    SerialPortListing ports;
     ShowComponentsBox();
     mnuMain_NewPlanWndClick();
     // The structure window ends in front.
@@ -402,6 +405,8 @@ bool TfrmMain::OpenProject()
         return false;
     if (!CloseProject())
         return false;
+    // The windows that show the project list the ports present: listed while it opens.
+    SerialPortListing ports;
     // What went wrong is said (a cancelled password question says nothing); the model is empty
     // again, and a new project takes its place. A project that opened in part says what did not.
     QString error;

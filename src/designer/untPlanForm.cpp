@@ -192,7 +192,9 @@ void TfrmPlan::buildCommands()
 {
     using namespace DesignerImages;
     const auto key = [](const char* k) { return QKeySequence(QLatin1String(k)); };
-    const auto standard = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+    const auto standard = [this](QStyle::StandardPixmap p) {
+        return DesignerImages::StandardIcon(style(), p);
+    };
     QMenu* plan = mnuPaln->addMenu(QStringLiteral("&План"));
     plan->setObjectName(QStringLiteral("mnuPlan"));
     QMenu* element = mnuPaln->addMenu(QStringLiteral("&Элемент"));
@@ -407,10 +409,11 @@ void TfrmPlan::SelectObject(TPlanObject* object)
         imgInfo->setPixmap(icon);
     } else if (m_plan) {
         htmllblInfo->setText(PlanTexts::PlanInfoText(*m_plan));
-        imgInfo->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32));
+        imgInfo->setPixmap(DesignerImages::StandardIcon(style(), QStyle::SP_FileIcon).pixmap(32));
     } else {
         htmllblInfo->setText(PlanTexts::NoPlansText());
-        imgInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32));
+        imgInfo->setPixmap(
+            DesignerImages::StandardIcon(style(), QStyle::SP_MessageBoxInformation).pixmap(32));
     }
     setElementCommands(m_selected != nullptr);
 }

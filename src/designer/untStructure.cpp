@@ -71,7 +71,8 @@ TfrmStructure::TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructu
     QFont bold = ui->lblDuplAddrInfo->font();
     bold.setBold(true);
     ui->lblDuplAddrInfo->setFont(bold);
-    ui->imgDuplAddrInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16));
+    ui->imgDuplAddrInfo->setPixmap(
+        DesignerImages::StandardIcon(style(), QStyle::SP_MessageBoxWarning).pixmap(16));
     ui->pnlDuplAddrInfo->hide();
     connect(ui->spbDuplAddrInfoClose, &QToolButton::clicked, this,
             &TfrmStructure::spbDuplAddrInfoCloseClick);

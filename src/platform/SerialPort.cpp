@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <system_error>
+
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -180,7 +182,10 @@ bool SerialPort::write(const QByteArray& bytes)
     return e != QSerialPort::ResourceError && e != QSerialPort::WriteError;
 }
 
-QStringList SerialPort::availablePorts()
+namespace {
+
+// The listing itself, whichever thread asks.
+QStringList listPorts()
 {
     QStringList names;
     QSet<QString> seen;
@@ -202,6 +207,52 @@ QStringList SerialPort::availablePorts()
             names << p;
         }
     return names;
+}
+
+thread_local SerialPortListing* t_listing = nullptr;
+
+} // namespace
+
+QStringList SerialPort::availablePorts()
+{
+    if (const SerialPortListing* listing = SerialPortListing::current())
+        return listing->ports();
+    return listPorts();
+}
+
+SerialPortListing::SerialPortListing()
+{
+    if (t_listing) {
+        m_ports = t_listing->m_ports;
+        return;
+    }
+    // The system's list is read through its device database, which takes a few milliseconds
+    // per reading on a machine with many terminals. Without a thread to spare, it is read when
+    // first asked for.
+    try {
+        m_ports = std::async(std::launch::async, listPorts).share();
+    } catch (const std::system_error&) {
+        m_ports = std::async(std::launch::deferred, listPorts).share();
+    }
+    t_listing = this;
+    m_installed = true;
+}
+
+SerialPortListing::~SerialPortListing()
+{
+    // A list still being made is waited for by the last holder of it: its thread goes with it.
+    if (m_installed)
+        t_listing = nullptr;
+}
+
+QStringList SerialPortListing::ports() const
+{
+    return m_ports.get();
+}
+
+const SerialPortListing* SerialPortListing::current()
+{
+    return t_listing;
 }
 
 bool SerialPort::isPseudoTerminal(int fd)

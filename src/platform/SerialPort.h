@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+
 class QThread;
 
 // The port component of the serial link: one serial port at 8 data bits, no parity, 1 stop bit,
@@ -53,7 +55,8 @@ public:
 
     // The ports a user can choose: the system's serial ports by port name, then the paths named
     // in the environment variable NODI_PORTS (separated by ':'), which is how pseudo-terminals
-    // such as the device emulator's are offered. Each name once.
+    // such as the device emulator's are offered. Each name once. While a SerialPortListing lives
+    // on the calling thread, its list.
     static QStringList availablePorts();
     // The calling thread asks the scheduler for short time slices (or the default ones again):
     // a thread that runs briefly at each answer and must run at once when one arrives, also on
@@ -78,4 +81,29 @@ private:
     QThread* m_sliceThread = nullptr; // the thread that asked for short slices at the opening
     qint64 m_receivedAt = 0;
     qint64 m_sentAt = 0;
+};
+
+// The ports present, listed once for the windows made together (a project's windows after its
+// open), each of which would otherwise list them itself: while a listing lives on the thread
+// that made it, SerialPort::availablePorts() there answers with its list. The list is made on
+// another thread from the listing's start, so that the work between the start and the windows
+// (the project's open) hides its time. A listing made while another lives on the same thread
+// shares the other's list. Other threads, and calls after the listing has gone, list anew.
+class SerialPortListing
+{
+public:
+    SerialPortListing();
+    ~SerialPortListing();
+    SerialPortListing(const SerialPortListing&) = delete;
+    SerialPortListing& operator=(const SerialPortListing&) = delete;
+
+    // The list; waits for it while it is being made.
+    QStringList ports() const;
+
+    // The listing that lives on the calling thread; none when none does.
+    static const SerialPortListing* current();
+
+private:
+    bool m_installed = false;
+    std::shared_future<QStringList> m_ports;
 };

@@ -30,6 +30,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+#include <vector>
+
 using namespace nodiplan;
 
 namespace {
@@ -40,7 +43,8 @@ class TestWindow : public TListedForm
 public:
     TestWindow(TfrmMain* main, const QString& caption, int image, unsigned number,
                QStringList* journal)
-        : TListedForm(main, caption, image, number), m_journal(journal)
+        : TListedForm(main, caption, image, number), Listing(SerialPortListing::current()),
+          Ports(SerialPort::availablePorts()), m_journal(journal)
     {
         FollowDocument(main->Document());
     }
@@ -54,6 +58,10 @@ public:
         *m_journal << windowTitle() + (rebuild ? " plans+" : " plans");
     }
     bool refuse = false;
+    // The listing of the ports present that lived when the window was made, and the ports it
+    // would offer.
+    const SerialPortListing* const Listing;
+    const QStringList Ports;
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -277,6 +285,48 @@ TEST_F(MainWindowTest, OpenAsksForTheFileFirstAndAFailedOpenFallsBackToAnEmptyNe
     EXPECT_EQ(document->Network()->Count(), 0);
     EXPECT_EQ(main->windowTitle(), "Ломей-Ziruv - Нодиплан");
     EXPECT_EQ(windowItems(), QStringList({"Компоненты", "План", "Структура сети"}));
+}
+
+// The ports present are listed once for the windows a project command makes together; a window
+// made later lists them anew.
+TEST_F(MainWindowTest, TheWindowsOfAProjectListThePortsPresentOnce)
+{
+    qputenv("NODI_TEST_NO_SYSTEM_PORTS", "1");
+    qputenv("NODI_PORTS", "/tmp/line-a");
+    const auto made = [this] {
+        std::vector<const TestWindow*> windows;
+        for (TListedForm* f : main->ListedForms())
+            windows.push_back(static_cast<const TestWindow*>(f));
+        return windows;
+    };
+    ASSERT_TRUE(main->NewProject());
+    addController(1);
+    prompts.saveAnswers.push_back(path("p.ndp"));
+    ASSERT_TRUE(main->SaveProject(false));
+    for (const auto& open :
+         std::vector<std::function<bool()>>{[this] { return main->NewProject(); },
+                                            [this] {
+                                                prompts.openAnswers.push_back(path("p.ndp"));
+                                                return main->OpenProject();
+                                            }}) {
+        prompts.askAnswers.push_back(Prompts::Answer::No);
+        ASSERT_TRUE(open());
+        EXPECT_EQ(SerialPortListing::current(), nullptr);
+        const std::vector<const TestWindow*> windows = made();
+        ASSERT_EQ(windows.size(), 3u);
+        for (const TestWindow* w : windows) {
+            EXPECT_NE(w->Listing, nullptr) << w->windowTitle().toStdString();
+            EXPECT_EQ(w->Listing, windows.front()->Listing);
+            EXPECT_EQ(w->Ports, QStringList{"/tmp/line-a"});
+        }
+    }
+    qputenv("NODI_PORTS", "/tmp/line-a:/tmp/line-b");
+    main->mnuMain_NewPlanWndClick();
+    const TestWindow* later = made().back();
+    EXPECT_EQ(later->Listing, nullptr);
+    EXPECT_EQ(later->Ports, (QStringList{"/tmp/line-a", "/tmp/line-b"}));
+    qunsetenv("NODI_PORTS");
+    qunsetenv("NODI_TEST_NO_SYSTEM_PORTS");
 }
 
 // A new project that cannot be made (no installation archive) is said once, in the error box,

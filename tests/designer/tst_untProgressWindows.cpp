@@ -6,6 +6,7 @@
 #include "untProgress.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -13,6 +14,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
 
 using namespace nodiplan;
 
@@ -74,6 +79,39 @@ TEST(TfrmInnerProgress, HoldsTheOtherWindowsWhileShownAndStepsItsBar)
     EXPECT_EQ(w.lblPercent()->text(), "0%");
     w.StepIt();
     EXPECT_EQ(w.lblPercent()->text(), "100%");
+    w.Close();
+}
+
+// The operation keeps the thread: as long as it tells that it goes on, or moves the bar, the
+// other windows' waiting events come through now and then, however fast the bar moves.
+TEST(TfrmInnerProgress, ALongOperationLetsTheOtherWindowsPaint)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    TfrmInnerProgress w(&mainWindow);
+    const auto keepsTheThread = [] {
+        // Longer than the window waits between two rounds of the event loop.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 50) {
+        }
+    };
+    w.SetMaximum(1000);
+    w.Show();
+    for (const auto& goOn : std::vector<std::function<void()>>{
+             [&w] { w.State().Working(); }, [&w] { w.StepIt(); }, [&w] { w.SetPosition(500); }}) {
+        bool delivered = false;
+        QTimer::singleShot(0, &mainWindow, [&delivered] { delivered = true; });
+        keepsTheThread();
+        goOn();
+        EXPECT_TRUE(delivered);
+    }
+    // Many steps in a row: each shows its percentage at once, and the bar paints as before.
+    for (int i = 0; i < 300; ++i)
+        w.StepIt();
+    EXPECT_EQ(w.prbProgress()->value(), 800);
+    EXPECT_EQ(w.lblPercent()->text(), "80%");
+    EXPECT_TRUE(w.prbProgress()->updatesEnabled());
     w.Close();
 }
 

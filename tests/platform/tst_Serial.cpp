@@ -6,8 +6,10 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <optional>
 #include <stdlib.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -151,6 +153,34 @@ TEST(SerialPort, ListsTheSystemPortsAndThePathsOfNodiPorts)
     EXPECT_EQ(ports.mid(ports.size() - 2), (QStringList{"/tmp/sim-a", "/tmp/sim-b"}));
     for (const QString& p : ports.mid(0, ports.size() - 2))
         EXPECT_FALSE(p.startsWith(QLatin1Char('/'))) << "system ports are listed by name";
+}
+
+TEST(SerialPortListing, WindowsMadeTogetherShareOneListOfThePortsPresent)
+{
+    qputenv("NODI_TEST_NO_SYSTEM_PORTS", "1");
+    qputenv("NODI_PORTS", "/tmp/sim-a");
+    std::optional<SerialPortListing> listing(std::in_place);
+    EXPECT_EQ(SerialPortListing::current(), &*listing);
+    EXPECT_EQ(SerialPort::availablePorts(), QStringList{"/tmp/sim-a"});
+    // A port that comes while the listing lives is not listed to this thread: the windows made
+    // together show the same ports.
+    qputenv("NODI_PORTS", "/tmp/sim-a:/tmp/sim-b");
+    EXPECT_EQ(SerialPort::availablePorts(), QStringList{"/tmp/sim-a"});
+    {
+        SerialPortListing inner;
+        EXPECT_EQ(inner.ports(), QStringList{"/tmp/sim-a"});
+        EXPECT_EQ(SerialPortListing::current(), &*listing);
+    }
+    EXPECT_EQ(SerialPortListing::current(), &*listing);
+    // Another thread lists for itself.
+    QStringList elsewhere;
+    std::thread([&elsewhere] { elsewhere = SerialPort::availablePorts(); }).join();
+    EXPECT_EQ(elsewhere, (QStringList{"/tmp/sim-a", "/tmp/sim-b"}));
+    listing.reset();
+    EXPECT_EQ(SerialPortListing::current(), nullptr);
+    EXPECT_EQ(SerialPort::availablePorts(), (QStringList{"/tmp/sim-a", "/tmp/sim-b"}));
+    qunsetenv("NODI_PORTS");
+    qunsetenv("NODI_TEST_NO_SYSTEM_PORTS");
 }
 
 TEST(SerialPort, TakesRatesFrom1200To115200)

@@ -2,7 +2,7 @@
 // new project, and to the window shown with the 13,013-node project of the project benchmarks
 // opened through the main window's Open command. The open through the windows is the second time
 // less the first; the model's own open of the same archive, in this process without windows, is
-// its peer. Target: the windows add at most 30 % (ratio at least 0.77).
+// its peer. Target: the windows add at most 10 % (ratio at least 0.91).
 //   bench_designer_start
 // Prints
 //   designer-start-new: 0.21 s
