@@ -23,6 +23,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 
 #ifdef NODI_TEST_HOOKS
 #include "ConfiguratorTestSteps.h"
@@ -44,7 +45,7 @@ void showException(TProcessCtrl& ctrl, const QString& text)
 // runs (the link lets the loop run while it waits, which keeps the progress window's Cancel
 // alive); the program ends with it. The progress window is the only window. The ports present
 // come from the listing begun at the program's start.
-void runBatch(TProcessCtrl& ctrl, const QStringList& words, std::future<QStringList> ports)
+void runBatch(TProcessCtrl& ctrl, const QStringList& words)
 {
     // The font database is filled, from the system's font configuration, when the progress window
     // is first laid out: milliseconds that a thread of its own spends while the catalogue opens
@@ -59,7 +60,7 @@ void runBatch(TProcessCtrl& ctrl, const QStringList& words, std::future<QStringL
     // A batch run shows no box; a line that asked for none after all says why it cannot start.
     ShowRunBoxes(run.Document());
     // A run that cannot start ends before the message loop, with its exit code set.
-    if (!run.Start(words, std::move(ports)))
+    if (!run.Start(words))
         return;
     AttachWindows(run.Document(), &frmProgress, nullptr, nullptr);
 #ifdef NODI_TEST_HOOKS
@@ -158,9 +159,9 @@ int main(int argc, char* argv[])
     // A batch run is started once for every node of a batch: the ports present are listed while
     // the application object is made.
     const bool batch = TCommandLine::RunModeOf(words) != TProcessCtrl::rmInteractive;
-    std::future<QStringList> ports;
+    std::optional<SerialPortListing> ports;
     if (batch)
-        ports = TBatchRun::ListPortsAhead();
+        ports.emplace();
 
     // The run-mode object comes first; the batch run or the main window is handed it.
     auto ctrl = std::make_unique<TProcessCtrl>();
@@ -178,7 +179,7 @@ int main(int argc, char* argv[])
 
         try {
             if (batch) {
-                runBatch(*ctrl, QApplication::arguments().mid(1), std::move(ports));
+                runBatch(*ctrl, QApplication::arguments().mid(1));
             } else {
                 runInteractive(*ctrl, app);
             }

@@ -18,18 +18,12 @@ TBatchRun::TBatchRun(TProcessCtrl* processCtrl)
 
 TBatchRun::~TBatchRun() = default;
 
-std::future<QStringList> TBatchRun::ListPortsAhead()
-{
-    return std::async(std::launch::async, [] { return SerialPort::availablePorts(); });
-}
-
-bool TBatchRun::Start(const QStringList& words, std::future<QStringList> portsListed)
+bool TBatchRun::Start(const QStringList& words)
 {
     TConfiguratorDocument& document = *m_document;
     // The first port present is the device unless the line names another one that is present.
     SerialPort& port = document.Port();
-    const QStringList ports =
-        portsListed.valid() ? portsListed.get() : SerialPort::availablePorts();
+    const QStringList ports = SerialPort::availablePorts();
     port.setDeviceName(ports.value(0));
     if (ports.isEmpty())
         document.AddMessage(2, QModelIndex(), PortChoice::NoPortsText(), QString());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringList>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -32,15 +31,11 @@ public:
     TBatchRun(const TBatchRun&) = delete;
     TBatchRun& operator=(const TBatchRun&) = delete;
 
-    // Starts listing the ports present on a thread of its own, for a Start to take. The system's
-    // list takes milliseconds of file look-ups, which a batch start, one for every node, spends
-    // on making its application object meanwhile.
-    static std::future<QStringList> ListPortsAhead();
-
     // Applies the words after the program's name, opens the argument catalogue and loads the
     // node file. False when the run ends here, before anything is sent: the exit code is then in
-    // the run context. The ports present are those listed ahead when given, else listed here.
-    bool Start(const QStringList& words, std::future<QStringList> portsListed = {});
+    // the run context. The ports present are those of a listing living on this thread (begun
+    // ahead by the program's start: SerialPortListing), else listed here.
+    bool Start(const QStringList& words);
     // The read, saved into the node file when it went through, or the write; the exit code is
     // left in the run context. Then the catalogue is closed.
     void Run();
