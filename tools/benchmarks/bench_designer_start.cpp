@@ -1,13 +1,16 @@
 // The designer's start, as a user starts it: from process start to the main window shown with a
 // new project, and to the window shown with the 13,013-node project of the project benchmarks
 // opened through the main window's Open command. The open through the windows is the second time
-// less the first; the model's own open of the same archive, in this process without windows, is
-// its peer. Target: the windows add at most 10 % (ratio at least 0.91).
+// less the first; the model's own open of the same archive, without windows, is its peer: like
+// the designer's, the first open of a process of its own (this program started again as
+// "bench_designer_start model-open ARCHIVE FOLDER"), since a process's first open also pays for
+// the memory and threads that later opens in the same process find ready. Target: the windows
+// add at most 10 % (ratio at least 0.91).
 //   bench_designer_start
 // Prints
-//   designer-start-new: 0.21 s
-//   designer-start-open: 2.61 s
-//   designer-open: 2.40 s; peer project-open 2.10 s; ratio 0.88
+//   designer-start-new: 0.12 s
+//   designer-start-open: 0.51 s
+//   designer-open: 0.39 s; peer project-open 0.36 s; ratio 0.92
 // Medians of five runs each.
 
 #include "BenchProject.h"
@@ -86,9 +89,27 @@ double timeDesigner(const QString& program, const QString& dir, const QStringLis
 
 } // namespace
 
+// The model's first open of the archive in this process, with the program folder given: prints
+// the seconds; 1 when it fails.
+int modelOpen(const QString& archive, const QString& folder)
+{
+    Paths::setProgramFolder(folder);
+    Model m;
+    QString error;
+    bool ok = false;
+    const double seconds = timed([&] { return m.project.Open(archive, &error); }, &ok);
+    if (!ok || countNodes(m.network) != kNodes)
+        return failed(QStringLiteral("the model's open: ") + error);
+    std::printf("%.6f\n", seconds);
+    m.project.Close();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "model-open")
+        return modelOpen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QTemporaryDir tmp;
     const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     const QString program = tmp.path() + QStringLiteral("/program/");
@@ -118,15 +139,21 @@ int main(int argc, char** argv)
         if (!project.New(&error) || !buildNetwork(classes, network, &error) ||
             !project.Save(archive, &error))
             return failed(error);
-        for (int run = 0; run < kRuns; ++run) {
-            project.Close();
-            bool ok = false;
-            modelRuns.push_back(timed([&] { return project.Open(archive, &error); }, &ok));
-            if (!ok || countNodes(network) != kNodes)
-                return failed(QStringLiteral("the model's open: ") + error);
-        }
         project.Close();
         Paths::setProgramFolder(QString());
+    }
+    for (int run = 0; run < kRuns; ++run) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("model-open"), archive, builder});
+        bool ok = false;
+        const double seconds = p.waitForFinished(600000) && p.exitCode() == 0
+                                   ? p.readAllStandardOutput().toDouble(&ok)
+                                   : 0;
+        if (!ok)
+            return failed(QStringLiteral("the model's open in a process of its own"));
+        modelRuns.push_back(seconds);
     }
 
     std::vector<double> newRuns, openRuns;
