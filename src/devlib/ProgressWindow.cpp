@@ -97,6 +97,12 @@ void TProgressWindow::runStarted()
     if (m_rules.disablesMainWindow && m_mainWindow)
         m_mainWindow->setEnabled(false);
     show();
+    // A window apart from the main window is not activated by every window manager when it
+    // shows: the keys would go to the disabled main window, and Esc would not reach Cancel.
+    if (m_rules.disablesMainWindow) {
+        raise();
+        activateWindow();
+    }
 }
 
 void TProgressWindow::runFinished()

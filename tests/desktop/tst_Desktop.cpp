@@ -862,6 +862,23 @@ void DesktopTest::journalReader()
         desktop->waitFor(exactly(QStringLiteral("Ломей-Ziruv - Нодилог")), p->processId());
     ASSERT_FALSE(id.isEmpty()) << "the journal reader did not show";
     expectOnScreen(look(id, QStringLiteral("journal-reader")), QStringLiteral("journal reader"));
+
+    // A read of a controller that does not answer: its progress window, apart from the disabled
+    // main window, takes the keys, and Esc cancels the read long before the device's time-out.
+    QProcess* silent = start(QStringLiteral(NODI_PROGRAM_DIR "/Nodilog"),
+                             {QStringLiteral("-type"), QStringLiteral("2"), QStringLiteral("-node"),
+                              QStringLiteral("0"), QStringLiteral("-bus"), QStringLiteral("0"),
+                              QStringLiteral("-ctrlr"), QStringLiteral("9"),
+                              QStringLiteral("-port"), line, QStringLiteral("-autoread")},
+                             dir());
+    const QString progress = desktop->waitFor(exactly(QStringLiteral("Чтение заголовочных данных")),
+                                              silent->processId());
+    ASSERT_FALSE(progress.isEmpty()) << "the journal reader's progress window did not show";
+    desktop->screenshot(m_size + QStringLiteral("-journal-progress"));
+    EXPECT_TRUE(desktop->waitActive(progress, 3000)) << "the progress window did not take the keys";
+    desktop->xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil([&] { return !desktop->shown(progress); }, 2500))
+        << "Esc did not cancel the read";
 }
 
 TEST_F(DesktopTest, At1024x768TheWindowsStandOnTheScreenHintsGoAndDragsLand)
