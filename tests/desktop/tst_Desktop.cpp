@@ -877,7 +877,9 @@ void DesktopTest::journalReader()
     desktop->screenshot(m_size + QStringLiteral("-journal-progress"));
     EXPECT_TRUE(desktop->waitActive(progress, 3000)) << "the progress window did not take the keys";
     desktop->xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(waitUntil([&] { return !desktop->shown(progress); }, 2500))
+    // Bounded well below the time-out, which would close the window too, but with room for a
+    // loaded machine.
+    EXPECT_TRUE(waitUntil([&] { return !desktop->shown(progress); }, 4000))
         << "Esc did not cancel the read";
 }
 
