@@ -11,7 +11,7 @@
 //   designer-start-new: 0.12 s
 //   designer-start-open: 0.51 s
 //   designer-open: 0.39 s; peer project-open 0.36 s; ratio 0.92
-// Medians of five runs each.
+// Medians of nine rounds (NODI_BENCH_ROUNDS to change it), each a run of the three in turn.
 
 #include "BenchProject.h"
 #include "Clock.h"
@@ -107,6 +107,8 @@ int modelOpen(const QString& archive, const QString& folder)
 
 int main(int argc, char** argv)
 {
+    const int asked = qEnvironmentVariableIntValue("NODI_BENCH_ROUNDS");
+    const int rounds = asked > 0 ? asked : 9;
     QGuiApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "model-open")
         return modelOpen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
@@ -142,7 +144,11 @@ int main(int argc, char** argv)
         project.Close();
         Paths::setProgramFolder(QString());
     }
-    for (int run = 0; run < kRuns; ++run) {
+    // The three measures in turns, a round each: a machine whose speed drifts over seconds (a
+    // virtual machine beside other work) drifts for all three alike, and each figure is the
+    // median of its rounds.
+    std::vector<double> newRuns, openRuns;
+    for (int run = 0; run < rounds; ++run) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(),
@@ -154,10 +160,6 @@ int main(int argc, char** argv)
         if (!ok)
             return failed(QStringLiteral("the model's open in a process of its own"));
         modelRuns.push_back(seconds);
-    }
-
-    std::vector<double> newRuns, openRuns;
-    for (int run = 0; run < kRuns; ++run) {
         const double n = timeDesigner(program, tmp.path(), {});
         const double o = timeDesigner(
             program, tmp.path(),
