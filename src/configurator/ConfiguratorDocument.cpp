@@ -108,10 +108,9 @@ void TConfiguratorDocument::ShowMessagesPanel(bool on)
 void TConfiguratorDocument::AddMessage(quint8 kind, const QModelIndex& node, const QString& message,
                                        const QString& object)
 {
-    TJournalEntry entry{kind, m_tree.PersistentIndex(node), message, object};
-    m_messages.append(entry);
+    m_messages.append(TJournalEntry{kind, m_tree.PersistentIndex(node), message, object});
     if (m_messageBatches == 0)
-        emit MessagesAdded({entry});
+        emit MessagesAdded({m_messages.constLast()});
 }
 
 void TConfiguratorDocument::ClearMessages()

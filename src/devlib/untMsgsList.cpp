@@ -129,20 +129,20 @@ QColor TMsgsList::KindColor(int kind)
 void TMsgsList::AddMessage(quint8 kind, const QPersistentModelIndex& node,
                            const QString& messageText, const QString& objectText)
 {
-    append(new TEditorMsg(kind, node, messageText, objectText));
+    append(TEditorMsg(kind, node, messageText, objectText));
 }
 
 void TMsgsList::AddMessage(int kind, const QString& messageText)
 {
-    append(new TEditorMsg(kind, messageText));
+    append(TEditorMsg(kind, messageText));
 }
 
-void TMsgsList::append(TEditorMsg* message)
+void TMsgsList::append(TEditorMsg&& added)
 {
     TMultiGrid* grid = m_grid;
-    if (grid && !Messages.isEmpty())
+    if (grid && !Messages.empty())
         grid->SetRowCount(grid->RowCount() + 1);
-    Messages.append(message);
+    const TEditorMsg* message = &Messages.emplace_back(std::move(added));
 
     // The journal changes the program-wide long time format for good; every later time text
     // that uses it follows.
@@ -215,16 +215,15 @@ void TMsgsList::EndUpdate()
         moveToLastRow();
 }
 
-TEditorMsg* TMsgsList::GetMessage(int position) const
+const TEditorMsg* TMsgsList::GetMessage(int position) const
 {
-    if (position < 0 || position >= Messages.size())
+    if (position < 0 || size_t(position) >= Messages.size())
         return nullptr;
-    return Messages[position];
+    return &Messages[size_t(position)];
 }
 
 void TMsgsList::Clear()
 {
-    qDeleteAll(Messages);
     Messages.clear();
     // No row of a message is left to move to.
     m_movePending = false;

@@ -6,6 +6,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <deque>
 
 #include "MessageKinds.h"
 #include "TMultiGrid.h"
@@ -75,7 +76,7 @@ public:
 
     // The message at a 0-based position in order of arrival (grid row r shows message r - 1);
     // none for a position out of range.
-    TEditorMsg* GetMessage(int position) const;
+    const TEditorMsg* GetMessage(int position) const;
     int Count() const { return int(Messages.size()); }
     // Deletes every message; the grid goes back to the header row and one empty row.
     void Clear();
@@ -96,11 +97,13 @@ public:
     bool HasObjectColumn() const { return m_columns == Columns::WithObject; }
 
 private:
-    void append(TEditorMsg* message);
+    void append(TEditorMsg&& message);
     // Makes the grid's last row current, in the column that is current.
     void moveToLastRow();
 
-    QList<TEditorMsg*> Messages; // owned, in order of arrival
+    // In order of arrival. Kept by value in blocks: a check that logs tens of thousands of lines
+    // makes no allocation per line for them, and a message keeps its address while it exists.
+    std::deque<TEditorMsg> Messages;
     QPointer<TMultiGrid> m_grid;
     Columns m_columns;
     QPointer<QAbstractItemView> m_nodeView;
