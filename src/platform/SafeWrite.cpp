@@ -47,6 +47,24 @@ bool syncDescriptor(int fd, QString* why)
     return false;
 }
 
+// Makes a rename in a folder durable: the file's own sync covers its bytes, not the entry that
+// gives it its name, which a power cut soon after could otherwise take back to the old file.
+bool syncFolderOf(const QByteArray& file, QString* why)
+{
+    QByteArray folder = file.left(file.lastIndexOf('/'));
+    if (folder.isEmpty())
+        folder = file.startsWith('/') ? QByteArray("/") : QByteArray(".");
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (why)
+            *why = systemErrorText(errno);
+        return false;
+    }
+    const bool synced = syncDescriptor(fd, why);
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
 
 bool syncWritten(QFileDevice& file, QString* why)
@@ -80,7 +98,7 @@ bool writeThrough(const QString& path, const std::function<bool(QSaveFile&, QStr
         f.cancelWriting();
     } else if (!f.commit()) {
         why = f.errorString();
-    } else {
+    } else if (syncFolderOf(QFile::encodeName(QFileInfo(path).absoluteFilePath()), &why)) {
         return true;
     }
     if (error)
@@ -164,7 +182,7 @@ bool writeByRename(const QString& target, const QByteArray& bytes, bool sync, QS
         why = systemErrorText(errno);
     }
     if (why.isEmpty())
-        return true;
+        return !sync || syncFolderOf(name, &why);
     ::unlink(temp.constData());
     return false;
 }

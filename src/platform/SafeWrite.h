@@ -15,10 +15,10 @@ class PendingSyncs;
 // disk reads the same wherever it is found.
 QString systemErrorText(int code);
 
-// Writes a whole file through QSaveFile (write, sync, rename): a failed or interrupted write
-// leaves the old file whole. False with an error text that names the file and the reason the
-// system gives (a full disk: "No space left on device"). Permissions, when given, are the file's
-// before it takes its name, so the file under its name is always whole and ready.
+// Writes a whole file through QSaveFile (write, sync, rename, sync of the folder): a failed or
+// interrupted write leaves the old file whole. False with an error text that names the file and the
+// reason the system gives (a full disk: "No space left on device"). Permissions, when given, are
+// the file's before it takes its name, so the file under its name is always whole and ready.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                      QFileDevice::Permissions permissions = {});
 // The same with the bytes of an open device, read to its end a piece at a time (a file too big
@@ -28,10 +28,10 @@ bool writeFileAtomic(const QString& path, QIODevice& source, QString* error = nu
 
 // Writes a new file that must not exist yet, in full under a temporary name in its folder, then
 // given its name only where there is none (so that a kill leaves no part of it under that name,
-// and no other file is ever replaced). Synced before it takes its name, or, with pending syncs
-// given, left to them. False with the system's reason; `existed` tells whether the name was
-// taken, `created` whether the file could be made at all (so that a caller names the failure of
-// its making apart from that of its writing).
+// and no other file is ever replaced). Synced before it takes its name and its folder after, or,
+// with pending syncs given, left to them. False with the system's reason; `existed` tells whether
+// the name was taken, `created` whether the file could be made at all (so that a caller names the
+// failure of its making apart from that of its writing).
 bool writeNewFile(const QString& path, const QByteArray& bytes, QString* why = nullptr,
                   bool* existed = nullptr, PendingSyncs* syncs = nullptr, bool* created = nullptr);
 

@@ -4,7 +4,9 @@
 // such files, the write that passes the room is cut short and every later one fails with ENOSPC.
 // With NODI_FULL_DISK_AT_SYNC set, writes go through and the sync of such a file (or of the file
 // system through such a file) fails with ENOSPC instead, as on file systems that find out only
-// then. With NODI_FULL_DISK_WHEN naming a file, the disk is full only once that file exists.
+// then. With NODI_FULL_DISK_FOLDER_SYNC set, only the sync of a folder under the path fails (with
+// EIO, a disk failing once the file has taken its name). With NODI_FULL_DISK_WHEN naming a file,
+// the disk is full only once that file exists.
 // Everything else is untouched.
 
 #define _GNU_SOURCE
@@ -14,6 +16,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static _Atomic long long used;
@@ -42,7 +45,8 @@ ssize_t write(int fd, const void* buffer, size_t count)
     static ssize_t (*real)(int, const void*, size_t);
     if (!real)
         real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
-    if (count > 0 && !getenv("NODI_FULL_DISK_AT_SYNC") && onFullDisk(fd)) {
+    if (count > 0 && !getenv("NODI_FULL_DISK_AT_SYNC") && !getenv("NODI_FULL_DISK_FOLDER_SYNC") &&
+        onFullDisk(fd)) {
         const char* roomText = getenv("NODI_FULL_DISK_ROOM");
         const long long left = (roomText ? atoll(roomText) : 0) - atomic_load(&used);
         if (left <= 0) {
@@ -59,8 +63,21 @@ ssize_t write(int fd, const void* buffer, size_t count)
     return real(fd, buffer, count);
 }
 
+static int isFolder(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 static int failedSync(int fd)
 {
+    if (getenv("NODI_FULL_DISK_FOLDER_SYNC")) {
+        if (isFolder(fd) && onFullDisk(fd)) {
+            errno = EIO;
+            return 1;
+        }
+        return 0;
+    }
     if (getenv("NODI_FULL_DISK_AT_SYNC") && onFullDisk(fd)) {
         errno = ENOSPC;
         return 1;

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 
@@ -93,4 +95,47 @@ TEST_F(SafeWrite, ANewFileIsWrittenWholeAndNeverReplacesAnything)
         EXPECT_FALSE(why.isEmpty());
     }
     EXPECT_EQ(entries(), expected);
+}
+
+// A file has its name for good only once its folder is synced: where the disk fails at that sync
+// (the test library fails the sync of folders under NODI_FULL_DISK_PATH), the write is not told
+// as done, whether it replaced a file or made a new one; what pending syncs take over is theirs
+// to tell.
+TEST_F(SafeWrite, AWriteIsNotDoneUntilItsFolderIsSynced)
+{
+    const QString folder = QFileInfo(dir()).canonicalFilePath();
+    qputenv("NODI_FULL_DISK_PATH", QFile::encodeName(folder));
+    qputenv("NODI_FULL_DISK_FOLDER_SYNC", "1");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("NODI_FULL_DISK_PATH");
+        qunsetenv("NODI_FULL_DISK_FOLDER_SYNC");
+    });
+    const QString failing = systemErrorText(EIO);
+    ASSERT_TRUE(testsupport::writeFile(path(QStringLiteral("старый.ini")), "old"));
+
+    QString error;
+    EXPECT_FALSE(writeFileAtomic(path(QStringLiteral("старый.ini")), QByteArray("new"), &error));
+    EXPECT_TRUE(error.contains(failing)) << error.toStdString();
+
+    QString why;
+    bool existed = true;
+    EXPECT_FALSE(
+        writeNewFile(path(QStringLiteral("новый.ini")), QByteArray("new"), &why, &existed));
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(why, failing);
+
+    PendingSyncs syncs;
+    EXPECT_TRUE(writeNewFile(path(QStringLiteral("отложенный.ini")), QByteArray("new"), &why,
+                             nullptr, &syncs));
+    EXPECT_TRUE(syncs.sync(&why)) << why.toStdString();
+
+    qunsetenv("NODI_FULL_DISK_FOLDER_SYNC");
+    qunsetenv("NODI_FULL_DISK_PATH");
+    EXPECT_TRUE(writeFileAtomic(path(QStringLiteral("старый.ini")), QByteArray("newer"), &error))
+        << error.toStdString();
+    EXPECT_TRUE(writeNewFile(path(QStringLiteral("ещё.ini")), QByteArray("new"), &why));
+    // No temporary file is left by any of them.
+    for (const QString& name : entries())
+        EXPECT_FALSE(name.contains(QLatin1Char('.') + QStringLiteral("ini.")))
+            << name.toStdString();
 }
