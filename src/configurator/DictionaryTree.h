@@ -102,14 +102,15 @@ signals:
 private:
     struct Node
     {
-        int Icon = -1;
-        QString Text;
+        // What a check of every value reads of each node first, in one line of memory.
         TElement* Element = nullptr;
         Node* Parent = nullptr;
         int Row = 0;
-        std::vector<std::unique_ptr<Node>> Children;
+        int Icon = -1;
         // Made by PersistentIndex when first asked for.
         QPersistentModelIndex Persistent;
+        QString Text;
+        std::vector<std::unique_ptr<Node>> Children;
     };
 
     Node* nodeOf(const QModelIndex& index) const;

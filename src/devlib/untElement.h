@@ -74,28 +74,30 @@ public:
     // ValueClass, Size, the 64-bit numbers, UserText, index or sub-index).
     bool SameAs(const TElement& other) const;
 
+    // What a check of every value reads of each entry comes first, within the entry's first 64
+    // bytes: a check of tens of thousands of entries waits on memory for each line it touches.
     qint64 LowValue = 0;
     qint64 HighValue = 0;
-    qint64 TypeMin = 0;
-    qint64 TypeMax = 0;
-    // Bytes of the value on the device; for a string its maximum length; for a formula the
-    // number of 4-byte sub-entries its code fills.
-    quint16 Size = 0;
-    bool Loaded = false;
-    bool Hidden = false;
-    const quint8 Kind;
-    // Compiled formula of a 0xF0 entry, one 16-bit code word per item, ending with 0xFFFF.
-    QList<int> FormulaCode;
     quint8 ObjectType = 0;
     quint8 ValueClass = ClassOther;
     quint8 DataType = 0;
     quint8 AccessType = 0;
     qint8 PDOMapping = -1;
+    const quint8 Kind;
+    bool Loaded = false;
+    bool Hidden = false;
+    QString ParameterValue;
+    qint64 TypeMin = 0;
+    qint64 TypeMax = 0;
+    // Bytes of the value on the device; for a string its maximum length; for a formula the
+    // number of 4-byte sub-entries its code fills.
+    quint16 Size = 0;
+    // Compiled formula of a 0xF0 entry, one 16-bit code word per item, ending with 0xFFFF.
+    QList<int> FormulaCode;
     QString ParameterName;
     QString HighLimit;
     QString LowLimit;
     QString DefaultValue;
-    QString ParameterValue;
     QString Denotation;
     QString SpareText;
     QString UserText;
