@@ -133,7 +133,7 @@ void TDictionaryTree::SetText(const QModelIndex& node, const QString& text)
     Node* n = nodeOf(node);
     if (!n)
         return;
-    n->Text = text;
+    setNodeText(n, text);
     const QModelIndex i = indexOf(n);
     emit dataChanged(i, i, {Qt::DisplayRole});
 }
@@ -189,13 +189,24 @@ QString TDictionaryTree::ObjectText(const QModelIndex& node) const
         return QString();
     if (!n->Parent || !n->Parent->Parent)
         return n->Text;
-    // Made in one piece: a journal line per value in error asks for it.
+    if (!n->Object.isNull())
+        return n->Object;
+    // Made in one piece.
     const QStringView parts[] = {n->Parent->Text, u" \\ ", n->Text};
     QString text(parts[0].size() + parts[1].size() + parts[2].size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (const QStringView part : parts)
         out = std::copy(part.begin(), part.end(), out);
+    n->Object = text;
     return text;
+}
+
+void TDictionaryTree::setNodeText(Node* node, const QString& text)
+{
+    node->Text = text;
+    node->Object = QString();
+    for (const auto& child : node->Children)
+        child->Object = QString();
 }
 
 void TDictionaryTree::Repaint()
@@ -293,7 +304,7 @@ bool TDictionaryTree::setData(const QModelIndex& index, const QVariant& value, i
     if (value.toString() == n->Element->UserText)
         return true;
     n->Element->UserText = value.toString();
-    n->Text = n->Element->ParameterName + QLatin1Char(':') + n->Element->UserText;
+    setNodeText(n, n->Element->ParameterName + QLatin1Char(':') + n->Element->UserText);
     const QModelIndex i = indexOf(n);
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
     emit UserTextEdited(i);

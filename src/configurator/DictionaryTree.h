@@ -111,11 +111,16 @@ private:
         QPersistentModelIndex Persistent;
         QString Text;
         std::vector<std::unique_ptr<Node>> Children;
+        // A sub-entry's journal object text, made when first asked for and kept until its text
+        // or its object's changes: a check logs a line for each value in error, every time.
+        mutable QString Object;
     };
 
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(const Node* node, int column = 0) const;
     Node* addChild(Node* parent, TElement* element, const QString& text);
+    // The node's text changed: the object texts made of it are made again when next asked for.
+    static void setNodeText(Node* node, const QString& text);
 
     std::unique_ptr<Node> m_root;
     QHash<const TElement*, Node*> m_byElement;

@@ -199,6 +199,27 @@ TEST_F(DocumentTest, TreeShowsTheObjectsTheUserWorksWith)
     EXPECT_EQ(doc.Tree().Icon(doc.FindElementNode(entry(doc, 0x2000))), 1);
 }
 
+// A sub-entry's object text in the journal follows a new text of its object and its own, given
+// after it was first asked for (and kept).
+TEST_F(DocumentTest, TheObjectTextFollowsNewTexts)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    TDictionaryTree& tree = doc.Tree();
+    const QModelIndex sub = doc.FindElementNode(entry(doc, 0x2010, 2));
+    const QModelIndex object = sub.parent();
+    ASSERT_EQ(tree.ObjectText(sub), QStringLiteral("Задержки: \\ Задержка 2"));
+    ASSERT_TRUE(tree.setData(object, QStringLiteral("входа"), Qt::EditRole));
+    EXPECT_EQ(tree.ObjectText(sub), QStringLiteral("Задержки:входа \\ Задержка 2"));
+    ASSERT_TRUE(tree.setData(sub, QStringLiteral("вторая"), Qt::EditRole));
+    EXPECT_EQ(tree.ObjectText(sub), QStringLiteral("Задержки:входа \\ Задержка 2:вторая"));
+    tree.SetText(object, QStringLiteral("Паузы"));
+    EXPECT_EQ(tree.ObjectText(sub), QStringLiteral("Паузы \\ Задержка 2:вторая"));
+    // The check's lines carry the text as it is now.
+    entry(doc, 0x2010, 2)->ParameterValue = QStringLiteral("abc");
+    EXPECT_FALSE(doc.CheckAllValues());
+    EXPECT_EQ(doc.Messages().last().ObjectText, QStringLiteral("Паузы \\ Задержка 2:вторая"));
+}
+
 TEST_F(DocumentTest, ValueCheckAppliesTheLimitsOfIntegers)
 {
     TConfiguratorDocument& doc = open(startDevice(Plain));
