@@ -111,6 +111,17 @@ void TConfiguratorDocument::AddMessage(quint8 kind, const QModelIndex& node, con
     m_messages.append(TJournalEntry{kind, m_tree.PersistentIndex(node), message, object});
     if (m_messageBatches == 0)
         emit MessagesAdded({m_messages.constLast()});
+    else if (m_messages.size() - m_heldFrom >= kHeldLines)
+        giveHeldMessages();
+}
+
+void TConfiguratorDocument::giveHeldMessages()
+{
+    const qsizetype from = std::min(m_heldFrom, m_messages.size());
+    if (from == m_messages.size())
+        return;
+    m_heldFrom = m_messages.size();
+    emit MessagesAdded(m_messages.mid(from));
 }
 
 void TConfiguratorDocument::ClearMessages()
@@ -125,6 +136,7 @@ TConfiguratorDocument::MessageBatch::MessageBatch(TConfiguratorDocument& documen
     if (m_document.m_messageBatches++ == 0) {
         m_document.m_heldFrom = m_document.m_messages.size();
         m_document.m_panelShownInBatch = false;
+        emit m_document.MessageBatchRunning(true);
     }
 }
 
@@ -132,9 +144,8 @@ TConfiguratorDocument::MessageBatch::~MessageBatch()
 {
     if (--m_document.m_messageBatches > 0)
         return;
-    const qsizetype from = std::min(m_document.m_heldFrom, m_document.m_messages.size());
-    if (from < m_document.m_messages.size())
-        emit m_document.MessagesAdded(m_document.m_messages.mid(from));
+    m_document.giveHeldMessages();
+    emit m_document.MessageBatchRunning(false);
 }
 
 void TConfiguratorDocument::SetFocusedNode(const QModelIndex& node)

@@ -217,8 +217,12 @@ public:
 signals:
     // Messages were added to the journal (the journal grid shows them), in order: each one as it
     // comes, or the lines of an operation that may log thousands (a check of every value, the
-    // compiling of every formula, a compare, the decoding of a read) together at its end.
+    // compiling of every formula, a compare, the decoding of a read) a few hundred together, the
+    // last of them at its end.
     void MessagesAdded(const QList<TJournalEntry>& entries);
+    // Such an operation begins (true) or ends (false) giving its lines in parts: a journal grid
+    // shows them as one update, and moves to the newest line once, at the end.
+    void MessageBatchRunning(bool running);
     // The journal panel is to be shown or hidden.
     void MessagesPanelRequested(bool on);
     // Modified was set (the Save command follows it).
@@ -243,8 +247,10 @@ private:
     using Builder =
         std::function<bool(QStringList& list, const TElement*& culprit, QString& error)>;
 
-    // Holds back MessagesAdded while it lives: the lines added meanwhile are given together
-    // when the outermost one ends.
+    // Holds back MessagesAdded while it lives: the lines added meanwhile are given a few hundred
+    // together (while the nodes and texts they hold are still in the processor's cache, which
+    // for tens of thousands of lines given at the end they are not), the rest when the outermost
+    // one ends.
     class MessageBatch
     {
     public:
@@ -256,6 +262,10 @@ private:
     private:
         TConfiguratorDocument& m_document;
     };
+
+    // Gives the lines held back since the last ones given.
+    void giveHeldMessages();
+    static constexpr qsizetype kHeldLines = 256;
 
     bool batch() const;
     void setExitCode(int code);

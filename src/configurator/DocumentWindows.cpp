@@ -9,6 +9,8 @@
 #include "untProgress.h"
 #include "untTerminal.h"
 
+#include <memory>
+
 namespace nodiconf {
 
 void AttachWindows(TConfiguratorDocument& document, TfrmProgress* progress, TMsgsList* journal,
@@ -31,6 +33,19 @@ void AttachWindows(TConfiguratorDocument& document, TfrmProgress* progress, TMsg
                          for (const TJournalEntry& m : entries)
                              journal->AddMessage(m.Kind, m.Node, m.MessageText, m.ObjectText);
                          journal->EndUpdate();
+                     });
+    // The lines of an operation come in parts: one update for all of them, so that the journal
+    // moves to its newest line once, at the end. Only an update this link began is ended by it.
+    auto running = std::make_shared<int>(0);
+    QObject::connect(&document, &TConfiguratorDocument::MessageBatchRunning, link,
+                     [journal, running](bool on) {
+                         if (on) {
+                             ++*running;
+                             journal->BeginUpdate();
+                         } else if (*running > 0) {
+                             --*running;
+                             journal->EndUpdate();
+                         }
                      });
 }
 
