@@ -21,6 +21,7 @@ void TDictionaryTree::Clear(const QString& rootText)
     m_root = std::make_unique<Node>();
     m_root->Text = rootText;
     m_byElement.clear();
+    m_order.clear();
     endResetModel();
 }
 
@@ -35,6 +36,8 @@ TDictionaryTree::Node* TDictionaryTree::addChild(Node* parent, TElement* element
     Node* raw = child.get();
     parent->Children.push_back(std::move(child));
     m_byElement.insert(element, raw);
+    // Nodes are made in tree order: each object, then its sub-entries.
+    m_order.push_back(raw);
     return raw;
 }
 
@@ -44,6 +47,7 @@ void TDictionaryTree::Build(TDictionary& dictionary, const QString& rootText)
     m_root = std::make_unique<Node>();
     m_root->Text = rootText.isEmpty() ? dictionary.NodeName : rootText;
     m_byElement.clear();
+    m_order.clear();
     for (int i = 0; i < dictionary.Count(); ++i) {
         TIndex* object = dictionary.GetIndex(i);
         if (!IsTreeObjectIndex(object->Index) || object->Hidden)
@@ -166,19 +170,27 @@ QList<QModelIndex> TDictionaryTree::ObjectNodes() const
 QList<QModelIndex> TDictionaryTree::AllNodes() const
 {
     QList<QModelIndex> nodes;
-    // Every node but the root is filed by its entry: a list of a check's size grown step by step
-    // would be copied again and again.
-    nodes.reserve(m_byElement.size());
-    ForEachNode([&nodes](const QModelIndex& node) { nodes << node; });
+    nodes.reserve(qsizetype(m_order.size()));
+    for (const Node* n : m_order)
+        nodes << indexOf(n);
     return nodes;
 }
 
 void TDictionaryTree::ForEachNode(const std::function<void(const QModelIndex&)>& visit) const
 {
-    for (const auto& object : m_root->Children) {
-        visit(indexOf(object.get()));
-        for (const auto& sub : object->Children)
-            visit(indexOf(sub.get()));
+    // A walk of every node (a check of every value) waits on memory for each node, then for its
+    // entry, then for the entry's value text, one after the other: those of the nodes a few
+    // steps ahead are asked for meanwhile.
+    const size_t count = m_order.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 8 < count)
+            __builtin_prefetch(m_order[i + 8]);
+        if (i + 4 < count)
+            __builtin_prefetch(m_order[i + 4]->Element);
+        if (i + 2 < count)
+            if (const TElement* e = m_order[i + 2]->Element)
+                __builtin_prefetch(e->ParameterValue.constData());
+        visit(indexOf(m_order[i]));
     }
 }
 
@@ -187,10 +199,11 @@ QString TDictionaryTree::ObjectText(const QModelIndex& node) const
     const Node* n = nodeOf(node);
     if (!n)
         return QString();
-    if (!n->Parent || !n->Parent->Parent)
-        return n->Text;
+    // A sub-entry's text kept is given before its object is looked at.
     if (!n->Object.isNull())
         return n->Object;
+    if (!n->Parent || !n->Parent->Parent)
+        return n->Text;
     // Made in one piece.
     const QStringView parts[] = {n->Parent->Text, u" \\ ", n->Text};
     QString text(parts[0].size() + parts[1].size() + parts[2].size(), Qt::Uninitialized);

@@ -124,6 +124,8 @@ private:
 
     std::unique_ptr<Node> m_root;
     QHash<const TElement*, Node*> m_byElement;
+    // Every node below the root, depth first.
+    std::vector<Node*> m_order;
 };
 
 } // namespace nodiconf
