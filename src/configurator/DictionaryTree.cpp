@@ -179,7 +179,8 @@ QList<QModelIndex> TDictionaryTree::AllNodes() const
 void TDictionaryTree::ForEachNode(const std::function<void(const QModelIndex&)>& visit) const
 {
     // A walk of every node (a check of every value) waits on memory for each node, then for its
-    // entry, then for the entry's value text, one after the other: those of the nodes a few
+    // entry, then for the entry's value text (and for a node that had a journal line, its object
+    // text kept, whose count the next line takes), one after the other: those of the nodes a few
     // steps ahead are asked for meanwhile.
     const size_t count = m_order.size();
     for (size_t i = 0; i < count; ++i) {
@@ -187,9 +188,13 @@ void TDictionaryTree::ForEachNode(const std::function<void(const QModelIndex&)>&
             __builtin_prefetch(m_order[i + 8]);
         if (i + 4 < count)
             __builtin_prefetch(m_order[i + 4]->Element);
-        if (i + 2 < count)
-            if (const TElement* e = m_order[i + 2]->Element)
+        if (i + 2 < count) {
+            const Node* ahead = m_order[i + 2];
+            if (const TElement* e = ahead->Element)
                 __builtin_prefetch(e->ParameterValue.constData());
+            if (!ahead->Object.isNull())
+                __builtin_prefetch(ahead->Object.data_ptr().d_ptr());
+        }
         visit(indexOf(m_order[i]));
     }
 }
