@@ -108,7 +108,14 @@ struct ArchiveReader
 struct ArchiveWriter
 {
     archive* a = archive_write_new();
-    ~ArchiveWriter() { archive_write_free(a); }
+    // A writer that failed part-way is closed before it is freed: after a fatal error the
+    // library's free skips the close, which is what frees the writer's output buffer. Its output
+    // refuses what the close would still write by then.
+    ~ArchiveWriter()
+    {
+        archive_write_close(a);
+        archive_write_free(a);
+    }
 };
 
 struct ArchiveEntry
