@@ -1,17 +1,17 @@
 // The designer's start, as a user starts it: from process start to the main window shown with a
 // new project, and to the window shown with the 13,013-node project of the project benchmarks
 // opened through the main window's Open command. The open through the windows is the second time
-// less the first; the model's own open of the same archive, without windows, is its peer: like
-// the designer's, the first open of a process of its own (this program started again as
-// "bench_designer_start model-open ARCHIVE FOLDER"), since a process's first open also pays for
-// the memory and threads that later opens in the same process find ready. Target: the windows
-// add at most 10 % (ratio at least 0.91).
+// less the first (with the script's pause after a command in both); the model's own open of the
+// same archive, without windows, is its peer: like the designer's, the first open of a process of
+// its own (this program started again as "bench_designer_start model-open ARCHIVE FOLDER"), since a
+// process's first open also pays for the memory and threads that later opens in the same process
+// find ready. Target: the windows add at most 10 % (ratio at least 0.91).
 //   bench_designer_start
 // Prints
 //   designer-start-new: 0.12 s
 //   designer-start-open: 0.51 s
 //   designer-open: 0.39 s; peer project-open 0.36 s; ratio 0.92
-// Medians of nine rounds (NODI_BENCH_ROUNDS to change it), each a run of the three in turn.
+// Medians of nine rounds (NODI_BENCH_ROUNDS to change it), each a run of the four in turn.
 
 #include "BenchProject.h"
 #include "Clock.h"
@@ -144,10 +144,10 @@ int main(int argc, char** argv)
         project.Close();
         Paths::setProgramFolder(QString());
     }
-    // The three measures in turns, a round each: a machine whose speed drifts over seconds (a
-    // virtual machine beside other work) drifts for all three alike, and each figure is the
+    // The four measures in turns, a round each: a machine whose speed drifts over seconds (a
+    // virtual machine beside other work) drifts for all four alike, and each figure is the
     // median of its rounds.
-    std::vector<double> newRuns, openRuns;
+    std::vector<double> newRuns, pacedRuns, openRuns;
     for (int run = 0; run < rounds; ++run) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -161,18 +161,24 @@ int main(int argc, char** argv)
             return failed(QStringLiteral("the model's open in a process of its own"));
         modelRuns.push_back(seconds);
         const double n = timeDesigner(program, tmp.path(), {});
+        // The script pauses after each command before the next: the open is timed against a
+        // start with a new project that takes one harmless command ("title") before its log
+        // line, as the start with the open takes its Open, so that the pause does not count as
+        // part of the open.
+        const double paced = timeDesigner(program, tmp.path(), {QStringLiteral("title")});
         const double o = timeDesigner(
             program, tmp.path(),
             {QStringLiteral("answer open ") + archive, QStringLiteral("do mnuMain_Open")});
-        if (n < 0 || o < 0)
+        if (n < 0 || paced < 0 || o < 0)
             return failed(QStringLiteral("the designer did not show its window"));
         newRuns.push_back(n);
+        pacedRuns.push_back(paced);
         openRuns.push_back(o);
     }
     const double startNew = median(newRuns);
     const double startOpen = median(openRuns);
     const double modelOpen = median(modelRuns);
-    const double windowsOpen = startOpen - startNew;
+    const double windowsOpen = startOpen - median(pacedRuns);
     std::printf("designer-start-new: %.2f s\n", startNew);
     std::printf("designer-start-open: %.2f s\n", startOpen);
     std::printf("designer-open: %.2f s; peer project-open %.2f s; ratio %.2f\n", windowsOpen,
