@@ -145,9 +145,7 @@ bool copyFileExclusive(const QString& source, const QString& target, QString* er
         return true;
     if (targetExisted)
         *targetExisted = existed;
-    return fail((created ? QStringLiteral("Не удалось записать файл \"%1\": %2")
-                         : QStringLiteral("Не удалось создать файл \"%1\": %2"))
-                    .arg(out, why));
+    return fail(fileWriteError(out, why, created));
 }
 
 QString copyToNewStampName(const QString& source, const QString& folder, const QString& suffix,

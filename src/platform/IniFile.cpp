@@ -458,8 +458,6 @@ bool IniFile::createFile(QString* error, bool* existed, Unencodable unencodable,
     if (writeNewFile(m_fileName, bytes, &why, existed, syncs, &created))
         return true;
     if (error)
-        *error = (created ? QStringLiteral("Не удалось записать файл \"%1\": %2")
-                          : QStringLiteral("Не удалось создать файл \"%1\": %2"))
-                     .arg(QFileInfo(m_fileName).absoluteFilePath(), why);
+        *error = fileWriteError(m_fileName, why, created);
     return false;
 }

@@ -73,13 +73,14 @@ bool syncWritten(QFileDevice& file, QString* why)
     return fd < 0 || syncDescriptor(fd, why);
 }
 
-namespace {
-
-QString writeError(const QString& path, const QString& why)
+QString fileWriteError(const QString& path, const QString& why, bool created)
 {
-    return QStringLiteral("Не удалось записать файл \"%1\": %2")
+    return (created ? QStringLiteral("Не удалось записать файл \"%1\": %2")
+                    : QStringLiteral("Не удалось создать файл \"%1\": %2"))
         .arg(QFileInfo(path).absoluteFilePath(), why);
 }
+
+namespace {
 
 // The one way a whole file is written: `write` fills the open QSaveFile (false with the reason),
 // then the file is synced, given its permissions and renamed over the old one.
@@ -102,7 +103,7 @@ bool writeThrough(const QString& path, const std::function<bool(QSaveFile&, QStr
         return true;
     }
     if (error)
-        *error = writeError(path, why);
+        *error = fileWriteError(path, why);
     return false;
 }
 
@@ -301,7 +302,7 @@ bool PendingSyncs::sync(QString* error)
     QString first;
     auto failed = [&first](const QString& path, const QString& why) {
         if (first.isEmpty())
-            first = QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, why);
+            first = fileWriteError(path, why);
     };
     // One pending file or folder for each file system that holds any: the system is synced
     // through it (through the descriptor opened at the first file on its system).

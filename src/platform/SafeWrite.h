@@ -15,6 +15,10 @@ class PendingSyncs;
 // disk reads the same wherever it is found.
 QString systemErrorText(int code);
 
+// The text of a file that could not be written ("Не удалось записать файл ...") or, with
+// `created` false, not even made ("Не удалось создать файл ..."), with the system's reason.
+QString fileWriteError(const QString& path, const QString& why, bool created = true);
+
 // Writes a whole file through QSaveFile (write, sync, rename, sync of the folder): a failed or
 // interrupted write leaves the old file whole. False with an error text that names the file and the
 // reason the system gives (a full disk: "No space left on device"). Permissions, when given, are

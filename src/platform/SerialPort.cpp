@@ -235,13 +235,12 @@ SerialPortListing::SerialPortListing()
         m_ports = std::async(std::launch::deferred, listPorts).share();
     }
     t_listing = this;
-    m_installed = true;
 }
 
 SerialPortListing::~SerialPortListing()
 {
     // A list still being made is waited for by the last holder of it: its thread goes with it.
-    if (m_installed)
+    if (t_listing == this)
         t_listing = nullptr;
 }
 

@@ -104,6 +104,5 @@ public:
     static const SerialPortListing* current();
 
 private:
-    bool m_installed = false;
     std::shared_future<QStringList> m_ports;
 };
