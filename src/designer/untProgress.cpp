@@ -156,9 +156,7 @@ void TfrmProgress::runEnded()
 
 void TfrmProgress::showStatus(const QString& text)
 {
-    ui->lblCurrent->setText(text);
-    // The operation keeps the thread until its next wait: the line is painted now.
-    ui->lblCurrent->repaint();
+    ShowChange({ui->lblCurrent}, [this, &text] { ui->lblCurrent->setText(text); });
     raise();
 }
 
@@ -241,10 +239,8 @@ void TfrmProgress::reject()
 
 void TfrmProgress::showPosition()
 {
-    ShowProgressState(State(), ui->prbProgress, ui->lblPercent);
-    // The operation keeps the thread until its next wait: the percentage is painted now.
-    if (isVisible())
-        ui->lblPercent->repaint();
+    ShowChange({ui->prbProgress, ui->lblPercent},
+               [this] { ShowProgressState(State(), ui->prbProgress, ui->lblPercent); });
 }
 
 } // namespace nodiplan

@@ -4,9 +4,12 @@
 #include "Prompts.h"
 #include "WindowPlacement.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <vector>
 
 TProgressWindow::TProgressWindow(QWidget* mainWindow, std::unique_ptr<TProgressState> ownState,
                                  const Rules& rules)
@@ -74,14 +77,40 @@ void TProgressWindow::ShowState(TProgressState* state)
 
 void TProgressWindow::showPosition()
 {
-    m_bar->setMaximum(m_state->Maximum());
-    m_bar->setValue(m_state->Position());
-    const QString percent = m_state->PercentText();
-    if (percent == m_percent->text())
+    ShowChange({m_bar, m_percent}, [this] {
+        m_bar->setMaximum(m_state->Maximum());
+        m_bar->setValue(m_state->Position());
+        const QString percent = m_state->PercentText();
+        if (percent != m_percent->text())
+            m_percent->setText(percent);
+    });
+}
+
+void TProgressWindow::ShowChange(std::initializer_list<QWidget*> widgets,
+                                 const std::function<void()>& show)
+{
+    if (!isVisible()) {
+        show();
         return;
-    m_percent->setText(percent);
-    if (isVisible())
-        m_percent->repaint();
+    }
+    // A progress bar paints itself at once when its value moves far enough: its paints are held
+    // too. Enabling the paints again marks the widgets for the next turn of the event loop.
+    std::vector<QWidget*> held;
+    held.reserve(widgets.size());
+    for (QWidget* w : widgets)
+        if (w && w->updatesEnabled()) {
+            w->setUpdatesEnabled(false);
+            held.push_back(w);
+        }
+    show();
+    for (QWidget* w : held)
+        w->setUpdatesEnabled(true);
+    if (m_paintedAtOnce.isValid() && !m_paintedAtOnce.hasExpired(m_paintAtOnceEvery))
+        return;
+    // What is marked is painted now, each widget once, as the event loop would paint it.
+    QEvent paintNow(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window(), &paintNow);
+    m_paintedAtOnce.start();
 }
 
 void TProgressWindow::showErrorBox(const QString& text)

@@ -19,7 +19,10 @@
 // Each program's window keeps its own layout, object names, pictures and rules beyond these.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QLabel;
@@ -58,6 +61,10 @@ public:
     QLabel* lblPercent() const { return m_percent; }
     QPushButton* btnCancel() const { return m_cancel; }
 
+    // How long after a change painted at once the next changes wait for the event loop's next
+    // turn to be painted (ShowChange); 100 ms unless set.
+    void SetPaintAtOnceEvery(int ms) { m_paintAtOnceEvery = ms; }
+
 public slots:
     // Cancels the state's run; for a window that follows the runs, hides it when nothing runs,
     // since there is nothing to wait for then.
@@ -75,10 +82,16 @@ protected:
     virtual void followState(TProgressState& /*state*/) {}
     // The operation's picture; the base shows none.
     virtual void showOperation() {}
-    // The bar's maximum and position and the percentage; the percentage is painted at once, the
-    // operation keeps control until its next wait, but only when its text changes: a step
-    // repainted whole costs as much as a short exchange with the device.
+    // The bar's maximum and position and the percentage, painted as ShowChange says.
     virtual void showPosition();
+
+    // Lets `show` change what `widgets` show, and has them painted: at once when nothing was
+    // painted at once for a while (SetPaintAtOnceEvery), since an operation may keep control
+    // for long without a wait, else by the event loop's next turn. An exchange with the device
+    // reaches that turn as soon as its next request is on the line, so no paint stands between
+    // an answer and the next request; a paint costs as much as a short exchange. A hidden
+    // window paints nothing.
+    void ShowChange(std::initializer_list<QWidget*> widgets, const std::function<void()>& show);
 
     // Esc presses Cancel when it is enabled.
     void reject() override;
@@ -97,4 +110,7 @@ private:
     QProgressBar* m_bar = nullptr;
     QLabel* m_percent = nullptr;
     QPushButton* m_cancel = nullptr;
+    int m_paintAtOnceEvery = 100;
+    // Since the last change painted at once.
+    QElapsedTimer m_paintedAtOnce;
 };

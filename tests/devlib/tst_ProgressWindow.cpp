@@ -1,6 +1,6 @@
 // The shared part of the programs' progress windows, on a bare window of each kind of rules:
-// which windows a run holds, where a failed request's box goes, and what happens to the shown
-// state's window when that state goes away.
+// which windows a run holds, where a failed request's box goes, what happens to the shown
+// state's window when that state goes away, and when a new position is painted.
 
 #include "ProgressState.h"
 #include "ProgressWindow.h"
@@ -9,10 +9,12 @@
 #include "untProcessCtrl.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <map>
 #include <memory>
 
 namespace {
@@ -51,6 +53,24 @@ public:
     }
     QWidget* flashed = nullptr;
     QWidget* over = nullptr;
+};
+
+// Counts the paints of the widgets it watches.
+class Paints : public QObject
+{
+public:
+    explicit Paints(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* w : widgets)
+            w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count[watched];
+        return false;
+    }
+    std::map<QObject*, int> count;
 };
 
 enum class Is
@@ -187,4 +207,50 @@ TEST(ProgressWindow, AWindowDestroyedWhileItsRunGoesGivesTheMainWindowBack)
     // The state outlives the window and tells nobody.
     document.Step();
     document.Finish();
+}
+
+// A device run steps its state between an answer and the next request: no paint may stand
+// there while the window was painted at once a short while ago. The step is painted by the
+// event loop's next turn, which the run reaches once its request is on the line; an operation
+// that keeps control longer is still painted at once after a while.
+TEST(ProgressWindow, ANewPositionIsPaintedAtOnceOnlyWhenNothingWasForAWhile)
+{
+    Window window(nullptr, cases[0].rules, nullptr);
+    // Apart, so that a paint of one is no paint of the other.
+    window.bar->setGeometry(0, 0, 200, 20);
+    window.percent->setGeometry(0, 30, 60, 20);
+    window.cancel->setGeometry(0, 60, 80, 24);
+    TProgressState& state = window.ProgressState();
+    state.SetMaximum(4);
+    state.Start();
+    ASSERT_TRUE(window.isVisible());
+    QCoreApplication::processEvents();
+    Paints paints{window.bar, window.percent};
+
+    // Nothing painted at once for a while: the first step is.
+    window.SetPaintAtOnceEvery(0);
+    QTest::qWait(2);
+    state.Step();
+    EXPECT_EQ(paints.count[window.bar], 1);
+    EXPECT_EQ(paints.count[window.percent], 1);
+
+    // Right after it, the next steps wait for the event loop, and are shown by it.
+    window.SetPaintAtOnceEvery(60 * 1000);
+    state.Step();
+    state.Step();
+    EXPECT_EQ(paints.count[window.bar], 1) << "painted between an answer and the next request";
+    EXPECT_EQ(paints.count[window.percent], 1);
+    EXPECT_EQ(window.bar->value(), 3) << "the values are set at once all the same";
+    EXPECT_EQ(window.percent->text(), QStringLiteral("75%"));
+    QTRY_COMPARE(paints.count[window.bar], 2);
+    EXPECT_EQ(paints.count[window.percent], 2);
+
+    // Once the time is over, a step is painted at once again.
+    window.SetPaintAtOnceEvery(0);
+    QTest::qWait(2);
+    state.Step();
+    EXPECT_EQ(paints.count[window.bar], 3);
+    EXPECT_EQ(paints.count[window.percent], 3);
+    EXPECT_EQ(window.percent->text(), QStringLiteral("100%"));
+    state.Finish();
 }
