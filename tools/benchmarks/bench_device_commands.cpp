@@ -173,7 +173,10 @@ std::vector<NodeRun> nodeRuns(const QString& stampsFile,
         for (NodeRun& r : runs) {
             if (a.requestIn < r.start || a.requestIn > r.end)
                 continue;
-            const double sent = double(a.requestIn) - wireNs(bytes[i].first);
+            // A request is written at once and a pseudo-terminal hands it over at once: the read
+            // that completed it is when it was sent. The emulator's pacing then has it cross
+            // the line before the answer starts, which the wire time counts.
+            const double sent = double(a.requestIn);
             if (r.exchanges++ == 0)
                 r.firstRequestOut = sent;
             r.lastAnswerOut = double(a.lastOut);
@@ -454,7 +457,8 @@ int topologyRead()
             for (int level = 0; level <= units; ++level) {
                 const size_t count = level == 0 ? TController::BusTopologyRequestCount
                                                 : TController::DeviceTopologyRequestCount;
-                const double first = double(answers[i].requestIn) - wireNs(bytes[i].first);
+                // The level's first request was sent when the emulator read it (see nodeRuns).
+                const double first = double(answers[i].requestIn);
                 (level == 0 ? split.before : split.between) += (first - lastOut) / 1e9;
                 double levelWire = 0;
                 for (size_t k = i; k < i + count; ++k)
