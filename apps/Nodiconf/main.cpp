@@ -167,6 +167,8 @@ int main(int argc, char* argv[])
     auto ctrl = std::make_unique<TProcessCtrl>();
     {
         QApplication app(argc, argv);
+        // Connected: the display probe's connection may go now.
+        StartDisplay::ReleaseHeldConnection();
         // The application's title is the error boxes' caption. It is not Qt's display name,
         // which Qt would append to every window's caption.
         Prompts::setApplicationTitle(TCommandLine::Title());

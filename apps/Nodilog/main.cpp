@@ -39,6 +39,8 @@ int main(int argc, char* argv[])
     auto ctrl = std::make_unique<TProcessCtrl>();
     {
         QApplication app(argc, argv);
+        // Connected: the display probe's connection may go now.
+        StartDisplay::ReleaseHeldConnection();
         // The application's title is the error boxes' caption.
         Prompts::setApplicationTitle(nodilog::TLogCommandLine::Title());
         QtPrompts::InstallRussianTexts();

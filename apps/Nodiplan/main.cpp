@@ -26,6 +26,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    // Connected: the display probe's connection may go now.
+    StartDisplay::ReleaseHeldConnection();
     QApplication::setApplicationVersion(QStringLiteral(NODI_VERSION));
     QtPrompts::InstallRussianTexts();
 #ifdef NODI_TEST_HOOKS

@@ -7,8 +7,37 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace StartDisplay {
+
+namespace {
+
+// The connection of the last probe that answered, until released.
+struct HeldConnection
+{
+    std::mutex mutex;
+    xcb_connection_t* connection = nullptr;
+};
+
+HeldConnection& held()
+{
+    static HeldConnection h;
+    return h;
+}
+
+void hold(xcb_connection_t* c)
+{
+    xcb_connection_t* before = nullptr;
+    {
+        const std::lock_guard lock(held().mutex);
+        before = std::exchange(held().connection, c);
+    }
+    if (before)
+        xcb_disconnect(before);
+}
+
+} // namespace
 
 bool XDisplayAnswers(const QByteArray& display)
 {
@@ -21,23 +50,47 @@ bool XDisplayAnswers(const QByteArray& display)
         std::condition_variable ended;
         bool done = false;
         bool answered = false;
+        // The caller stopped waiting: the thread closes what it opened.
+        bool abandoned = false;
+        xcb_connection_t* connection = nullptr;
     };
     const auto outcome = std::make_shared<Outcome>();
     std::thread([outcome, display] {
         xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
         const bool answered = c && xcb_connection_has_error(c) == 0;
+        {
+            const std::lock_guard lock(outcome->mutex);
+            outcome->done = true;
+            outcome->answered = answered;
+            if (answered && !outcome->abandoned) {
+                outcome->connection = c;
+                c = nullptr;
+            }
+            outcome->ended.notify_all();
+        }
         if (c)
             xcb_disconnect(c);
-        const std::lock_guard lock(outcome->mutex);
-        outcome->done = true;
-        outcome->answered = answered;
-        outcome->ended.notify_all();
     }).detach();
     std::unique_lock lock(outcome->mutex);
     if (!outcome->ended.wait_for(lock, std::chrono::milliseconds(XAnswerTimeMs),
-                                 [&] { return outcome->done; }))
+                                 [&] { return outcome->done; })) {
+        outcome->abandoned = true;
         return false;
+    }
+    if (outcome->connection)
+        hold(std::exchange(outcome->connection, nullptr));
     return outcome->answered;
+}
+
+void ReleaseHeldConnection()
+{
+    hold(nullptr);
+}
+
+bool HoldsConnection()
+{
+    const std::lock_guard lock(held().mutex);
+    return held().connection != nullptr;
 }
 
 Kind Find(const QByteArray& qpaPlatform, const QByteArray& display,

@@ -6,9 +6,15 @@
 // window) go on without a display.
 //
 // A platform named in QT_QPA_PLATFORM is taken as it is. Otherwise an X display named in DISPLAY
-// is tried: a connection is opened and closed again, and a display whose server is not there,
-// refuses the connection or does not answer within XAnswerTimeMs (the usual state of a broken
-// "ssh -X" session) cannot show windows. A Wayland display (WAYLAND_DISPLAY) is taken as it is.
+// is tried: a connection is opened, and a display whose server is not there, refuses the
+// connection or does not answer within XAnswerTimeMs (the usual state of a broken "ssh -X"
+// session) cannot show windows. A Wayland display (WAYLAND_DISPLAY) is taken as it is.
+//
+// The connection that answered stays open until the application object has made its own
+// (ReleaseHeldConnection). An X server resets itself when its last client goes, and a connection
+// made while it resets fails: on a server with no other client (a bare Xvfb, a kiosk started
+// with xinit), closing the probe at once would let the server reset just as the application
+// object connects, and the application object aborts the program when it cannot connect.
 
 #include <QByteArray>
 #include <functional>
@@ -28,9 +34,13 @@ enum class Kind
 // server that answers at all does so within milliseconds, also across an ssh link.
 constexpr int XAnswerTimeMs = 5000;
 
-// Opens a connection to the X display named and closes it again; false when none is open within
-// XAnswerTimeMs.
+// Opens a connection to the X display named, held open until ReleaseHeldConnection; false when
+// none is open within XAnswerTimeMs.
 bool XDisplayAnswers(const QByteArray& display);
+// Closes the connection that XDisplayAnswers left open, if any; the program calls it once its
+// application object is connected. Whether one is held.
+void ReleaseHeldConnection();
+bool HoldsConnection();
 
 using XProbe = std::function<bool(const QByteArray& display)>;
 
