@@ -384,7 +384,9 @@ TEST_F(NodiconfTest, ABatchRunWhosePortIsNotListedSendsNothingAndEndsWithFour)
 TEST_F(NodiconfTest, TheWindowSystemShowsTheCaptionAlone)
 {
     // Qt may add text of its own to a caption on the way to the window system, so the caption
-    // is read there: from an X server of the test's own.
+    // is read there: from an X server of the test's own. The test's own look-ups come and go
+    // while no program is connected: a server that reset itself each time its last client went
+    // would refuse the programs that connect meanwhile.
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
     if (xvfb.isEmpty() || xwininfo.isEmpty())
@@ -393,7 +395,7 @@ TEST_F(NodiconfTest, TheWindowSystemShowsTheCaptionAlone)
     server.start(xvfb,
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
+                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
     ASSERT_TRUE(server.waitForReadyRead(10000));
     const QString display =
         QLatin1Char(':') + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
@@ -416,6 +418,7 @@ TEST_F(NodiconfTest, TheWindowSystemShowsTheCaptionAlone)
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("NODI_PORTS"), line);
         p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
         p.setWorkingDirectory(prog);
         p.start(prog + "NK.exe", QStringList{QStringLiteral("-open"), nodeRelative,
                                              QStringLiteral("-argsbase"), baseRelative} +
@@ -435,9 +438,15 @@ TEST_F(NodiconfTest, TheWindowSystemShowsTheCaptionAlone)
             info.waitForFinished(5000);
             names = QString::fromUtf8(info.readAllStandardOutput());
         }
+        const bool ended = p.waitForFinished(0) || p.state() == QProcess::NotRunning;
         p.kill();
         p.waitForFinished(5000);
-        EXPECT_TRUE(names.contains(wanted)) << names.toStdString();
+        EXPECT_TRUE(names.contains(wanted))
+            << names.toStdString()
+            << (ended ? "the program had ended, exit code " + std::to_string(p.exitCode()) + ": "
+                      : std::string("the program still ran: "))
+            << QString::fromLocal8Bit(p.readAll()).toStdString() << "\nX server: "
+            << QString::fromLocal8Bit(server.readAllStandardError()).toStdString();
     }
     server.terminate();
     server.waitForFinished(5000);

@@ -108,7 +108,11 @@ public:
                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
                         QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        // The look-ups made before the window manager is up would otherwise
+                        // leave the server without clients, and it would reset itself and refuse
+                        // whoever connects meanwhile: the window manager among them.
+                        QStringLiteral("-noreset")});
         QByteArray number;
         if (!waitUntil(
                 [&] {
