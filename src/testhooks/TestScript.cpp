@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+
 namespace {
 
 const char* const kVariable = "NODI_TEST_SCRIPT";
@@ -56,6 +58,13 @@ TTestScript::TTestScript(const QString& script, std::FILE* out, QObject* parent)
     m_verbs[QStringLiteral("wait")].patient = true;
     AddCommand(QStringLiteral("log"), [this](const TTestStep& step) {
         Report({QStringLiteral("log"), step.Text});
+        return true;
+    });
+    AddCommand(QStringLiteral("clock"), [this](const TTestStep& step) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        Report(
+            {QStringLiteral("clock"), step.Text,
+             QString::number(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())});
         return true;
     });
 }

@@ -19,9 +19,11 @@
 //             each once the one before it has returned and it is ready (the window it needs has
 //             shown, the modal window of the operation before it has gone); a command that is
 //             still not ready after ten seconds runs all the same, and fails.
-// Every program knows two commands:
+// Every program knows three commands:
 //   wait FILE   waits until the file exists, for as long as it takes
 //   log TEXT    reports "log", TEXT
+//   clock TEXT  reports "clock", TEXT and the monotonic clock's nanoseconds: a benchmark times the
+//               steps between two clocks inside the program, apart from the program's start
 //
 // What a program reports goes to standard output, one line each: fields separated by tabs, a line
 // end inside a field written as "\n". A step that cannot be done is reported as "failed" and the

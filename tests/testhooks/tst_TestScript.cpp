@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <chrono>
 
 #include <cstdio>
 
@@ -166,6 +167,35 @@ TEST_F(TestScriptRun, CommandsWaitUntilTheyAreReady)
     ASSERT_TRUE(runToEnd(script));
     EXPECT_EQ(done, (QStringList{"own at 1", "plain at 1", "file there 1"}));
     EXPECT_EQ(report(), QStringList{"log\tfile there"});
+}
+
+// "clock" reports the monotonic clock's nanoseconds when it runs: two clocks bracket the steps
+// between them, each after the pause that follows the command before it.
+TEST_F(TestScriptRun, ClocksTellWhenTheyRan)
+{
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const qint64 before = now();
+    TTestScript script("clock a;log between;clock b", out);
+    ASSERT_TRUE(runToEnd(script));
+    const qint64 after = now();
+    const QStringList lines = report();
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList a = lines[0].split('\t');
+    const QStringList b = lines[2].split('\t');
+    ASSERT_EQ(a.size(), 3);
+    ASSERT_EQ(b.size(), 3);
+    EXPECT_EQ(a.mid(0, 2), (QStringList{"clock", "a"}));
+    EXPECT_EQ(b.mid(0, 2), (QStringList{"clock", "b"}));
+    const qint64 ta = a[2].toLongLong();
+    const qint64 tb = b[2].toLongLong();
+    EXPECT_LE(before, ta);
+    EXPECT_LE(tb, after);
+    // Two pauses of the script stand between them: after "clock a" and after "log".
+    EXPECT_GE(tb - ta, 2 * 20 * 1000000LL * 9 / 10);
 }
 
 // One line per report, fields after tabs: a line end inside a field would cut the line in two.
