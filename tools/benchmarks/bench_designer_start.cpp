@@ -1,17 +1,19 @@
 // The designer's start, as a user starts it: from process start to the main window shown with a
 // new project, and to the window shown with the 13,013-node project of the project benchmarks
-// opened through the main window's Open command. The open through the windows is the second time
-// less the first (with the script's pause after a command in both); the model's own open of the
-// same archive, without windows, is its peer: like the designer's, the first open of a process of
-// its own (this program started again as "bench_designer_start model-open ARCHIVE FOLDER"), since a
-// process's first open also pays for the memory and threads that later opens in the same process
-// find ready. Target: the windows add at most 10 % (ratio at least 0.91).
+// opened through the main window's Open command. The open through the windows is also timed
+// inside the designer, between two clocks of its script around the Open command, less the same
+// span around a harmless command (the script pauses after each command), so that the noise of a
+// whole process start does not enter it. The model's own open of the same archive, without
+// windows, is its peer: like the designer's, the first open of a process of its own (this program
+// started again as "bench_designer_start model-open ARCHIVE FOLDER"), since a process's first open
+// also pays for the memory and threads that later opens in the same process find ready. Target:
+// the windows add at most 10 % (ratio at least 0.91).
 //   bench_designer_start
 // Prints
 //   designer-start-new: 0.12 s
 //   designer-start-open: 0.51 s
 //   designer-open: 0.39 s; peer project-open 0.36 s; ratio 0.92
-// Medians of nine rounds (NODI_BENCH_ROUNDS to change it), each a run of the four in turn.
+// Medians of nine rounds (NODI_BENCH_ROUNDS to change it), each a run of the three in turn.
 
 #include "BenchProject.h"
 #include "Clock.h"
@@ -49,7 +51,8 @@ int failed(const QString& why)
 
 // Starts the designer in its program folder with a script that logs a line once the window is
 // up with its project; the seconds from the start to that line, or -1.
-double timeDesigner(const QString& program, const QString& dir, const QStringList& script)
+double timeDesigner(const QString& program, const QString& dir, const QStringList& script,
+                    QByteArray* log = nullptr)
 {
     // What the script reports goes to the designer's standard output.
     const QString logFile = dir + QStringLiteral("/script.log");
@@ -84,7 +87,22 @@ double timeDesigner(const QString& program, const QString& dir, const QStringLis
         p.waitForFinished();
         return -1;
     }
+    if (log) {
+        QFile f(logFile);
+        *log = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     return seconds;
+}
+
+// The nanoseconds of the script's "clock NAME" line in a designer's log; -1 without one.
+qint64 clockOf(const QByteArray& log, const QByteArray& name)
+{
+    for (const QByteArray& line : log.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 3 && fields[0] == "clock" && fields[1] == name)
+            return fields[2].toLongLong();
+    }
+    return -1;
 }
 
 } // namespace
@@ -144,10 +162,10 @@ int main(int argc, char** argv)
         project.Close();
         Paths::setProgramFolder(QString());
     }
-    // The four measures in turns, a round each: a machine whose speed drifts over seconds (a
-    // virtual machine beside other work) drifts for all four alike, and each figure is the
+    // The three measures in turns, a round each: a machine whose speed drifts over seconds (a
+    // virtual machine beside other work) drifts for all three alike, and each figure is the
     // median of its rounds.
-    std::vector<double> newRuns, pacedRuns, openRuns;
+    std::vector<double> newRuns, openRuns, insideRuns;
     for (int run = 0; run < rounds; ++run) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -161,24 +179,31 @@ int main(int argc, char** argv)
             return failed(QStringLiteral("the model's open in a process of its own"));
         modelRuns.push_back(seconds);
         const double n = timeDesigner(program, tmp.path(), {});
-        // The script pauses after each command before the next: the open is timed against a
-        // start with a new project that takes one harmless command ("title") before its log
-        // line, as the start with the open takes its Open, so that the pause does not count as
-        // part of the open.
-        const double paced = timeDesigner(program, tmp.path(), {QStringLiteral("title")});
-        const double o = timeDesigner(
-            program, tmp.path(),
-            {QStringLiteral("answer open ") + archive, QStringLiteral("do mnuMain_Open")});
-        if (n < 0 || paced < 0 || o < 0)
+        // The open is timed inside the designer, apart from its start: the script pauses after
+        // each command, so the span from the clock before the Open to the one after it is
+        // taken less the span of a harmless command ("title") between two clocks just before.
+        QByteArray log;
+        const double o =
+            timeDesigner(program, tmp.path(),
+                         {QStringLiteral("answer open ") + archive, QStringLiteral("clock a"),
+                          QStringLiteral("title"), QStringLiteral("clock b"),
+                          QStringLiteral("do mnuMain_Open"), QStringLiteral("clock c")},
+                         &log);
+        const qint64 a = clockOf(log, "a");
+        const qint64 b = clockOf(log, "b");
+        const qint64 c = clockOf(log, "c");
+        if (n < 0 || o < 0)
             return failed(QStringLiteral("the designer did not show its window"));
+        if (a < 0 || b < 0 || c < 0)
+            return failed(QStringLiteral("the designer's script did not tell its clocks"));
         newRuns.push_back(n);
-        pacedRuns.push_back(paced);
         openRuns.push_back(o);
+        insideRuns.push_back(double((c - b) - (b - a)) / 1e9);
     }
     const double startNew = median(newRuns);
     const double startOpen = median(openRuns);
     const double modelOpen = median(modelRuns);
-    const double windowsOpen = startOpen - median(pacedRuns);
+    const double windowsOpen = median(insideRuns);
     std::printf("designer-start-new: %.2f s\n", startNew);
     std::printf("designer-start-open: %.2f s\n", startOpen);
     std::printf("designer-open: %.2f s; peer project-open %.2f s; ratio %.2f\n", windowsOpen,
