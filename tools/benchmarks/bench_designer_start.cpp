@@ -13,7 +13,7 @@
 //   designer-start-new: 0.12 s
 //   designer-start-open: 0.51 s
 //   designer-open: 0.39 s; peer project-open 0.36 s; ratio 0.92
-// Medians of nine rounds (NODI_BENCH_ROUNDS to change it), each a run of the three in turn.
+// Medians of nine rounds (NODI_BENCH_ROUNDS to change it), each a run of the four in turn.
 
 #include "BenchProject.h"
 #include "Clock.h"
@@ -162,8 +162,8 @@ int main(int argc, char** argv)
         project.Close();
         Paths::setProgramFolder(QString());
     }
-    // The three measures in turns, a round each: a machine whose speed drifts over seconds (a
-    // virtual machine beside other work) drifts for all three alike, and each figure is the
+    // The four measures in turns, a round each: a machine whose speed drifts over seconds (a
+    // virtual machine beside other work) drifts for all four alike, and each figure is the
     // median of its rounds.
     std::vector<double> newRuns, openRuns, insideRuns;
     for (int run = 0; run < rounds; ++run) {
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
         // each command, so the span from the clock before the Open to the one after it is
         // taken less the span of a harmless command ("title") between two clocks just before.
         QByteArray log;
-        const double o =
+        const double timed =
             timeDesigner(program, tmp.path(),
                          {QStringLiteral("answer open ") + archive, QStringLiteral("clock a"),
                           QStringLiteral("title"), QStringLiteral("clock b"),
@@ -192,7 +192,11 @@ int main(int argc, char** argv)
         const qint64 a = clockOf(log, "a");
         const qint64 b = clockOf(log, "b");
         const qint64 c = clockOf(log, "c");
-        if (n < 0 || o < 0)
+        // The start with the open as a user makes it, without the clocks' steps.
+        const double o = timeDesigner(
+            program, tmp.path(),
+            {QStringLiteral("answer open ") + archive, QStringLiteral("do mnuMain_Open")});
+        if (n < 0 || timed < 0 || o < 0)
             return failed(QStringLiteral("the designer did not show its window"));
         if (a < 0 || b < 0 || c < 0)
             return failed(QStringLiteral("the designer's script did not tell its clocks"));
