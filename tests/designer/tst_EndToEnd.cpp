@@ -263,7 +263,7 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     EXPECT_EQ(controller->Address(), 1);
     // One node added: the name typed, then its address.
     EXPECT_EQ(controller->Name(), QStringLiteral("ППК 1"));
-    const QString controllerCaption = controller->Name();
+    QString controllerCaption = controller->Name();
 
     // --- The topology read on the controller, on the emulator's line chosen in the port menu.
     w->pumComPortPopup();
@@ -293,6 +293,26 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
             QStringLiteral("    %1 130 (130) 1").arg(io)}));
     TAddrNode* unit = children(controller)->Item(0);
     TAddrNode* detector = children(unit)->Item(0);
+    const QStringList readBranch = branchLines(document->Network()).mid(1);
+
+    // --- The branch's parameters read from the devices, node after node by the configurator.
+    // Each device holds its type's values and the name the designer gives such a node; the
+    // controller holds a sound time of its own (20 minutes) and its own name.
+    const QString soundTime = QStringLiteral("2003");
+    // The new node's file holds no value: the template's default (15) stands for it.
+    EXPECT_EQ(nodeValue(controller, soundTime), QString());
+    focusTree(w, controllerCaption);
+    selectNode(w, nullptr);
+    w->Command(QStringLiteral("mnuStructure_ReadSystem"))->trigger();
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
+                                  QStringLiteral(" - Чтение успешно завершено")}))
+        << log().join('\n').toStdString();
+    deviceProgress->close();
+    EXPECT_EQ(nodeValue(controller, soundTime), QStringLiteral("0x14"));
+    EXPECT_EQ(controller->Name(), QStringLiteral("ППКП-А 1"));
+    controllerCaption = controller->Name();
+    // The other nodes keep their names: their devices hold the same.
+    EXPECT_EQ(branchLines(document->Network()).mid(1), readBranch);
 
     // --- A floor plan with the three nodes dragged onto it from the structure window's lists.
     mainCommand("mnuMain_NewPlanWnd")->trigger();
@@ -360,9 +380,6 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
 
     // --- The configurator on the controller: the sound time changed, compared, written,
     // compared again and saved; the designer takes the node's file back.
-    const QString soundTime = QStringLiteral("2003");
-    // The new node's file holds no value: the template's default (15) stands for it.
-    EXPECT_EQ(nodeValue(controller, soundTime), QString());
     focusTree(w, w->TreeModel()->Record(w->TreeModel()->IndexAt(0))->Caption);
     selectNode(w, controller);
     // Enter takes the value and goes on to the next parameter: the write of the selected
@@ -381,8 +398,8 @@ TEST_F(EndToEndTest, AProjectMadeWithTheDevicesIsFoundAsItWasAfterSavingAndOpeni
     QStringList messages;
     for (const QString& m : editor.values("message"))
         messages << m.section(QLatin1Char('\t'), 0, 0);
-    // The device held the written 15 until the new value went to it.
-    const int differs = int(messages.indexOf(QStringLiteral("Значение в приборе: 15")));
+    // The device held the written 20 (read from it before) until the new value went to it.
+    const int differs = int(messages.indexOf(QStringLiteral("Значение в приборе: 20")));
     const int written = int(editor.values("message").indexOf(
         QStringLiteral("Параметр записан успешно\tВремя звучания оповещения, мин")));
     const int same =

@@ -55,11 +55,15 @@ protected:
     // Starts the emulator playing the description, in place of one that runs.
     void startSim(const QString& description)
     {
-        stopSim();
         ASSERT_TRUE(testsupport::writeFile(path("sim.ini"), description.toUtf8()));
+        startSimOn(path("sim.ini"));
+    }
+    void startSimOn(const QString& descriptionFile)
+    {
+        stopSim();
         sim = std::make_unique<QProcess>();
         sim->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
-                   {QStringLiteral("--link"), path("line"), path("sim.ini")});
+                   {QStringLiteral("--link"), path("line"), descriptionFile});
         ASSERT_TRUE(sim->waitForStarted());
         ASSERT_TRUE(sim->waitForReadyRead(5000));
         window()->Port()->setDeviceName(path("line"));
@@ -169,7 +173,7 @@ TEST_F(TopologyReadTest, LevelThreeWidensTheBarWithoutEmptyingIt)
 // it gives the tree of its own devices and their types, through the demo catalogue.
 TEST_F(TopologyReadTest, TheDemoInstallationGivesTheTreeItsDescriptionHolds)
 {
-    const QString file = QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini");
+    const QString file = QStringLiteral(NODI_DEMO_INSTALLATION);
     const IniFile description(file);
     // Bus address -> "address:name" of the bus unit, then its devices by address.
     std::map<int, QString> units;
@@ -205,7 +209,7 @@ TEST_F(TopologyReadTest, TheDemoInstallationGivesTheTreeItsDescriptionHolds)
     for (const auto& [bus, list] : devices)
         EXPECT_TRUE(units.count(bus)) << bus;
 
-    startSim(QString::fromLatin1(testsupport::readFile(file)));
+    startSimOn(file);
     window()->mnuStructure_ReadSimpleTopologyClick();
     EXPECT_EQ(log().last(), QStringLiteral(" - Чтение упрощенной топологии успешно завершено"));
     EXPECT_EQ(branch(controller), expected);

@@ -438,10 +438,9 @@ protected:
     void startEmulator()
     {
         line = path("line");
-        QProcess* sim = start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
-                              {QStringLiteral("--link"), line,
-                               QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini")},
-                              dir());
+        QProcess* sim =
+            start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
+                  {QStringLiteral("--link"), line, QStringLiteral(NODI_DEMO_INSTALLATION)}, dir());
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(line); }, kShowMs))
             << sim->readAllStandardOutput().toStdString();
     }

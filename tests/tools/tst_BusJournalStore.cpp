@@ -198,12 +198,26 @@ TEST(BusJournalStore, TheEmulatorPlaysTheJournalsOfADescribedBusUnit)
 
     // The demo installation's bus unit has journals.
     devsim::Simulator demo;
-    ASSERT_TRUE(
-        demo.load(IniFile(QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini")), &error))
+    ASSERT_TRUE(demo.load(IniFile(QStringLiteral(NODI_DEMO_INSTALLATION)), &error))
         << error.toStdString();
-    const auto out =
-        demo.answerLine("0101018040040602", devsim::Simulator::checksum("0101018040040602"));
-    ASSERT_TRUE(out);
-    EXPECT_EQ(out->bytes, frame("0101018040040602"
-                                "0400")); // three main records: N = 4
+    auto demoAnswer = [&](const QByteArray& line) {
+        const auto out = demo.answerLine(line, devsim::Simulator::checksum(line));
+        return out ? out->bytes : QByteArray();
+    };
+    EXPECT_EQ(demoAnswer("0101018040040602"), frame("0101018040040602"
+                                                    "0400")); // three main records: N = 4
+    // Its data sheet's fourth formula stands in the header's object too: a piece of 4 bytes is
+    // the formula's ("Ложь" and the end mark), and writing it leaves the header as it was.
+    EXPECT_EQ(demoAnswer("0101018040040104"), frame("0101018040040104"
+                                                    "0046FFFF"));
+    EXPECT_EQ(demoAnswer("020101804004010400460000"), frame("020101804004010400460000"));
+    EXPECT_EQ(demoAnswer("0101018040040104"), frame("0101018040040104"
+                                                    "00460000"));
+    EXPECT_EQ(demoAnswer("0101018040040102"), frame("0101018040040102"
+                                                    "0300")); // two fire records: N = 3
+    EXPECT_EQ(demoAnswer("0101018040040602"), frame("0101018040040602"
+                                                    "0400"));
+    // Without such an object, a request of another shape is still refused.
+    EXPECT_EQ(answer("0101018040040104"), frame("0101018040040100"));
+    EXPECT_EQ(answer("0201018040040102FFFF"), frame("0201018040040100"));
 }

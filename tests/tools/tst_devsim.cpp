@@ -178,7 +178,7 @@ TEST(DevSimSimulator, LoadsADescriptionFile)
         "[Faults]\nDelayMs=5\n"
         "[Device 01.02.80]\n2100.01=12 34\n2100=AB\nRefuse=2200,2300.01\nCut=2100.01\n"
         "AnswerFromAttempt=2\n"
-        "[device 1.0.0]\n1000.00=00010203\n"));
+        "[device 1.0.0]\n1000.00=00010203\n3001.00= \"K 1\" \n"));
     Simulator s;
     QString error;
     ASSERT_TRUE(s.load(ini, &error)) << error.toStdString();
@@ -195,10 +195,13 @@ TEST(DevSimSimulator, LoadsADescriptionFile)
     EXPECT_EQ(bus->faults().answerFromAttempt, 2);
     EXPECT_EQ(s.faults().delayMs, 5);
     ASSERT_TRUE(s.device(Address{1, 0, 0}));
+    // A text in double quotes: its characters and 00.
+    EXPECT_EQ(s.device(Address{1, 0, 0})->store().get(0x3001, 0), QByteArray("K 1", 4));
 
     for (const char* bad :
          {"[Device 1.2]\n", "[Device 01.00.00]\n2000.00=ABC\n", "[Device 01.00.00]\nXYZ=00\n",
-          "[Device 01.00.00]\nRefuse=2G00\n", "[Device 01.00.00]\nCut=2100.1G\n"}) {
+          "[Device 01.00.00]\nRefuse=2G00\n", "[Device 01.00.00]\nCut=2100.1G\n",
+          "[Device 01.00.00]\n3001.00=\"no end\n"}) {
         IniFile b;
         b.setText(QString::fromLatin1(bad));
         Simulator t;
@@ -208,7 +211,7 @@ TEST(DevSimSimulator, LoadsADescriptionFile)
     }
     // The demo installation loads.
     Simulator d;
-    EXPECT_TRUE(d.load(IniFile(QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini")), &error))
+    EXPECT_TRUE(d.load(IniFile(QStringLiteral(NODI_DEMO_INSTALLATION)), &error))
         << error.toStdString();
     // Its controller, two bus units and eight devices behind them.
     EXPECT_EQ(d.devices().size(), 11u);
@@ -323,8 +326,7 @@ TEST(DevSimProgram, PrintsItsPathAndMakesTheLink)
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("line"));
     QProcess p;
-    p.start(program, {QStringLiteral("--link"), link,
-                      QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini")});
+    p.start(program, {QStringLiteral("--link"), link, QStringLiteral(NODI_DEMO_INSTALLATION)});
     ASSERT_TRUE(p.waitForStarted());
     ASSERT_TRUE(p.waitForReadyRead(5000));
     const QString path = QString::fromLocal8Bit(p.readLine()).trimmed();
@@ -353,8 +355,7 @@ protected:
     {
         auto p = std::make_unique<QProcess>();
         p->start(QStringLiteral(NODI_PROGRAM_DIR "/devsim"),
-                 {QStringLiteral("--link"), link,
-                  QStringLiteral(NODI_SOURCE_DIR "/tools/devsim/demo.ini")});
+                 {QStringLiteral("--link"), link, QStringLiteral(NODI_DEMO_INSTALLATION)});
         return p;
     }
     // Its first line, the pseudo-terminal's path; empty when it ended before.

@@ -21,7 +21,8 @@ protected:
             QFile::copy(testsupport::dataFile("datasheet-transfer.ini"), path("прибор 3.ini")));
         ASSERT_TRUE(testsupport::writeCp1251(
             path("installation.ini"),
-            QStringLiteral("[Device 01.02.03]\nParameters=прибор 3.ini\n2000.00=0007\n")));
+            QStringLiteral("[Device 01.02.03]\nParameters=прибор 3.ini\n2000.00=0007\n"
+                           "3001.00=\"Прибор 3\"\n2FFE.01=0102\n2002.00=\"Зона 2\"\n")));
         QString error;
         ASSERT_TRUE(sim.load(IniFile(path("installation.ini")), &error)) << error.toStdString();
     }
@@ -40,17 +41,23 @@ protected:
 
 TEST_F(DevSimParameters, AnswersFromTheMemoryOfTheDataSheet)
 {
-    const QByteArray zone = CodePage::encode(QStringLiteral("Зона 1")).toHex().toUpper();
+    const QByteArray zone = CodePage::encode(QStringLiteral("Зона 2")).toHex().toUpper();
+    const QByteArray name = CodePage::encode(QStringLiteral("Прибор 3")).toHex().toUpper();
     const struct
     {
         QByteArray request;
         QByteArray data; // length and data of the answer; "-" for no answer
     } cases[] = {
-        {"0101020320000002", "020007"},           // the description's object line wins
+        {"0101020320000002", "020007"}, // the description's object line wins
+        // Objects the data sheet lacks, added by object lines: a string (the node's name, as
+        // the designer adds it to a node's file) and bytes.
+        {"0101020330010000", "09" + name + "00"},
+        {"0101020330010020", "09" + name + "00"},
+        {"010102032FFE0104", "0401020000"},
         {"0101020320010002", "02FED4"},           // -300 in two's complement
         {"0101020320010004", "04FED40000"},       // filled with 00 to the length asked for
         {"0101020320010001", "01FE"},             // or cut
-        {"0101020320020010", "07" + zone + "00"}, // a string: its characters and 00
+        {"0101020320020010", "07" + zone + "00"}, // a string (its text from the description)
         {"0101020320020001", "07" + zone + "00"},
         {"0101020320030003", "030A1B2C"},
         {"0101020320100201", "01FB"},

@@ -142,6 +142,11 @@ std::optional<Reply> BusJournalHandler::answer(const Request& request)
     const auto a = m_store.answer(request.command, request.index, request.subIndex, request.length);
     if (!a)
         return std::nullopt;
+    // On a device with parameters, a request of the header object that is no header read is left
+    // to them: its data sheet may hold an object of that index (the demo catalogue's fourth
+    // formula does, read and written in pieces of 4 bytes).
+    if (a->refused && m_yieldToParameters && request.index == BusJournalStore::HeaderIndex)
+        return std::nullopt;
     return a->reply();
 }
 

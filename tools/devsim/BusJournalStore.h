@@ -19,7 +19,8 @@
 // record that was never written reads as FF FF FF FF, like erased memory. Every read of these
 // objects that asks for another length than its own (2 for a header word, 4 for a half), a sub
 // outside them (0x4004 sub 0 or above 10, a ring's sub 0 or 255) and every write are refused, so
-// that a reader that asks for the wrong object or length fails in every test.
+// that a reader that asks for the wrong object or length fails in every test. Such a request of
+// 0x4004 goes to the device's parameters first, when its data sheet holds an object there.
 
 #include "JournalStore.h"
 #include "Simulator.h"
@@ -100,8 +101,12 @@ public:
     BusJournalStore& store() { return m_store; }
     const BusJournalStore& store() const { return m_store; }
 
+    // The device has parameters: the requests of 0x4004 that are no header read go to them.
+    void yieldToParameters() { m_yieldToParameters = true; }
+
 private:
     BusJournalStore m_store;
+    bool m_yieldToParameters = false;
 };
 
 } // namespace devsim

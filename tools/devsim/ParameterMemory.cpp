@@ -150,14 +150,27 @@ std::optional<Reply> ParameterMemory::answer(const Request& r)
     return Reply::withData(data);
 }
 
-bool loadParameters(Device& device, const QString& fileName, QString* error,
-                    const QString& catalogue)
+void ParameterMemory::set(quint16 index, quint8 subIndex, const QByteArray& data, bool string)
+{
+    m_store.set(index, subIndex, data);
+    Entry& entry = m_entries[key(index, subIndex)];
+    entry.string = entry.string || string;
+}
+
+std::shared_ptr<ParameterMemory> installParameters(Device& device, const QString& fileName,
+                                                   QString* error, const QString& catalogue)
 {
     auto memory = std::make_shared<ParameterMemory>(device.store());
     if (!memory->load(fileName, error, catalogue))
-        return false;
+        return nullptr;
     device.addHandler(memory);
-    return true;
+    return memory;
+}
+
+bool loadParameters(Device& device, const QString& fileName, QString* error,
+                    const QString& catalogue)
+{
+    return installParameters(device, fileName, error, catalogue) != nullptr;
 }
 
 } // namespace devsim

@@ -31,8 +31,13 @@ public:
 
     // A read: the stored data, cut or filled with 00 to the length asked for; a string gives its
     // characters and one 00 whatever the length. A write: stores the data and echoes it. An index
-    // or sub-index the data sheet does not have: no answer at all.
+    // or sub-index that neither the data sheet nor `set` gave: no answer at all.
     std::optional<Reply> answer(const Request& request) override;
+
+    // An object line of the description: changes the value of an entry, or adds an entry the
+    // data sheet lacks (such as the node's name, 0x3001, that the designer adds to every node's
+    // file). A string entry is answered as a string.
+    void set(quint16 index, quint8 subIndex, const QByteArray& data, bool string);
 
 private:
     struct Entry
@@ -47,7 +52,11 @@ private:
 };
 
 // Makes the device one with parameters from the node parameter file (and, when given, its
-// formulas compiled with the argument catalogue).
+// formulas compiled with the argument catalogue). Null, with an error text, when it cannot.
+std::shared_ptr<ParameterMemory> installParameters(Device& device, const QString& fileName,
+                                                   QString* error,
+                                                   const QString& catalogue = QString());
+// The same, for a test that needs no hold of the memory.
 bool loadParameters(Device& device, const QString& fileName, QString* error,
                     const QString& catalogue = QString());
 

@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "BusJournalStore.h"
+#include "CodePage.h"
 #include "IniFile.h"
 #include "JournalStore.h"
 #include "ParameterMemory.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 
 #include <QRegularExpression>
+#include <set>
 
 namespace devsim {
 
@@ -385,6 +387,8 @@ bool Simulator::load(const IniFile& ini, QString* error)
         return false;
     const QStringList sections = ini.sections();
     std::map<Address, quint8> topology;
+    std::map<Address, std::shared_ptr<BusJournalHandler>> busJournals;
+    std::set<Address> withParameters;
     for (const QString& section : sections) {
         if (section.startsWith(QLatin1String("Journal "), Qt::CaseInsensitive)) {
             const auto address = Address::parse(section.mid(8));
@@ -399,7 +403,9 @@ bool Simulator::load(const IniFile& ini, QString* error)
                 BusJournalStore journals;
                 if (!journals.load(ini, section, error))
                     return false;
-                BusJournalHandler::install(addDevice(*address))->store() = journals;
+                auto handler = BusJournalHandler::install(addDevice(*address));
+                handler->store() = journals;
+                busJournals[*address] = handler;
             } else {
                 JournalStore journals;
                 if (!journals.load(ini, section, error))
@@ -425,12 +431,17 @@ bool Simulator::load(const IniFile& ini, QString* error)
         // as the configurator writes them.
         const QString parameters = ini.readString(section, QStringLiteral("Parameters"));
         const QString argsBase = ini.readString(section, QStringLiteral("ArgsBase"));
+        std::shared_ptr<ParameterMemory> memory;
         if (!parameters.isEmpty()) {
             const QDir base(ini.fileName().isEmpty() ? QDir::currentPath()
                                                      : QFileInfo(ini.fileName()).absolutePath());
             QString why;
-            if (!loadParameters(dev, base.absoluteFilePath(parameters), &why,
-                                argsBase.isEmpty() ? QString() : base.absoluteFilePath(argsBase))) {
+            memory =
+                installParameters(dev, base.absoluteFilePath(parameters), &why,
+                                  argsBase.isEmpty() ? QString() : base.absoluteFilePath(argsBase));
+            if (memory) {
+                withParameters.insert(*address);
+            } else {
                 if (error)
                     *error = QStringLiteral("[%1] Parameters: %2").arg(section, why);
                 return false;
@@ -456,19 +467,31 @@ bool Simulator::load(const IniFile& ini, QString* error)
             }
             quint16 index = 0;
             std::optional<quint8> sub;
-            QByteArray digits = ini.readString(section, key).toLatin1();
+            const QString value = ini.readString(section, key).trimmed();
+            // A text in double quotes is a string: its characters in code page 1251, then 00.
+            const bool text = value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+                              value.endsWith(QLatin1Char('"'));
+            QByteArray digits = value.toLatin1();
             digits.replace(' ', "");
-            const QByteArray data = QByteArray::fromHex(digits);
-            if (!parseObject(key, &index, &sub) || digits.size() % 2 != 0 ||
-                data.toHex().toUpper() != digits.toUpper()) {
+            const QByteArray data =
+                text ? CodePage::encode(value.mid(1, value.size() - 2)) + QByteArray(1, '\0')
+                     : QByteArray::fromHex(digits);
+            if (!parseObject(key, &index, &sub) ||
+                (!text && (digits.size() % 2 != 0 || data.toHex().toUpper() != digits.toUpper()))) {
                 if (error)
-                    *error =
-                        QStringLiteral("[%1] %2: expected IIII.SS=hex bytes").arg(section, key);
+                    *error = QStringLiteral("[%1] %2: expected IIII.SS=hex bytes or \"text\"")
+                                 .arg(section, key);
                 return false;
             }
-            dev.store().set(index, sub.value_or(0), data);
+            if (memory)
+                memory->set(index, sub.value_or(0), data, text);
+            else
+                dev.store().set(index, sub.value_or(0), data);
         }
     }
+    for (const auto& [address, handler] : busJournals)
+        if (withParameters.count(address))
+            handler->yieldToParameters();
     installTopology(topology);
     return true;
 }
@@ -527,8 +550,11 @@ void Simulator::installTopology(const std::map<Address, quint8>& types)
             h = std::make_shared<TopologyHandler>();
             Device& dev = addDevice(Address{controller, 0, 0});
             h->store = &dev.store();
-            dev.addHandler(0x2420, h);
-            dev.addHandler(h);
+            // Bound to its objects, so that it answers before a device-wide handler (a
+            // controller with parameters answers nothing else).
+            for (int index = 0x2420; index <= 0x2440 + 0xFF; ++index)
+                if (index == 0x2420 || index > 0x2440)
+                    dev.addHandler(quint16(index), h);
         }
         return h;
     };
