@@ -550,11 +550,14 @@ void Simulator::installTopology(const std::map<Address, quint8>& types)
             h = std::make_shared<TopologyHandler>();
             Device& dev = addDevice(Address{controller, 0, 0});
             h->store = &dev.store();
-            // Bound to its objects, so that it answers before a device-wide handler (a
-            // controller with parameters answers nothing else).
-            for (int index = 0x2420; index <= 0x2440 + 0xFF; ++index)
-                if (index == 0x2420 || index > 0x2440)
-                    dev.addHandler(quint16(index), h);
+            // Bound to the objects a topology read asks for (the loops of the ten bus addresses
+            // that 0x2420 tells), so that it answers before a device-wide handler: a controller
+            // with parameters answers nothing else. The device-wide binding keeps the loops of
+            // other addresses answered on a controller without parameters.
+            dev.addHandler(0x2420, h);
+            for (quint16 index = 0x2441; index <= 0x244A; ++index)
+                dev.addHandler(index, h);
+            dev.addHandler(h);
         }
         return h;
     };
