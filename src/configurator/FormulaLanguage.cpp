@@ -431,6 +431,12 @@ bool DecodeFormula(const QList<int>& code, const TArgTable& table, const DecodeF
             if (slot >= table.SlotCount)
                 return false;
             const QString argumentText = table.GetArgument(slot).Text;
+            // A free slot names nothing: no formula compiles to one (its text, "00000000", is
+            // the table's end, and the number 0 is refused for it). Read as the number 0, code
+            // from a device whose table slot came without data would be saved as a formula that
+            // no write can send again.
+            if (TArgTable::IsFreeText(argumentText))
+                return false;
             QString word;
             if (IsNumberText(argumentText)) {
                 word = QString::number(

@@ -528,6 +528,37 @@ TEST_F(NodiconfTest, ABatchReadEndsAFormulaAtTheFirstWordOfItsLastPiece)
         QStringLiteral("X.a > 5"));
 }
 
+// A formula read from a device that names a free slot of the argument table (one the device
+// answered without data, or holds free) names no argument: no formula compiles to it. The read
+// ends with a decoding error and leaves the file as it was, rather than saving the formula with
+// a 0 in place of its operand, which no write could send again.
+TEST_F(NodiconfTest, ABatchReadWhoseFormulaNamesAFreeSlotSavesNothing)
+{
+    const QString sheet = testsupport::dataFile("datasheet-document-formulas.ini");
+    const QString catalogue = prog + "tmpprjct/Templates/Args.mdb";
+    for (const QString& copy : {nodeFile, path("dev.ini"), catalogue, path("args.mdb")}) {
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(
+            copy.endsWith(".mdb") ? testsupport::dataFile("argdb/argdef-basic.mdb") : sheet, copy));
+        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // "Y.b или Z.c" takes slots 1 and 2 of the table (0x2100).
+    for (const char* line : {"Refuse=2100.02", "2100.02=00000000"}) {
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
+                                           QByteArray("[Device 01.00.00]\r\nParameters=dev.ini\r\n"
+                                                      "ArgsBase=args.mdb\r\n") +
+                                               line + "\r\n"));
+        const QByteArray before = testsupport::readFile(nodeFile);
+        startSim();
+        const Run r = run(designerLine("-read"));
+        stopSim();
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 5) << r.output.toStdString();
+        EXPECT_EQ(testsupport::readFile(nodeFile), before);
+    }
+}
+
 // --- The main window in this process --------------------------------------------------------
 
 class MainWindowTest : public NodiconfTest
