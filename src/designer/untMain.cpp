@@ -425,13 +425,13 @@ bool TfrmMain::OpenProject()
 bool TfrmMain::SaveProject(bool saveAs)
 {
     auto askName = [this](QString* target) {
-        *target = Prompts::instance().saveFile(this, QStringLiteral("Сохранить проект как..."),
-                                               QString(), ProjectFilter());
-        if (target->isEmpty())
-            return false;
-        if (QFileInfo(*target).suffix().isEmpty())
-            *target += QStringLiteral(".ndp");
-        return true;
+        // The dialog adds the extension to a name typed without one before it asks about
+        // replacing an existing file: added afterwards, another project would be replaced
+        // without a question.
+        *target = Prompts::instance().saveFileWithExtension(
+            this, QStringLiteral("Сохранить проект как..."), QString(), ProjectFilter(),
+            QStringLiteral("ndp"));
+        return !target->isEmpty();
     };
     QString target = m_document->Project()->FileName;
     const bool named = saveAs || target.isEmpty();

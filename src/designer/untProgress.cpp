@@ -162,13 +162,12 @@ void TfrmProgress::showStatus(const QString& text)
 
 void TfrmProgress::btnSaveLogClick()
 {
-    const QString file =
-        Prompts::instance().saveFile(this, QStringLiteral("Сохранить отчет как..."), QString(),
-                                     QStringLiteral("Текстовый файл (*.txt)"));
-    if (file.isEmpty())
+    // The dialog's default extension, added before it asks about replacing an existing file.
+    const QString target = Prompts::instance().saveFileWithExtension(
+        this, QStringLiteral("Сохранить отчет как..."), QString(),
+        QStringLiteral("Текстовый файл (*.txt)"), QStringLiteral("txt"));
+    if (target.isEmpty())
         return;
-    const QString target =
-        QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".txt") : file;
     QString text = ui->memLog->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (!text.isEmpty())

@@ -29,12 +29,11 @@ bool OpenWithDesktop(const QString& path)
 bool Run(QWidget* window, const TAddrNode* controller, int kind,
          const TStructureReport::Opener& opener)
 {
-    QString file = Prompts::instance().saveFile(window, DialogTitle(), QString(), Filter());
+    // The dialog's default extension, added before it asks about replacing an existing file.
+    const QString file = Prompts::instance().saveFileWithExtension(
+        window, DialogTitle(), QString(), Filter(), QStringLiteral("html"));
     if (file.isEmpty())
         return false;
-    // The dialog's default extension.
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".html");
     if (!controller) {
         Prompts::instance().information(window, window ? window->windowTitle() : QString(),
                                         TStructureReport::NoControllerText());

@@ -101,6 +101,8 @@ public:
         QString kind;
         QString caption;
         QString text;
+        // A save dialog's default extension ("ndp"), empty for any other prompt.
+        QString extension;
     };
 
     void information(QWidget*, const QString& caption, const QString& text) override;
@@ -113,6 +115,8 @@ public:
                      const QString& filter) override;
     QString saveFile(QWidget*, const QString& caption, const QString& folder,
                      const QString& filter) override;
+    QString saveFileWithExtension(QWidget* parent, const QString& caption, const QString& folder,
+                                  const QString& filter, const QString& extension) override;
     void alert(QWidget*) override;
 
     std::deque<bool> confirmAnswers;

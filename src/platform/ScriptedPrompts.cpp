@@ -5,7 +5,7 @@
 
 void ScriptedPrompts::record(const QString& kind, const QString& caption, const QString& text)
 {
-    records.append(Record{kind, caption, text});
+    records.append(Record{kind, caption, text, QString()});
     if (onPrompt)
         onPrompt(records.back());
 }
@@ -84,6 +84,15 @@ QString ScriptedPrompts::saveFile(QWidget*, const QString& caption, const QStrin
     const QString a = saveAnswers.front();
     saveAnswers.pop_front();
     return a;
+}
+
+QString ScriptedPrompts::saveFileWithExtension(QWidget* parent, const QString& caption,
+                                               const QString& folder, const QString& filter,
+                                               const QString& extension)
+{
+    const QString file = Prompts::saveFileWithExtension(parent, caption, folder, filter, extension);
+    records.back().extension = extension;
+    return file;
 }
 
 void ScriptedPrompts::alert(QWidget*)

@@ -255,6 +255,8 @@ TEST_F(MainWindowTest, TheSaveQuestionAndAFailedSaveStopTheClose)
     EXPECT_TRUE(QFileInfo(path("Проект 1.ndp")).isFile());
     EXPECT_EQ(main->windowTitle(), "Проект 1.ndp : Ломей-Ziruv - Нодиплан");
     EXPECT_EQ(prompts.records.last().caption, "Сохранить проект как...");
+    // The dialog itself adds it, so that it asks before replacing an existing "Проект 1.ndp".
+    EXPECT_EQ(prompts.records.last().extension, "ndp");
 }
 
 TEST_F(MainWindowTest, OpenAsksForTheFileFirstAndAFailedOpenFallsBackToAnEmptyNewProject)

@@ -253,6 +253,8 @@ TEST_F(TfrmProgressLog, LogLinesAreTimeStampedAndSavedAsCp1251TextWithCrLf)
     EXPECT_EQ(saved, CodePage::encode(lines.join("\r\n") + "\r\n"));
     ASSERT_FALSE(prompts.records.isEmpty());
     EXPECT_EQ(prompts.records.last().caption, "Сохранить отчет как...");
+    // The dialog itself adds it, so that it asks before replacing an existing "отчет.txt".
+    EXPECT_EQ(prompts.records.last().extension, "txt");
 
     // A log that cannot be saved is reported and stays in the window.
     prompts.saveAnswers.push_back(path("no folder/log.txt"));

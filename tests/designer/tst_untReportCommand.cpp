@@ -47,6 +47,8 @@ TEST_F(ReportCommand_, WritesTheChosenFileAndOpensIt)
     ASSERT_EQ(prompts.records.size(), 1);
     EXPECT_EQ(prompts.records[0].kind, "save");
     EXPECT_EQ(prompts.records[0].caption, "Сохранить отчет как...");
+    // The dialog itself adds it, so that it asks before replacing an existing "отчет.html".
+    EXPECT_EQ(prompts.records[0].extension, "html");
     EXPECT_EQ(opened, QStringList{path("отчет.html")});
     EXPECT_TRUE(readFile(path("отчет.html")).startsWith("<html><head></head>\r\n<body>\r\n"));
 }
