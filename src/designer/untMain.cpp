@@ -454,13 +454,18 @@ bool TfrmMain::SaveProject(bool saveAs)
             !askName(&target) || !save(target, &error))
             return false;
     }
+    m_restoredInPart = false;
     setProjectCaption(target);
     return true;
 }
 
 bool TfrmMain::QuerySaveChanges()
 {
-    if (!m_document || m_document->Network()->Count() == 0)
+    if (!m_document)
+        return true;
+    // Closing deletes the folder: one taken up in part holds what could not be read nowhere
+    // else, so it is asked about even when no node was read.
+    if (m_document->Network()->Count() == 0 && !m_restoredInPart)
         return true;
     switch (Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
     case Prompts::Answer::Yes:
@@ -489,6 +494,7 @@ bool TfrmMain::CloseProject()
     if (!allClosed)
         return false;
     m_document->Project()->Close();
+    m_restoredInPart = false;
     StructWndCount = 0;
     PlanWndCount = 0;
     return true;
@@ -504,7 +510,8 @@ TfrmMain::TRestore TfrmMain::RestoreLastProject()
     if (m_document->Project()->ReadProjectIni(100, &why) && m_document->Project()->Opened()) {
         // The restored project has no file yet.
         setProjectCaption(QString());
-        if (!m_document->Project()->Problems().isEmpty())
+        m_restoredInPart = !m_document->Project()->Problems().isEmpty();
+        if (m_restoredInPart)
             Prompts::instance().error(
                 this, QStringLiteral("Проект восстановлен не полностью:\n") +
                           m_document->Project()->Problems().join(QLatin1Char('\n')));

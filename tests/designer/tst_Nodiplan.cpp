@@ -255,6 +255,36 @@ TEST_F(NodiplanTest, AWorkingFolderLeftByACrashIsRestoredOrRefused)
     }
 }
 
+// A crash's folder whose only controller cannot be read: the restore says so and keeps the
+// entry, which is then in that folder alone. Closing asks before it deletes the folder, though
+// no node was read (a project with no node is otherwise closed without a question).
+TEST_F(NodiplanTest, APartlyRestoredProjectIsNotClosedWithoutAQuestion)
+{
+    crash();
+    ASSERT_TRUE(QDir().mkpath(prog + "tmpprjct/System_1"));
+    ASSERT_TRUE(testsupport::writeFile(prog + "tmpprjct/System_1/structure.ini",
+                                       "[Controller]\r\nController=k.ini\r\n"));
+    ASSERT_TRUE(testsupport::writeFile(prog + "tmpprjct/System_1/k.ini", "garbage"));
+    {
+        IniFile index(prog + "tmpprjct/project.ini");
+        index.writeString(QStringLiteral("Network"), QStringLiteral("Controller_1"),
+                          QStringLiteral("System_1\\"));
+        ASSERT_TRUE(index.updateFile());
+    }
+    // Closed twice: the first question is cancelled, the second answered No.
+    ASSERT_EQ(run("partial.txt",
+                  {"answer confirm yes", "answer ask cancel", "answer ask no", "close", "close"}),
+              0);
+    const QStringList errors = logOf("partial.txt", "error");
+    ASSERT_EQ(errors.size(), 1) << log("partial.txt").join('\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith("Проект восстановлен не полностью"))
+        << errors[0].toStdString();
+    EXPECT_EQ(logOf("partial.txt", "ask"),
+              QStringList({"Сохранить изменения?", "Сохранить изменения?"}));
+    // No was the user's answer: the folder goes with the project.
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
 TEST_F(NodiplanTest, OneDesignerPerProgramFolderWithItsCompanionsForTheTimeItRuns)
 {
     // A companion already there is kept as it is, and goes at the end all the same.
