@@ -526,8 +526,10 @@ bool TNetwork::SaveStructure(int index, QString* error)
 }
 
 bool TNetwork::LoadController(const QString& folder, QString* error,
-                              const std::function<void()>& working)
+                              const std::function<void()>& working, bool* keepBranch)
 {
+    if (keepBranch)
+        *keepBranch = false;
     QString branch = folder;
     while (branch.endsWith(QLatin1Char('\\')) || branch.endsWith(QLatin1Char('/')))
         branch.chop(1);
@@ -570,8 +572,11 @@ bool TNetwork::LoadController(const QString& folder, QString* error,
     std::unique_ptr<TAddrNode> root =
         loader.make(QStringLiteral("[Controller] Controller"),
                     ini.readString(kControllerSection, kControllerKey), nullptr, this, &keep);
-    if (!root)
+    if (!root) {
+        if (keepBranch)
+            *keepBranch = keep;
         return fail(error, loader.problems().join(QLatin1Char('\n')));
+    }
     TAddrNode* controller = root.get();
     Insert(std::move(root));
     TAddrNodeContainer* buses = childrenOf(controller);

@@ -76,9 +76,12 @@ public:
     // text (one line per skipped entry, saying whether it is kept) when anything was skipped;
     // without a controller nothing is added. `working`, when given, is called a few dozen times
     // a second at most while a large branch is built, so that whoever shows the load's progress
-    // can show that it goes on.
+    // can show that it goes on. `keepBranch`, when given, tells whether a branch that gave no
+    // controller is still worth keeping in the project: its controller's entry was skipped as
+    // kept (its file is in the branch folder), so the branch comes back once that file is
+    // repaired; the branch folder and its "structure.ini" are left as they are.
     bool LoadController(const QString& folder, QString* error = nullptr,
-                        const std::function<void()>& working = {});
+                        const std::function<void()>& working = {}, bool* keepBranch = nullptr);
 
 private:
     // The entries of one branch's "structure.ini" that its load skipped, as read.

@@ -65,14 +65,19 @@ QString resolvedPath(const QString& path)
     return folder.isEmpty() ? fi.absoluteFilePath() : folder + QLatin1Char('/') + fi.fileName();
 }
 
-// A branch folder as "project.ini" names it ("System_<stamp>\"): the name without its trailing
-// separator must be a single plain name.
-bool isBranchFolderName(const QString& value)
+// A branch folder as "project.ini" names it ("System_<stamp>\"), without its trailing separator.
+QString branchFolderName(const QString& value)
 {
     QString name = value;
     if (name.endsWith(QLatin1Char('\\')) || name.endsWith(QLatin1Char('/')))
         name.chop(1);
-    return Paths::isPlainName(name);
+    return name;
+}
+
+// The name of a branch folder must be a single plain name.
+bool isBranchFolderName(const QString& value)
+{
+    return Paths::isPlainName(branchFolderName(value));
 }
 
 } // namespace
@@ -187,6 +192,7 @@ void TProject::CloseProject(bool takeWorkFolder)
     m_ownsWorkFolder = false;
     m_opened = false;
     m_openedWithProblems = false;
+    m_keptBranches.clear();
 }
 
 bool TProject::WriteIndex(QString* error)
@@ -369,6 +375,7 @@ bool TProject::ReadProjectIniInner(int maximum, QString* error)
     m_progress.SetMaximum(maximum);
     m_progress.Start();
     m_problems.clear();
+    m_keptBranches.clear();
     auto fail = [&](const QString& why) {
         // Nothing half loaded stays behind; the caller decides about the working folder.
         m_model.EmptyModel();
@@ -417,8 +424,13 @@ bool TProject::ReadProjectIniInner(int maximum, QString* error)
     // A large branch keeps the window that shows the progress at work between the steps.
     const auto working = [this] { m_progress.Working(); };
     for (const QString& folder : std::as_const(folders)) {
-        if (!m_model.LoadController(folder, &why, working))
+        bool keep = false;
+        if (!m_model.LoadController(folder, &why, working, &keep)) {
             m_problems << why;
+            if (keep)
+                m_keptBranches.push_back(
+                    {m_model.ControllerCount() + int(m_keptBranches.size()), folder});
+        }
         m_progress.Step();
     }
     for (const QString& plan : std::as_const(plans)) {
@@ -443,17 +455,31 @@ bool TProject::WriteProjectFiles(QString* error, bool showProgress)
     IniFile ini;
     ini.rename(ProjectIniFile(), false);
     ini.writeString(kNetwork, QStringLiteral("Name"), m_model.NetworkName());
+    // The branches whose controller could not be read go back in their places, as read, while
+    // their folders are there: the next read skips them the same way, and a repaired one comes
+    // back where it stood.
+    int written = 0;
+    auto kept = m_keptBranches.cbegin();
+    const auto writeKept = [&](bool rest) {
+        for (; kept != m_keptBranches.cend() && (rest || kept->Position <= written); ++kept)
+            if (QFileInfo(Paths::resolveNoCase(WorkFolder(), branchFolderName(kept->Folder)))
+                    .isDir())
+                ini.writeString(kNetwork, QStringLiteral("Controller_%1").arg(++written),
+                                kept->Folder);
+    };
     for (int i = 0; i < m_model.ControllerCount(); ++i) {
         const QString folder = m_model.ControllerFolder(i);
         if (!isBranchFolderName(folder)) {
             *error = QStringLiteral("недопустимое имя папки ветви \"%1\"").arg(folder);
             return false;
         }
-        ini.writeString(kNetwork, QStringLiteral("Controller_%1").arg(i + 1), folder);
+        writeKept(false);
+        ini.writeString(kNetwork, QStringLiteral("Controller_%1").arg(++written), folder);
         if (!m_model.SaveStructure(i, error))
             return false;
         step();
     }
+    writeKept(true);
     for (int i = 0; i < m_model.PlanCount(); ++i) {
         if (!m_model.SavePlan(i, error))
             return false;

@@ -42,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IniFile;
 class QTimer;
@@ -72,9 +73,11 @@ public:
     virtual bool SaveStructure(int index, QString* error) = 0;
     // Appends the controller of a branch folder with its subtree. False with the error text when
     // anything named in its "structure.ini" could not be loaded; what loaded stays. `working` is
-    // called now and then while a large branch loads.
+    // called now and then while a large branch loads. `keepBranch` is set when no controller
+    // was added but the branch stays worth keeping: its controller's node file is in the branch
+    // folder and may yet be repaired.
     virtual bool LoadController(const QString& folder, QString* error,
-                                const std::function<void()>& working) = 0;
+                                const std::function<void()>& working, bool* keepBranch) = 0;
 
     virtual int PlanCount() const = 0;
     // The plan file name (in "Plans") of the plan at the index.
@@ -203,6 +206,15 @@ private:
     TProgressState& m_progress;
     IProjectQuestions& m_questions;
     QStringList m_problems;
+    // A branch folder of "project.ini" whose controller could not be read but whose files stay
+    // in the working folder, as read, with its place among the controllers then (from 0).
+    struct KeptBranch
+    {
+        int Position;
+        QString Folder;
+    };
+    // Every write of "project.ini" keeps them.
+    std::vector<KeptBranch> m_keptBranches;
     std::unique_ptr<QTimer> m_indexTimer;
     int m_lastPercent = -1;
     // New, Open, Save, Close or ReadProjectIni runs (the windows that show its progress let the

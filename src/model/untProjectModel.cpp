@@ -51,9 +51,9 @@ bool TProjectModel::SaveStructure(int index, QString* error)
 }
 
 bool TProjectModel::LoadController(const QString& folder, QString* error,
-                                   const std::function<void()>& working)
+                                   const std::function<void()>& working, bool* keepBranch)
 {
-    return m_network.LoadController(folder, error, working);
+    return m_network.LoadController(folder, error, working, keepBranch);
 }
 
 int TProjectModel::PlanCount() const

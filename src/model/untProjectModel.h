@@ -28,8 +28,8 @@ public:
     int ControllerCount() const override;
     QString ControllerFolder(int index) const override;
     bool SaveStructure(int index, QString* error) override;
-    bool LoadController(const QString& folder, QString* error,
-                        const std::function<void()>& working) override;
+    bool LoadController(const QString& folder, QString* error, const std::function<void()>& working,
+                        bool* keepBranch) override;
 
     int PlanCount() const override;
     QString PlanFileName(int index) const override;

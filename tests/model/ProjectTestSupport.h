@@ -106,9 +106,10 @@ public:
             ini.writeString("Controller", QString::number(i + 1), controllers[index].files[i]);
         return ini.updateFile(error);
     }
-    bool LoadController(const QString& folder, QString* error,
-                        const std::function<void()>&) override
+    bool LoadController(const QString& folder, QString* error, const std::function<void()>&,
+                        bool* keepBranch) override
     {
+        *keepBranch = false;
         const QString path = branchPath(folder);
         if (!QFileInfo::exists(path + "structure.ini")) {
             *error = QStringLiteral("нет structure.ini в ") + folder;

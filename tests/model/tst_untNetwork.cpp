@@ -383,6 +383,8 @@ TEST_F(SavedBranch, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
         QStringList tree;
         // Texts the error must hold, one per skipped entry; none: the load succeeds.
         QStringList problems;
+        // Without a controller: whether the branch is still worth keeping in the project.
+        bool keepBranch = false;
     };
     const QString head = QStringLiteral("[Controller]\nController=%1\n").arg(C);
     const QStringList whole = {"TController Пост 1",  "  TBusUnit БУШ 1",
@@ -422,7 +424,18 @@ TEST_F(SavedBranch, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
         {"a detector's file where the controller belongs",
          QStringLiteral("[Controller]\nController=%1\nBus_1=%2\n").arg(D1, B1),
          {},
-         {"[Controller] Controller"}},
+         {"[Controller] Controller", "(запись сохраняется)"},
+         true},
+        {"a controller's file that cannot be read as a node",
+         QStringLiteral("[Controller]\nController=garbage.ini\nBus_1=%1\n[Bus_1]\n1=%2\n")
+             .arg(B1, D1),
+         {},
+         {"[Controller] Controller", "garbage.ini", "(запись сохраняется)"},
+         true},
+        {"a missing controller's file",
+         QStringLiteral("[Controller]\nController=gone.ini\nBus_1=%1\n").arg(B1),
+         {},
+         {"[Controller] Controller", "gone.ini", "(запись удаляется при сохранении)"}},
         {"no structure file entry for the controller",
          QStringLiteral("[Controller]\nBus_1=%1\n").arg(B1),
          {},
@@ -435,13 +448,16 @@ TEST_F(SavedBranch, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
         const QString folder = program + QStringLiteral("tmpprjct/") + branch.chopped(1);
         ASSERT_TRUE(copyTree(pristine, folder));
         ASSERT_TRUE(writeCp1251(folder + QStringLiteral("/structure.ini"), c.structure));
+        ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/garbage.ini"), "garbage"));
         useProgramFolder(program);
         const QStringList files = filesBelow(folder);
         network = std::make_unique<TNetwork>();
 
         error.clear();
-        const bool loaded = network->LoadController(branch, &error);
+        bool keepBranch = !c.keepBranch;
+        const bool loaded = network->LoadController(branch, &error, {}, &keepBranch);
         EXPECT_EQ(loaded, c.problems.isEmpty()) << error.toStdString();
+        EXPECT_EQ(keepBranch, c.keepBranch);
         for (const QString& p : c.problems)
             EXPECT_TRUE(error.contains(p)) << p.toStdString() << " in " << error.toStdString();
         EXPECT_EQ(tree(), c.tree);

@@ -1062,3 +1062,87 @@ TEST_F(ProjectWithModel, AnArchiveMissingANodeFileOpensWithTheRestAndIsKeptUntil
     EXPECT_FALSE(project->OpenedWithProblems());
     EXPECT_EQ(describe(*network), tree);
 }
+
+// A branch whose controller's own node file cannot be read opens without it, reported. Every
+// write of "project.ini" (the index, a save) keeps the branch in its place, so the saved project
+// and a recovered working folder report it again rather than losing it; once the file is
+// repaired the branch comes back where it stood.
+TEST_F(ProjectWithModel, ABranchWhoseControllerFileIsDamagedIsKeptInItsPlaceUntilRepaired)
+{
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    const SmallTree t = addSmallTree();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(project->Save(path("целый.ndp"), &error)) << error.toStdString();
+    const QString tree = describe(*network);
+    const QStringList folders = {t.c1->FolderName(), t.c2->FolderName()};
+    const QString c1File = QFileInfo(t.c1->NodeFilePath()).fileName();
+    const QString c1Path = TProject::WorkFolder() + folders[0].chopped(1) + '/' + c1File;
+    const QByteArray c1Content = readFile(c1Path);
+    // The first controller's file, damaged: the branch folder and the rest stay as they were.
+    ASSERT_TRUE(writeFile(c1Path, "garbage"));
+    const QString damaged = path("повреждён.ndp");
+    ASSERT_EQ(run("zip", {"-q", "-r", damaged, "."}, TProject::WorkFolder()), 0);
+    project->Close();
+
+    const QStringList problems = {
+        QStringLiteral("[Controller] Controller: файл узла \"%1\" не удалось прочитать как узел "
+                       "(запись сохраняется)")
+            .arg(c1File)};
+    const auto controllersInIndex = [] {
+        const IniFile ini(TProject::ProjectIniFile());
+        QStringList out;
+        for (int n = 1; ini.valueExists("Network", QStringLiteral("Controller_%1").arg(n)); ++n)
+            out << ini.readString("Network", QStringLiteral("Controller_%1").arg(n));
+        return out;
+    };
+    const auto loadedWithoutTheBranch = [&] {
+        EXPECT_EQ(project->Problems(), problems);
+        ASSERT_EQ(network->Count(), 1);
+        EXPECT_EQ(network->Item(0)->Name(), QStringLiteral("Пост 2"));
+    };
+    const auto open = [&](const QString& file) {
+        project->Close();
+        error.clear();
+        ASSERT_TRUE(project->Open(file, &error)) << error.toStdString();
+        EXPECT_TRUE(project->OpenedWithProblems());
+        EXPECT_TRUE(error.contains(QStringLiteral("открыт не полностью"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(problems[0])) << error.toStdString();
+        loadedWithoutTheBranch();
+    };
+
+    open(damaged);
+    ASSERT_FALSE(HasFailure());
+    // The index the program writes while the project is open keeps the branch: a working
+    // folder left by a crash is recovered with the same report.
+    ASSERT_TRUE(project->WriteIndex(&error)) << error.toStdString();
+    EXPECT_EQ(controllersInIndex(), folders);
+    const QString left = path("left");
+    ASSERT_EQ(run("cp", {"-a", TProject::WorkFolder(), left}, dir()), 0);
+    project->Close();
+    ASSERT_EQ(run("cp", {"-a", left, TProject::WorkFolder().chopped(1)}, dir()), 0);
+    ASSERT_TRUE(project->ReadProjectIni(100, &error)) << error.toStdString();
+    loadedWithoutTheBranch();
+
+    // Saved elsewhere, and saved again from what that save wrote: the branch stays.
+    const QString saved = path("сохранён.ndp");
+    ASSERT_TRUE(project->Save(saved, &error)) << error.toStdString();
+    EXPECT_EQ(controllersInIndex(), folders);
+    open(saved);
+    ASSERT_FALSE(HasFailure());
+    prompts.confirmAnswers = {true};
+    ASSERT_TRUE(project->Save(saved, &error)) << error.toStdString();
+    EXPECT_EQ(controllersInIndex(), folders);
+    open(saved);
+    ASSERT_FALSE(HasFailure());
+
+    // Repaired: the whole tree is back, in its order.
+    ASSERT_TRUE(writeFile(c1Path, c1Content));
+    prompts.confirmAnswers = {true};
+    ASSERT_TRUE(project->Save(saved, &error)) << error.toStdString();
+    project->Close();
+    ASSERT_TRUE(project->Open(saved, &error)) << error.toStdString();
+    EXPECT_TRUE(project->Problems().isEmpty()) << project->Problems().join('\n').toStdString();
+    EXPECT_FALSE(project->OpenedWithProblems());
+    EXPECT_EQ(describe(*network), tree);
+}
