@@ -114,6 +114,9 @@ int runStarted(const std::function<void(TfrmMain&)>& started)
     // The document windows go below the main window's frame, which the window system tells once
     // it shows the window.
     WindowPlacement::WaitUntilShown(&frmMain);
+    // An unpack that the last run never finished left a part copy of an intact archive, no work
+    // of the user's: it goes unasked.
+    TProject::DeleteStagingFolder();
     // A working folder left behind means the last run did not end: offer to take it up.
     const QString work = TProject::WorkFolder();
     if (QFileInfo(work).isDir()) {

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace nodiplan {
 
 namespace {
@@ -119,6 +121,49 @@ QString TProject::TempArchive()
     return Paths::programFolder() + QStringLiteral("temp.zip");
 }
 
+QString TProject::StagingFolder()
+{
+    return Paths::programFolder() + QLatin1String(StagingFolderName) + QLatin1Char('/');
+}
+
+void TProject::DeleteStagingFolder()
+{
+    // Only an unpack that never ended leaves it: a part copy of an intact archive (a project file
+    // or the installation's templates), never the user's work, so it goes without a question.
+    const QString staging = StagingFolder().chopped(1);
+    if (QFileInfo(staging).isSymLink())
+        QFile::remove(staging); // the link, never what it points to
+    else if (QFileInfo(staging).isDir())
+        DeleteFolderTree(staging);
+}
+
+bool TProject::MakeStagingFolder(QString* error)
+{
+    DeleteStagingFolder();
+    // Made anew, so that nothing but the archive's own entries ends up in the project.
+    const QString staging = StagingFolder().chopped(1);
+    if (::mkdir(QFile::encodeName(staging).constData(), 0777) == 0)
+        return true;
+    *error =
+        QStringLiteral("не удалось создать папку \"%1\"").arg(QDir::toNativeSeparators(staging));
+    return false;
+}
+
+bool TProject::TakeStagingFolder(QString* error)
+{
+    // One rename in one folder: the working folder is there whole or not at all. An empty folder
+    // of that name is replaced; anything else in its place makes the rename fail.
+    const QString staging = StagingFolder().chopped(1);
+    const QString work = WorkFolder().chopped(1);
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(work).constData()) ==
+        0)
+        return true;
+    *error = QStringLiteral("не удалось переименовать папку \"%1\" в \"%2\": %3")
+                 .arg(QDir::toNativeSeparators(staging), QDir::toNativeSeparators(work),
+                      systemErrorText(errno));
+    return false;
+}
+
 bool TProject::Fail(QString* error, const QString& text)
 {
     if (error)
@@ -189,6 +234,8 @@ void TProject::CloseProject(bool takeWorkFolder)
         DeleteFolderTree(WorkFolder());
         m_model.WorkFolderDeleted();
     }
+    // An unpack that failed or was cancelled leaves nothing behind.
+    DeleteStagingFolder();
     m_ownsWorkFolder = false;
     m_opened = false;
     m_openedWithProblems = false;
@@ -268,10 +315,10 @@ bool TProject::New(QString* error)
     if (!QFileInfo(templates).isFile())
         return fail(QStringLiteral("не найден архив шаблонов \"%1\"")
                         .arg(QDir::toNativeSeparators(templates)));
-    if (!EnsureFolder(WorkFolder()))
-        return fail(QStringLiteral("не удалось создать папку \"%1\"")
-                        .arg(QDir::toNativeSeparators(WorkFolder())));
-    m_zip.setBaseFolder(WorkFolder());
+    QString why;
+    if (!MakeStagingFolder(&why))
+        return fail(why);
+    m_zip.setBaseFolder(StagingFolder());
     const bool unpacked = m_zip.open(templates) && m_zip.extractAll();
     const QString unpackError = m_zip.errorString();
     m_zip.close();
@@ -282,18 +329,21 @@ bool TProject::New(QString* error)
 
     FileName.clear();
     for (const QString& sub : {kPlans, QStringLiteral("Sounds")})
-        if (!EnsureFolder(WorkFolder() + sub))
+        if (!EnsureFolder(StagingFolder() + sub))
             return fail(QStringLiteral("не удалось создать папку \"%1\"")
-                            .arg(QDir::toNativeSeparators(WorkFolder() + sub)));
-    QString why;
+                            .arg(QDir::toNativeSeparators(StagingFolder() + sub)));
+    // From the start the folder is a project that recovery reads, whatever comes before the
+    // first save: its index is there before the folder takes its name. The model is empty (the
+    // project was closed above), so the index is all there is to write. A failure here is the
+    // next save's to report.
+    QString unreported;
+    WriteProjectFiles(&unreported, false, StagingFolder() + QStringLiteral("project.ini"));
+    if (!TakeStagingFolder(&why))
+        return fail(why);
     if (!m_model.LoadTemplates(&why) || !m_model.LoadIcons(&why))
         return fail(QStringLiteral("архив шаблонов \"%1\" повреждён: %2")
                         .arg(QDir::toNativeSeparators(templates), why));
     m_opened = true;
-    // From the start the folder is a project that recovery reads, whatever comes before the
-    // first save. A failure here is the next save's to report.
-    QString unreported;
-    WriteProjectFiles(&unreported, false);
     return true;
 }
 
@@ -313,10 +363,10 @@ bool TProject::Open(const QString& path, QString* error)
         return Fail(error, QStringLiteral("Невозможно открыть проект: %1").arg(why));
     };
 
-    if (!EnsureFolder(WorkFolder()))
-        return fail(QStringLiteral("не удалось создать папку \"%1\"")
-                        .arg(QDir::toNativeSeparators(WorkFolder())));
-    m_zip.setBaseFolder(WorkFolder());
+    QString why;
+    if (!MakeStagingFolder(&why))
+        return fail(why);
+    m_zip.setBaseFolder(StagingFolder());
     if (!m_zip.open(path))
         return fail(m_zip.errorString());
     const bool unpacked = m_zip.extractAll();
@@ -334,11 +384,13 @@ bool TProject::Open(const QString& path, QString* error)
         return fail(unpackError);
 
     for (const QString& sub : {kPlans, QStringLiteral("Sounds")})
-        if (!EnsureFolder(WorkFolder() + sub))
+        if (!EnsureFolder(StagingFolder() + sub))
             return fail(QStringLiteral("не удалось создать папку \"%1\"")
-                            .arg(QDir::toNativeSeparators(WorkFolder() + sub)));
+                            .arg(QDir::toNativeSeparators(StagingFolder() + sub)));
+    // Whole now: from here on a crash leaves a copy of the archive that recovery reads.
+    if (!TakeStagingFolder(&why))
+        return fail(why);
     // The archive keeps the password it was read with: the project is saved with it again.
-    QString why;
     if (!ReadProjectIniInner(entries, &why))
         return fail(why);
     FileName = path;
@@ -446,14 +498,14 @@ bool TProject::ReadProjectIniInner(int maximum, QString* error)
     return true;
 }
 
-bool TProject::WriteProjectFiles(QString* error, bool showProgress)
+bool TProject::WriteProjectFiles(QString* error, bool showProgress, const QString& iniPath)
 {
     const auto step = [&] {
         if (showProgress)
             m_progress.Step();
     };
     IniFile ini;
-    ini.rename(ProjectIniFile(), false);
+    ini.rename(iniPath.isEmpty() ? ProjectIniFile() : iniPath, false);
     ini.writeString(kNetwork, QStringLiteral("Name"), m_model.NetworkName());
     // The branches whose controller could not be read go back in their places, as read, while
     // their folders are there: the next read skips them the same way, and a repaired one comes

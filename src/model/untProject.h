@@ -28,6 +28,11 @@
 // leaves behind can be recovered whole, even for a project never saved. The working folder is
 // deleted only by the project that made it or took it up: a folder left by a crash stays until
 // the user has chosen what becomes of it.
+// A new or an opened project is unpacked into a staging folder beside the working folder, which
+// takes the working folder's name in one step once the unpack is done (and, for a new project, its
+// index written): a kill during the unpack never leaves a half-made working folder that the next
+// start would offer for recovery. A staging folder left by such a kill is a part copy of an intact
+// archive, never the user's work: the next start, new project or open deletes it.
 // An open or a new project that fails leaves nothing half loaded: the model is emptied and the
 // working folder deleted. Every failure comes back with its text, for the window to show; a
 // cancelled password question is no failure and gives no text. What the project must ask the user
@@ -189,12 +194,20 @@ public:
     static QString ProjectIniFile();
     static QString TemplatesArchive();
     static QString TempArchive();
+    // The staging folder of an unpack (with a trailing '/'), and its deletion.
+    static QString StagingFolder();
+    static void DeleteStagingFolder();
 
 private:
     bool ArchiveProgress(int percent);
     bool NeedPassword(QString* password);
     bool ReadProjectIniInner(int maximum, QString* error);
-    bool WriteProjectFiles(QString* error, bool showProgress);
+    // The index goes to `iniPath`, by default the working folder's "project.ini".
+    bool WriteProjectFiles(QString* error, bool showProgress, const QString& iniPath = {});
+    // Makes the staging folder anew, deleting one left behind. False with the error text.
+    static bool MakeStagingFolder(QString* error);
+    // Gives the staging folder the working folder's name. False with the error text.
+    static bool TakeStagingFolder(QString* error);
     // Closes; the working folder is deleted also when this project did not make it (a new or
     // an opened project takes its place).
     void CloseProject(bool takeWorkFolder);

@@ -17,6 +17,10 @@ namespace nodiplan {
 // The working folder's name inside the program folder.
 inline constexpr const char* WorkFolderName = "tmpprjct";
 
+// The folder beside it into which a new or an opened project is unpacked; it takes the working
+// folder's name only once the unpack is done, so the working folder is never seen half made.
+inline constexpr const char* StagingFolderName = "tmpunpck";
+
 // How many stamps a stamp-named creation tries before it gives up.
 inline constexpr int StampAttempts = 100;
 

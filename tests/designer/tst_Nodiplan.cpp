@@ -2,11 +2,14 @@
 // own with the demo installation's "templates.zip" beside it, under the offscreen platform, its
 // boxes and dialogs answered and its commands given by a test script (NODI_TEST_SCRIPT).
 
+#include "CodePage.h"
+#include "HandZip.h"
 #include "IniFile.h"
 #include "TestSupport.h"
 #include "ZipArchive.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +22,11 @@
 #include <QTranslator>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -70,6 +76,19 @@ protected:
         p->setWorkingDirectory(current.isEmpty() ? prog : current);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(file + ".log");
+        if (fileSizeLimit > 0) {
+            // The system ends the designer, as a kill does, the moment a write of it passes the
+            // limit.
+            const rlim_t limit = rlim_t(fileSizeLimit);
+            p->setChildProcessModifier([limit] {
+                const struct rlimit r
+                {
+                    limit, limit
+                };
+                ::setrlimit(RLIMIT_FSIZE, &r);
+                std::signal(SIGXFSZ, SIG_DFL);
+            });
+        }
         p->start(prog + "Nodiplan", {});
         running.push_back(std::move(p));
         return running.back().get();
@@ -125,6 +144,8 @@ protected:
 
     QString prog;
     std::vector<std::unique_ptr<QProcess>> running;
+    // The size no file the designers started may pass (0: no limit).
+    qint64 fileSizeLimit = 0;
 };
 
 TEST_F(NodiplanTest, NewSaveOpenWithAPasswordAskedWrongRightAndCancelled)
@@ -283,6 +304,85 @@ TEST_F(NodiplanTest, APartlyRestoredProjectIsNotClosedWithoutAQuestion)
               QStringList({"Сохранить изменения?", "Сохранить изменения?"}));
     // No was the user's answer: the folder goes with the project.
     EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
+// A designer killed while it opens a project leaves nothing that the next start takes for the
+// user's work: the project file is whole, and what its unpack had made is a part copy of it. The
+// next start asks nothing and leaves none of it. A designer killed once the open has finished
+// leaves the working folder, which the next start offers and restores as the project opened.
+TEST_F(NodiplanTest, AnOpenKilledHalfwayLeavesNothingToRecover)
+{
+    // A project of the designer's own, its network named; and the same with one large entry
+    // last, so that everything else of the project is unpacked when the kill comes.
+    const QString saved = path("saved.ndp");
+    ASSERT_EQ(run("save.txt", {"answer save " + saved, "do mnuMain_Save", "close"}), 0);
+    const QString unpacked = path("unpacked/");
+    {
+        ZipArchive zip;
+        zip.setBaseFolder(unpacked);
+        ASSERT_TRUE(zip.open(saved) && zip.extractAll()) << zip.errorString().toStdString();
+    }
+    IniFile index(unpacked + "project.ini");
+    index.writeString("Network", "Name", "Сеть корпуса 7");
+    ASSERT_TRUE(index.updateFile());
+    std::vector<handzip::Entry> entries;
+    QDirIterator it(unpacked, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        entries.push_back(handzip::deflated(CodePage::encode(QDir(unpacked).relativeFilePath(file)),
+                                            testsupport::readFile(file)));
+    }
+    ASSERT_GT(entries.size(), 1u);
+    const QString named = path("Корпус 7.ndp");
+    ASSERT_TRUE(handzip::write(named, entries));
+    // The limit lets the designer write out its companions at the start; the large entry is
+    // twice the limit, so the kill comes in its middle.
+    qint64 companions = 0;
+    for (const char* program : {NODI_PROGRAM_DIR "/Nodiconf", NODI_PROGRAM_DIR "/Nodilog"})
+        companions = std::max(companions, QFileInfo(QString::fromUtf8(program)).size());
+    const qint64 limit = std::max<qint64>(64 << 20, 2 * companions);
+    entries.push_back(handzip::zeros("Plans/large.bmp", 2 * limit));
+    const QString large = path("Корпус 7 большой.ndp");
+    ASSERT_TRUE(handzip::write(large, entries));
+    const QByteArray largeBytes = testsupport::readFile(large);
+
+    fileSizeLimit = limit;
+    QProcess* p = start("killed.txt", {"answer open " + large, "do mnuMain_Open", "log opened",
+                                       "answer ask no", "close"});
+    ASSERT_TRUE(p->waitForFinished(60000));
+    fileSizeLimit = 0;
+    ASSERT_EQ(p->exitStatus(), QProcess::CrashExit) << log("killed.txt").join('\n').toStdString();
+    ASSERT_FALSE(log("killed.txt").contains("log\topened"));
+    EXPECT_EQ(testsupport::readFile(large), largeBytes);
+
+    // Were the part copy offered, the answer would take it up.
+    ASSERT_EQ(run("next.txt", {"answer confirm yes", "log started", "close"}), 0);
+    EXPECT_TRUE(log("next.txt").contains("log\tstarted"));
+    EXPECT_TRUE(logOf("next.txt", "confirm").isEmpty()) << log("next.txt").join('\n').toStdString();
+    EXPECT_TRUE(logOf("next.txt", "error").isEmpty()) << log("next.txt").join('\n').toStdString();
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+
+    // Killed once the open has finished: only the working folder is left, and it comes back.
+    p = start("opened.txt",
+              {"answer open " + named, "do mnuMain_Open", "log opened", "wait never"});
+    ASSERT_TRUE(waitForLog("opened.txt", "log\topened"));
+    p->kill();
+    p->waitForFinished();
+    EXPECT_EQ(QDir(prog).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"tmpprjct"});
+    const QString restored = path("restored.ndp");
+    ASSERT_EQ(run("restore.txt", {"answer confirm yes", "title", "answer save " + restored,
+                                  "do mnuMain_SaveAs", "answer ask no", "close"}),
+              0);
+    EXPECT_EQ(logOf("restore.txt", "confirm").size(), 1);
+    EXPECT_TRUE(logOf("restore.txt", "error").isEmpty())
+        << log("restore.txt").join('\n').toStdString();
+    EXPECT_EQ(logOf("restore.txt", "title"), QStringList{kTitle});
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+    ZipArchive zip;
+    zip.setBaseFolder(path("restored/"));
+    ASSERT_TRUE(zip.open(restored) && zip.extractAll()) << zip.errorString().toStdString();
+    EXPECT_EQ(IniFile(path("restored/project.ini")).readString("Network", "Name"),
+              "Сеть корпуса 7");
 }
 
 TEST_F(NodiplanTest, OneDesignerPerProgramFolderWithItsCompanionsForTheTimeItRuns)

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <functional>
 #include <memory>
 
 using namespace nodiplan;
@@ -78,7 +79,12 @@ protected:
         Paths::setProgramFolder(QString());
     }
 
-    bool workFolderExists() const { return QFileInfo::exists(TProject::WorkFolder()); }
+    // The working folder, or the folder an unpack stages it in.
+    bool workFolderExists() const
+    {
+        return QFileInfo::exists(TProject::WorkFolder()) ||
+               QFileInfo::exists(TProject::StagingFolder());
+    }
 
     // A new project with two branches, a plan and message texts, saved to the target.
     void makeProject(const QString& target)
@@ -692,6 +698,75 @@ TEST_F(Project, MissingOrDamagedTemplatesGiveAClearError)
     writeFile(templates, demo);
     QString error;
     EXPECT_TRUE(project->New(&error)) << error.toStdString();
+}
+
+// The working folder of a new or an opened project appears only whole: it is not there while the
+// archive is unpacked (a crash then leaves nothing that the next start offers to recover), and
+// when it appears it holds the index. What a crash in the middle of an earlier unpack left is
+// cleared by the next new project or open, and the folder is as it always was.
+TEST_F(Project, TheWorkingFolderAppearsOnlyWhole)
+{
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    const auto fresh = snapshot(TProject::WorkFolder());
+    project->Close();
+    const QString good = path("good.ndp");
+    makeProject(good);
+    const auto opened = snapshot(TProject::WorkFolder());
+    project->Close();
+
+    // Whether the index is there whenever the catalogue is read from the working folder.
+    struct WatchingModel : FileModel
+    {
+        bool LoadTemplates(QString* error) override
+        {
+            indexThere = indexThere && QFileInfo::exists(TProject::ProjectIniFile());
+            return FileModel::LoadTemplates(error);
+        }
+        bool indexThere = true;
+    };
+    WatchingModel watched;
+    FakeProgress watchedProgress;
+    TProject other(watched, watchedProgress, questions);
+    // The steps of the unpack, and those at which the working folder was there.
+    int steps = 0;
+    int stepsWithWorkFolder = 0;
+    QObject::connect(&watchedProgress, &TProgressState::PositionChanged, [&] {
+        const TInnerOperation operation = watchedProgress.operations.back();
+        if (!watchedProgress.Running() ||
+            (operation != TInnerOperation::NewProject && operation != TInnerOperation::OpenProject))
+            return;
+        ++steps;
+        if (QFileInfo::exists(TProject::WorkFolder()))
+            ++stepsWithWorkFolder;
+    });
+
+    const struct
+    {
+        const char* label;
+        std::function<bool(QString*)> run;
+        QMap<QString, QByteArray> result;
+    } cases[] = {
+        {"new", [&](QString* e) { return other.New(e); }, fresh},
+        {"open", [&](QString* e) { return other.Open(good, e); }, opened},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString staging = TProject::StagingFolder();
+        ASSERT_TRUE(QDir().mkpath(staging + "Templates"));
+        ASSERT_TRUE(writeFile(staging + "Templates/templates.ini", "cut short"));
+        ASSERT_TRUE(writeFile(staging + "stray.bin", "left by the crash"));
+        steps = stepsWithWorkFolder = 0;
+        watched.indexThere = true;
+        ASSERT_TRUE(c.run(&error)) << error.toStdString();
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(stepsWithWorkFolder, 0);
+        EXPECT_TRUE(watched.indexThere);
+        EXPECT_EQ(snapshot(TProject::WorkFolder()), c.result);
+        EXPECT_FALSE(QFileInfo::exists(staging));
+        other.Close();
+        EXPECT_FALSE(workFolderExists());
+    }
 }
 
 // The project over the designer's own model objects, from the demo installation: a tree of
