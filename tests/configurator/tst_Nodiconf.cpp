@@ -105,6 +105,21 @@ protected:
         return frames;
     }
 
+    // The node file and the device's data sheet hold formulas (datasheet-document-formulas.ini),
+    // the program's catalogue and the device's ("args.mdb") the basic argument catalogue.
+    void useFormulaSheet()
+    {
+        const QString sheet = testsupport::dataFile("datasheet-document-formulas.ini");
+        const QString catalogue = prog + "tmpprjct/Templates/Args.mdb";
+        for (const QString& copy : {nodeFile, path("dev.ini"), catalogue, path("args.mdb")}) {
+            QFile::remove(copy);
+            ASSERT_TRUE(QFile::copy(
+                copy.endsWith(".mdb") ? testsupport::dataFile("argdb/argdef-basic.mdb") : sheet,
+                copy));
+            QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+
     // The designer's batch line for the node: "-read" or "-write", "-usereturncode" unless
     // left out, the argument database and the node file relative to the program folder, the
     // address triple of a controller with address 1, the port and the rate.
@@ -502,14 +517,8 @@ TEST_F(NodiconfTest, ABatchReadWhoseSaveFailsEndsWithFour)
 // a batch read ends the formula at that word, saves its text and ends with 0.
 TEST_F(NodiconfTest, ABatchReadEndsAFormulaAtTheFirstWordOfItsLastPiece)
 {
-    const QString sheet = testsupport::dataFile("datasheet-document-formulas.ini");
-    const QString catalogue = prog + "tmpprjct/Templates/Args.mdb";
-    for (const QString& copy : {nodeFile, path("dev.ini"), catalogue, path("args.mdb")}) {
-        QFile::remove(copy);
-        ASSERT_TRUE(QFile::copy(
-            copy.endsWith(".mdb") ? testsupport::dataFile("argdb/argdef-basic.mdb") : sheet, copy));
-        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
+    useFormulaSheet();
+    ASSERT_FALSE(HasFatalFailure());
     // "X.a > 5" is X.a, 5, ">" and the end mark in two pieces; the device keeps 0000 in place
     // of the end mark.
     ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
@@ -534,14 +543,8 @@ TEST_F(NodiconfTest, ABatchReadEndsAFormulaAtTheFirstWordOfItsLastPiece)
 // a 0 in place of its operand, which no write could send again.
 TEST_F(NodiconfTest, ABatchReadWhoseFormulaNamesAFreeSlotSavesNothing)
 {
-    const QString sheet = testsupport::dataFile("datasheet-document-formulas.ini");
-    const QString catalogue = prog + "tmpprjct/Templates/Args.mdb";
-    for (const QString& copy : {nodeFile, path("dev.ini"), catalogue, path("args.mdb")}) {
-        QFile::remove(copy);
-        ASSERT_TRUE(QFile::copy(
-            copy.endsWith(".mdb") ? testsupport::dataFile("argdb/argdef-basic.mdb") : sheet, copy));
-        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
+    useFormulaSheet();
+    ASSERT_FALSE(HasFatalFailure());
     // "Y.b или Z.c" takes slots 1 and 2 of the table (0x2100).
     for (const char* line : {"Refuse=2100.02", "2100.02=00000000"}) {
         SCOPED_TRACE(line);
