@@ -12,6 +12,9 @@
 #include "untNodesBuffer.h"
 #include "untNodesClasses.h"
 #include "untPlans.h"
+#include "untProject.h"
+
+#include <QFile>
 
 namespace nodiplan {
 
@@ -237,6 +240,8 @@ TDesignerDocument::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, 
     // The copies are written one after another and synced together before the paste ends (a
     // move syncs its copies itself, before the old files go).
     PendingSyncs syncs;
+    // The old files of nodes moved into another branch: they go once the index names the copies.
+    QStringList oldFiles;
     if (allowed) {
         for (TAddrNode* node : nodes) {
             // A node destroyed meanwhile has left the set.
@@ -244,7 +249,7 @@ TDesignerDocument::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, 
                 continue;
             QString error;
             const bool ok = copy ? CopyNodeTo(node, target, before, &error, &syncs)
-                                 : MoveNodeTo(node, target, before, &error);
+                                 : MoveNodeTo(node, target, before, &error, &oldFiles);
             if (!ok)
                 paste.Failures << (copy ? QStringLiteral("Не удалось скопировать \"%1\": %2")
                                         : QStringLiteral("Не удалось переместить \"%1\": %2"))
@@ -256,6 +261,16 @@ TDesignerDocument::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, 
         QString error;
         if (!syncs.sync(&error))
             paste.Failures << error;
+        if (!oldFiles.isEmpty()) {
+            // Written at once, the gaining branch first: until the index names the copies, a
+            // crash would leave the moved nodes named by neither branch. If it cannot be written
+            // now, the old files stay behind as strays rather than go too early.
+            TAddrNode* owner = target->Owner();
+            const QString gaining = owner ? RootController(owner)->FolderName() : QString();
+            if (m_project->WriteIndexAfterMove(gaining))
+                for (const QString& old : std::as_const(oldFiles))
+                    QFile::remove(old);
+        }
     }
     TellStructureChanged(true);
     if (!allowed)

@@ -544,6 +544,13 @@ bool TAddrNode::MoveNodeFile(const QString& newPath, QString* error)
     return true;
 }
 
+QString TAddrNode::TakeNodeFileCopyKeepingOld(const QString& copyPath)
+{
+    const QString old = m_path;
+    m_path = QFileInfo(Paths::toNative(copyPath)).absoluteFilePath();
+    return old == m_path ? QString() : old;
+}
+
 bool TAddrNode::TakeNodeFileCopy(const QString& copyPath, QString* error)
 {
     const QString old = m_path;

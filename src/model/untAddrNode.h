@@ -149,6 +149,9 @@ public:
     // file and deletes the old one. False with the error text when the old file could not be
     // deleted; the node uses the copy all the same.
     bool TakeNodeFileCopy(const QString& copyPath, QString* error = nullptr);
+    // The same, but the old file stays for the caller to delete: its path is given back (empty
+    // when the node had none, or the copy is that very file).
+    QString TakeNodeFileCopyKeepingOld(const QString& copyPath);
     // The node lets go of its file: destroying it afterwards deletes no file or folder. For a
     // node made from a file that turned out not to belong where it was found.
     void ReleaseNodeFile() { m_path.clear(); }

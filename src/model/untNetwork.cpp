@@ -306,8 +306,8 @@ private:
 // Copies every node file of the subtree whose file lies outside the folder into it, under the
 // same name (a new stamp name when that name is taken there). All or nothing: on a failure the
 // copies already made are removed and the nodes keep their files. On success each node takes its
-// copy and its old file goes.
-bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
+// copy and its old file goes (with `oldFiles`, it stays and its path is added there).
+bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error, QStringList* oldFiles)
 {
     std::vector<TAddrNode*> nodes;
     collectSubtree(node, nodes);
@@ -351,8 +351,15 @@ bool moveSubtreeFiles(TAddrNode* node, const QString& folder, QString* error)
     }
     // A failed delete of an old file leaves a stray file in the old branch folder, but never a
     // node whose file is elsewhere than its branch.
-    for (const Planned& p : planned)
-        p.node->TakeNodeFileCopy(p.copy);
+    for (const Planned& p : planned) {
+        if (!oldFiles) {
+            p.node->TakeNodeFileCopy(p.copy);
+            continue;
+        }
+        const QString old = p.node->TakeNodeFileCopyKeepingOld(p.copy);
+        if (!old.isEmpty())
+            oldFiles->append(old);
+    }
     return true;
 }
 
@@ -667,7 +674,8 @@ bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, 
     }
 }
 
-bool MoveNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QString* error)
+bool MoveNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, QString* error,
+                QStringList* oldFiles)
 {
     if (!node || !target)
         return fail(error, QStringLiteral("Нечего перемещать"));
@@ -685,7 +693,7 @@ bool MoveNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before, 
             if (owner->NodeFilePath().isEmpty())
                 return fail(error,
                             QStringLiteral("У узла \"%1\" нет файла узла").arg(owner->Name()));
-            if (!moveSubtreeFiles(node, folderOf(owner), error))
+            if (!moveSubtreeFiles(node, folderOf(owner), error, oldFiles))
                 return false;
         }
         if (relink) {

@@ -124,9 +124,11 @@ bool CopyNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before,
 // if one of them cannot, the files already copied are removed again and the node stays where it
 // was (false with the error text); the copies are synced before the old files go. A node does
 // not change its level: it only goes into a container of its own level. A controller moved
-// within the network keeps its branch folder.
+// within the network keeps its branch folder. With `oldFiles`, the old files of a move into
+// another branch folder stay and their paths are added there: the caller deletes them once the
+// branches' index names the copies (until then a crash would leave the subtree named by neither).
 bool MoveNodeTo(TAddrNode* node, TAddrNodeContainer* target, TAddrNode* before,
-                QString* error = nullptr);
+                QString* error = nullptr, QStringList* oldFiles = nullptr);
 
 // The topmost ancestor of the node, the node itself when it has no parent; none for none.
 TAddrNode* RootController(TAddrNode* node);

@@ -261,6 +261,20 @@ bool TProject::WriteIndex(QString* error)
     return false;
 }
 
+bool TProject::WriteIndexAfterMove(const QString& gainingFolder, QString* error)
+{
+    if (m_busy > 0 || !m_opened || !QFileInfo(WorkFolder()).isDir())
+        return false;
+    QString why;
+    for (int i = 0; i < m_model.ControllerCount(); ++i)
+        if (m_model.ControllerFolder(i) == gainingFolder && !m_model.SaveStructure(i, &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
+    return WriteIndex(error);
+}
+
 void TProject::ModelChanged()
 {
     // Not restarted by later changes: a stream of them is written every IndexDelayMs.

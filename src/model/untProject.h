@@ -161,6 +161,13 @@ public:
     // project runs, the write waits for the next IndexDelayMs. False with the error text when a
     // file cannot be written.
     bool WriteIndex(QString* error = nullptr);
+    // After nodes moved from one branch into another (their files copied into the gaining
+    // branch's folder, the old ones still there): writes the gaining branch's "structure.ini"
+    // first, then the whole index, at once. A crash before the end then leaves the moved nodes
+    // named by the old index (their old files), by both branches, or by the new index; never by
+    // neither. True only when all of it was written, so that the old files may go; false (with
+    // the error text when a write failed) when nothing or not all was written.
+    bool WriteIndexAfterMove(const QString& gainingFolder, QString* error = nullptr);
     // The model changed: the index is written IndexDelayMs later, once for every change made
     // meanwhile (a node dragged over a plan changes the plan at every mouse move). Runs in the
     // event loop. A write that fails is not reported: the next save reports its own.

@@ -409,6 +409,53 @@ TEST_F(DesignerDocumentTest, APasteSyncsTheNodeFilesItWroteBeforeItEnds)
     qunsetenv("NODI_FULL_DISK_AT_SYNC");
 }
 
+// Nodes moved into another branch are in the index on the disk when the paste ends: each
+// branch's "structure.ini" names exactly the node files in its folder, and the old files are
+// gone. Left to the index's timer, a crash in that half second found the old files deleted and
+// the new ones named by no branch: the moved nodes were lost to the recovery.
+TEST_F(DesignerDocumentTest, AMoveIntoAnotherBranchIsInTheIndexWhenThePasteEnds)
+{
+    TAddrNode* other = add(Controllers, 2, nullptr, QStringLiteral("К2"));
+    TAddrNode* unit = add(BusUnits, 1, controller, QStringLiteral("БУ1"));
+    TAddrNode* d5 = add(Detectors, 5, unit, QStringLiteral("Д5"));
+    ASSERT_TRUE(unit && d5 && other);
+    QString error;
+    ASSERT_TRUE(document->Project()->WriteIndex(&error)) << error.toStdString();
+    const QStringList oldFiles{unit->NodeFilePath(), d5->NodeFilePath()};
+
+    TNodesBuffer* set = document->CopyPasteBuffer();
+    TDesignerDocument::TakeNodes(set, TNodesBuffer::ModeCut, children(controller), {unit});
+    const TDesignerDocument::TPaste paste = document->PasteNodes(set, children(other), nullptr);
+    ASSERT_TRUE(paste.Failures.isEmpty()) << paste.Failures.join('\n').toStdString();
+    ASSERT_EQ(unit->Siblings(), children(other));
+
+    const auto named = [](const QString& folder) {
+        const IniFile index(folder + QStringLiteral("/structure.ini"));
+        QSet<QString> names;
+        for (const QString& section : index.sections())
+            for (const QString& key : index.sectionKeys(section))
+                if (const QString value = index.readString(section, key);
+                    value.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+                    names.insert(value);
+        return names;
+    };
+    const auto present = [](const QString& folder) {
+        QSet<QString> names;
+        for (const QString& file : QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files))
+            if (file.compare(QLatin1String("structure.ini"), Qt::CaseInsensitive) != 0)
+                names.insert(file);
+        return names;
+    };
+    for (const TAddrNode* c : {controller, other}) {
+        const QString folder = QFileInfo(c->NodeFilePath()).absolutePath();
+        EXPECT_EQ(named(folder), present(folder)) << folder.toStdString();
+    }
+    EXPECT_TRUE(named(QFileInfo(other->NodeFilePath()).absolutePath())
+                    .contains(QFileInfo(d5->NodeFilePath()).fileName()));
+    for (const QString& old : oldFiles)
+        EXPECT_FALSE(QFileInfo::exists(old)) << old.toStdString();
+}
+
 // The topology read writes the node files of what it makes without syncing each, then syncs them
 // all before it tells its end: a disk that fails only at that sync fails the read, which says why
 // in its log; the nodes made stay, as after any other failure. On a sound disk the branch folder
