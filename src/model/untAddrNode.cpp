@@ -553,9 +553,8 @@ QString TAddrNode::TakeNodeFileCopyKeepingOld(const QString& copyPath)
 
 bool TAddrNode::TakeNodeFileCopy(const QString& copyPath, QString* error)
 {
-    const QString old = m_path;
-    m_path = QFileInfo(Paths::toNative(copyPath)).absoluteFilePath();
-    if (old.isEmpty() || old == m_path || QFile::remove(old) || !QFileInfo::exists(old))
+    const QString old = TakeNodeFileCopyKeepingOld(copyPath);
+    if (old.isEmpty() || QFile::remove(old) || !QFileInfo::exists(old))
         return true;
     return fail(error, QStringLiteral("Не удалось удалить файл \"%1\"").arg(old));
 }

@@ -131,9 +131,11 @@ void TProject::DeleteStagingFolder()
     // Only an unpack that never ended leaves it: a part copy of an intact archive (a project file
     // or the installation's templates), never the user's work, so it goes without a question.
     const QString staging = StagingFolder().chopped(1);
+    // The link, never what it points to; also one that points nowhere, which DeleteFolderTree
+    // leaves.
     if (QFileInfo(staging).isSymLink())
-        QFile::remove(staging); // the link, never what it points to
-    else if (QFileInfo(staging).isDir())
+        QFile::remove(staging);
+    else
         DeleteFolderTree(staging);
 }
 
