@@ -1,5 +1,7 @@
 #include "DialogKeys.h"
 
+#include "Winspinedit.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -33,6 +35,19 @@ bool TDialogKeys::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+bool SpinEditsSettled(QWidget* form)
+{
+    bool settled = true;
+    for (TWinSpinEdit* edit : form->findChildren<TWinSpinEdit*>()) {
+        if (edit->SettleText() || !settled)
+            continue;
+        settled = false;
+        edit->setFocus();
+        edit->selectAll();
+    }
+    return settled;
 }
 
 } // namespace nodiplan

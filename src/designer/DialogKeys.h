@@ -26,4 +26,10 @@ private:
     QPointer<QAbstractButton> m_cancel;
 };
 
+// For an OK button: settles every spin edit of the form (TWinSpinEdit::SettleText). False when
+// one of them now shows a value the user did not type (a number outside its limits, a wrap, an
+// empty text); that edit has the focus with its text selected, so the user sees the value that
+// a second OK takes.
+bool SpinEditsSettled(QWidget* form);
+
 } // namespace nodiplan

@@ -104,7 +104,9 @@ QStringList TDesignerDocument::RenameNodes(const std::vector<TAddrNode*>& nodes,
     m_progress.SetMaximum(int(nodes.size()));
     TProgressRun run(m_progress, int(TInnerOperation::RenameNodes));
     bool rebuild = false;
-    int counter = first;
+    // The start and the step are each up to the largest 32-bit number: their sum goes on past it
+    // rather than round to negative names.
+    qint64 counter = first;
     for (TAddrNode* node : nodes) {
         m_progress.Step();
         QString error;

@@ -28,7 +28,11 @@ TfrmAddNode::TfrmAddNode(const TResLib* icons, QWidget* parent)
     connect(ui->chbUseFreeAddrsOnly, &QCheckBox::clicked, this,
             &TfrmAddNode::chbUseFreeAddrsOnlyClick);
     connect(ui->cbxAddress, &QComboBox::currentIndexChanged, this, &TfrmAddNode::cbxAddressChange);
-    connect(ui->btnAdd, &QPushButton::clicked, this, &QDialog::accept);
+    // A value the user did not type is shown before it is taken.
+    connect(ui->btnAdd, &QPushButton::clicked, this, [this] {
+        if (SpinEditsSettled(this))
+            accept();
+    });
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     new TDialogKeys(this, ui->btnAdd, ui->btnCancel);
     // Centred on the screen, frame included, each time it is shown.

@@ -19,7 +19,11 @@ TfrmGroup::TfrmGroup(QWidget* parent)
     ui->wseGroup->SetMaxValue(255);
     ui->wseGroup->SetWrap(true);
     ui->wseGroup->SetValue(1);
-    connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    // A value the user did not type is shown before it is taken.
+    connect(ui->btnOk, &QPushButton::clicked, this, [this] {
+        if (SpinEditsSettled(this))
+            accept();
+    });
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     new TDialogKeys(this, ui->btnOk, ui->btnCancel);
     // Centred on the screen, frame included, each time it is shown.

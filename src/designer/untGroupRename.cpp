@@ -19,7 +19,11 @@ TfrmGroupRename::TfrmGroupRename(QWidget* parent)
     for (QPushButton* b : {ui->btnBackslash, ui->btnCounter, ui->btnAddress, ui->btnZone,
                            ui->btnType, ui->btnIdent, ui->btnBus})
         connect(b, &QPushButton::clicked, this, [this, b] { btnEscapeClick(b); });
-    connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    // A value the user did not type is shown before it is taken.
+    connect(ui->btnOk, &QPushButton::clicked, this, [this] {
+        if (SpinEditsSettled(this))
+            accept();
+    });
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     new TDialogKeys(this, ui->btnOk, ui->btnCancel);
     // Centred on the screen, frame included, each time it is shown.

@@ -59,7 +59,7 @@ QString InfoText(int selected, const TAddrNode* node)
     return text + QStringLiteral("</b>");
 }
 
-QString PatternName(const TAddrNode& node, const QString& pattern, int number)
+QString PatternName(const TAddrNode& node, const QString& pattern, qint64 number)
 {
     QString name;
     for (int i = 0; i < pattern.size(); ++i) {

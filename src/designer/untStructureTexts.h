@@ -38,7 +38,7 @@ QString InfoText(int selected, const TAddrNode* node);
 // a bus unit's own, "0" for others; the node's own class decides), "\c" the number, "\i" the
 // present name, "\t" the type identifier, "\z" the zones text; any other escape vanishes with
 // its letter, a backslash at the end stays. Cut to the longest name a node keeps.
-QString PatternName(const TAddrNode& node, const QString& pattern, int number);
+QString PatternName(const TAddrNode& node, const QString& pattern, qint64 number);
 
 } // namespace StructureTexts
 

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,7 @@ TWinSpinEdit::TWinSpinEdit(QWidget* parent) : QLineEdit(parent)
     m_upDown = new TUpDown(this);
     connect(m_upDown, &TUpDown::clicked, this, [this](TUDBtnType b) { UDClick(b); });
     connect(this, &QLineEdit::textChanged, this, [this] { EditChange(); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { m_typed = text; });
     setText(QStringLiteral("0"));
     SetAutoSize(true);
     SetEditRect();
@@ -80,6 +82,7 @@ int TWinSpinEdit::checkValue(qint64 v, bool typed)
 
 void TWinSpinEdit::SetValue(qint64 v)
 {
+    m_typed.reset();
     m_value = checkValue(v, false);
     setText(QString::number(m_value));
 }
@@ -140,6 +143,16 @@ void TWinSpinEdit::CorrectText()
     // the user is done, the text shows the value that was taken.
     if (NumberText::toInt32(text()) != m_value)
         setText(QString::number(m_value));
+}
+
+bool TWinSpinEdit::SettleText()
+{
+    CorrectText();
+    const std::optional<QString> typed = std::exchange(m_typed, std::nullopt);
+    if (!typed)
+        return true;
+    const auto v = NumberText::toInt64(*typed);
+    return v && *v == m_value;
 }
 
 void TWinSpinEdit::RepaintBtn()

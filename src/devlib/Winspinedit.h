@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QWidget>
+#include <optional>
 
 class QToolButton;
 
@@ -75,6 +76,12 @@ public:
     int CheckValue(qint64 v) { return checkValue(v, false); }
     // Takes the text's value when it is a number, else writes the value back as text.
     void CorrectText();
+    // For a dialog's OK: takes the text as leaving the edit does, and tells whether what the user
+    // typed last (if anything since the program last set the value) is the value taken. False
+    // means the edit now shows a value the user did not type (a number outside the limits, a
+    // wrap, an empty text): it must not be used before the user has seen it. Each call answers
+    // for what was typed up to it, so a second OK takes the value shown.
+    bool SettleText();
     void RepaintBtn();
     int GetMinHeight() const;
     void SetEditRect();
@@ -125,4 +132,7 @@ private:
     int m_maxValue = 0;
     int m_increment = 1;
     int m_value = 0;
+    // The text as the user last typed or pasted it, until the program sets the value or
+    // SettleText answers for it.
+    std::optional<QString> m_typed;
 };

@@ -395,6 +395,20 @@ TEST_F(StructureCommandsTest, GroupRenameNamesTheSelectionByThePattern)
     for (const Case& c : cases)
         EXPECT_EQ(StructureTexts::PatternName(*c.node, c.pattern, 7), c.name)
             << c.pattern.toStdString();
+
+    // The counter goes on past the largest number the start field takes, never to negatives.
+    focusTree(w, "Извещатели");
+    selectRows(w, {0, 1, 2});
+    ASSERT_TRUE(whileModal(
+        "frmGroupRename",
+        [](QDialog* d) {
+            d->findChild<QLineEdit*>("edtTemplate")->setText("N\\c");
+            d->findChild<TWinSpinEdit*>("wseBegin")->SetValue(2147483646);
+            d->findChild<TWinSpinEdit*>("wseStep")->SetValue(2147483647);
+            d->accept();
+        },
+        [&] { key(w, QKeySequence(Qt::Key_F2)); }));
+    EXPECT_EQ(namesOf(bu1), QStringList({"N2147483646", "N4294967293", "N6442450940"}));
 }
 
 TEST_F(StructureCommandsTest, ZonesAndAddressesThroughTheirDialogs)

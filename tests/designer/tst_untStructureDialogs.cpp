@@ -236,6 +236,65 @@ TEST_F(StructureDialogsTest, ZoneLimitIsTheSmallestOfTheSelection)
     EXPECT_EQ(int(group->Zone()), 0);
 }
 
+TEST_F(StructureDialogsTest, OkTakesNoZoneTheUserHasNotSeen)
+{
+    // 65 over a limit of 64 wraps to "no zone", a cleared field keeps the zone it had: the
+    // first OK shows the zone it would take, by the key or by the mouse, and only a second OK
+    // takes it.
+    auto* zone = testsupport::findChild<TWinSpinEdit>(group.get(), "wseGroup");
+    auto* ok = testsupport::findChild<QPushButton>(group.get(), "btnOk");
+    struct Case
+    {
+        const char* typed;
+        bool byMouse;
+        bool firstOkCloses;
+        QString shown;
+        int zone;
+    };
+    const Case cases[] = {
+        {"7", false, true, "7", 7},
+        {"65", false, false, "0", 0},
+        {"65", true, false, "0", 0},
+        {"", false, false, "5", 5},
+    };
+    for (const Case& c : cases) {
+        group->SetMaxZone(64);
+        zone->SetValue(5);
+        int oks = 0;
+        bool openAfterFirst = false;
+        QString shown;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() != group.get())
+                return;
+            if (oks++ > 0) {
+                QTest::keyClick(zone, Qt::Key_Return);
+                return;
+            }
+            zone->setFocus();
+            zone->selectAll();
+            if (*c.typed)
+                QTest::keyClicks(zone, QString::fromLatin1(c.typed));
+            else
+                QTest::keyClick(zone, Qt::Key_Backspace);
+            if (c.byMouse)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                QTest::keyClick(zone, Qt::Key_Return);
+            openAfterFirst = group->isVisible();
+            shown = zone->text();
+        });
+        timer.start();
+        EXPECT_TRUE(group->Execute()) << c.typed;
+        timer.stop();
+        EXPECT_EQ(openAfterFirst, !c.firstOkCloses) << c.typed;
+        EXPECT_EQ(oks, c.firstOkCloses ? 1 : 2) << c.typed;
+        EXPECT_EQ(shown, c.shown) << c.typed;
+        EXPECT_EQ(int(group->Zone()), c.zone) << c.typed;
+    }
+}
+
 TEST_F(StructureDialogsTest, GroupRenameEscapesReplaceTheSelection)
 {
     auto* pattern = testsupport::findChild<QLineEdit>(groupRename.get(), "edtTemplate");

@@ -255,6 +255,66 @@ TEST_F(SpinEditTest, TypedValueIsCheckedAndShownOnEnterOrLeaving)
     EXPECT_EQ(edit.text(), QStringLiteral("100"));
 }
 
+TEST_F(SpinEditTest, SettlingTellsWhetherTheValueShownIsTheOneTyped)
+{
+    // What a dialog's OK asks before it takes the value: the text is settled as on leaving, and
+    // the answer is false when the user typed something else than what is now shown.
+    struct Case
+    {
+        const char* what;
+        Limits limits;
+        const char* typed; // after the text is selected; "" clears it
+        bool settled;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"in range", {0, 64, 1, true, false}, "7", true, "7"},
+        {"leading zero", {0, 64, 1, true, false}, "07", true, "07"},
+        {"above, wrapped to the least", {0, 64, 1, true, false}, "65", false, "0"},
+        {"above, held at the most", {1, 10, 1, false, false}, "300", false, "10"},
+        {"below, held at the least", {10, 100, 1, false, false}, "5", false, "10"},
+        {"off the step", {0, 100, 5, false, false}, "23", false, "20"},
+        {"cleared", {0, 64, 1, true, false}, "", false, "3"},
+        {"no limits, beyond 32 bits", {0, 0, 1, false, false}, "99999999999", false, "999999999"},
+    };
+    for (const Case& c : cases) {
+        setUp(edit, c.limits);
+        edit.SetValue(3);
+        edit.setFocus();
+        edit.selectAll();
+        if (*c.typed)
+            QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        EXPECT_EQ(edit.SettleText(), c.settled) << c.what;
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.shown)) << c.what;
+        // Once shown, the value is the user's to take.
+        EXPECT_TRUE(edit.SettleText()) << c.what;
+    }
+
+    // Values set by the program or by a step were never typed.
+    setUp(edit, {0, 64, 1, true, false});
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("65"));
+    QTest::keyClick(&edit, Qt::Key_Up);
+    EXPECT_TRUE(edit.SettleText());
+    EXPECT_EQ(edit.text(), QStringLiteral("1"));
+    edit.SetValue(99);
+    EXPECT_TRUE(edit.SettleText());
+    EXPECT_EQ(edit.text(), QStringLiteral("0"));
+
+    // Leaving the edit shows the value at once, yet the next settling still tells that it is
+    // not the one typed: an OK button takes the focus before its click.
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("70"));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(edit.text(), QStringLiteral("0"));
+    EXPECT_FALSE(edit.SettleText());
+}
+
 TEST_F(SpinEditTest, NegativePasteOnAnUnsignedEditIsUndone)
 {
     edit.SetSigned(false);
