@@ -7,6 +7,7 @@
 #include "untWorkFolder.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace nodiplan {
 
@@ -45,18 +46,31 @@ bool TEventMessage::SetSoundFile(const QString& path, QString* error)
                          .arg(bad);
         return false;
     }
-    const QString name = replaceStampCopy(path, SoundsFolder(), m_soundFile, error);
+    // In a project's list the old copy stays until the index names the new one.
+    const QString name =
+        replaceStampCopy(path, SoundsFolder(), m_soundFile, error, m_list != nullptr);
     if (name.isEmpty())
         return false;
+    if (name != m_soundFile)
+        dropSoundCopy();
     m_soundFile = name;
     return true;
 }
 
 void TEventMessage::RemoveSound()
 {
-    if (HasSound())
-        deleteFolderCopy(SoundsFolder(), m_soundFile);
+    dropSoundCopy();
     m_soundFile.clear();
+}
+
+void TEventMessage::dropSoundCopy()
+{
+    if (!HasSound())
+        return;
+    if (m_list)
+        m_list->m_replacedSounds << m_soundFile;
+    else
+        deleteFolderCopy(SoundsFolder(), m_soundFile);
 }
 
 bool TEventMessage::LinkSound(const QString& name, QString* error)
@@ -196,6 +210,19 @@ void TMessagesList::ProjectClosed()
 {
     for (int i = 0; i < Count(); ++i)
         Item(i)->ForgetSound();
+    m_replacedSounds.clear();
+}
+
+void TMessagesList::IndexWritten()
+{
+    for (const QString& name : std::as_const(m_replacedSounds)) {
+        bool inUse = false;
+        for (int i = 0; i < Count(); ++i)
+            inUse = inUse || Item(i)->SoundFile() == name;
+        if (!inUse)
+            deleteFolderCopy(TEventMessage::SoundsFolder(), name);
+    }
+    m_replacedSounds.clear();
 }
 
 } // namespace nodiplan

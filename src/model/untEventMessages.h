@@ -10,6 +10,7 @@
 #include "untTmplVector.h"
 
 #include <QString>
+#include <QStringList>
 
 class IniFile;
 
@@ -92,12 +93,16 @@ public:
 private:
     friend class TMessagesList;
 
+    // The class's copy is no longer its sound: deleted at once for a class on its own; in a list,
+    // left until the project's index no longer names it (TMessagesList::IndexWritten).
+    void dropSoundCopy();
+
     // Takes the name of a present copy; a shared one through a copy of its own.
     bool linkSound(const QString& name, bool shared, QString* error);
 
     // The list that holds the class, for the names of the other classes; none for a class on its
     // own.
-    const TMessagesList* m_list = nullptr;
+    TMessagesList* m_list = nullptr;
     QString m_key;
     QString m_soundFile;
     QString m_caption;
@@ -115,6 +120,15 @@ public:
     // The project was closed: its working folder went and with it every sound copy, so no
     // class keeps a sound name. The texts stay: a new project starts with them.
     void ProjectClosed();
+    // The project's index has just been written with the classes' present sounds: the copies
+    // they played before (replaced or removed since the last write) are deleted now. Until then
+    // the index on disk still names them, and a crash restores the classes with those sounds
+    // rather than with copies that are gone.
+    void IndexWritten();
+
+private:
+    friend class TEventMessage;
+    QStringList m_replacedSounds;
 };
 
 } // namespace nodiplan

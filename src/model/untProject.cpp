@@ -560,6 +560,8 @@ bool TProject::WriteProjectFiles(QString* error, bool showProgress, const QStrin
     }
     if (!ini.updateFile(error, IniFile::Unencodable::Refuse))
         return false;
+    if (iniPath.isEmpty())
+        m_model.IndexWritten();
     step();
     return true;
 }

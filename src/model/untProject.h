@@ -96,6 +96,9 @@ public:
     virtual void WriteMessage(int index, IniFile& ini) const = 0;
     // Reads them back.
     virtual void ReadMessage(int index, const IniFile& ini) = 0;
+    // The working folder's index has been written whole: files that only the index before it
+    // named may go.
+    virtual void IndexWritten() {}
 
     // Empties the plan list and the network (every controller with its branch folder).
     virtual void EmptyModel() = 0;

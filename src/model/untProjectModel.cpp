@@ -90,6 +90,11 @@ void TProjectModel::WriteMessage(int index, IniFile& ini) const
     m_messages.Item(index)->WriteProjectValues(ini);
 }
 
+void TProjectModel::IndexWritten()
+{
+    m_messages.IndexWritten();
+}
+
 void TProjectModel::ReadMessage(int index, const IniFile& ini)
 {
     m_messages.Item(index)->ReadProjectValues(ini);

@@ -39,6 +39,7 @@ public:
 
     int MessageCount() const override;
     void WriteMessage(int index, IniFile& ini) const override;
+    void IndexWritten() override;
     void ReadMessage(int index, const IniFile& ini) override;
 
     // The plans go first, so that no plan is left pointing at a deleted node.

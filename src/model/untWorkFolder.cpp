@@ -197,7 +197,7 @@ QString FileExtension(const QString& path)
 }
 
 QString replaceStampCopy(const QString& source, const QString& folder, const QString& present,
-                         QString* error)
+                         QString* error, bool keepPresent)
 {
     const QString dir = nativeNoSlash(folder) + QLatin1Char('/');
     if (Paths::isPlainName(present)) {
@@ -209,7 +209,8 @@ QString replaceStampCopy(const QString& source, const QString& folder, const QSt
         copyToNewStampName(Paths::toNative(source), dir, FileExtension(source), error);
     if (name.isEmpty())
         return QString();
-    deleteFolderCopy(dir, present);
+    if (!keepPresent)
+        deleteFolderCopy(dir, present);
     return name;
 }
 

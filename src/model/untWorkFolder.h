@@ -72,8 +72,9 @@ QString FileExtension(const QString& path);
 // first; the old one is deleted only once the new one is complete, so a failed copy leaves the
 // present one in place. Choosing the present copy itself as the source changes nothing. Gives the
 // name of the copy now in use (the present one when nothing changed), or "" with an error text.
+// With `keepPresent` the present copy stays: the caller deletes it once nothing names it.
 QString replaceStampCopy(const QString& source, const QString& folder, const QString& present,
-                         QString* error = nullptr);
+                         QString* error = nullptr, bool keepPresent = false);
 
 // Deletes a copy kept in the folder under a plain file name; a name that is empty or not plain
 // deletes nothing. True when the file is gone.

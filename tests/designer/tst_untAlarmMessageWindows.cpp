@@ -277,6 +277,9 @@ TEST_F(AlarmMessageWindows, ChoosesAndRemovesSounds)
     EXPECT_EQ(dialog->MediaPlayer()->playbackState(), QMediaPlayer::StoppedState);
     EXPECT_NE(fire()->SoundFile(), first);
     EXPECT_TRUE(fire()->SoundFile().endsWith(".WAV"));
+    // The old copy waits for the project's index to name the new one.
+    EXPECT_EQ(QDir(path("tmpprjct/Sounds")).entryList(QDir::Files).size(), 2);
+    messages.IndexWritten();
     EXPECT_EQ(QDir(path("tmpprjct/Sounds")).entryList(QDir::Files),
               QStringList{fire()->SoundFile()});
 
@@ -285,6 +288,7 @@ TEST_F(AlarmMessageWindows, ChoosesAndRemovesSounds)
     child<QPushButton>("btnRemove")->click();
     EXPECT_FALSE(dialog->Playing());
     EXPECT_FALSE(fire()->HasSound());
+    messages.IndexWritten();
     EXPECT_TRUE(QDir(path("tmpprjct/Sounds")).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(child<QLabel>("lblSound")->text(), "Отсутствует");
     EXPECT_FALSE(play()->isEnabled());

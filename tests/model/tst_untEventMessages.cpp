@@ -96,9 +96,13 @@ TEST_F(EventMessages, ChoosingSoundsCopiesFirstAndDeletesTheOldCopyAfter)
     EXPECT_EQ(testsupport::readFile(fire->SoundPath()), QByteArray("first"));
     EXPECT_EQ(QFileInfo(fire->SoundPath()).path() + QLatin1Char('/'), sounds());
 
-    // The same source again: a new copy under a new name, the old copy gone.
+    // The same source again: a new copy under a new name. The old copy stays while the
+    // project's index on disk may name it, and goes once the index has been written.
+    const QString old = fire->SoundFile();
     ASSERT_TRUE(fire->SetSoundFile(first, &error));
     EXPECT_EQ(fire->SoundFile(), QStringLiteral("20241211103001.WAV"));
+    EXPECT_EQ(soundFiles(), QStringList({old, fire->SoundFile()}));
+    list.IndexWritten();
     EXPECT_EQ(soundFiles(), QStringList{fire->SoundFile()});
 
     // The present copy itself: nothing changes, the copy stays.
@@ -122,11 +126,24 @@ TEST_F(EventMessages, ChoosingSoundsCopiesFirstAndDeletesTheOldCopyAfter)
     ASSERT_TRUE(loss->SetSoundFile(source(QStringLiteral("b.mp3"), "second"), &error));
     EXPECT_EQ(soundFiles().size(), 2);
 
-    // Removing deletes the copy and the name; removing again changes nothing.
+    // Removing takes the name at once and the copy with the next index; removing again changes
+    // nothing.
     fire->RemoveSound();
     EXPECT_FALSE(fire->HasSound());
+    EXPECT_EQ(soundFiles().size(), 2);
+    list.IndexWritten();
     EXPECT_EQ(soundFiles(), QStringList{loss->SoundFile()});
     fire->RemoveSound();
+    list.IndexWritten();
+    EXPECT_EQ(soundFiles(), QStringList{loss->SoundFile()});
+
+    // A class on its own has no index to wait for: its old copy goes at once.
+    TEventMessage alone(QStringLiteral("Fire"), QStringLiteral("Пожар"), 0, 0);
+    ASSERT_TRUE(alone.SetSoundFile(source(QStringLiteral("c.wav"), "c"), &error));
+    const QString aloneFirst = alone.SoundFile();
+    ASSERT_TRUE(alone.SetSoundFile(source(QStringLiteral("d.wav"), "d"), &error));
+    EXPECT_FALSE(QFileInfo::exists(sounds() + aloneFirst));
+    alone.RemoveSound();
     EXPECT_EQ(soundFiles(), QStringList{loss->SoundFile()});
 }
 
@@ -260,6 +277,7 @@ TEST_F(EventMessages, ASoundCopyNamedByTwoClassesIsNotShared)
         }
         // Removing one sound leaves the others playing.
         fire->RemoveSound();
+        messages.IndexWritten();
         EXPECT_FALSE(QFileInfo::exists(sounds() + "a.wav"));
         EXPECT_EQ(testsupport::readFile(attention->SoundPath()), bytes);
         attention->RemoveSound();

@@ -1047,6 +1047,42 @@ TEST_F(ProjectWithModel, AProjectNeverSavedIsRecoveredFromTheFolderACrashLeaves)
     EXPECT_EQ(snapshot(second + '/'), files);
 }
 
+// A sound replaced or removed while the alarm message dialog is open: until the index names the new
+// copy, the copy it names stays, so a crash at any moment restores the class with one of them.
+TEST_F(ProjectWithModel, AReplacedSoundStaysUntilTheIndexNamesItsSuccessor)
+{
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    ASSERT_TRUE(testsupport::writeFile(path("old.wav"), "RIFF old"));
+    ASSERT_TRUE(testsupport::writeFile(path("new.wav"), "RIFF new"));
+    TEventMessage* fire = messages.Item(0);
+    TEventMessage* failure = messages.Item(2);
+    ASSERT_TRUE(fire->SetSoundFile(path("old.wav"), &error)) << error.toStdString();
+    ASSERT_TRUE(failure->SetSoundFile(path("old.wav"), &error)) << error.toStdString();
+    ASSERT_TRUE(project->WriteIndex(&error)) << error.toStdString();
+    const QString firstFire = fire->SoundFile();
+    const QString firstFailure = failure->SoundFile();
+
+    ASSERT_TRUE(fire->SetSoundFile(path("new.wav"), &error)) << error.toStdString();
+    failure->RemoveSound();
+    // The crash comes now: the index on disk names the copies it had, and they are there.
+    const auto named = [](const QString& key) {
+        return IniFile(TProject::ProjectIniFile()).readString(QStringLiteral("Sounds"), key);
+    };
+    EXPECT_EQ(named(QStringLiteral("Fire")), firstFire);
+    EXPECT_EQ(named(QStringLiteral("Failure")), firstFailure);
+    EXPECT_EQ(testsupport::readFile(TEventMessage::SoundsFolder() + firstFire), "RIFF old");
+    EXPECT_TRUE(QFileInfo::exists(TEventMessage::SoundsFolder() + firstFailure));
+
+    // Once the index names the new state, the copies nothing names go, and a save packs none.
+    ASSERT_TRUE(project->WriteIndex(&error)) << error.toStdString();
+    EXPECT_EQ(named(QStringLiteral("Fire")), fire->SoundFile());
+    EXPECT_EQ(named(QStringLiteral("Failure")), QString());
+    EXPECT_EQ(QDir(TEventMessage::SoundsFolder()).entryList(QDir::Files),
+              QStringList{fire->SoundFile()});
+    EXPECT_EQ(testsupport::readFile(fire->SoundPath()), "RIFF new");
+}
+
 // An archive in which a node file is missing opens with what it holds, in one message that names
 // the entry; the file it came from is written over only when the user says so.
 TEST_F(ProjectWithModel, AnArchiveMissingANodeFileOpensWithTheRestAndIsKeptUntilTheUserChooses)
