@@ -47,10 +47,19 @@ bool loadMetafile(const QString& file, QImage& image, QString* why)
 
 bool LoadPictureByExtension(const QString& file, QImage& bitmap, QString* error)
 {
-    const QString ext = QFileInfo(file).suffix().toLower();
+    const QFileInfo info(file);
+    const QString ext = info.suffix().toLower();
     QString why;
     bool ok;
-    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+    if (info.exists() && !info.isFile() &&
+        (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ||
+         ext == QLatin1String("bmp") || ext == QLatin1String("emf") ||
+         ext == QLatin1String("wmf"))) {
+        // A pipe or a device would hold the read, and the window with it, until something
+        // writes to it: only a regular file is a picture.
+        ok = false;
+        why = QStringLiteral("не является обычным файлом");
+    } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
         ok = loadRaster(file, "JPEG", bitmap, &why);
     else if (ext == QLatin1String("bmp"))
         ok = loadRaster(file, "BMP", bitmap, &why);

@@ -126,6 +126,10 @@ bool copyFileExclusive(const QString& source, const QString& target, QString* er
             *error = text;
         return false;
     };
+    // A pipe or a device would hold the open or the read until something writes to it.
+    if (const QFileInfo info(source); info.exists() && !info.isFile())
+        return fail(QStringLiteral("Не удалось открыть файл \"%1\": не является обычным файлом")
+                        .arg(source));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(

@@ -1,12 +1,21 @@
 #include "untPicture.h"
 
 #include "TestSupport.h"
+#include "untWorkFolder.h"
+
+#include <QFile>
 
 #include <QColor>
 #include <QPainter>
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace nodiplan;
 
@@ -417,6 +426,47 @@ TEST_F(Pictures, DamagedFilesAreRefusedAndDropTheBitmap)
     QString error;
     EXPECT_FALSE(LoadPictureByExtension(path(QStringLiteral("missing.bmp")), bitmap, &error));
     EXPECT_TRUE(bitmap.isNull());
+}
+
+// A pipe named as a picture (or a picture's copy) is refused at once: opened, it would hold the
+// window until something wrote to it.
+TEST_F(Pictures, APipeIsNoPicture)
+{
+    for (const char* name : {"pipe.jpg", "pipe.bmp", "pipe.wmf"}) {
+        const QString pipe = path(QString::fromLatin1(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0) << name;
+        // Should a read block after all, a writer that comes and goes ends it (with end of file),
+        // so that the test fails rather than hangs.
+        std::atomic<bool> done = false;
+        std::atomic<bool> released = false;
+        std::thread release([&] {
+            for (int i = 0; !done; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (i < 100 || done)
+                    continue;
+                released = true;
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        QImage bitmap(3, 3, QImage::Format_RGB32);
+        QString error;
+        const bool loaded = LoadPictureByExtension(pipe, bitmap, &error);
+        QString copyError;
+        const QString copy = copyToNewStampName(pipe, dir(), QStringLiteral(".jpg"), &copyError);
+        done = true;
+        release.join();
+        EXPECT_FALSE(released) << name << ": the load waited for a writer";
+        EXPECT_FALSE(loaded) << name;
+        EXPECT_TRUE(bitmap.isNull()) << name;
+        EXPECT_TRUE(error.contains(QStringLiteral("не является обычным файлом")))
+            << error.toStdString();
+        EXPECT_TRUE(copy.isEmpty()) << name;
+        EXPECT_TRUE(copyError.contains(QStringLiteral("не является обычным файлом")))
+            << copyError.toStdString();
+        QFile::remove(pipe);
+    }
 }
 
 // Files that made the metafile players read past their buffer or allocate gigabytes are refused by
