@@ -43,6 +43,16 @@ TDesignerDocument::~TDesignerDocument()
     m_copyPasteBuffer.reset();
 }
 
+bool TDesignerDocument::HoldsWork() const
+{
+    if (m_network->Count() > 0 || m_plansList->Count() > 0)
+        return true;
+    for (int i = 0; i < m_messagesList->Count(); ++i)
+        if (m_messagesList->Item(i)->HasSound())
+            return true;
+    return false;
+}
+
 bool TDesignerDocument::AskPassword(const QString& refusal, QString& password)
 {
     return m_questions && m_questions->AskPassword(refusal, password);

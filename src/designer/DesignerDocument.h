@@ -72,6 +72,9 @@ public:
     TPlansList* PlansList() const { return m_plansList.get(); }
     TMessagesList* MessagesList() const { return m_messagesList.get(); }
     TProject* Project() const { return m_project.get(); }
+    // The open project holds work that closing it without a save would lose: a node, a plan or
+    // an alarm class's sound (texts outlive the project, so they do not count).
+    bool HoldsWork() const;
     // The progress of the model's long operations (the inner progress window shows it) and of
     // the device operations (the device progress window shows it).
     TDesignerProgressState& Progress() { return m_progress; }

@@ -454,7 +454,7 @@ bool TfrmMain::SaveProject(bool saveAs)
             !askName(&target) || !save(target, &error))
             return false;
     }
-    m_restoredInPart = false;
+    m_restoredUnsaved = false;
     setProjectCaption(target);
     return true;
 }
@@ -463,9 +463,10 @@ bool TfrmMain::QuerySaveChanges()
 {
     if (!m_document)
         return true;
-    // Closing deletes the folder: one taken up in part holds what could not be read nowhere
-    // else, so it is asked about even when no node was read.
-    if (m_document->Network()->Count() == 0 && !m_restoredInPart)
+    // Closing deletes the working folder: a project that holds no node, plan or sound has
+    // nothing to lose. A crash's folder taken up and not saved since is the only copy of that
+    // work (with what could not be read, when taken up in part), so it is always asked about.
+    if (!m_document->HoldsWork() && !m_restoredUnsaved)
         return true;
     switch (Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
     case Prompts::Answer::Yes:
@@ -494,7 +495,7 @@ bool TfrmMain::CloseProject()
     if (!allClosed)
         return false;
     m_document->Project()->Close();
-    m_restoredInPart = false;
+    m_restoredUnsaved = false;
     StructWndCount = 0;
     PlanWndCount = 0;
     return true;
@@ -510,8 +511,8 @@ TfrmMain::TRestore TfrmMain::RestoreLastProject()
     if (m_document->Project()->ReadProjectIni(100, &why) && m_document->Project()->Opened()) {
         // The restored project has no file yet.
         setProjectCaption(QString());
-        m_restoredInPart = !m_document->Project()->Problems().isEmpty();
-        if (m_restoredInPart)
+        m_restoredUnsaved = true;
+        if (!m_document->Project()->Problems().isEmpty())
             Prompts::instance().error(
                 this, QStringLiteral("Проект восстановлен не полностью:\n") +
                           m_document->Project()->Problems().join(QLatin1Char('\n')));

@@ -153,9 +153,9 @@ private:
     std::function<void()> m_alarmMessages;
     QPointer<TListedForm> m_componentsBox;
     bool m_running = false;
-    // A crash's folder was taken up with entries that could not be read, and not saved since:
-    // the folder is the only place that holds them.
-    bool m_restoredInPart = false;
+    // A crash's folder was taken up and not saved since: the folder is the only place that
+    // holds that work (and, when taken up in part, the entries that could not be read).
+    bool m_restoredUnsaved = false;
 
     QMenu* mnuMain_File = nullptr;
     QMenu* mnuMain_View = nullptr;

@@ -206,8 +206,10 @@ TEST_F(NodiplanTest, AWorkingFolderLeftByACrashIsRestoredOrRefused)
     // Restored: the project as it was saved.
     crash({"answer save " + path("p.ndp"), "do mnuMain_Save"});
     ASSERT_TRUE(testsupport::writeFile(prog + "tmpprjct/Plans/marker", "x"));
-    ASSERT_EQ(run("yes.txt", {"answer confirm yes", "title", "close"}), 0);
+    ASSERT_EQ(run("yes.txt", {"answer confirm yes", "answer ask no", "title", "close"}), 0);
     EXPECT_EQ(logOf("yes.txt", "confirm"), QStringList{question});
+    // Until it is saved, the folder is the only copy of the work: the close asks.
+    EXPECT_EQ(logOf("yes.txt", "ask"), QStringList{"Сохранить изменения?"});
     EXPECT_TRUE(logOf("yes.txt", "error").isEmpty()) << log("yes.txt").join('\n').toStdString();
     // The restored project has no file yet.
     EXPECT_EQ(logOf("yes.txt", "title"), QStringList{kTitle});
@@ -226,8 +228,9 @@ TEST_F(NodiplanTest, AWorkingFolderLeftByACrashIsRestoredOrRefused)
 
     // A project never saved: its folder holds the index from the start.
     crash();
-    ASSERT_EQ(run("unsaved.txt", {"answer confirm yes", "title", "close"}), 0);
+    ASSERT_EQ(run("unsaved.txt", {"answer confirm yes", "answer ask no", "title", "close"}), 0);
     EXPECT_EQ(logOf("unsaved.txt", "confirm"), QStringList{question});
+    EXPECT_EQ(logOf("unsaved.txt", "ask"), QStringList{"Сохранить изменения?"});
     EXPECT_TRUE(logOf("unsaved.txt", "error").isEmpty())
         << log("unsaved.txt").join('\n').toStdString();
     EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
@@ -445,7 +448,7 @@ TEST_F(NodiplanTest, ACompanionThatCannotBeWrittenEndsTheStartWithAnErrorCode)
         EXPECT_EQ(run("again.txt", {"log started", "close"}), 2);
     }
     EXPECT_EQ(testsupport::readFile(prog + "tmpprjct/Plans/marker"), "x");
-    ASSERT_EQ(run("restored.txt", {"answer confirm yes", "close"}), 0);
+    ASSERT_EQ(run("restored.txt", {"answer confirm yes", "answer ask no", "close"}), 0);
     EXPECT_EQ(logOf("restored.txt", "confirm").size(), 1);
     EXPECT_TRUE(logOf("restored.txt", "error").isEmpty())
         << log("restored.txt").join('\n').toStdString();
@@ -537,7 +540,8 @@ TEST_F(NodiplanTest, AlarmTextsAndSoundsGoIntoTheSavedProject)
     const QString file = path("Тревоги.ndp");
     ASSERT_EQ(run("alarm.txt", {"answer open " + sound, "do mnuMain_AlarmMessages",
                                 "set memText Покиньте здание", "click btnBrowse", "click btnOk",
-                                "answer save " + file, "do mnuMain_Save", "close"}),
+                                "answer save " + file, "do mnuMain_Save", "answer ask no",
+                                "close"}),
               0);
     EXPECT_TRUE(logOf("alarm.txt", "failed").isEmpty())
         << log("alarm.txt").join('\n').toStdString();

@@ -9,12 +9,14 @@
 #include "SerialPort.h"
 #include "TestSupport.h"
 #include "ZipArchive.h"
+#include "untEventMessages.h"
 #include "untInnerProgress.h"
 #include "untListedForm.h"
 #include "untMain.h"
 #include "untNetwork.h"
 #include "untNewPassword.h"
 #include "untNodesClasses.h"
+#include "untPlans.h"
 #include "untProject.h"
 #include "untProjectPassword.h"
 
@@ -257,6 +259,42 @@ TEST_F(MainWindowTest, TheSaveQuestionAndAFailedSaveStopTheClose)
     EXPECT_EQ(prompts.records.last().caption, "Сохранить проект как...");
     // The dialog itself adds it, so that it asks before replacing an existing "Проект 1.ndp".
     EXPECT_EQ(prompts.records.last().extension, "ndp");
+}
+
+TEST_F(MainWindowTest, APlanOrASoundIsAskedAboutWithoutAnyNode)
+{
+    // Closing deletes the working folder: a project without nodes may still hold a plan or a
+    // sound, and only a project that holds none of them is closed without a question.
+    ASSERT_TRUE(main->NewProject());
+    QString error;
+    ASSERT_TRUE(testsupport::writeFile(path("alarm.wav"), "RIFF sound"));
+    const std::function<void()> adds[] = {
+        [&] {
+            std::unique_ptr<TPlan> plan =
+                TPlan::Create(QStringLiteral("Этаж 1"), QString(),
+                              testsupport::dataFile("pictures/plan.bmp"), &error);
+            ASSERT_NE(plan, nullptr) << error.toStdString();
+            document->PlansList()->Insert(std::move(plan));
+        },
+        [&] {
+            ASSERT_TRUE(document->MessagesList()->Item(0)->SetSoundFile(path("alarm.wav"), &error))
+                << error.toStdString();
+        },
+    };
+    for (const auto& add : adds) {
+        ASSERT_TRUE(main->NewProject());
+        prompts.clear();
+        EXPECT_TRUE(main->QuerySaveChanges());
+        EXPECT_TRUE(prompts.records.isEmpty());
+        add();
+        prompts.askAnswers.push_back(Prompts::Answer::Cancel);
+        EXPECT_FALSE(main->CloseProject());
+        EXPECT_EQ(prompts.texts("ask"), QStringList{"Сохранить изменения?"});
+        EXPECT_TRUE(QFileInfo(work()).isDir());
+        prompts.askAnswers.push_back(Prompts::Answer::No);
+        EXPECT_TRUE(main->CloseProject());
+        EXPECT_FALSE(QFileInfo(work()).exists());
+    }
 }
 
 TEST_F(MainWindowTest, OpenAsksForTheFileFirstAndAFailedOpenFallsBackToAnEmptyNewProject)
