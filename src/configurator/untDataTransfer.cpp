@@ -185,6 +185,10 @@ bool encodeOther(const TElement& e, Encoded& out, QString* error)
 
 bool encodeValue(const TElement& element, Encoded& out, QString* error)
 {
+    // An entry without a data type (its section missing from the file, or cut off before the
+    // type) has neither size nor form on the device: whatever was sent for it would be made up.
+    if (element.DataType == 0)
+        return fail(error, element, QStringLiteral("в файле не задан тип данных"));
     switch (element.ValueClass) {
     case TElement::ClassInteger:
         return encodeInteger(element, out, error);

@@ -479,6 +479,42 @@ TEST_F(DocumentTest, WritesWithErrorsSendNothing)
     }
 }
 
+// A node file cut off inside a section: the entry cut before its type, and the objects listed
+// whose sections are gone, have no data type. No write sends anything made up for them.
+TEST_F(DocumentTest, NothingIsWrittenForAnEntryWithoutADataType)
+{
+    const QByteArray whole = testsupport::readFile(startDevice(Plain));
+    const qsizetype cut = whole.indexOf("ObjectType", whole.indexOf("[2003]")) + 3;
+    const QString file = path("cut.ini");
+    ASSERT_TRUE(testsupport::writeFile(file, whole.left(cut)));
+    const struct
+    {
+        const char* name;
+        int selected; // the object written alone, or -1 for all
+        const char* message;
+    } cases[] = {
+        {"write all", -1, "2 Параметр 2003 \"Тип\": в файле не задан тип данных | Тип"},
+        {"the entry cut before its type", 0x2003,
+         "2 Параметр 2003 \"Тип\": в файле не задан тип данных | Тип"},
+        {"an object without its section", 0x2010,
+         "2 Параметр 2010: в файле не задан тип данных | "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConfiguratorDocument& doc = open(file);
+        ASSERT_EQ(doc.Dictionary().FindIndex(0x2003)->DataType, 0);
+        if (c.selected >= 0)
+            focus(doc, quint16(c.selected));
+        ctrl.ExitCode = 0;
+        const int sent = frames();
+        EXPECT_FALSE(c.selected >= 0 ? doc.WriteSelected() : doc.WriteAll());
+        EXPECT_EQ(frames(), sent);
+        EXPECT_EQ(ctrl.ExitCode, 2);
+        ASSERT_FALSE(doc.Messages().isEmpty());
+        EXPECT_EQ(messages(doc).last(), QString::fromUtf8(c.message));
+    }
+}
+
 TEST_F(DocumentTest, WriteSelectedSendsOnlyThatParameter)
 {
     TConfiguratorDocument& doc = open(startDevice(Plain));
