@@ -323,8 +323,10 @@ bool TConfiguratorDocument::CheckValue(const QModelIndex& node)
     }
     bool error = false;
     if (m_valueChanged && e->ValueClass == TElement::ClassInteger) {
+        // Limits wider than the data type do not make a value fit it: the write refuses it.
         const auto v = NumberText::toInt64(e->ParameterValue);
-        error = !v || *v < e->LowValue || *v > e->HighValue;
+        error =
+            !v || *v < e->LowValue || *v > e->HighValue || !e->FitsInSize(*v, e->ParameterValue);
     }
     if (!error) {
         m_tree.SetIcon(node, 1);

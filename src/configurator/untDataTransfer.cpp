@@ -99,18 +99,8 @@ bool encodeInteger(const TElement& e, Encoded& out, QString* error)
                     QStringLiteral("размер целого значения ") + QString::number(size) +
                         QStringLiteral(" байт не поддерживается"));
     const qint64 v = *value;
-    bool fits;
-    if (isSignedType(e)) {
-        // Two's complement in exactly Size bytes, so the device reads the number back as it was.
-        fits = size == 8 ||
-               (v >= -(qint64(1) << (8 * size - 1)) && v <= (qint64(1) << (8 * size - 1)) - 1);
-    } else if (e.ParameterValue.trimmed().startsWith(QLatin1Char('-'))) {
-        fits = false;
-    } else {
-        // Eight bytes take every 64-bit pattern (sixteen hex digits of an answer read back).
-        fits = size == 8 || (v >= 0 && v <= (qint64(1) << (8 * size)) - 1);
-    }
-    if (!fits)
+    // Exactly Size bytes, so the device reads the number back as it was.
+    if (!e.FitsInSize(v, e.ParameterValue))
         return fail(error, e,
                     QStringLiteral("значение ") + e.ParameterValue +
                         QStringLiteral(" не помещается в ") + QString::number(size) +
@@ -195,6 +185,10 @@ bool encodeOther(const TElement& e, Encoded& out, QString* error)
 
 bool encodeValue(const TElement& element, Encoded& out, QString* error)
 {
+    // An entry without a data type (its section missing from the file, or cut off before the
+    // type) has neither size nor form on the device: whatever was sent for it would be made up.
+    if (element.DataType == 0)
+        return fail(error, element, QStringLiteral("в файле не задан тип данных"));
     switch (element.ValueClass) {
     case TElement::ClassInteger:
         return encodeInteger(element, out, error);

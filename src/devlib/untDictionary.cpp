@@ -384,23 +384,36 @@ void writeNotEmpty(IniFile& ini, const QString& section, const QString& key, con
         ini.writeString(section, key, oneLine(value));
 }
 
+// A text written so that the next load gives it back. An empty text is written as an empty key
+// only where leaving the key out would load as something else: over a key the file already
+// holds (an emptied name or a device's empty string would otherwise keep the old value), or
+// where the reader puts a non-empty fallback in place of a missing key. A missing key and an
+// empty one load alike otherwise, and a file written from scratch gets no empty keys.
+void writeText(IniFile& ini, const QString& section, const QString& key, const QString& value,
+               const QString& fallback = QString())
+{
+    if (!value.isEmpty() || !fallback.isEmpty() || ini.valueExists(section, key))
+        ini.writeString(section, key, oneLine(value));
+}
+
 void writeEntry(IniFile& ini, const TElement& e, const QString& section, const TIndex* object)
 {
-    writeNotEmpty(ini, section, kParameterName, e.ParameterName);
+    writeText(ini, section, kParameterName, e.ParameterName);
     if (object)
-        writeNotEmpty(ini, section, kUserText, e.UserText);
+        writeText(ini, section, kUserText, e.UserText);
     ini.writeString(section, kObjectType,
                     QLatin1String("0x") + QString::number(e.ObjectType, 16).toUpper());
     if (e.DataType != 0)
         ini.writeString(section, kDataType, QLatin1String("0x") + NumberText::toHex(e.DataType, 4));
     writeNotEmpty(ini, section, kAccessType, TElement::AccessText(e.AccessType));
-    writeNotEmpty(ini, section, kDefaultValue, e.DefaultValue);
+    writeText(ini, section, kDefaultValue, e.DefaultValue);
     if (e.PDOMapping != -1)
         ini.writeString(section, kPDOMapping, QString::number(e.PDOMapping));
-    writeNotEmpty(ini, section, kLowLimit, e.LowLimit);
-    writeNotEmpty(ini, section, kHighLimit, e.HighLimit);
-    writeNotEmpty(ini, section, kParameterValue, e.ParameterValue);
-    writeNotEmpty(ini, section, kDenotation, e.Denotation);
+    writeText(ini, section, kLowLimit, e.LowLimit);
+    writeText(ini, section, kHighLimit, e.HighLimit);
+    // A missing value loads as the default.
+    writeText(ini, section, kParameterValue, e.ParameterValue, e.DefaultValue);
+    writeText(ini, section, kDenotation, e.Denotation);
     if (e.Hidden)
         ini.writeString(section, kHidden, QStringLiteral("1"));
     if (object && object->SubCount() > 0)
@@ -463,8 +476,11 @@ bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* repla
             ini.writeString(h.section, key, dateText(now.date()));
         else if (h.field == &TDictionary::FileName)
             ini.writeString(h.section, key, QFileInfo(path).fileName());
+        else if (h.field == &TDictionary::NodeName)
+            // A missing node name loads as the product's name.
+            writeText(ini, h.section, key, NodeName, ProductName);
         else
-            writeNotEmpty(ini, h.section, key, this->*h.field);
+            writeText(ini, h.section, key, this->*h.field);
     }
 
     ini.writeString(kComments, NodeFile::CommentLines, QString::number(Comments.size()));

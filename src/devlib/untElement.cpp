@@ -155,6 +155,24 @@ quint8 TElement::ParseAccess(const QString& text)
     return 0;
 }
 
+bool TElement::FitsInSize(qint64 value, const QString& text) const
+{
+    if (Size < 1 || Size > 8)
+        return false;
+    const int bits = 8 * Size;
+    if (TypeMin < 0)
+        return bits == 64 ||
+               (value >= -(qint64(1) << (bits - 1)) && value <= (qint64(1) << (bits - 1)) - 1);
+    // "-0" is a number, but no unsigned one; "-1" would pass as the pattern of eight bytes.
+    for (const QChar c : text) {
+        if (c == QLatin1Char('-'))
+            return false;
+        if (!c.isSpace())
+            break;
+    }
+    return bits == 64 || (value >= 0 && value <= (qint64(1) << bits) - 1);
+}
+
 QString TElement::AccessText(quint8 code)
 {
     switch (code) {

@@ -66,6 +66,11 @@ public:
         return ObjectType == ObjectTypeArray || ObjectType == ObjectTypeRecord;
     }
     bool IsReadOnly() const { return AccessType == AccessReadOnly; }
+    // Whether an integer value, given with the text it was read from, goes into the Size bytes
+    // the device keeps it in: in two's complement for a signed type; for an unsigned one as a
+    // number without a minus sign, eight bytes taking every 64-bit pattern. False for a size
+    // outside 1 to 8.
+    bool FitsInSize(qint64 value, const QString& text) const;
 
     // Makes this entry a copy of another; Kind and UserText stay this entry's own, and the
     // number fields are worked out again from the source's texts.

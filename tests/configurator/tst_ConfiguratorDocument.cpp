@@ -257,6 +257,59 @@ TEST_F(DocumentTest, ValueCheckAppliesTheLimitsOfIntegers)
     }
 }
 
+// Limits wider than the data type: a value inside them that the type cannot hold is an error of
+// the check as of the write, not "no errors".
+TEST_F(DocumentTest, ValueCheckAppliesTheRangeOfTheDataType)
+{
+    TConfiguratorDocument& doc = open(startDevice(Plain));
+    const struct
+    {
+        const char* name;
+        quint8 dataType;
+        const char* low;
+        const char* high;
+        const char* value;
+        bool valid;
+        // Whether the write encodes it.
+        bool fits;
+    } cases[] = {
+        {"8-bit, in range", 0x05, "-5", "1000", "255", true, true},
+        {"16-bit, above the limits", 0x06, "0", "1000", "1001", false, true},
+        {"8-bit, inside the limits, above the type", 0x05, "-5", "1000", "300", false, false},
+        {"8-bit, inside the limits, below the type", 0x05, "-5", "1000", "-3", false, false},
+        {"signed 8-bit, below the type", 0x02, "-1000", "1000", "-129", false, false},
+        {"signed 8-bit, at its bottom", 0x02, "-1000", "1000", "-128", true, true},
+        {"signed 64-bit, at its bottom", 0x15, "", "", "-9223372036854775808", true, true},
+        {"unsigned 64-bit, at its top", 0x1B, "-5", "", "9223372036854775807", true, true},
+        {"unsigned 64-bit, negative", 0x1B, "-5", "", "-3", false, false},
+    };
+    TElement* e = entry(doc, 0x2000);
+    const QModelIndex node = doc.FindElementNode(e);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e->SetDataType(c.dataType);
+        e->SetLowLimit(QString::fromUtf8(c.low));
+        e->SetHighLimit(QString::fromUtf8(c.high));
+        e->ParameterValue = QString::fromUtf8(c.value);
+        const int count = int(doc.Messages().size());
+        EXPECT_EQ(doc.CheckClick(), c.valid);
+        EXPECT_EQ(doc.Tree().Icon(node), c.valid ? 1 : 0);
+        ASSERT_EQ(doc.Messages().size(), count + 1);
+        if (c.valid) {
+            EXPECT_EQ(doc.Messages().last().MessageText,
+                      QStringLiteral("Проверка завершена. Ошибок нет"));
+        } else {
+            EXPECT_EQ(doc.Messages().last().Kind, 2);
+            EXPECT_EQ(doc.Messages().last().MessageText,
+                      QStringLiteral("Некорректное значение параметра"));
+            EXPECT_EQ(doc.Messages().last().Node, node);
+        }
+        // Nothing the check passes is refused by the write.
+        QStringList lines;
+        EXPECT_EQ(doc.Transfer().AddWriteRequests(e, lines), c.fits);
+    }
+}
+
 // A journal line holds its tree node: lines of the same node, logged before and after the
 // journal was cleared, and a line about the value column, each lead to what they were logged
 // for; once the file is read again, every line of the old tree points nowhere and new lines lead
@@ -423,6 +476,42 @@ TEST_F(DocumentTest, WritesWithErrorsSendNothing)
             EXPECT_EQ(doc.Messages().last().MessageText,
                       QStringLiteral("Некорректное значение параметра"));
         EXPECT_FALSE(progress.Shown());
+    }
+}
+
+// A node file cut off inside a section: the entry cut before its type, and the objects listed
+// whose sections are gone, have no data type. No write sends anything made up for them.
+TEST_F(DocumentTest, NothingIsWrittenForAnEntryWithoutADataType)
+{
+    const QByteArray whole = testsupport::readFile(startDevice(Plain));
+    const qsizetype cut = whole.indexOf("ObjectType", whole.indexOf("[2003]")) + 3;
+    const QString file = path("cut.ini");
+    ASSERT_TRUE(testsupport::writeFile(file, whole.left(cut)));
+    const struct
+    {
+        const char* name;
+        int selected; // the object written alone, or -1 for all
+        const char* message;
+    } cases[] = {
+        {"write all", -1, "2 Параметр 2003 \"Тип\": в файле не задан тип данных | Тип"},
+        {"the entry cut before its type", 0x2003,
+         "2 Параметр 2003 \"Тип\": в файле не задан тип данных | Тип"},
+        {"an object without its section", 0x2010,
+         "2 Параметр 2010: в файле не задан тип данных | "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConfiguratorDocument& doc = open(file);
+        ASSERT_EQ(doc.Dictionary().FindIndex(0x2003)->DataType, 0);
+        if (c.selected >= 0)
+            focus(doc, quint16(c.selected));
+        ctrl.ExitCode = 0;
+        const int sent = frames();
+        EXPECT_FALSE(c.selected >= 0 ? doc.WriteSelected() : doc.WriteAll());
+        EXPECT_EQ(frames(), sent);
+        EXPECT_EQ(ctrl.ExitCode, 2);
+        ASSERT_FALSE(doc.Messages().isEmpty());
+        EXPECT_EQ(messages(doc).last(), QString::fromUtf8(c.message));
     }
 }
 

@@ -497,6 +497,25 @@ TEST_F(NodiconfTest, TheFileSavedIsTheFileRead)
         QDir(path("elsewhere")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
+TEST_F(NodiconfTest, AnEmptyStringReadFromTheDeviceEmptiesTheFilesValue)
+{
+    // The device holds an empty name where the node file holds "Зона 1".
+    ASSERT_TRUE(testsupport::writeFile(
+        path("sim.ini"), "[Device 01.00.00]\r\nParameters=dev.ini\r\n2001.00=\"\"\r\n"));
+    startSim();
+    const Run r = run(designerLine("-read"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    IniFile ini;
+    ASSERT_TRUE(ini.load(nodeFile));
+    EXPECT_TRUE(ini.valueExists(QStringLiteral("2001"), QStringLiteral("ParameterValue")));
+    EXPECT_EQ(ini.readString(QStringLiteral("2001"), QStringLiteral("ParameterValue"),
+                             QStringLiteral("-")),
+              QString());
+    // The rest of the read still lands.
+    EXPECT_EQ(value2000(nodeFile), "0x0032");
+}
+
 TEST_F(NodiconfTest, ABatchReadWhoseSaveFailsEndsWithFour)
 {
     setValue2000(path("dev.ini"), "77");

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QPair>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testsupport::dataFile;
@@ -487,7 +488,7 @@ TEST_F(DictionaryTest, SavingOntoTheOriginalChangesOnlyTheWritersKeys)
               QStringLiteral("value"));
 }
 
-TEST_F(DictionaryTest, EmptyTextsAreNotWrittenSoOldValuesStay)
+TEST_F(DictionaryTest, SavingOverAnOldFileEmptiesItsTextsAndKeepsTheRest)
 {
     const QString file = path(QStringLiteral("old.ini"));
     ASSERT_TRUE(testsupport::writeCp1251(file, QStringLiteral("[ManufacturerObjects]\n"
@@ -508,18 +509,120 @@ TEST_F(DictionaryTest, EmptyTextsAreNotWrittenSoOldValuesStay)
     IniFile ini(file);
     EXPECT_EQ(ini.readString(QStringLiteral("2001"), QStringLiteral("ParameterName")),
               QStringLiteral("Новое"));
-    EXPECT_EQ(ini.readString(QStringLiteral("2001"), QStringLiteral("DefaultValue")),
-              QStringLiteral("старое"));
+    // The data sheet's empty texts replace the file's, so that a load gives them back.
+    for (const char* key : {"DefaultValue", "UserText"}) {
+        EXPECT_TRUE(ini.valueExists(QStringLiteral("2001"), QLatin1String(key))) << key;
+        EXPECT_EQ(ini.readString(QStringLiteral("2001"), QLatin1String(key), QStringLiteral("-")),
+                  QString())
+            << key;
+    }
     EXPECT_EQ(ini.readString(QStringLiteral("2001"), QStringLiteral("Hidden")),
               QStringLiteral("1"));
-    EXPECT_EQ(ini.readString(QStringLiteral("2001"), QStringLiteral("UserText")),
-              QStringLiteral("старый"));
     EXPECT_EQ(ini.readString(QStringLiteral("2001"), QStringLiteral("PDOMapping")),
               QStringLiteral("1"));
     // Sections of the own types already in the file stay; none are added.
     EXPECT_TRUE(ini.sectionExists(QStringLiteral("TypeDefinitions")));
     EXPECT_FALSE(ini.sectionExists(QStringLiteral("A0")));
     EXPECT_FALSE(ini.sectionExists(QStringLiteral("F0")));
+}
+
+// Emptied texts, saved over the file they came from or into a new one, load back empty; an
+// empty key is written only where leaving it out would load as something else.
+TEST_F(DictionaryTest, EmptiedTextsLoadBackEmpty)
+{
+    const QString original = QStringLiteral("[DeviceInfo]\n"
+                                            "ProductName=Блок\n"
+                                            "[DeviceComissioning]\n"
+                                            "NodeName=Узел у входа\n"
+                                            "[ManufacturerObjects]\n"
+                                            "SupportedObjects=3\n"
+                                            "1=0x2001\n"
+                                            "2=0x2002\n"
+                                            "3=0x2003\n"
+                                            "[2001]\n"
+                                            "ParameterName=Название\n"
+                                            "UserText=Комната 12\n"
+                                            "ObjectType=0x7\n"
+                                            "DataType=0x0009\n"
+                                            "AccessType=rw\n"
+                                            "HighLimit=20\n"
+                                            "ParameterValue=Коридор\n"
+                                            "[2002]\n"
+                                            "ParameterName=Режим\n"
+                                            "ObjectType=0x7\n"
+                                            "DataType=0x0009\n"
+                                            "AccessType=rw\n"
+                                            "HighLimit=20\n"
+                                            "DefaultValue=Обычный\n"
+                                            "[2003]\n"
+                                            "ParameterName=Примечание\n"
+                                            "ObjectType=0x7\n"
+                                            "DataType=0x0009\n"
+                                            "AccessType=rw\n"
+                                            "HighLimit=20\n");
+    enum class Key
+    {
+        Empty,  // written as an empty key
+        Missing // not in the file
+    };
+    const struct
+    {
+        const char* name;
+        bool newFile;
+        std::function<void(TDictionary&)> change;
+        QString section;
+        QString key;
+        Key expected;
+    } cases[] = {
+        {"a string emptied over its key", false,
+         [](TDictionary& d) { d.FindIndex(0x2001)->ParameterValue.clear(); },
+         QStringLiteral("2001"), QStringLiteral("ParameterValue"), Key::Empty},
+        {"a value emptied where the default would fill it", false,
+         [](TDictionary& d) { d.FindIndex(0x2002)->ParameterValue.clear(); },
+         QStringLiteral("2002"), QStringLiteral("ParameterValue"), Key::Empty},
+        {"the same into a new file", true,
+         [](TDictionary& d) { d.FindIndex(0x2002)->ParameterValue.clear(); },
+         QStringLiteral("2002"), QStringLiteral("ParameterValue"), Key::Empty},
+        {"a cleared user text", false,
+         [](TDictionary& d) { d.FindIndex(0x2001)->UserText.clear(); }, QStringLiteral("2001"),
+         QStringLiteral("UserText"), Key::Empty},
+        {"an emptied node name, which the product's would fill", true,
+         [](TDictionary& d) { d.NodeName.clear(); }, QStringLiteral("DeviceComissioning"),
+         QStringLiteral("NodeName"), Key::Empty},
+        {"an empty value without a default, in place", false, [](TDictionary&) {},
+         QStringLiteral("2003"), QStringLiteral("ParameterValue"), Key::Missing},
+        {"a cleared user text in a new file", true,
+         [](TDictionary& d) { d.FindIndex(0x2001)->UserText.clear(); }, QStringLiteral("2001"),
+         QStringLiteral("UserText"), Key::Missing},
+        {"an empty value without a default in a new file", true, [](TDictionary&) {},
+         QStringLiteral("2003"), QStringLiteral("ParameterValue"), Key::Missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("node.ini"));
+        ASSERT_TRUE(testsupport::writeCp1251(file, original));
+        TDictionary held;
+        load(held, file);
+        c.change(held);
+        const QString target = c.newFile ? path(QStringLiteral("new.ini")) : file;
+        if (c.newFile)
+            QFile::remove(target);
+        QString error;
+        ASSERT_TRUE(held.SaveToFile(target, &error)) << error.toStdString();
+
+        TDictionary reloaded;
+        load(reloaded, target);
+        expectSameEntries(held, reloaded);
+        for (int i = 0; i < held.Count(); ++i)
+            EXPECT_EQ(reloaded.GetIndex(i)->UserText, held.GetIndex(i)->UserText) << i;
+        EXPECT_EQ(reloaded.NodeName, held.NodeName);
+
+        const IniFile ini(target);
+        EXPECT_EQ(ini.valueExists(c.section, c.key), c.expected == Key::Empty);
+        if (c.expected == Key::Empty) {
+            EXPECT_EQ(ini.readString(c.section, c.key, QStringLiteral("-")), QString());
+        }
+    }
 }
 
 TEST_F(DictionaryTest, NewFileHasTheKeysInTheirOrder)
@@ -574,7 +677,9 @@ TEST_F(DictionaryTest, NewFileHasTheKeysInTheirOrder)
         "[OptionalObjects]\r\nSupportedObjects=0\r\n\r\n"
         "[ManufacturerObjects]\r\nSupportedObjects=1\r\n1=0x2001\r\n\r\n"
         "[1000]\r\nParameterName=Тип\r\nUserText=мой\r\nObjectType=0x7\r\nDataType=0x0007\r\n"
-        "AccessType=ro\r\nDefaultValue=32\r\nPDOMapping=0\r\nLowLimit=16\r\nHighLimit=127\r\n\r\n"
+        "AccessType=ro\r\nDefaultValue=32\r\nPDOMapping=0\r\nLowLimit=16\r\nHighLimit=127\r\n"
+        // Left out, the empty value would load as the default.
+        "ParameterValue=\r\n\r\n"
         "[2001]\r\nObjectType=0x9\r\nHidden=1\r\nSubNumber=2\r\n\r\n"
         "[2001subA]\r\nObjectType=0x7\r\nDataType=0x00F0\r\nHighLimit=30\r\n"
         "ParameterValue=(A)\r\n\r\n"
