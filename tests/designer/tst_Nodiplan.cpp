@@ -538,11 +538,11 @@ TEST_F(NodiplanTest, AlarmTextsAndSoundsGoIntoTheSavedProject)
     const QString sound = path("сирена.wav");
     ASSERT_TRUE(testsupport::writeFile(sound, "RIFF....WAVEfmt  a tone"));
     const QString file = path("Тревоги.ndp");
-    ASSERT_EQ(run("alarm.txt", {"answer open " + sound, "do mnuMain_AlarmMessages",
-                                "set memText Покиньте здание", "click btnBrowse", "click btnOk",
-                                "answer save " + file, "do mnuMain_Save", "answer ask no",
-                                "close"}),
-              0);
+    ASSERT_EQ(
+        run("alarm.txt", {"answer open " + sound, "do mnuMain_AlarmMessages",
+                          "set memText Покиньте здание", "click btnBrowse", "click btnOk",
+                          "answer save " + file, "do mnuMain_Save", "answer ask no", "close"}),
+        0);
     EXPECT_TRUE(logOf("alarm.txt", "failed").isEmpty())
         << log("alarm.txt").join('\n').toStdString();
     const QString unpacked = path("unpacked/");
