@@ -373,6 +373,9 @@ TReplyDecoder TConfiguratorDocument::decoderFor(TDictionary& dictionary)
         },
         [this, &dictionary](const QString& text, const TElement* element) {
             decodeError(text, dictionary, element);
+        },
+        [this](const QString& word, QString& argumentText) {
+            return m_formulas.EncodeArgument(word, argumentText);
         });
 }
 

@@ -58,9 +58,9 @@ void countReferences(TDictionary& dictionary)
 } // namespace
 
 TReplyDecoder::TReplyDecoder(TDictionary& dictionary, ArgumentDecoder decodeArgument,
-                             ErrorSink onError)
+                             ErrorSink onError, ArgumentEncoder encodeArgument)
     : m_dictionary(dictionary), m_decodeArgument(std::move(decodeArgument)),
-      m_onError(std::move(onError))
+      m_onError(std::move(onError)), m_encodeArgument(std::move(encodeArgument))
 {
 }
 
@@ -154,7 +154,9 @@ bool TReplyDecoder::decodeFormulaPiece(TIndex& object, quint8 subIndex, const QS
             object.FormulaCode.append(Formula::EndOfCode);
         QString decoded;
         const bool ok =
-            Formula::DecodeFormula(object.FormulaCode, table, m_decodeArgument, decoded);
+            Formula::DecodeFormula(object.FormulaCode, table, m_decodeArgument, decoded) &&
+            (!m_encodeArgument ||
+             Formula::ReadsBackAsCompiled(object.FormulaCode, decoded, table, m_encodeArgument));
         if (!ok) {
             error(QStringLiteral("Ошибка декодирования формулы"), &object);
             return false;

@@ -26,8 +26,14 @@ public:
     using ArgumentDecoder = std::function<bool(const QString& argumentText, QString& name)>;
     // A decoding error on an entry of the data sheet.
     using ErrorSink = std::function<void(const QString& text, const TElement* element)>;
+    // An argument's name to its argument text (false when the catalogue has none).
+    using ArgumentEncoder = std::function<bool(const QString& word, QString& argumentText)>;
 
-    TReplyDecoder(TDictionary& dictionary, ArgumentDecoder decodeArgument, ErrorSink onError);
+    // With an encoder, a formula read is taken only when its text compiles back to the code read:
+    // a code that no compile gives would otherwise be saved as a text that the next write
+    // refuses, or compiles to another formula.
+    TReplyDecoder(TDictionary& dictionary, ArgumentDecoder decodeArgument, ErrorSink onError,
+                  ArgumentEncoder encodeArgument = {});
 
     // True when every answer was decoded.
     bool DecodeReplies(const QStringList& answers);
@@ -40,6 +46,7 @@ private:
     TDictionary& m_dictionary;
     ArgumentDecoder m_decodeArgument;
     ErrorSink m_onError;
+    ArgumentEncoder m_encodeArgument;
 };
 
 } // namespace nodiconf

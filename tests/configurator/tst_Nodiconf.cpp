@@ -581,6 +581,37 @@ TEST_F(NodiconfTest, ABatchReadWhoseFormulaNamesAFreeSlotSavesNothing)
     }
 }
 
+// A device code that decodes but that no compile gives ("5 > X.a": the number before the argument)
+// would be saved as a text that the next write refuses: the read fails and saves nothing.
+TEST_F(NodiconfTest, ABatchReadOfAFormulaThatWouldNotCompileBackSavesNothing)
+{
+    useFormulaSheet();
+    ASSERT_FALSE(HasFatalFailure());
+    // "X.a > 5" of 0x2201 is table slot 2 (sub-entry 3), slot 3 and ">"; the device holds the
+    // operands swapped.
+    ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
+                                       QByteArray("[Device 01.00.00]\r\nParameters=dev.ini\r\n"
+                                                  "ArgsBase=args.mdb\r\n2201.01=01030102\r\n"
+                                                  "2201.02=003EFFFF\r\n")));
+    const QByteArray before = testsupport::readFile(nodeFile);
+    startSim();
+    const Run r = run(designerLine("-read"));
+    stopSim();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 5) << r.output.toStdString();
+    EXPECT_EQ(testsupport::readFile(nodeFile), before);
+
+    // The code as compiled reads, and saves the text.
+    ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
+                                       QByteArray("[Device 01.00.00]\r\nParameters=dev.ini\r\n"
+                                                  "ArgsBase=args.mdb\r\n")));
+    startSim();
+    const Run good = run(designerLine("-read"));
+    stopSim();
+    ASSERT_TRUE(good.finished);
+    EXPECT_EQ(good.exitCode, 0) << good.output.toStdString();
+}
+
 // --- The main window in this process --------------------------------------------------------
 
 class MainWindowTest : public NodiconfTest
