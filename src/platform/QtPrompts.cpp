@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -93,7 +94,19 @@ QString QtPrompts::saveFileWithExtension(QWidget* parent, const QString& caption
     dialog.setDefaultSuffix(extension);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return Paths::withDefaultExtension(dialog.selectedFiles().constFirst(), extension);
+    const QString chosen = dialog.selectedFiles().constFirst();
+    const QString name = Paths::withDefaultExtension(chosen, extension);
+    // The dialog asked about the name as typed. A name with a dot gets no suffix from it, and
+    // "page." is written as "page.html": that file is not replaced without a question either.
+    // No cancels the save, as the dialog's Cancel does.
+    if (name != chosen && QFileInfo::exists(name) &&
+        runBox(parent, "boxReplace", QMessageBox::Warning, caption,
+               QCoreApplication::translate("QFileDialog",
+                                           "%1 already exists.\nDo you want to replace it?")
+                   .arg(QFileInfo(name).fileName()),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return {};
+    return name;
 }
 
 void QtPrompts::alert(QWidget* window)

@@ -130,8 +130,8 @@ TEST(Prompts, AlertIsRecordedAndIsSafeWithOrWithoutAWindow)
 class QtSaveDialog : public testsupport::TempDirTest
 {
 protected:
-    // Types a name into the save dialog and accepts it; answers a replace question with Yes and
-    // keeps its text.
+    // Types a name into the save dialog and accepts it; answers a replace question with `answer`
+    // and keeps its text.
     QString save(const QString& typed, QStringList* questions)
     {
         QTimer timer;
@@ -142,7 +142,7 @@ protected:
                     continue;
                 if (auto* box = qobject_cast<QMessageBox*>(w)) {
                     *questions << box->text();
-                    box->button(QMessageBox::Yes)->click();
+                    box->button(answer)->click();
                     return;
                 }
                 if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && !typedIn) {
@@ -158,6 +158,7 @@ protected:
                                                  QStringLiteral("Веб-страница (*.html)"),
                                                  QStringLiteral("html"));
     }
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
 };
 
 TEST_F(QtSaveDialog, ANameWithoutExtensionGetsItBeforeTheDialogAsksAboutReplacing)
@@ -169,6 +170,22 @@ TEST_F(QtSaveDialog, ANameWithoutExtensionGetsItBeforeTheDialogAsksAboutReplacin
     EXPECT_EQ(save(QStringLiteral("журнал"), &questions), path(QStringLiteral("журнал.html")));
     ASSERT_EQ(questions.size(), 1) << "the existing page is not replaced without asking";
     EXPECT_TRUE(questions[0].contains(QStringLiteral("журнал.html")));
+
+    // A name with a dot at its end gets no suffix from the dialog, which asks about the name as
+    // typed; the page it names is asked about all the same, and No saves nothing.
+    for (const char* typed : {"журнал.", "журнал..", "журнал.html."}) {
+        SCOPED_TRACE(typed);
+        questions.clear();
+        answer = QMessageBox::No;
+        EXPECT_EQ(save(QString::fromUtf8(typed), &questions), QString());
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions[0].contains(QStringLiteral("журнал.html")));
+        questions.clear();
+        answer = QMessageBox::Yes;
+        EXPECT_EQ(save(QString::fromUtf8(typed), &questions), path(QStringLiteral("журнал.html")));
+        EXPECT_EQ(questions.size(), 1);
+    }
+    EXPECT_EQ(testsupport::readFile(path(QStringLiteral("журнал.html"))), "old");
 }
 
 // The boxes' buttons speak Russian once Qt's own texts are installed (the package that carries
