@@ -688,6 +688,11 @@ bool TfrmMain::RunAndWait(const TCompanionCommand& command, quint32* exitCode, b
             if (minimise)
                 minimised = std::make_unique<MinimisedWindows>(this);
         });
+        // The window system keeps the clicks, keys and close requests made meanwhile until the
+        // message loop takes user input again: taken now, while the blocker still holds, they
+        // go. Handed out after the run, a click made long ago would start the same companion
+        // again, and a close the user gave up on would close the designer.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     m_running = false;
     return started;

@@ -504,7 +504,8 @@ protected:
     // opens (tests/data/desktop/demo.ndp, password "demo") holds the demo installation's
     // controller 1 without its bus units, which the topology read brings from the emulator, and
     // two plans, "Этаж 1" and "Этаж 2", on the same floor picture.
-    void startDesigner(const QStringList& steps)
+    // `first`: script lines before the first step, with no report of their own.
+    void startDesigner(const QStringList& steps, const QStringList& first = {})
     {
         prog = path("program/");
         ASSERT_TRUE(QDir().mkpath(prog));
@@ -524,6 +525,7 @@ protected:
         QStringList lines{QStringLiteral("answer open ") + path("demo.ndp"),
                           QStringLiteral("answer open ") +
                               testsupport::dataFile(QStringLiteral("pictures/plan.jpg"))};
+        lines << first;
         for (int i = 0; i < steps.size(); ++i) {
             lines << QStringLiteral("wait ") + path(QStringLiteral("go%1").arg(i));
             m_stepSizes << steps.at(i).split(QLatin1Char(';')).size();
@@ -884,6 +886,65 @@ void DesktopTest::journalReader()
     // loaded machine.
     EXPECT_TRUE(waitUntil([&] { return !desktop->shown(progress); }, 4000))
         << "Esc did not cancel the read";
+}
+
+// The clicks, keys and close requests made while a companion runs reach the designer neither then
+// nor once the companion has ended: the window system keeps them for as long as the designer
+// takes no user input, and handed out afterwards they would start the companion again and close
+// the designer long after the user gave up on it.
+TEST_F(DesktopTest, InputMadeWhileACompanionRunsIsDropped)
+{
+    ASSERT_NO_FATAL_FAILURE(startDesktop(QSize(1280, 1024)));
+    // A configurator that tells of its start and runs until the test lets it end (a minute at
+    // most, so that none outlives a failed test).
+    const QString started = path("companion-started");
+    const QString release = path("companion-release");
+    ASSERT_TRUE(QDir().mkpath(path("program")));
+    ASSERT_TRUE(testsupport::writeFile(
+        path("program/NK.exe"),
+        QStringLiteral("#!/bin/sh\necho start >> '%1'\ni=0\n"
+                       "while [ ! -e '%2' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                       "rm -f '%2'\n")
+            .arg(started, release)
+            .toUtf8()));
+    QFile::setPermissions(path("program/NK.exe"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    startDesigner({QStringLiteral("where elvDataList 0"), QStringLiteral("where elvDataList 0")},
+                  {QStringLiteral("do mnuMain_Open"), QStringLiteral("set edtPassword demo"),
+                   QStringLiteral("click btnOK")});
+    const qint64 pid = designer->processId();
+    const QString main =
+        desktop->waitFor(exactly(QStringLiteral("demo.ndp : ") + kDesignerTitle), pid);
+    const QString structure = desktop->waitFor(exactly(QStringLiteral("Структура сети")), pid);
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_FALSE(structure.isEmpty());
+    const auto starts = [&] {
+        return QString::fromUtf8(testsupport::readFile(started)).count(QStringLiteral("start"));
+    };
+
+    // The controller's editor.
+    ASSERT_TRUE(desktop->activate(structure));
+    const QPoint node = step(0)[QStringLiteral("elvDataList 0")].center();
+    desktop->click(node);
+    desktop->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return starts() == 1; }, kShowMs)) << "the editor did not start";
+
+    // Meanwhile the user opens the node again and closes the designer.
+    desktop->activate(structure);
+    desktop->xdotool({QStringLiteral("mousemove"), QString::number(node.x()),
+                      QString::number(node.y()), QStringLiteral("click"),
+                      QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    desktop->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    desktop->keys(main, {QStringLiteral("alt+F4")});
+
+    // The companion ends; the script's next step comes after whatever the designer had left.
+    ASSERT_TRUE(testsupport::writeFile(release, ""));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(release); }, kShowMs));
+    step(1);
+    EXPECT_EQ(starts(), 1) << "input made during the run started the editor again";
+    const QString log = QString::fromUtf8(testsupport::readFile(script + ".log"));
+    EXPECT_FALSE(log.contains(QStringLiteral("ask\t"))) << log.toStdString();
+    EXPECT_EQ(designer->state(), QProcess::Running);
 }
 
 TEST_F(DesktopTest, At1024x768TheWindowsStandOnTheScreenHintsGoAndDragsLand)
