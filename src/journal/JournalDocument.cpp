@@ -209,6 +209,19 @@ bool TJournalDocument::ReadLogs()
         return false;
     }
     TDataTransfer& transfer = *m_transfer;
+    // The newest records of the last read belong to the device read then: another device (its
+    // address, journal type or line changed in the window) has not been read yet.
+    const QString device = QStringLiteral("%1 %2 %3 %4 %5")
+                               .arg(m_logType)
+                               .arg(transfer.Controller)
+                               .arg(transfer.Bus)
+                               .arg(transfer.Node)
+                               .arg(m_port.deviceName());
+    if (device != m_lastReadDevice) {
+        m_fireLastRead = QDateTime();
+        m_mainLastRead = QDateTime();
+        m_lastReadDevice = device;
+    }
     transfer.Connection()->SetTraceLines(m_traceLines);
     transfer.OnProgress = [this] { m_progress.Step(); };
     transfer.OnError = [this](const QString& error) { m_progress.ShowTransferError(error); };

@@ -211,6 +211,8 @@ private:
     std::optional<QString> m_portNotListed;
     QDateTime m_fireLastRead;
     QDateTime m_mainLastRead;
+    // The device (journal type, address and line) the two times above belong to.
+    QString m_lastReadDevice;
 };
 
 } // namespace nodilog

@@ -174,6 +174,30 @@ TEST_F(JournalDocumentTest, AReadShowsBothJournalsMergedAndASecondReadFindsThemR
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[1].FireNewest, questions[1].FireLastRead);
     EXPECT_EQ(questions[1].MainNewest, questions[1].MainLastRead);
+
+    // Another controller whose newest records bear the same times (the same event logged by
+    // both), read after the address was changed in the window: nothing of it was read yet.
+    std::shared_ptr<devsim::JournalHandler> other;
+    sim.with([&](devsim::Simulator& s) {
+        other = devsim::JournalHandler::install(s.addDevice(Address{2, 0, 0}));
+    });
+    sim.with([&](devsim::Simulator&) {
+        IniFile ini;
+        ini.setText(QStringLiteral("[J]\n") + QString::fromUtf8(controllerJournals));
+        QString error;
+        ASSERT_TRUE(other->store().load(ini, "J", &error)) << error.toStdString();
+    });
+    doc->Transfer()->Controller = 2;
+    ASSERT_TRUE(read());
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_EQ(questions[2].FireNewest, at(15, 14, 20, 41));
+    EXPECT_FALSE(questions[2].FireLastRead.isValid());
+    EXPECT_FALSE(questions[2].MainLastRead.isValid());
+    // Back to the first one: what this read found is that controller's no more.
+    doc->Transfer()->Controller = 1;
+    ASSERT_TRUE(read());
+    ASSERT_EQ(questions.size(), 4u);
+    EXPECT_FALSE(questions[3].FireLastRead.isValid());
 }
 
 TEST_F(JournalDocumentTest, AReadThatFailsOrIsCancelledSaysSoAndNeverClaimsSuccess)
