@@ -419,6 +419,11 @@ void TfrmMain::mnuMain_ClearMsgsClick()
 
 void TfrmMain::mnuMain_ReadLogsClick()
 {
+    // An address typed in the debug tool bar and not yet left shows the one the device is asked
+    // at ("300" as 255) before it is asked.
+    for (TWinSpinEdit* edit : {wseCtrlr, wseBus, wseNode, wseLogType})
+        if (edit)
+            edit->CorrectText();
     const bool ok = ReadLogs();
     ShowMessagesPanel(true);
     emit ReadLogsDone(ok);

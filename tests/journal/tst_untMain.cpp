@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -405,6 +406,25 @@ protected:
 };
 
 } // namespace
+
+// An address typed in the debug tool bar is asked at as it is shown: a number above the
+// largest address shows as the address taken before the read starts.
+TEST_F(MainWindowReadTest, TheDebugAddressShownIsTheOneRead)
+{
+    auto* node = findChild<TWinSpinEdit>(w.get(), "wseNode");
+    node->selectAll();
+    QTest::keyClicks(node, QStringLiteral("300"));
+    ASSERT_EQ(node->text(), QStringLiteral("300"));
+    QString shownAtTheRead;
+    QObject::connect(&progress->State(), &TProgressState::OperationChanged, [&] {
+        if (shownAtTheRead.isEmpty())
+            shownAtTheRead = node->text();
+    });
+    count.reset();
+    read();
+    EXPECT_EQ(w->Document()->Transfer()->Node, 255);
+    EXPECT_EQ(shownAtTheRead, QStringLiteral("255"));
+}
 
 // What the grids show is what Save exports: a read that is cancelled, or that finds the device
 // silent, leaves the journals the earlier read gave, in the grids and in the exported pages.
