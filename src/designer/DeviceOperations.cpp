@@ -16,6 +16,7 @@
 #include "untDataTransfer.h"
 #include "untNodeKinds.h"
 #include "untNodesClasses.h"
+#include "untProject.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -463,6 +464,13 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
     // What was made stays, whatever the end, and is on the disk before the end is told; a node
     // file that may not last fails the read.
     if (QString error; !syncs.sync(&error)) {
+        progress.AddLogLine(QStringLiteral(" - ") + error);
+        ok = false;
+    }
+    // The branch's index names the nodes made before the end is told, not half a second later
+    // by the timer: a crash right after a read said to be whole would bring the controller
+    // back without them, their files left in its folder unnamed.
+    if (QString error; !m_project->WriteIndex(&error)) {
         progress.AddLogLine(QStringLiteral(" - ") + error);
         ok = false;
     }

@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 
 #include <algorithm>
 #include <cerrno>
@@ -198,6 +199,18 @@ TEST_F(DesignerDocumentTest, TheTopologyReadBuildsTheBranchAndSaysWhetherItWasRe
         QSignalSpy changed(document.get(), &TDesignerDocument::StructureChanged);
         EXPECT_EQ(document->ReadTopology(controller, line->capture), c.whole);
         EXPECT_EQ(branch(controller), c.branch);
+        // What was made is named by the branch's index on the disk before the end is told: a
+        // crash right after the read loses none of it.
+        const QString index = QString::fromLatin1(testsupport::readFile(
+            QFileInfo(controller->NodeFilePath()).path() + QStringLiteral("/structure.ini")));
+        const std::function<void(TAddrNode*)> expectNamed = [&](TAddrNode* node) {
+            EXPECT_TRUE(index.contains(QFileInfo(node->NodeFilePath()).fileName()))
+                << node->Name().toStdString();
+            if (node->Level() < 3)
+                for (int i = 0; i < children(node)->Count(); ++i)
+                    expectNamed(children(node)->Item(i));
+        };
+        expectNamed(controller);
         EXPECT_EQ(log().last(), c.last);
         if (!c.logged.isEmpty()) {
             EXPECT_TRUE(log().contains(c.logged)) << log().join('\n').toStdString();
