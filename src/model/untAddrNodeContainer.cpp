@@ -98,6 +98,8 @@ bool TAddrNodeContainer::AutoAddressChildren(QString* error)
             if (child->SetAddress(quint8(address), &text)) {
                 used[size_t(address)] = true;
             } else {
+                // The child keeps the address its file holds: no later child may take it.
+                used[child->Address()] = true;
                 if (ok && error)
                     *error = text;
                 ok = false;

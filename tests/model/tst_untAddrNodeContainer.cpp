@@ -213,6 +213,16 @@ TEST_F(Bus, AddressingThatCannotWriteKeepsTheAddresses)
     // A later run places them.
     ASSERT_TRUE(bus->AutoAddressChildren());
     EXPECT_EQ(addresses(*bus), std::vector<int>({2, 1, 3}));
+
+    // One child whose file cannot be written keeps its address, and no other child takes it.
+    auto some = build({autoChild(2, 1, 10), autoChild(8, 1, 10), autoChild(9, 1, 10)});
+    const QString file = some->Item(0)->NodeFilePath();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    EXPECT_FALSE(some->AutoAddressChildren(&error));
+    EXPECT_EQ(addresses(*some), std::vector<int>({2, 1, 3}));
+    EXPECT_EQ(some->FindDuplicateAddress(), nullptr);
+    ASSERT_TRUE(QDir(file).removeRecursively());
 }
 
 TEST_F(Bus, TheContainerOwnsItsChildrenAndTheirFiles)
