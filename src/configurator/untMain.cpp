@@ -175,11 +175,14 @@ void TfrmMain::buildWindow()
             mgdMsgs->SetColWidths(3, rest);
     }));
     // A fixed cell or an empty one is nothing to select in the journal.
-    connect(mgdMsgs, &TMultiGrid::OnSelectCell, this, [this](int col, int row, bool& canSelect) {
-        const TMultiCell* cell = mgdMsgs->GetCells(col, row);
-        canSelect = row >= mgdMsgs->FixedRows() && col >= mgdMsgs->FixedCols() && cell &&
-                    !cell->Text().isEmpty();
-    });
+    // The grid alone answers: it may still scroll and select while the window is destroyed
+    // around it (its rows hidden with the window), when the window's own members are gone.
+    connect(mgdMsgs, &TMultiGrid::OnSelectCell, mgdMsgs,
+            [grid = mgdMsgs](int col, int row, bool& canSelect) {
+                const TMultiCell* cell = grid->GetCells(col, row);
+                canSelect = row >= grid->FixedRows() && col >= grid->FixedCols() && cell &&
+                            !cell->Text().isEmpty();
+            });
     m_area->splMsgs->setStretchFactor(0, 1);
     m_area->splMsgs->setSizes({700, 150});
     pnlMsgs->hide();

@@ -287,11 +287,14 @@ void TfrmMain::buildMessagesPanel()
     mgdMsgs = new TMultiGrid(pnlMsgs);
     mgdMsgs->setObjectName(QStringLiteral("mgdMsgs"));
     TMsgsList::SetupGrid(mgdMsgs, TMsgsList::Columns::WithoutObject);
-    connect(mgdMsgs, &TMultiGrid::OnSelectCell, this, [this](int col, int row, bool& canSelect) {
-        const TMultiCell* cell = mgdMsgs->GetCells(col, row);
-        canSelect = row >= mgdMsgs->FixedRows() && col >= mgdMsgs->FixedCols() && cell &&
-                    !cell->Text().isEmpty();
-    });
+    // The grid alone answers: it may still scroll and select while the window is destroyed
+    // around it (its rows hidden with the window), when the window's own members are gone.
+    connect(mgdMsgs, &TMultiGrid::OnSelectCell, mgdMsgs,
+            [grid = mgdMsgs](int col, int row, bool& canSelect) {
+                const TMultiCell* cell = grid->GetCells(col, row);
+                canSelect = row >= grid->FixedRows() && col >= grid->FixedCols() && cell &&
+                            !cell->Text().isEmpty();
+            });
     layout->addWidget(mgdMsgs, 1);
     splMsgs->addWidget(pnlMsgs);
     splMsgs->setStretchFactor(0, 3);
