@@ -556,60 +556,38 @@ TEST_F(NodiconfTest, ABatchReadEndsAFormulaAtTheFirstWordOfItsLastPiece)
         QStringLiteral("X.a > 5"));
 }
 
-// A formula read from a device that names a free slot of the argument table (one the device
-// answered without data, or holds free) names no argument: no formula compiles to it. The read
-// ends with a decoding error and leaves the file as it was, rather than saving the formula with
-// a 0 in place of its operand, which no write could send again.
-TEST_F(NodiconfTest, ABatchReadWhoseFormulaNamesAFreeSlotSavesNothing)
+// A formula code that the device gives but that no compile makes is not saved: one that names a
+// table slot the device refuses or holds free ("00000000": no argument) would be saved with a 0
+// in place of its operand, and one with its operands swapped ("5 > X.a") as a text the next write
+// refuses. The read ends with a decoding error and leaves the file as it was.
+TEST_F(NodiconfTest, AFormulaCodeNoCompileMakesIsNotSavedByABatchRead)
 {
     useFormulaSheet();
     ASSERT_FALSE(HasFatalFailure());
-    // "Y.b или Z.c" takes slots 1 and 2 of the table (0x2100).
-    for (const char* line : {"Refuse=2100.02", "2100.02=00000000"}) {
-        SCOPED_TRACE(line);
+    // "Y.b или Z.c" of 0x2200 names sub-entries 1 and 2 of the table (0x2100); "X.a > 5" of
+    // 0x2201 is sub-entry 3, sub-entry 4 and ">".
+    const std::pair<const char*, int> cases[] = {
+        {"Refuse=2100.02\r\n", 5},
+        {"2100.02=00000000\r\n", 5},
+        {"2201.01=01030102\r\n2201.02=003EFFFF\r\n", 5},
+        {"", 0}, // the codes as compiled
+    };
+    for (const auto& [lines, exitCode] : cases) {
+        SCOPED_TRACE(lines);
         ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
                                            QByteArray("[Device 01.00.00]\r\nParameters=dev.ini\r\n"
                                                       "ArgsBase=args.mdb\r\n") +
-                                               line + "\r\n"));
+                                               lines));
         const QByteArray before = testsupport::readFile(nodeFile);
         startSim();
         const Run r = run(designerLine("-read"));
         stopSim();
         ASSERT_TRUE(r.finished);
-        EXPECT_EQ(r.exitCode, 5) << r.output.toStdString();
-        EXPECT_EQ(testsupport::readFile(nodeFile), before);
+        EXPECT_EQ(r.exitCode, exitCode) << r.output.toStdString();
+        if (exitCode != 0) {
+            EXPECT_EQ(testsupport::readFile(nodeFile), before);
+        }
     }
-}
-
-// A device code that decodes but that no compile gives ("5 > X.a": the number before the argument)
-// would be saved as a text that the next write refuses: the read fails and saves nothing.
-TEST_F(NodiconfTest, ABatchReadOfAFormulaThatWouldNotCompileBackSavesNothing)
-{
-    useFormulaSheet();
-    ASSERT_FALSE(HasFatalFailure());
-    // "X.a > 5" of 0x2201 is table slot 2 (sub-entry 3), slot 3 and ">"; the device holds the
-    // operands swapped.
-    ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
-                                       QByteArray("[Device 01.00.00]\r\nParameters=dev.ini\r\n"
-                                                  "ArgsBase=args.mdb\r\n2201.01=01030102\r\n"
-                                                  "2201.02=003EFFFF\r\n")));
-    const QByteArray before = testsupport::readFile(nodeFile);
-    startSim();
-    const Run r = run(designerLine("-read"));
-    stopSim();
-    ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.exitCode, 5) << r.output.toStdString();
-    EXPECT_EQ(testsupport::readFile(nodeFile), before);
-
-    // The code as compiled reads, and saves the text.
-    ASSERT_TRUE(testsupport::writeFile(path("sim.ini"),
-                                       QByteArray("[Device 01.00.00]\r\nParameters=dev.ini\r\n"
-                                                  "ArgsBase=args.mdb\r\n")));
-    startSim();
-    const Run good = run(designerLine("-read"));
-    stopSim();
-    ASSERT_TRUE(good.finished);
-    EXPECT_EQ(good.exitCode, 0) << good.output.toStdString();
 }
 
 // --- The main window in this process --------------------------------------------------------
