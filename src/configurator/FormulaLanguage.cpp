@@ -87,36 +87,33 @@ bool IsIdentifierChar(QChar c)
 SplitResult SplitTokens(const QString& text)
 {
     SplitResult r;
-    QString line = trimLine(firstLine(text));
+    const QString typed = trimLine(firstLine(text));
     const QChar blank(QLatin1Char(' '));
-    qsizetype i = 0; // 0-based here; "first" and "last" are i == 0 and i == size - 1
-    while (i < line.size()) {
-        const QChar c = line.at(i);
+    // Brackets and comparisons get a blank on each side; the blanks around ",", ".", "[" and "]"
+    // go. Built in one pass, each character looked at once: inserting into the text and removing
+    // from it in place took time in the square of its length (seconds for a hostile line of a
+    // node file, minutes for a longer one).
+    QString line;
+    line.reserve(typed.size() + typed.size() / 2);
+    const qsizetype n = typed.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = typed.at(i);
         if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('<') ||
             c == QLatin1Char('>')) {
-            if (i > 0 && line.at(i - 1) != blank) {
-                line.insert(i, blank);
-                ++i;
-            }
-            if (i < line.size() - 1 && line.at(i + 1) != blank) {
-                line.insert(i + 1, blank);
-                ++i;
-            }
-            ++i;
+            if (!line.isEmpty() && line.back() != blank)
+                line += blank;
+            line += c;
+            if (i < n - 1 && typed.at(i + 1) != blank)
+                line += blank;
         } else if (c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('[') ||
                    c == QLatin1Char(']')) {
-            if (i > 0 && line.at(i - 1) == blank) {
-                line.remove(i - 1, 1);
-                --i;
-                continue;
-            }
-            if (i < line.size() - 1 && line.at(i + 1) == blank) {
-                line.remove(i + 1, 1);
-                continue;
-            }
-            ++i;
+            while (!line.isEmpty() && line.back() == blank)
+                line.chop(1);
+            while (i < n - 1 && typed.at(i + 1) == blank)
+                ++i;
+            line += c;
         } else {
-            ++i;
+            line += c;
         }
     }
 
