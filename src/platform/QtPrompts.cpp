@@ -5,17 +5,23 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QTranslator>
 
 namespace {
 
+// What a title bar takes beside its caption: the window's icon and its three buttons, with their
+// gaps and the frame.
+constexpr int kTitleBarExtra = 120;
+
 // A modal box of the kind, found by its object name ("boxInformation", "boxConfirm", "boxAsk",
-// "boxError"); the button it was closed with.
+// "boxError", "boxReplace"); the button it was closed with.
 QMessageBox::StandardButton runBox(QWidget* parent, const char* name, QMessageBox::Icon icon,
                                    const QString& caption, const QString& text,
                                    QMessageBox::StandardButtons buttons,
@@ -24,6 +30,17 @@ QMessageBox::StandardButton runBox(QWidget* parent, const char* name, QMessageBo
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setObjectName(QLatin1String(name));
     box.setDefaultButton(defaultButton);
+    // Qt widens a box for its caption in the plain font with a little room to spare; a title bar
+    // sets it in bold beside the window's icon and three buttons, so a longer caption
+    // ("Сохранить проект как..." over a one-line question) was cut short there. Room for it is
+    // kept in the box's own layout (the box fixes its size itself).
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont title = box.font();
+        title.setBold(true);
+        const int width = QFontMetrics(title).horizontalAdvance(caption) + kTitleBarExtra;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return QMessageBox::StandardButton(box.exec());
 }
 
