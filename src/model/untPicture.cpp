@@ -10,8 +10,21 @@ namespace nodiplan {
 
 namespace {
 
+// A pipe or a device would hold the read, and the window with it, until something writes to it:
+// only a regular file (or one that is not there, which the readers report) is read.
+bool readable(const QString& file, QString* why)
+{
+    const QFileInfo info(file);
+    if (!info.exists() || info.isFile())
+        return true;
+    *why = QStringLiteral("не является обычным файлом");
+    return false;
+}
+
 bool loadRaster(const QString& file, const char* format, QImage& image, QString* why)
 {
+    if (!readable(file, why))
+        return false;
     // The format is given, not guessed: a ".jpg" file is read as JPEG whatever its content.
     QImageReader reader(file, format);
     reader.setDecideFormatFromContent(false);
@@ -30,6 +43,8 @@ bool loadRaster(const QString& file, const char* format, QImage& image, QString*
 
 bool loadMetafile(const QString& file, QImage& image, QString* why)
 {
+    if (!readable(file, why))
+        return false;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
         *why = f.errorString();
@@ -47,19 +62,10 @@ bool loadMetafile(const QString& file, QImage& image, QString* why)
 
 bool LoadPictureByExtension(const QString& file, QImage& bitmap, QString* error)
 {
-    const QFileInfo info(file);
-    const QString ext = info.suffix().toLower();
+    const QString ext = QFileInfo(file).suffix().toLower();
     QString why;
     bool ok;
-    if (info.exists() && !info.isFile() &&
-        (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ||
-         ext == QLatin1String("bmp") || ext == QLatin1String("emf") ||
-         ext == QLatin1String("wmf"))) {
-        // A pipe or a device would hold the read, and the window with it, until something
-        // writes to it: only a regular file is a picture.
-        ok = false;
-        why = QStringLiteral("не является обычным файлом");
-    } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
         ok = loadRaster(file, "JPEG", bitmap, &why);
     else if (ext == QLatin1String("bmp"))
         ok = loadRaster(file, "BMP", bitmap, &why);
