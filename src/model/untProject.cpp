@@ -8,6 +8,7 @@
 #include "SafeWrite.h"
 #include "untWorkFolder.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,30 @@ QString resolvedPath(const QString& path)
     const QFileInfo fi(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
     return folder.isEmpty() ? fi.absoluteFilePath() : folder + QLatin1Char('/') + fi.fileName();
+}
+
+// Whether a save target is the temp.zip of another copy of the program (a folder holding the
+// program or a working folder): that copy deletes it unread when it next starts or opens.
+bool isOtherProgramsTempArchive(const QString& resolved)
+{
+    const QFileInfo target(resolved);
+    if (target.fileName() != QFileInfo(TProject::TempArchive()).fileName())
+        return false;
+    const QDir folder = target.absoluteDir();
+    return folder.exists(QLatin1String(WorkFolderName)) ||
+           folder.exists(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+// The working folder (of any copy of the program) that a save target lies in, or "": that
+// copy deletes its working folder whole when it closes its project.
+QString enclosingWorkFolder(const QString& resolved)
+{
+    for (QDir folder = QFileInfo(resolved).absoluteDir();;) {
+        if (folder.dirName() == QLatin1String(WorkFolderName))
+            return folder.path() + QLatin1Char('/');
+        if (!folder.cdUp())
+            return QString();
+    }
 }
 
 // A branch folder as "project.ini" names it ("System_<stamp>\"), without its trailing separator.
@@ -575,13 +600,17 @@ bool TProject::Save(const QString& target, QString* error)
     };
 
     const QString resolved = resolvedPath(target);
-    if (target.isEmpty() || resolved == resolvedPath(TempArchive()))
+    if (target.isEmpty() || resolved == resolvedPath(TempArchive()) ||
+        isOtherProgramsTempArchive(resolved))
         return fail(QStringLiteral("имя \"%1\" занято программой, выберите другое")
                         .arg(QDir::toNativeSeparators(target)));
     const QString work = resolvedPath(WorkFolder().chopped(1)) + QLatin1Char('/');
     if (resolved.startsWith(work))
         return fail(QStringLiteral("файл проекта не может лежать в рабочей папке \"%1\"")
                         .arg(QDir::toNativeSeparators(WorkFolder())));
+    if (const QString other = enclosingWorkFolder(resolved); !other.isEmpty())
+        return fail(QStringLiteral("файл проекта не может лежать в рабочей папке \"%1\"")
+                        .arg(QDir::toNativeSeparators(other)));
     if (!QFileInfo(WorkFolder()).isDir())
         return fail(QStringLiteral("нет открытого проекта"));
 

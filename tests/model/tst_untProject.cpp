@@ -610,6 +610,11 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
     model.addController({"[Main]\nName=Новый пульт\n"});
     QDir().mkpath(path("folder.ndp"));
     writeFile(path("folder.ndp/inside.txt"), "kept");
+    // Another copy's program folders: one with its working folder, one with the program alone.
+    QDir().mkpath(path("other/tmpprjct"));
+    QDir().mkpath(path("beside"));
+    writeFile(path("beside/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+              "program");
 
     struct Case
     {
@@ -632,6 +637,10 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
          [&] { model.name.chop(1); }},
         {"the program's own temp.zip", TProject::TempArchive(), [] {}, [] {}},
         {"a file inside the working folder", TProject::WorkFolder() + "Plans/x.ndp", [] {}, [] {}},
+        // Another copy deletes these unread when it next starts, opens or closes.
+        {"another copy's temp.zip beside its working folder", path("other/temp.zip"), [] {}, [] {}},
+        {"another copy's temp.zip beside the program", path("beside/temp.zip"), [] {}, [] {}},
+        {"a file inside another copy's working folder", path("other/tmpprjct/x.ndp"), [] {}, [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -645,8 +654,11 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
         EXPECT_TRUE(error.startsWith("Проект не сохранён: ")) << error.toStdString();
         EXPECT_EQ(readFile(target), old);
         EXPECT_EQ(filesIn(dir()).join('|'),
-                  QStringList({"folder.ndp", "old.ndp", "program"}).join('|'));
+                  QStringList({"beside", "folder.ndp", "old.ndp", "other", "program"}).join('|'));
         EXPECT_EQ(filesIn(path("folder.ndp")), QStringList{"inside.txt"});
+        EXPECT_EQ(filesIn(path("other")), QStringList{"tmpprjct"});
+        EXPECT_TRUE(filesIn(path("other/tmpprjct")).isEmpty());
+        EXPECT_EQ(filesIn(path("beside")).size(), 1);
         EXPECT_FALSE(QFileInfo::exists(TProject::TempArchive()));
         EXPECT_FALSE(QFileInfo::exists(TProject::WorkFolder() + "Plans/x.ndp"));
         EXPECT_EQ(project->FileName, target);
@@ -654,6 +666,8 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
         EXPECT_FALSE(progress.shown);
     }
     QString error;
+    // The name alone is no one's: a temp.zip in a folder of projects is saved.
+    ASSERT_TRUE(project->Save(path("temp.zip"), &error)) << error.toStdString();
     ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
     project->Close();
     ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
