@@ -14,6 +14,11 @@
 //                                    check adds; with the journal cleared, the median time of the
 //                                    repeated checks and the growth per check; the peak memory in
 //                                    MB
+//   bench_config pair SMALL LARGE BASE RUNS  opens both files in two windows of one process and
+//                                    checks them in turns RUNS times each (the journal cleared
+//                                    before each check), and prints the median time in ms of the
+//                                    smaller file's repeated checks, that of the larger's, and the
+//                                    median of the ratios of the two checks of each turn
 #include "ConfiguratorDocument.h"
 #include "untDictionary.h"
 #include "untIndex.h"
@@ -27,6 +32,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +68,56 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Two files in two windows of one process, their checks (the journal cleared before each) in
+// turns: each pair of checks runs within a few tens of milliseconds, so a machine whose speed
+// swings swings for both alike; and each check starts after the other file's, with its own
+// data no longer in the processor's caches, as a check in use starts after other work.
+int checkInTurns(int argc, char* argv[])
+{
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: bench_config pair SMALL LARGE BASE RUNS\n");
+        return 2;
+    }
+    const int runs = std::max(2, atoi(argv[5]));
+    TProcessCtrl smallCtrl, largeCtrl;
+    auto open = [&](TProcessCtrl& ctrl, const char* file) {
+        auto window = std::make_unique<TfrmMain>(&ctrl);
+        const QStringList words{QStringLiteral("-argsbase"), QString::fromLocal8Bit(argv[4]),
+                                QStringLiteral("-open"), QString::fromLocal8Bit(file)};
+        if (!window->FormCreate(words))
+            return std::unique_ptr<TfrmMain>();
+        QApplication::processEvents();
+        return window;
+    };
+    auto smallWindow = open(smallCtrl, argv[2]);
+    auto largeWindow = open(largeCtrl, argv[3]);
+    if (!smallWindow || !largeWindow) {
+        std::fprintf(stderr, "a window did not start\n");
+        return 1;
+    }
+    QElapsedTimer timer;
+    auto timedCheck = [&](TfrmMain& window) {
+        window.findChild<QAction*>(QStringLiteral("mnuMain_ClearMsgs"))->trigger();
+        QApplication::processEvents();
+        timer.restart();
+        window.findChild<QAction*>(QStringLiteral("mnuMain_Check"))->trigger();
+        QApplication::processEvents();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> smallTimes, largeTimes, ratios;
+    for (int i = 0; i < runs; ++i) {
+        const double s = timedCheck(*smallWindow);
+        const double l = timedCheck(*largeWindow);
+        if (i == 0)
+            continue;
+        smallTimes.push_back(s);
+        largeTimes.push_back(l);
+        ratios.push_back(l / s);
+    }
+    std::printf("%.2f %.2f %.3f\n", median(smallTimes), median(largeTimes), median(ratios));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -73,6 +129,8 @@ int main(int argc, char* argv[])
     TProcessCtrl ctrl;
     QApplication app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[1]);
+    if (mode == QLatin1String("pair"))
+        return checkInTurns(argc, argv);
     const QStringList words{QStringLiteral("-argsbase"), QString::fromLocal8Bit(argv[3]),
                             QStringLiteral("-open"), QString::fromLocal8Bit(argv[2])};
     QElapsedTimer timer;
