@@ -590,6 +590,12 @@ void TframeFormulaEditor::placePopup(QWidget* popup, const QRect& under)
     }
     popup->move(at);
     popup->show();
+    if (QWidget* top = window(); top != m_popupWindow) {
+        if (m_popupWindow)
+            m_popupWindow->removeEventFilter(this);
+        m_popupWindow = top;
+        top->installEventFilter(this);
+    }
 }
 
 void TframeFormulaEditor::editorKey(QKeyEvent* event, bool& accepted)
@@ -919,6 +925,19 @@ bool TframeFormulaEditor::event(QEvent* event)
 
 bool TframeFormulaEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_popupWindow) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::Hide:
+            ClosePopups();
+            break;
+        default:
+            break;
+        }
+        return TframeData::eventFilter(watched, event);
+    }
     TMultiGrid* grid = ui->mgdFormulaEmu;
     if (watched == ui->pnlFormulaEditorEmu && event->type() == QEvent::Resize)
         pnlFormulaEditorEmuResize();

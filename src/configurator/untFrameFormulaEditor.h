@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPersistentModelIndex>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QSyntaxHighlighter>
 #include <memory>
@@ -183,6 +184,9 @@ private:
     QLabel* m_paramsPopup = nullptr;
     QLabel* m_errorPopup = nullptr;
     QMenu* m_menu = nullptr;
+    // The window the pop-ups were last placed in: they go when it moves, is resized, maximised
+    // or hidden, as they stand where its editor's caret stood.
+    QPointer<QWidget> m_popupWindow;
     // Where the item list opened: what is typed after it picks the row.
     int m_listAnchor = 0;
     // A blank or "." taken off a chosen item, typed again after the insertion.

@@ -340,10 +340,16 @@ TEST_P(FormulaEditorFrameTest, AHintGoesWhenItsTypingEndsOrTheWindowLosesActivat
              other.activateWindow();
              ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
          }},
+        // The pop-ups stand where the caret stood: they do not stay behind when it moves.
+        {"the window is resized", [&] { frm->resize(900, 700); }},
+        {"the window is moved", [&] { frm->move(frm->pos() + QPoint(40, 30)); }},
+        {"the window is maximised", [&] { frm->showMaximized(); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         other.hide();
+        frm->showNormal();
+        frm->resize(1024, 768);
         frm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
         open(0x2203);
