@@ -1,5 +1,7 @@
 #include "untTerminal.h"
 
+#include "WindowPlacement.h"
+
 #include "ui_untTerminal.h"
 
 #include <QCloseEvent>
@@ -93,13 +95,17 @@ void TfrmTerminal::showEvent(QShowEvent* event)
     flushPending();
     if (!m_placed) {
         m_placed = true;
-        QRect area;
-        if (m_mainWindow)
-            area = m_mainWindow->window()->frameGeometry();
-        else if (QScreen* s = screen())
-            area = s->availableGeometry();
-        if (area.isValid())
-            move(area.center() - QPoint(width() / 2, height() / 2));
+        // Centred on the main window, its frame (title bar included) kept on the screen.
+        const QMargins frame = WindowPlacement::ExpectedFrame(this);
+        const QScreen* s = m_mainWindow ? m_mainWindow->window()->screen() : screen();
+        const QRect screenArea = s ? s->availableGeometry() : QRect();
+        const QRect area = m_mainWindow ? m_mainWindow->window()->frameGeometry() : screenArea;
+        if (area.isValid()) {
+            QRect client = WindowPlacement::CentredClient(area, size(), frame);
+            if (screenArea.isValid())
+                client = WindowPlacement::ClientWithin(client, screenArea, frame);
+            setGeometry(client);
+        }
     }
     QWidget::showEvent(event);
     emit TerminalShownChanged(true);

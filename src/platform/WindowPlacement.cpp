@@ -1,5 +1,6 @@
 #include "WindowPlacement.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -17,8 +18,44 @@ namespace WindowPlacement {
 namespace {
 
 // The last frame a framed window of the program reported: the best guess for a window that has
-// not been shown yet, as a window manager draws the same frame around them all.
-QMargins g_lastFrame;
+// not been shown yet, as a window manager draws the same frame around them all; one for windows
+// of a fixed size and one for the others, as a window manager may draw no resize handle around
+// the first ones.
+QMargins g_lastFrame[2];
+
+bool fixedSize(const QWidget* window)
+{
+    return window->minimumSize() == window->maximumSize();
+}
+
+void reportFrame(const QWidget* window, const QMargins& frame)
+{
+    g_lastFrame[fixedSize(window)] = frame;
+}
+
+QMargins reportedFrame(const QWidget* window);
+
+QMargins lastFrame(const QWidget* window)
+{
+    const bool fixed = fixedSize(window);
+    if (!g_lastFrame[fixed].isNull())
+        return g_lastFrame[fixed];
+    if (!g_lastFrame[!fixed].isNull())
+        return g_lastFrame[!fixed];
+    // No window placed here has shown yet: the frame of a shown window placed otherwise.
+    QMargins any;
+    for (const QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown == window || !shown->isVisible())
+            continue;
+        const QMargins frame = reportedFrame(shown);
+        if (frame.isNull())
+            continue;
+        if (fixedSize(shown) == fixed)
+            return frame;
+        any = frame;
+    }
+    return any;
+}
 
 // How long after its showing a window still follows what the window system reports of its frame.
 constexpr int kSettleMs = 2000;
@@ -120,7 +157,7 @@ private:
             return;
         const QMargins frame = reportedFrame(m_window);
         if (!frame.isNull()) {
-            g_lastFrame = frame;
+            reportFrame(m_window, frame);
             if (frame != m_used)
                 place(frame);
         }
@@ -188,6 +225,16 @@ QRect CentredClient(const QRect& area, const QSize& client, const QMargins& fram
     return QRect(QPoint(left + f.left(), top + f.top()), client);
 }
 
+QRect ClientWithin(const QRect& client, const QRect& area, const QMargins& frame)
+{
+    const QMargins f = grown(frame);
+    const QRect outer = client.marginsAdded(f);
+    const int left =
+        std::max(std::min(outer.left(), area.right() + 1 - outer.width()), area.left());
+    const int top = std::max(std::min(outer.top(), area.bottom() + 1 - outer.height()), area.top());
+    return QRect(QPoint(left + f.left(), top + f.top()), client.size());
+}
+
 QSize FittedClientSize(const QSize& wanted, const QSize& minimum, const QRect& area,
                        const QMargins& frame)
 {
@@ -223,7 +270,7 @@ QMargins ExpectedFrame(const QWidget* window)
     if (!window || !hasFrame(window))
         return QMargins();
     const QMargins own = reportedFrame(window);
-    return own.isNull() ? g_lastFrame : own;
+    return own.isNull() ? lastFrame(window) : own;
 }
 
 bool WaitUntilShown(QWidget* window, int timeoutMs)

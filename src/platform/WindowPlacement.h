@@ -24,6 +24,10 @@ namespace WindowPlacement {
 // moved right and down where the frame would otherwise begin left of or above the area.
 QRect CentredClient(const QRect& area, const QSize& client, const QMargins& frame);
 
+// The client rectangle moved (not resized) so that its frame lies within `area`; where the frame
+// is larger than the area, its left and top edges are kept on it.
+QRect ClientWithin(const QRect& client, const QRect& area, const QMargins& frame);
+
 // The client size no larger than `wanted` whose frame fits into `area`, never below `minimum`.
 QSize FittedClientSize(const QSize& wanted, const QSize& minimum, const QRect& area,
                        const QMargins& frame);
@@ -41,8 +45,8 @@ void KeepFitted(QWidget* window);
 void KeepAlongTop(QWidget* window);
 
 // The frame that the window has, or would have once shown: its own where the window system has
-// told it, else the last one reported for any framed window of the program, else none; none for
-// a window without a frame.
+// told it, else the last one reported for a framed window of the program of its kind (of a fixed
+// size or not), else for any, else none; none for a window without a frame.
 QMargins ExpectedFrame(const QWidget* window);
 
 // Lets the program run until the window system has shown the window (and so told its frame),

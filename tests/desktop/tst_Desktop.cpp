@@ -657,6 +657,13 @@ void DesktopTest::designerWindows(bool gestures)
     checkCentred(QStringLiteral("^$"), QStringLiteral("alarm preview"), pid,
                  {QStringLiteral("Return")});
     closeWith(messages, {QStringLiteral("Escape")}, QStringLiteral("alarm messages"));
+    // A new plan window sized after a dialog of a fixed size, whose frame has no resize handle.
+    desktop->keys(main, {QStringLiteral("F12")});
+    const QString newPlan = desktop->waitFor(QStringLiteral("^План \\[[0-9]+\\]$"), pid);
+    ASSERT_FALSE(newPlan.isEmpty()) << "no new plan window";
+    expectOnScreen(look(newPlan, QStringLiteral("new-plan-window")),
+                   QStringLiteral("a new plan window"));
+    closeWith(newPlan, {QStringLiteral("alt+F4")}, QStringLiteral("a new plan window"));
     desktop->keys(main, {QStringLiteral("shift+F1")});
     checkCentred(exactly(QStringLiteral("О программе")), QStringLiteral("about"), pid);
     desktop->keys(main, {QStringLiteral("F4")});

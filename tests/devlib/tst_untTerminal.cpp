@@ -8,8 +8,10 @@
 #include "untTerminal.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -63,8 +65,10 @@ TEST(Terminal, FormHasItsComponentsAndSettings)
 
 TEST(Terminal, ShowCloseClearAndStayOnTop)
 {
+    // A main window within the screen, the terminal centred on it.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget mainWindow;
-    mainWindow.setGeometry(100, 100, 1126, 912);
+    mainWindow.setGeometry(area.adjusted(40, 40, -40, -40));
     mainWindow.show();
     TfrmTerminal frm(&mainWindow);
     QSignalSpy shown(&frm, &TfrmTerminal::TerminalShownChanged);
@@ -111,6 +115,29 @@ TEST(Terminal, ShowCloseClearAndStayOnTop)
 }
 
 // The link's trace lines appear in the terminal, over a real serial port to the emulator.
+// Centred on a main window near a corner of the screen, the terminal would stand partly off it.
+TEST(Terminal, ItsFirstPlaceIsWhollyOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect mains[] = {
+        QRect(area.topLeft(), QSize(420, 200)),
+        QRect(area.bottomRight() - QPoint(419, 199), QSize(420, 200)),
+    };
+    for (const QRect& main : mains) {
+        SCOPED_TRACE(main.topLeft().x());
+        QWidget mainWindow;
+        mainWindow.setGeometry(main);
+        mainWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+        TfrmTerminal frm(&mainWindow);
+        frm.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+        EXPECT_TRUE(area.contains(frm.frameGeometry()))
+            << frm.frameGeometry().x() << "," << frm.frameGeometry().y() << " "
+            << frm.frameGeometry().width() << "x" << frm.frameGeometry().height();
+    }
+}
+
 TEST(Terminal, LinesAddedWhileHiddenAreKeptInOrderAndShownWithTheWindow)
 {
     TfrmTerminal frm;

@@ -63,6 +63,28 @@ TEST(WindowPlacement, AFittedWindowsFrameFitsTheAreaAndAWindowAlongTheTopSpansIt
     EXPECT_EQ(strip.marginsAdded(kFrame), QRect(0, 0, 1024, 82));
 }
 
+TEST(WindowPlacement, AWindowMovedWithinTheAreaKeepsItsWholeFrameOnIt)
+{
+    const QRect screen(0, 0, 1024, 768);
+    struct Case
+    {
+        const char* what;
+        QRect client;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"already within", QRect(100, 100, 446, 341), QRect(100, 100, 446, 341)},
+        {"the title bar above the top", QRect(-13, -58, 446, 341), QRect(1, 20, 446, 341)},
+        {"past the right and bottom", QRect(800, 600, 446, 341), QRect(577, 422, 446, 341)},
+        {"larger than the area: left and top kept", QRect(-50, -50, 1126, 912),
+         QRect(1, 20, 1126, 912)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(WindowPlacement::ClientWithin(k.client, screen, kFrame), k.placed);
+    }
+}
+
 // The frame of a shown window, as the platform reports it.
 QRect frameOf(QWidget* w)
 {
