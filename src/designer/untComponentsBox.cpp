@@ -59,7 +59,9 @@ TfrmComponentsBox::TfrmComponentsBox(TfrmMain* mainForm, const TNodesClasses* cl
     lblHint->setTextFormat(Qt::PlainText);
     hintLayout->addWidget(lblHint);
     // Room for the hint of a type: its name and a few lines of description.
-    pnlHint->setMinimumHeight(lblHint->fontMetrics().height() * 5 + 16);
+    const QMargins margins = hintLayout->contentsMargins();
+    pnlHint->setMinimumHeight(lblHint->fontMetrics().lineSpacing() * 5 + margins.top() +
+                              margins.bottom() + 2 * pnlHint->frameWidth());
     splHint->setStretchFactor(0, 1);
     splHint->setStretchFactor(1, 0);
 
