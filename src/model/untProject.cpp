@@ -76,8 +76,15 @@ bool isOtherProgramsTempArchive(const QString& resolved)
     if (target.fileName() != QFileInfo(TProject::TempArchive()).fileName())
         return false;
     const QDir folder = target.absoluteDir();
-    return folder.exists(QLatin1String(WorkFolderName)) ||
-           folder.exists(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    return QFileInfo(folder.filePath(QLatin1String(WorkFolderName))).isDir() ||
+           QFileInfo(folder.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName()))
+               .isFile();
+}
+
+QStringList& programFileNames()
+{
+    static QStringList names;
+    return names;
 }
 
 // The working folder (of any copy of the program) that a save target lies in, or "": that
@@ -139,6 +146,11 @@ QString TProject::ProjectIniFile()
 QString TProject::TemplatesArchive()
 {
     return Paths::programFolder() + QStringLiteral("templates.zip");
+}
+
+void TProject::SetProgramFileNames(const QStringList& names)
+{
+    programFileNames() = names;
 }
 
 QString TProject::TempArchive()
@@ -601,7 +613,8 @@ bool TProject::Save(const QString& target, QString* error)
 
     const QString resolved = resolvedPath(target);
     if (target.isEmpty() || resolved == resolvedPath(TempArchive()) ||
-        isOtherProgramsTempArchive(resolved))
+        isOtherProgramsTempArchive(resolved) ||
+        programFileNames().contains(QFileInfo(resolved).fileName()))
         return fail(QStringLiteral("имя \"%1\" занято программой, выберите другое")
                         .arg(QDir::toNativeSeparators(target)));
     const QString work = resolvedPath(WorkFolder().chopped(1)) + QLatin1Char('/');

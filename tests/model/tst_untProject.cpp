@@ -615,6 +615,9 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
     QDir().mkpath(path("beside"));
     writeFile(path("beside/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
               "program");
+    // The names the running program keeps for itself (its lock, a companion).
+    TProject::SetProgramFileNames({"run.tmp", "NK.exe"});
+    const std::shared_ptr<void> names(nullptr, [](void*) { TProject::SetProgramFileNames({}); });
 
     struct Case
     {
@@ -641,6 +644,9 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
         {"another copy's temp.zip beside its working folder", path("other/temp.zip"), [] {}, [] {}},
         {"another copy's temp.zip beside the program", path("beside/temp.zip"), [] {}, [] {}},
         {"a file inside another copy's working folder", path("other/tmpprjct/x.ndp"), [] {}, [] {}},
+        // Removed when the program ends.
+        {"the program's lock", path("run.tmp"), [] {}, [] {}},
+        {"a companion beside the program", Paths::programFolder() + "NK.exe", [] {}, [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -666,8 +672,11 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
         EXPECT_FALSE(progress.shown);
     }
     QString error;
-    // The name alone is no one's: a temp.zip in a folder of projects is saved.
+    // The name alone is no one's: a temp.zip in a folder of projects is saved, also beside a
+    // folder named as the program.
     ASSERT_TRUE(project->Save(path("temp.zip"), &error)) << error.toStdString();
+    QDir().mkpath(path("named/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    ASSERT_TRUE(project->Save(path("named/temp.zip"), &error)) << error.toStdString();
     ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
     project->Close();
     ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
