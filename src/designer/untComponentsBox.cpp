@@ -9,6 +9,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +20,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace nodiplan {
 
@@ -58,10 +61,7 @@ TfrmComponentsBox::TfrmComponentsBox(TfrmMain* mainForm, const TNodesClasses* cl
     lblHint->setWordWrap(true);
     lblHint->setTextFormat(Qt::PlainText);
     hintLayout->addWidget(lblHint);
-    // Room for the hint of a type: its name and a few lines of description.
-    const QMargins margins = hintLayout->contentsMargins();
-    pnlHint->setMinimumHeight(lblHint->fontMetrics().lineSpacing() * 5 + margins.top() +
-                              margins.bottom() + 2 * pnlHint->frameWidth());
+    pnlHint->installEventFilter(this);
     splHint->setStretchFactor(0, 1);
     splHint->setStretchFactor(1, 0);
 
@@ -162,6 +162,32 @@ void TfrmComponentsBox::fillButtons()
         }
     }
     m_column->addStretch(1);
+    m_hintWidth = -1;
+    fitHintPanel();
+}
+
+void TfrmComponentsBox::fitHintPanel()
+{
+    const QMargins margins = pnlHint->layout()->contentsMargins();
+    const int width = pnlHint->contentsRect().width() - margins.left() - margins.right();
+    if (width == m_hintWidth)
+        return;
+    m_hintWidth = width;
+    const QFontMetrics metrics = lblHint->fontMetrics();
+    int height = metrics.lineSpacing() * 5;
+    if (width > 0) {
+        QStringList hints{DragHint()};
+        for (const QToolButton* b : m_buttons)
+            hints << b->toolTip();
+        for (const QString& hint : hints)
+            height = std::max(height,
+                              metrics
+                                  .boundingRect(QRect(0, 0, width, 1 << 20),
+                                                int(lblHint->alignment()) | Qt::TextWordWrap, hint)
+                                  .height());
+    }
+    pnlHint->setMinimumHeight(height + margins.top() + margins.bottom() +
+                              2 * pnlHint->frameWidth());
 }
 
 const TNodeTypeData* TfrmComponentsBox::TypeOf(const QToolButton* button) const
@@ -233,6 +259,8 @@ void TfrmComponentsBox::ButtonPressed(QToolButton* button)
 
 bool TfrmComponentsBox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == pnlHint && event->type() == QEvent::Resize)
+        fitHintPanel();
     auto* button = qobject_cast<QToolButton*>(watched);
     if (button && TypeOf(button) && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -60,6 +60,9 @@ protected:
 private:
     void FormCreate();
     void fillButtons();
+    // The hint panel's least height: room for its tallest hint (the types' and the drag hint) at
+    // its width, and never less than five lines.
+    void fitHintPanel();
     void setIconSize(int size);
     void startDrag(QToolButton* button);
 
@@ -79,6 +82,7 @@ private:
     std::vector<QToolButton*> m_buttons;
     std::vector<const TNodeTypeData*> m_types;
     int m_iconSize = 32;
+    int m_hintWidth = -1;
 };
 
 } // namespace nodiplan

@@ -18,6 +18,9 @@
 #include <QCursor>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -135,6 +138,24 @@ protected:
 };
 
 // --- adding ---
+
+// The palette's hint panel, at its least height, shows each type's hint whole.
+TEST_F(StructureCommandsTest, ThePaletteHintHoldsEachTypesTextAtItsLeastHeight)
+{
+    main->ShowComponentsBox();
+    auto* box = qobject_cast<TfrmComponentsBox*>(main->ComponentsBox());
+    ASSERT_NE(box, nullptr);
+    auto* panel = testsupport::findChild<QFrame>(box, "pnlHint");
+    auto* hint = testsupport::findChild<QLabel>(box, "lblHint");
+    const QMargins m = panel->layout()->contentsMargins();
+    const int width = panel->contentsRect().width() - m.left() - m.right();
+    for (QToolButton* button : box->Buttons()) {
+        box->ButtonPressed(button);
+        SCOPED_TRACE(hint->text().toStdString());
+        EXPECT_GE(panel->minimumHeight(),
+                  hint->heightForWidth(width) + m.top() + m.bottom() + 2 * panel->frameWidth());
+    }
+}
 
 TEST_F(StructureCommandsTest, APaletteDropAddsNamedNodesThroughTheDialog)
 {
