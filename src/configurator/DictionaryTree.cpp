@@ -1,5 +1,6 @@
 #include "DictionaryTree.h"
 
+#include "PlainHint.h"
 #include "untDictionary.h"
 #include "untIndex.h"
 #include "untSub.h"
@@ -280,15 +281,20 @@ QVariant TDictionaryTree::data(const QModelIndex& index, int role) const
         return n->Icon;
     if (role == Qt::EditRole && index.column() == ColumnName)
         return n->Element ? n->Element->UserText : QString();
-    // The tree's hints show an entry's text whole, also where its column cuts it short.
+    // The tree's hints show an entry's text whole, also where its column cuts it short, and
+    // as it is where it looks like markup.
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    if (index.column() == ColumnName)
-        return n->Text;
-    const TElement* e = n->Element;
-    if (!e || e->IsContainer())
-        return QString();
-    return e->DisplayValue(e->ParameterValue);
+    QString text;
+    if (index.column() == ColumnName) {
+        text = n->Text;
+    } else {
+        const TElement* e = n->Element;
+        if (!e || e->IsContainer())
+            return QString();
+        text = e->DisplayValue(e->ParameterValue);
+    }
+    return role == Qt::ToolTipRole ? PlainHint(text) : text;
 }
 
 QVariant TDictionaryTree::headerData(int section, Qt::Orientation orientation, int role) const

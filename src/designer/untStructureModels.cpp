@@ -1,6 +1,7 @@
 #include "untStructureModels.h"
 
 #include "ImageList.h"
+#include "PlainHint.h"
 #include "untAddrNode.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
@@ -250,11 +251,8 @@ QVariant TNodeListModel::data(const QModelIndex& index, int role) const
         return images->image(node->IconIndex());
     }
     case Qt::ToolTipRole:
-        // Rich text, so that a name that looks like markup is shown as it is.
-        return QStringLiteral("<p style='white-space:pre'>") +
-               StructureTexts::HintText(*node).toHtmlEscaped().replace(QLatin1Char('\n'),
-                                                                       QStringLiteral("<br>")) +
-               QStringLiteral("</p>");
+        // A name that looks like markup is shown as it is.
+        return PlainHint(StructureTexts::HintText(*node));
     case TileLinesRole: {
         QStringList lines;
         const int count = node->HasZones() ? 4 : 3;

@@ -1,6 +1,7 @@
 // The typed-cell grid: its counts, cells, painting and events.
 #include "TMultiGrid.h"
 
+#include "PlainHint.h"
 #include "TMultiGridEditors.h"
 
 #include "Clock.h"
@@ -854,7 +855,8 @@ bool TMultiGrid::viewportEvent(QEvent* event)
             index.isValid() ? GetCells(index.column() + m_fixedCols, index.row() + m_fixedRows)
                             : nullptr;
         if (m_toolTips && cell && !cell->Text().isEmpty())
-            QToolTip::showText(help->globalPos(), cell->Text(), viewport(), visualRect(index));
+            QToolTip::showText(help->globalPos(), PlainHint(cell->Text()), viewport(),
+                               visualRect(index));
         else
             QToolTip::hideText();
         return true;

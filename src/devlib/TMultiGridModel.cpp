@@ -1,6 +1,7 @@
 // The model, headers and delegate through which the view shows a typed-cell grid.
 #include "TMultiGridModel.h"
 
+#include "PlainHint.h"
 #include "TMultiGrid.h"
 
 #include <QPainter>
@@ -63,7 +64,7 @@ QVariant TMultiGridModel::data(const QModelIndex& index, int role) const
             return cell->Checked() ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::ToolTipRole:
-        return m_grid->m_toolTips ? QVariant(cell->Text()) : QVariant();
+        return m_grid->m_toolTips ? QVariant(PlainHint(cell->Text())) : QVariant();
     default:
         return {};
     }

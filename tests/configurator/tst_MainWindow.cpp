@@ -7,6 +7,7 @@
 
 #include "MainWindowFixture.h"
 #include <QScopeGuard>
+#include <QTextDocument>
 
 using namespace mainwindowtest;
 
@@ -30,10 +31,19 @@ TEST_F(MainWindowFramesTest, TheTreeShowsTheObjectsOfItsRangeAndTheirVisibleEntr
     EXPECT_EQ(entries, (QStringList{"Задержка 1", "Задержка 2", "Задержка 4"}));
     EXPECT_EQ(model->data(array.siblingAtColumn(1)).toString(), QString());
     EXPECT_EQ(model->data(node(0x2010, 1).siblingAtColumn(1)).toString(), QStringLiteral("10"));
-    // Hints show the texts whole.
-    EXPECT_EQ(model->data(array, Qt::ToolTipRole).toString(), QStringLiteral("Задержки:"));
-    EXPECT_EQ(model->data(node(0x2010, 1).siblingAtColumn(1), Qt::ToolTipRole).toString(),
-              QStringLiteral("10"));
+    // Hints show the texts whole, and as they are where they look like markup.
+    const auto hint = [&](const QModelIndex& index) {
+        const QString tip = model->data(index, Qt::ToolTipRole).toString();
+        EXPECT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();
+        QTextDocument shown;
+        shown.setHtml(tip);
+        return shown.toPlainText();
+    };
+    EXPECT_EQ(hint(array), QStringLiteral("Задержки:"));
+    EXPECT_EQ(hint(node(0x2010, 1).siblingAtColumn(1)), QStringLiteral("10"));
+    const QString odd = QStringLiteral("Задержки & <b>все</b>\tдва  пробела");
+    doc->Tree().SetText(array, odd);
+    EXPECT_EQ(hint(array), odd);
 
     // Every value was checked at the load: valid marks, none for the containers.
     EXPECT_EQ(doc->Tree().Icon(node(0x2000)), 1);

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -1044,6 +1045,15 @@ TEST_F(GridTest, ToolTipsShowTheTextOfTheCellUnderThePointer)
     };
     EXPECT_EQ(tipAt(), QString());
     grid.SetToolTips(true);
-    EXPECT_EQ(tipAt(), QStringLiteral("длинный текст события"));
+    // The hint shows the text as the cell holds it, also where it looks like markup.
+    for (const QString& text : {QStringLiteral("длинный текст события"),
+                                QStringLiteral("ПОЖАР & <b>жирный</b>\tтаб  два  пробела")}) {
+        cell(2, 2)->SetText(text);
+        const QString tip = tipAt();
+        EXPECT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(shown.toPlainText(), text);
+    }
     QToolTip::hideText();
 }
