@@ -3,6 +3,7 @@
 #include "DesignerDocument.h"
 #include "DesignerImages.h"
 #include "NodeEvents.h"
+#include "PlainHint.h"
 #include "PortMenus.h"
 #include "Prompts.h"
 #include "SerialPort.h"
@@ -401,17 +402,24 @@ void TfrmPlan::setElementCommands(bool on)
 void TfrmPlan::SelectObject(TPlanObject* object)
 {
     m_selected = object && object->Node ? object : nullptr;
+    // The panel wraps its texts within the window; its hint shows them whole.
     if (m_selected) {
         htmllblInfo->setText(PlanTexts::NodeInfoText(*m_selected->Node));
+        htmllblInfo->setToolTip(PlainHint(m_selected->Node->Name()));
         QPixmap icon;
         if (const auto* large = m_context.Document->ResLib()->LargeIcons())
             icon = QPixmap::fromImage(large->image(m_selected->Node->IconIndex()));
         imgInfo->setPixmap(icon);
     } else if (m_plan) {
         htmllblInfo->setText(PlanTexts::PlanInfoText(*m_plan));
+        htmllblInfo->setToolTip(
+            PlainHint(m_plan->Description.isEmpty()
+                          ? m_plan->Name
+                          : m_plan->Name + QLatin1Char('\n') + m_plan->Description));
         imgInfo->setPixmap(DesignerImages::StandardIcon(style(), QStyle::SP_FileIcon).pixmap(32));
     } else {
         htmllblInfo->setText(PlanTexts::NoPlansText());
+        htmllblInfo->setToolTip(QString());
         imgInfo->setPixmap(
             DesignerImages::StandardIcon(style(), QStyle::SP_MessageBoxInformation).pixmap(32));
     }

@@ -24,10 +24,20 @@ QRect FitPicture(const QSize& picture, const QSize& surface)
     return QRect(int((W - w) / 2), 0, int(w), int(H));
 }
 
+namespace {
+
+// A text as it is held: markup escaped, blanks, tabs and line ends kept; it still wraps.
+QString asHeld(const QString& text)
+{
+    return QStringLiteral("<span style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+           QStringLiteral("</span>");
+}
+
+} // namespace
+
 QString NodeInfoText(const TAddrNode& node)
 {
-    QString text = QStringLiteral("<b><font color='blue' size='+2'>") +
-                   node.Name().toHtmlEscaped() +
+    QString text = QStringLiteral("<b><font color='blue' size='+2'>") + asHeld(node.Name()) +
                    QStringLiteral("</font><br><font color='#606060'>Ziruv: </font>") +
                    QString::number(node.Address());
     const QString path = node.AncestorPath();
@@ -39,10 +49,10 @@ QString NodeInfoText(const TAddrNode& node)
 
 QString PlanInfoText(const TPlan& plan)
 {
-    QString text = QStringLiteral("<b><font color='blue' size='+2'>") + plan.Name.toHtmlEscaped() +
+    QString text = QStringLiteral("<b><font color='blue' size='+2'>") + asHeld(plan.Name) +
                    QStringLiteral("</font>");
     if (!plan.Description.isEmpty())
-        text += QStringLiteral("<br>") + plan.Description.toHtmlEscaped();
+        text += QStringLiteral("<br>") + asHeld(plan.Description);
     return text + QStringLiteral("</b>");
 }
 

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -470,6 +471,33 @@ TEST_F(PlanFormTest, TheDialogRefusesLettersThePlanFileCannotHold)
         EXPECT_EQ(file.readString("Plan", "Name"), c.shownName);
         EXPECT_EQ(file.readString("Plan", "Description"), c.shownDescription);
     }
+}
+
+// A plan's name and description are shown as they are held, and however long they are the window
+// can be made as narrow as before: its panel wraps them.
+TEST_F(PlanFormTest, LongOrOddPlanTextsAreShownAsHeldAndKeepTheWindowNarrow)
+{
+    TfrmPlan* w = openPlanWindow(QSize(780, 600));
+    const int narrowest = w->minimumSizeHint().width();
+    QString words;
+    for (int i = 0; i < 30; ++i)
+        words += QStringLiteral("Этаж & <b>%1</b> ").arg(i);
+    const QString name = words.trimmed();
+    const QString description =
+        QStringLiteral("Описание\tс табуляцией  и  двумя пробелами\n") + words;
+    newPlan(w, picture("plan.bmp", QSize(1000, 500)), name, description);
+    ASSERT_EQ(document->PlansList()->Count(), 1);
+    QTextDocument shown;
+    shown.setHtml(info(w));
+    // The texts as the plan holds them (its description on one line).
+    const TPlan* plan = document->PlansList()->Item(0);
+    EXPECT_TRUE(plan->Description.contains(QStringLiteral("\tс табуляцией  и  двумя")));
+    EXPECT_EQ(shown.toPlainText(), plan->Name + QLatin1Char('\n') + plan->Description);
+    // Wrapped within the window, the texts are read whole in the panel's hint.
+    shown.setHtml(w->findChild<QLabel*>(QStringLiteral("htmllblInfo"))->toolTip());
+    EXPECT_EQ(shown.toPlainText(), plan->Name + QLatin1Char('\n') + plan->Description);
+    EXPECT_LE(w->minimumSizeHint().width(), narrowest);
+    EXPECT_LE(w->minimumSize().width(), narrowest);
 }
 
 TEST_F(PlanFormTest, ThePreviewShowsTheWholePictureAtEverySizeOfTheDialog)
