@@ -2,9 +2,9 @@
 
 QString PlainHint(const QString& text)
 {
-    if (text.isEmpty())
-        return QString();
-    return QStringLiteral("<p style='white-space:pre-wrap'>") +
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") +
            text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
            QStringLiteral("</p>");
 }

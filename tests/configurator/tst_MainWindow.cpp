@@ -34,7 +34,8 @@ TEST_F(MainWindowFramesTest, TheTreeShowsTheObjectsOfItsRangeAndTheirVisibleEntr
     // Hints show the texts whole, and as they are where they look like markup.
     const auto hint = [&](const QModelIndex& index) {
         const QString tip = model->data(index, Qt::ToolTipRole).toString();
-        EXPECT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();
+        if (!Qt::mightBeRichText(tip))
+            return tip;
         QTextDocument shown;
         shown.setHtml(tip);
         return shown.toPlainText();

@@ -51,6 +51,9 @@ void select(TfrmStructure* w, int row, bool on = true)
 
 QString plain(const QString& html)
 {
+    // A hint given as plain text is shown as it is.
+    if (!Qt::mightBeRichText(html))
+        return html;
     QTextDocument doc;
     doc.setHtml(html);
     return doc.toPlainText();

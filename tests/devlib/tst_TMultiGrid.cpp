@@ -1045,15 +1045,28 @@ TEST_F(GridTest, ToolTipsShowTheTextOfTheCellUnderThePointer)
     };
     EXPECT_EQ(tipAt(), QString());
     grid.SetToolTips(true);
-    // The hint shows the text as the cell holds it, also where it looks like markup.
-    for (const QString& text : {QStringLiteral("длинный текст события"),
-                                QStringLiteral("ПОЖАР & <b>жирный</b>\tтаб  два  пробела")}) {
+    // The hint shows the text as the cell holds it, also where it looks like markup, and a line
+    // that fits the screen on one line.
+    for (const QString& text :
+         {QStringLiteral("длинный текст события"),
+          QStringLiteral(
+              "БША:3  ИПТ  5                                        (05 02 00 00 00 00)"),
+          QStringLiteral("ПОЖАР & <b>жирный</b>\tтаб  два  пробела")}) {
+        SCOPED_TRACE(text.toStdString());
         cell(2, 2)->SetText(text);
         const QString tip = tipAt();
-        EXPECT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();
         QTextDocument shown;
-        shown.setHtml(tip);
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
         EXPECT_EQ(shown.toPlainText(), text);
+        const QWidget* label = nullptr;
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                label = w;
+        ASSERT_NE(label, nullptr);
+        EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing());
     }
     QToolTip::hideText();
 }
