@@ -36,13 +36,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace nodiplan {
 
@@ -123,6 +127,7 @@ void TfrmPlan::buildWindow()
     ui->pnlInfo->setPalette(info);
     imgInfo = ui->imgInfo;
     htmllblInfo = ui->htmllblInfo;
+    htmllblInfo->installEventFilter(this);
     ui->splInfo->setSizes({560, 72});
     ui->splInfo->setStretchFactor(0, 1);
 
@@ -402,28 +407,38 @@ void TfrmPlan::setElementCommands(bool on)
 void TfrmPlan::SelectObject(TPlanObject* object)
 {
     m_selected = object && object->Node ? object : nullptr;
-    // The panel wraps its texts within the window; its hint shows them whole.
     if (m_selected) {
         htmllblInfo->setText(PlanTexts::NodeInfoText(*m_selected->Node));
-        htmllblInfo->setToolTip(PlainHint(m_selected->Node->Name()));
         QPixmap icon;
         if (const auto* large = m_context.Document->ResLib()->LargeIcons())
             icon = QPixmap::fromImage(large->image(m_selected->Node->IconIndex()));
         imgInfo->setPixmap(icon);
     } else if (m_plan) {
         htmllblInfo->setText(PlanTexts::PlanInfoText(*m_plan));
-        htmllblInfo->setToolTip(
-            PlainHint(m_plan->Description.isEmpty()
-                          ? m_plan->Name
-                          : m_plan->Name + QLatin1Char('\n') + m_plan->Description));
         imgInfo->setPixmap(DesignerImages::StandardIcon(style(), QStyle::SP_FileIcon).pixmap(32));
     } else {
         htmllblInfo->setText(PlanTexts::NoPlansText());
-        htmllblInfo->setToolTip(QString());
         imgInfo->setPixmap(
             DesignerImages::StandardIcon(style(), QStyle::SP_MessageBoxInformation).pixmap(32));
     }
+    // The panel wraps its texts within the window and grows to show them, up to a third of the
+    // window; its hint shows them whole.
+    QTextDocument shown;
+    shown.setHtml(htmllblInfo->text());
+    htmllblInfo->setToolTip(m_selected || m_plan ? PlainHint(shown.toPlainText()) : QString());
+    fitInfoPanel();
     setElementCommands(m_selected != nullptr);
+}
+
+void TfrmPlan::fitInfoPanel()
+{
+    QWidget* panel = ui->pnlInfo;
+    const int width = htmllblInfo->width();
+    if (width <= 0)
+        return;
+    const int margins = std::max(panel->height() - htmllblInfo->height(), 0);
+    const int needed = htmllblInfo->heightForWidth(width) + margins;
+    panel->setMinimumHeight(std::min(needed, height() / 3));
 }
 
 void TfrmPlan::RefreshPlans(bool rebuildPlanList)
@@ -658,6 +673,10 @@ void TfrmPlan::tmrHoverTimer()
 
 bool TfrmPlan::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == htmllblInfo && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->oldSize().width() !=
+            static_cast<QResizeEvent*>(event)->size().width())
+        fitInfoPanel();
     if (watched == vtvPlansList->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:

@@ -134,6 +134,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
 
 private:
+    // The info panel's least height: its wrapped text, at most a third of the window.
+    void fitInfoPanel();
     void NodeDestroyed(TAddrNode* node);
 
     void buildWindow();

@@ -28,6 +28,7 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -494,8 +495,19 @@ TEST_F(PlanFormTest, LongOrOddPlanTextsAreShownAsHeldAndKeepTheWindowNarrow)
     EXPECT_TRUE(plan->Description.contains(QStringLiteral("\tс табуляцией  и  двумя")));
     EXPECT_EQ(shown.toPlainText(), plan->Name + QLatin1Char('\n') + plan->Description);
     // Wrapped within the window, the texts are read whole in the panel's hint.
-    shown.setHtml(w->findChild<QLabel*>(QStringLiteral("htmllblInfo"))->toolTip());
+    auto* label = w->findChild<QLabel*>(QStringLiteral("htmllblInfo"));
+    shown.setHtml(label->toolTip());
     EXPECT_EQ(shown.toPlainText(), plan->Name + QLatin1Char('\n') + plan->Description);
+    // The panel grows with the lines the texts wrap into, up to a third of the window.
+    for (const int width : {780, 500}) {
+        SCOPED_TRACE(width);
+        w->resize(width, 600);
+        QApplication::processEvents();
+        const QWidget* panel = w->findChild<QWidget*>(QStringLiteral("pnlInfo"));
+        const int margins = panel->height() - label->height();
+        EXPECT_GE(panel->height(),
+                  std::min(label->heightForWidth(label->width()) + margins, w->height() / 3));
+    }
     EXPECT_LE(w->minimumSizeHint().width(), narrowest);
     EXPECT_LE(w->minimumSize().width(), narrowest);
 }
