@@ -30,6 +30,9 @@ QMessageBox::StandardButton runBox(QWidget* parent, const char* name, QMessageBo
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setObjectName(QLatin1String(name));
     box.setDefaultButton(defaultButton);
+    // The texts name nodes, files and values as they are held: a name that looks like markup
+    // ("<b>") is shown as it is, not as markup.
+    box.setTextFormat(Qt::PlainText);
     // Qt widens a box for its caption in the plain font with a little room to spare; a title bar
     // sets it in bold beside the window's icon and three buttons, so a longer caption
     // ("Сохранить проект как..." over a one-line question) was cut short there. Room for it is

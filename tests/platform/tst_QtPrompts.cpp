@@ -27,6 +27,7 @@ TEST(Prompts, QtBoxesShowTheirTextsAndAnswerByTheButtonPressed)
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        Qt::TextFormat format = Qt::AutoText;
     };
     // Presses the button in the box of that name once it shows, and keeps what it showed.
     auto press = [](const char* name, QMessageBox::StandardButton button, Shown& shown) {
@@ -41,6 +42,7 @@ TEST(Prompts, QtBoxesShowTheirTextsAndAnswerByTheButtonPressed)
                 shown.icon = box->icon();
                 shown.buttons = box->standardButtons();
                 shown.defaultButton = box->standardButton(box->defaultButton());
+                shown.format = box->textFormat();
                 box->button(button)->click();
             }
         });
@@ -108,6 +110,8 @@ TEST(Prompts, QtBoxesShowTheirTextsAndAnswerByTheButtonPressed)
         EXPECT_EQ(shown.icon, c.icon);
         EXPECT_EQ(shown.buttons, c.buttons);
         EXPECT_EQ(shown.defaultButton, c.defaultButton);
+        // A node's name that looks like markup ("<b>") is shown as it is.
+        EXPECT_EQ(shown.format, Qt::PlainText);
     }
 }
 
