@@ -42,8 +42,7 @@ QString NodeInfoText(const TAddrNode& node)
                    QString::number(node.Address());
     const QString path = node.AncestorPath();
     if (!path.isEmpty())
-        text +=
-            QStringLiteral("<br><font color='#606060'>Размещение: </font>") + path.toHtmlEscaped();
+        text += QStringLiteral("<br><font color='#606060'>Размещение: </font>") + asHeld(path);
     return text + QStringLiteral("</b>");
 }
 
