@@ -308,6 +308,9 @@ TEST_F(AlarmMessageWindows, PreviewShowsTheClass)
         shown = true;
         EXPECT_EQ(preview.lblCaption()->text(), "ВНИМАНИЕ");
         EXPECT_EQ(preview.lblTarget()->text(), "Предварительный просмотр");
+        // A caption or a node's name that looks like markup is shown as it is.
+        EXPECT_EQ(preview.lblCaption()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(preview.lblTarget()->textFormat(), Qt::PlainText);
         EXPECT_EQ(preview.memMessageText()->toPlainText(), "Проверьте датчик");
         EXPECT_EQ(preview.lblCaption()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
         EXPECT_EQ(findChild<QWidget>(&preview, "pnlEventInfo")->palette().color(QPalette::Window),
