@@ -1,7 +1,6 @@
 // The typed-cell grid: its counts, cells, painting and events.
 #include "TMultiGrid.h"
 
-#include "PlainHint.h"
 #include "TMultiGridEditors.h"
 
 #include "Clock.h"
@@ -850,13 +849,11 @@ bool TMultiGrid::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
+        // The cell's hint as the model gives it (none where hints are off).
         const QModelIndex index = indexAt(help->pos());
-        const TMultiCell* cell =
-            index.isValid() ? GetCells(index.column() + m_fixedCols, index.row() + m_fixedRows)
-                            : nullptr;
-        if (m_toolTips && cell && !cell->Text().isEmpty())
-            QToolTip::showText(help->globalPos(), PlainHint(cell->Text()), viewport(),
-                               visualRect(index));
+        const QString hint = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        if (!hint.isEmpty())
+            QToolTip::showText(help->globalPos(), hint, viewport(), visualRect(index));
         else
             QToolTip::hideText();
         return true;

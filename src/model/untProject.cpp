@@ -617,13 +617,10 @@ bool TProject::Save(const QString& target, QString* error)
         programFileNames().contains(QFileInfo(resolved).fileName()))
         return fail(QStringLiteral("имя \"%1\" занято программой, выберите другое")
                         .arg(QDir::toNativeSeparators(target)));
-    const QString work = resolvedPath(WorkFolder().chopped(1)) + QLatin1Char('/');
-    if (resolved.startsWith(work))
+    // This program's working folder or another copy's.
+    if (const QString work = enclosingWorkFolder(resolved); !work.isEmpty())
         return fail(QStringLiteral("файл проекта не может лежать в рабочей папке \"%1\"")
-                        .arg(QDir::toNativeSeparators(WorkFolder())));
-    if (const QString other = enclosingWorkFolder(resolved); !other.isEmpty())
-        return fail(QStringLiteral("файл проекта не может лежать в рабочей папке \"%1\"")
-                        .arg(QDir::toNativeSeparators(other)));
+                        .arg(QDir::toNativeSeparators(work)));
     if (!QFileInfo(WorkFolder()).isDir())
         return fail(QStringLiteral("нет открытого проекта"));
 
