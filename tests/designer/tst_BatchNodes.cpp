@@ -163,6 +163,8 @@ TEST_F(BatchNodesTest, ReadAndWriteTheWholeBranch)
     EXPECT_EQ(deviceProgress->lblCurrent()->text(), QStringLiteral("Чтение завершено"));
     // Its line names nodes as they are held, also one that looks like markup.
     EXPECT_EQ(deviceProgress->lblCurrent()->textFormat(), Qt::PlainText);
+    // A long name wraps within the window's fixed width rather than being cut at its edge.
+    EXPECT_TRUE(deviceProgress->lblCurrent()->wordWrap());
     // Saved by the configurator, reloaded by the designer, shown in the rebuilt tree.
     EXPECT_EQ(fileValue(controller, QStringLiteral("2003")), QStringLiteral("0x2A"));
     EXPECT_EQ(controller->Name(), QStringLiteral("К2"));
