@@ -9,12 +9,17 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -158,11 +163,77 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
     std::signal(SIGXFSZ, m_oldHandler);
 }
 
+namespace {
+
+// Empties the folder open as `fd` (which it closes), entry by entry by the bytes of their names.
+bool emptyFolder(int fd)
+{
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    for (const QByteArray& name : names) {
+        struct stat st = {};
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            // A folder left read-only (as Info-ZIP stored it) is opened up to be emptied.
+            if ((st.st_mode & S_IRWXU) != S_IRWXU)
+                ::fchmodat(fd, name.constData(), st.st_mode | S_IRWXU, 0);
+            const int child =
+                ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = child >= 0 && emptyFolder(child) && ok;
+            ok = ::unlinkat(fd, name.constData(), AT_REMOVEDIR) == 0 && ok;
+        } else {
+            ok = ::unlinkat(fd, name.constData(), 0) == 0 && ok;
+        }
+    }
+    ::closedir(folder);
+    return ok;
+}
+
+} // namespace
+
+bool removeTree(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(bytes.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(bytes.constData()) == 0;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(bytes.constData(), st.st_mode | S_IRWXU);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool emptied = fd >= 0 && emptyFolder(fd);
+    return ::rmdir(bytes.constData()) == 0 && emptied;
+}
+
+TempDirTest::~TempDirTest()
+{
+    if (m_dir && m_dir->isValid()) {
+        EXPECT_TRUE(removeTree(m_dir->path())) << m_dir->path().toStdString();
+    }
+}
+
 void TempDirTest::SetUp()
 {
     m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                             QStringLiteral("/nodi test Проба XXXXXX"));
     ASSERT_TRUE(m_dir->isValid());
+    // Removed by the bytes of the names in the end (QDir would miss names not in the locale's
+    // encoding).
+    m_dir->setAutoRemove(false);
     m_path = m_dir->path() + QLatin1Char('/');
 }
 

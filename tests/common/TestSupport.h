@@ -105,11 +105,19 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// Removes a folder and everything in it by the bytes of the names, so also what other tools
+// named in another encoding than the locale's (bsdtar writes code page 1251 names as they are)
+// and folders left without write permission; symbolic links are removed, never followed. True
+// when nothing of it is left.
+bool removeTree(const QString& path);
+
 // A temporary folder whose path holds blanks and Cyrillic letters, removed at the end of the
-// test. Tests run in it so that no path handling relies on plain ASCII paths.
+// test with all it holds (see removeTree). Tests run in it so that no path handling relies on
+// plain ASCII paths.
 class TempDirTest : public ::testing::Test
 {
 protected:
+    ~TempDirTest() override;
     void SetUp() override;
     // The folder with a trailing '/'.
     QString dir() const { return m_path; }
