@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
@@ -144,12 +145,29 @@ QString xmllint(const QString& file, const QStringList& options)
                             : QString::fromLocal8Bit(output);
 }
 
-ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes)
+namespace {
+
+std::atomic<int> refusedBySizeLimit{0};
+
+extern "C" void countSizeLimitRefusal(int)
+{
+    ++refusedBySizeLimit;
+}
+
+} // namespace
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes, Refusals refusals)
 {
     rlimit r{};
     getrlimit(RLIMIT_FSIZE, &r);
     m_oldSoft = qint64(r.rlim_cur);
-    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    // The refused write fails (EFBIG) whether the signal is ignored or caught.
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = refusals == Refusals::Counted ? countSizeLimitRefusal : SIG_IGN;
+    sigaction(SIGXFSZ, &action, &m_oldAction);
+    m_refusedBefore = refusedBySizeLimit;
     r.rlim_cur = rlim_t(bytes);
     setrlimit(RLIMIT_FSIZE, &r);
 }
@@ -160,7 +178,12 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
     getrlimit(RLIMIT_FSIZE, &r);
     r.rlim_cur = rlim_t(m_oldSoft);
     setrlimit(RLIMIT_FSIZE, &r);
-    std::signal(SIGXFSZ, m_oldHandler);
+    sigaction(SIGXFSZ, &m_oldAction, nullptr);
+}
+
+int ScopedFileSizeLimit::refusedWrites() const
+{
+    return refusedBySizeLimit - m_refusedBefore;
 }
 
 namespace {

@@ -998,6 +998,62 @@ TEST_F(ZipArchiveTest, ArchivesThatWouldUnpackBeyondTheirBoundAreRefused)
     }
 }
 
+// An entry whose data gives more than its headers declare is stopped before its bytes pass that
+// size, not once its data has ended: no write of the extraction ever goes past the size it
+// declares (the file size limit counts the writes it refuses), be the entry deflated or stored,
+// among few entries (unpacked on this thread) or many (on several).
+TEST_F(ZipArchiveTest, AnEntryLargerThanItSaysIsStoppedAtItsSize)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    constexpr quint32 kDeclared = 17000;
+    const QByteArray node = "[3000]\r\nName=Датчик\r\n" + QByteArray(300, 'x');
+    // Eight megabytes of zeros and one of noise, each declaring 17,000 bytes.
+    handzip::Entry deflatedLiar = handzip::zeros("Plans/plan.bmp", 8 * MiB);
+    deflatedLiar.size = kDeclared;
+    handzip::Entry storedLiar = handzip::stored("Plans/plan.bmp", randomBytes(int(MiB)));
+    storedLiar.size = kDeclared;
+    const struct
+    {
+        const char* label;
+        const handzip::Entry& liar;
+        int neighbours;
+    } cases[] = {
+        {"deflated, few entries", deflatedLiar, 2},
+        {"deflated, amid many", deflatedLiar, 80},
+        {"stored, few entries", storedLiar, 2},
+        {"stored, amid many", storedLiar, 80},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<handzip::Entry> entries;
+        for (int i = 0; i < c.neighbours; ++i)
+            entries.push_back(
+                handzip::deflated(QByteArray("System_1/") + QByteArray::number(i) + ".ini", node));
+        entries.insert(entries.begin() + c.neighbours / 2, c.liar);
+        const QString zipPath = path(QStringLiteral("liar %1.ndp").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n++));
+        ASSERT_TRUE(handzip::write(zipPath, entries));
+        ZipArchive zip;
+        zip.setBaseFolder(out);
+        bool ok = false;
+        int refused = 0;
+        {
+            testsupport::ScopedFileSizeLimit limit(
+                kDeclared, testsupport::ScopedFileSizeLimit::Refusals::Counted);
+            ok = zip.open(zipPath) && zip.extractAll();
+            refused = limit.refusedWrites();
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(refused, 0) << "a write went past the size the entry declares";
+        EXPECT_EQ(zip.errorString(),
+                  QStringLiteral("Архив \"%1\" не распакован: запись \"Plans/plan.bmp\" занимает "
+                                 "больше, чем указано в архиве (17 КБ)")
+                      .arg(zipPath));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Plans/plan.bmp")));
+    }
+}
+
 // Archives of many entries are unpacked on several threads: the same files, names, bytes and times
 // as the archive library gives them (bsdtar, built on it, is the yardstick), with or without a
 // password, from our own archives and from Info-ZIP's.
