@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <filesystem>
 #include <fstream>
@@ -1051,6 +1052,69 @@ TEST_F(ZipArchiveTest, AnEntryLargerThanItSaysIsStoppedAtItsSize)
                                  "больше, чем указано в архиве (17 КБ)")
                       .arg(zipPath));
         EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Plans/plan.bmp")));
+    }
+}
+
+// An unpacking leaves a reserve free on the disk of the base folder: 64 MB, or half of what is
+// free on a disk with less than 128 MB. An archive that would take any of it is refused before
+// anything is written, naming what is free there and what may be taken; a small project still
+// opens on a nearly full disk. The test library makes the disk tell the free space of each case.
+TEST_F(ZipArchiveTest, UnpackingLeavesAReserveOnTheDisk)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const auto zeros = [](int count) {
+        std::vector<handzip::Entry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back(handzip::zeros(QByteArray::number(i) + ".bin", MiB));
+        return entries;
+    };
+    // An entry that declares 970 MB and holds nothing: refused for its size or not at all.
+    const std::vector<handzip::Entry> large{
+        handzip::Entry{"large.bin", QByteArray(), 0, 0, quint32(970 * MiB)}};
+    const struct
+    {
+        const char* label;
+        qint64 free;
+        std::vector<handzip::Entry> entries;
+        const char* says; // after "Архив "…" не распакован: "; empty: it unpacks
+    } cases[] = {
+        {"a small project on a nearly full disk", 8 * MiB, zeros(3), ""},
+        {"half of a small disk's free space taken", 8 * MiB, zeros(4), ""},
+        {"more than half of a small disk's free space", 8 * MiB, zeros(5),
+         "его записи занимают 5 МБ, а на диске папки \"%1\" свободно 8 МБ, занять можно не "
+         "больше 4 МБ"},
+        {"a large disk's free space less the reserve", 1024 * MiB, large,
+         "его записи занимают 970 МБ, а на диске папки \"%1\" свободно 1,0 ГБ, занять можно не "
+         "больше 960 МБ"},
+        {"a few megabytes on a large disk", 1024 * MiB, zeros(3), ""},
+    };
+    const QByteArray disk = QFile::encodeName(QFileInfo(dir()).canonicalFilePath());
+    const auto restore = qScopeGuard([] {
+        qunsetenv("NODI_FULL_DISK_PATH");
+        qunsetenv("NODI_FULL_DISK_FREE");
+    });
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString zipPath = path(QStringLiteral("project %1.ndp").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n++));
+        ASSERT_TRUE(handzip::write(zipPath, c.entries));
+        qputenv("NODI_FULL_DISK_PATH", disk);
+        qputenv("NODI_FULL_DISK_FREE", QByteArray::number(c.free));
+        ZipArchive zip;
+        zip.setBaseFolder(out);
+        const bool ok = zip.open(zipPath) && zip.extractAll();
+        qunsetenv("NODI_FULL_DISK_FREE");
+        qunsetenv("NODI_FULL_DISK_PATH");
+        if (!*c.says) {
+            EXPECT_TRUE(ok) << zip.errorString().toStdString();
+            EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), int(c.entries.size()));
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(zip.errorString(), QStringLiteral("Архив \"%1\" не распакован: ").arg(zipPath) +
+                                         QString::fromUtf8(c.says).arg(out));
+        EXPECT_TRUE(QDir(out).isEmpty()) << "written before the refusal";
     }
 }
 
