@@ -6,17 +6,21 @@
 // system through such a file) fails with ENOSPC instead, as on file systems that find out only
 // then. With NODI_FULL_DISK_FOLDER_SYNC set, only the sync of a folder under the path fails (with
 // EIO, a disk failing once the file has taken its name). With NODI_FULL_DISK_WHEN naming a file,
-// the disk is full only once that file exists.
+// the disk is full only once that file exists. With NODI_FULL_DISK_FREE set, the disk tells that
+// many bytes free to statvfs of a path under NODI_FULL_DISK_PATH (a nearly full disk whose writes
+// go through).
 // Everything else is untouched.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 static _Atomic long long used;
@@ -46,7 +50,7 @@ ssize_t write(int fd, const void* buffer, size_t count)
     if (!real)
         real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
     if (count > 0 && !getenv("NODI_FULL_DISK_AT_SYNC") && !getenv("NODI_FULL_DISK_FOLDER_SYNC") &&
-        onFullDisk(fd)) {
+        !getenv("NODI_FULL_DISK_FREE") && onFullDisk(fd)) {
         const char* roomText = getenv("NODI_FULL_DISK_ROOM");
         const long long left = (roomText ? atoll(roomText) : 0) - atomic_load(&used);
         if (left <= 0) {
@@ -107,4 +111,53 @@ int syncfs(int fd)
     if (!real)
         real = (int (*)(int))dlsym(RTLD_NEXT, "syncfs");
     return failedSync(fd) ? -1 : real(fd);
+}
+
+// The free space to tell for a path, or -1 when the disk there tells its own.
+static long long toldFree(const char* path)
+{
+    const char* freeText = getenv("NODI_FULL_DISK_FREE");
+    const char* prefix = getenv("NODI_FULL_DISK_PATH");
+    if (!freeText || !*freeText || !prefix || !*prefix)
+        return -1;
+    const char* when = getenv("NODI_FULL_DISK_WHEN");
+    if (when && *when && access(when, F_OK) != 0)
+        return -1;
+    char resolved[PATH_MAX];
+    const char* full = realpath(path, resolved) ? resolved : path;
+    return strncmp(full, prefix, strlen(prefix)) == 0 ? atoll(freeText) : -1;
+}
+
+// How many blocks of the file system's unit make `bytes`.
+static unsigned long long freeBlocks(unsigned long long bytes, unsigned long frsize,
+                                     unsigned long bsize)
+{
+    const unsigned long unit = frsize ? frsize : bsize;
+    return bytes / (unit ? unit : 1);
+}
+
+int statvfs(const char* path, struct statvfs* fs)
+{
+    static int (*real)(const char*, struct statvfs*);
+    if (!real)
+        real = (int (*)(const char*, struct statvfs*))dlsym(RTLD_NEXT, "statvfs");
+    const int rc = real(path, fs);
+    const long long bytes = rc == 0 ? toldFree(path) : -1;
+    if (bytes >= 0)
+        fs->f_bavail = fs->f_bfree =
+            freeBlocks((unsigned long long)bytes, fs->f_frsize, fs->f_bsize);
+    return rc;
+}
+
+int statvfs64(const char* path, struct statvfs64* fs)
+{
+    static int (*real)(const char*, struct statvfs64*);
+    if (!real)
+        real = (int (*)(const char*, struct statvfs64*))dlsym(RTLD_NEXT, "statvfs64");
+    const int rc = real(path, fs);
+    const long long bytes = rc == 0 ? toldFree(path) : -1;
+    if (bytes >= 0)
+        fs->f_bavail = fs->f_bfree =
+            freeBlocks((unsigned long long)bytes, fs->f_frsize, fs->f_bsize);
+    return rc;
 }

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #if defined(NODI_TEST_GUI)
 #include <QApplication>
@@ -86,6 +90,17 @@ int main(int argc, char** argv)
 #ifdef NODI_SANITIZED
     const QString childReports = childReportDir();
 #endif
+    // Without a session's runtime folder (no login, as in CI) Qt makes one of its own in the
+    // temporary folder and leaves it there: this executable and the programs it starts get a
+    // folder of their own instead, removed at the end.
+    std::optional<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime.emplace(QDir::tempPath() + QStringLiteral("/nodi test runtime XXXXXX"));
+        if (runtime->isValid() &&
+            QFile::setPermissions(runtime->path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+    }
     TestApplication app(argc, argv);
     int result = RUN_ALL_TESTS();
 #ifdef NODI_SANITIZED

@@ -9,12 +9,18 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -139,12 +145,29 @@ QString xmllint(const QString& file, const QStringList& options)
                             : QString::fromLocal8Bit(output);
 }
 
-ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes)
+namespace {
+
+std::atomic<int> refusedBySizeLimit{0};
+
+extern "C" void countSizeLimitRefusal(int)
+{
+    ++refusedBySizeLimit;
+}
+
+} // namespace
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes, Refusals refusals)
 {
     rlimit r{};
     getrlimit(RLIMIT_FSIZE, &r);
     m_oldSoft = qint64(r.rlim_cur);
-    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    // The refused write fails (EFBIG) whether the signal is ignored or caught.
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = refusals == Refusals::Counted ? countSizeLimitRefusal : SIG_IGN;
+    sigaction(SIGXFSZ, &action, &m_oldAction);
+    m_refusedBefore = refusedBySizeLimit;
     r.rlim_cur = rlim_t(bytes);
     setrlimit(RLIMIT_FSIZE, &r);
 }
@@ -155,7 +178,75 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
     getrlimit(RLIMIT_FSIZE, &r);
     r.rlim_cur = rlim_t(m_oldSoft);
     setrlimit(RLIMIT_FSIZE, &r);
-    std::signal(SIGXFSZ, m_oldHandler);
+    sigaction(SIGXFSZ, &m_oldAction, nullptr);
+}
+
+int ScopedFileSizeLimit::refusedWrites() const
+{
+    return refusedBySizeLimit - m_refusedBefore;
+}
+
+namespace {
+
+// Empties the folder open as `fd` (which it closes), entry by entry by the bytes of their names.
+bool emptyFolder(int fd)
+{
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    for (const QByteArray& name : names) {
+        struct stat st = {};
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            // A folder left read-only (as Info-ZIP stored it) is opened up to be emptied.
+            if ((st.st_mode & S_IRWXU) != S_IRWXU)
+                ::fchmodat(fd, name.constData(), st.st_mode | S_IRWXU, 0);
+            const int child =
+                ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = child >= 0 && emptyFolder(child) && ok;
+            ok = ::unlinkat(fd, name.constData(), AT_REMOVEDIR) == 0 && ok;
+        } else {
+            ok = ::unlinkat(fd, name.constData(), 0) == 0 && ok;
+        }
+    }
+    ::closedir(folder);
+    return ok;
+}
+
+} // namespace
+
+bool removeTree(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(bytes.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(bytes.constData()) == 0;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(bytes.constData(), st.st_mode | S_IRWXU);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool emptied = fd >= 0 && emptyFolder(fd);
+    return ::rmdir(bytes.constData()) == 0 && emptied;
+}
+
+TempDirTest::~TempDirTest()
+{
+    if (m_dir && m_dir->isValid()) {
+        EXPECT_TRUE(removeTree(m_dir->path())) << m_dir->path().toStdString();
+    }
 }
 
 void TempDirTest::SetUp()
@@ -163,6 +254,9 @@ void TempDirTest::SetUp()
     m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                             QStringLiteral("/nodi test Проба XXXXXX"));
     ASSERT_TRUE(m_dir->isValid());
+    // Removed by the bytes of the names in the end (QDir would miss names not in the locale's
+    // encoding).
+    m_dir->setAutoRemove(false);
     m_path = m_dir->path() + QLatin1Char('/');
 }
 

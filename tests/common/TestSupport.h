@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 class ScriptedPrompts;
 
 // Set where the build has AddressSanitizer (gcc says so with __SANITIZE_ADDRESS__, clang through
@@ -91,25 +93,43 @@ private:
 QString xmllint(const QString& file, const QStringList& options);
 
 // Limits the size of every file this process writes (RLIMIT_FSIZE) while it lives, so a test can
-// make a write fail part-way, as on a full disk, also when it runs as root.
+// make a write fail part-way, as on a full disk, also when it runs as root. Counted: the writes
+// that the limit refused are counted (refusedWrites()), so that a test sees whether anything
+// tried to write past the limit, also where the writer went on another way after the refusal.
+// Only for this process then: a program started meanwhile would die of the signal.
 class ScopedFileSizeLimit
 {
 public:
-    explicit ScopedFileSizeLimit(qint64 bytes);
+    enum class Refusals
+    {
+        Ignored,
+        Counted
+    };
+    explicit ScopedFileSizeLimit(qint64 bytes, Refusals refusals = Refusals::Ignored);
     ~ScopedFileSizeLimit();
     ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
     ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    int refusedWrites() const;
 
 private:
     qint64 m_oldSoft = -1;
-    void (*m_oldHandler)(int) = nullptr;
+    struct sigaction m_oldAction = {};
+    int m_refusedBefore = 0;
 };
 
+// Removes a folder and everything in it by the bytes of the names, so also what other tools
+// named in another encoding than the locale's (bsdtar writes code page 1251 names as they are)
+// and folders left without write permission; symbolic links are removed, never followed. True
+// when nothing of it is left.
+bool removeTree(const QString& path);
+
 // A temporary folder whose path holds blanks and Cyrillic letters, removed at the end of the
-// test. Tests run in it so that no path handling relies on plain ASCII paths.
+// test with all it holds (see removeTree). Tests run in it so that no path handling relies on
+// plain ASCII paths.
 class TempDirTest : public ::testing::Test
 {
 protected:
+    ~TempDirTest() override;
     void SetUp() override;
     // The folder with a trailing '/'.
     QString dir() const { return m_path; }

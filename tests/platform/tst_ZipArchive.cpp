@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <filesystem>
 #include <fstream>
@@ -995,6 +996,125 @@ TEST_F(ZipArchiveTest, ArchivesThatWouldUnpackBeyondTheirBoundAreRefused)
             EXPECT_EQ(QFileInfo(out + QLatin1Char('/') + QString::fromUtf8(e.name)).size(),
                       qint64(e.size))
                 << e.name.toStdString();
+    }
+}
+
+// An entry whose data gives more than its headers declare is stopped before its bytes pass that
+// size, not once its data has ended: no write of the extraction ever goes past the size it
+// declares (the file size limit counts the writes it refuses), be the entry deflated or stored,
+// among few entries (unpacked on this thread) or many (on several).
+TEST_F(ZipArchiveTest, AnEntryLargerThanItSaysIsStoppedAtItsSize)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    constexpr quint32 kDeclared = 17000;
+    const QByteArray node = "[3000]\r\nName=Датчик\r\n" + QByteArray(300, 'x');
+    // Eight megabytes of zeros and one of noise, each declaring 17,000 bytes.
+    handzip::Entry deflatedLiar = handzip::zeros("Plans/plan.bmp", 8 * MiB);
+    deflatedLiar.size = kDeclared;
+    handzip::Entry storedLiar = handzip::stored("Plans/plan.bmp", randomBytes(int(MiB)));
+    storedLiar.size = kDeclared;
+    const struct
+    {
+        const char* label;
+        const handzip::Entry& liar;
+        int neighbours;
+    } cases[] = {
+        {"deflated, few entries", deflatedLiar, 2},
+        {"deflated, amid many", deflatedLiar, 80},
+        {"stored, few entries", storedLiar, 2},
+        {"stored, amid many", storedLiar, 80},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<handzip::Entry> entries;
+        for (int i = 0; i < c.neighbours; ++i)
+            entries.push_back(
+                handzip::deflated(QByteArray("System_1/") + QByteArray::number(i) + ".ini", node));
+        entries.insert(entries.begin() + c.neighbours / 2, c.liar);
+        const QString zipPath = path(QStringLiteral("liar %1.ndp").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n++));
+        ASSERT_TRUE(handzip::write(zipPath, entries));
+        ZipArchive zip;
+        zip.setBaseFolder(out);
+        bool ok = false;
+        int refused = 0;
+        {
+            testsupport::ScopedFileSizeLimit limit(
+                kDeclared, testsupport::ScopedFileSizeLimit::Refusals::Counted);
+            ok = zip.open(zipPath) && zip.extractAll();
+            refused = limit.refusedWrites();
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(refused, 0) << "a write went past the size the entry declares";
+        EXPECT_EQ(zip.errorString(),
+                  QStringLiteral("Архив \"%1\" не распакован: запись \"Plans/plan.bmp\" занимает "
+                                 "больше, чем указано в архиве (17 КБ)")
+                      .arg(zipPath));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Plans/plan.bmp")));
+    }
+}
+
+// An unpacking leaves a reserve free on the disk of the base folder: 64 MB, or half of what is
+// free on a disk with less than 128 MB. An archive that would take any of it is refused before
+// anything is written, naming what is free there and what may be taken; a small project still
+// opens on a nearly full disk. The test library makes the disk tell the free space of each case.
+TEST_F(ZipArchiveTest, UnpackingLeavesAReserveOnTheDisk)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const auto zeros = [](int count) {
+        std::vector<handzip::Entry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back(handzip::zeros(QByteArray::number(i) + ".bin", MiB));
+        return entries;
+    };
+    // An entry that declares 970 MB and holds nothing: refused for its size or not at all.
+    const std::vector<handzip::Entry> large{
+        handzip::Entry{"large.bin", QByteArray(), 0, 0, quint32(970 * MiB)}};
+    const struct
+    {
+        const char* label;
+        qint64 free;
+        std::vector<handzip::Entry> entries;
+        const char* says; // after "Архив "…" не распакован: "; empty: it unpacks
+    } cases[] = {
+        {"a small project on a nearly full disk", 8 * MiB, zeros(3), ""},
+        {"half of a small disk's free space taken", 8 * MiB, zeros(4), ""},
+        {"more than half of a small disk's free space", 8 * MiB, zeros(5),
+         "его записи занимают 5 МБ, а на диске папки \"%1\" свободно 8 МБ, занять можно не "
+         "больше 4 МБ"},
+        {"a large disk's free space less the reserve", 1024 * MiB, large,
+         "его записи занимают 970 МБ, а на диске папки \"%1\" свободно 1,0 ГБ, занять можно не "
+         "больше 960 МБ"},
+        {"a few megabytes on a large disk", 1024 * MiB, zeros(3), ""},
+    };
+    const QByteArray disk = QFile::encodeName(QFileInfo(dir()).canonicalFilePath());
+    const auto restore = qScopeGuard([] {
+        qunsetenv("NODI_FULL_DISK_PATH");
+        qunsetenv("NODI_FULL_DISK_FREE");
+    });
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString zipPath = path(QStringLiteral("project %1.ndp").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n++));
+        ASSERT_TRUE(handzip::write(zipPath, c.entries));
+        qputenv("NODI_FULL_DISK_PATH", disk);
+        qputenv("NODI_FULL_DISK_FREE", QByteArray::number(c.free));
+        ZipArchive zip;
+        zip.setBaseFolder(out);
+        const bool ok = zip.open(zipPath) && zip.extractAll();
+        qunsetenv("NODI_FULL_DISK_FREE");
+        qunsetenv("NODI_FULL_DISK_PATH");
+        if (!*c.says) {
+            EXPECT_TRUE(ok) << zip.errorString().toStdString();
+            EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), int(c.entries.size()));
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(zip.errorString(), QStringLiteral("Архив \"%1\" не распакован: ").arg(zipPath) +
+                                         QString::fromUtf8(c.says).arg(out));
+        EXPECT_TRUE(QDir(out).isEmpty()) << "written before the refusal";
     }
 }
 
