@@ -38,9 +38,9 @@ public:
     static QString SectionBreak() { return QStringLiteral("Section Break"); }
     static bool IsSectionBreak(const QString& line) { return line == SectionBreak(); }
 
-    // A link of 7 attempts over the main window's capture component; the data sheet in which
-    // answers are looked up (not owned). Address 0, 0, 0; no callbacks. The link follows the run
-    // context (not owned; none: an interactive run) when a port cannot be opened.
+    // A link of 7 attempts over the document's capture component (not owned); the data sheet in
+    // which answers are looked up (not owned). Address 0, 0, 0; no callbacks. The link follows
+    // the run context (not owned; none: an interactive run) when a port cannot be opened.
     TDataTransfer(SerialCapture* capture, TDictionary* dictionary,
                   TProcessCtrl* processCtrl = nullptr);
 

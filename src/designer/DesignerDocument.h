@@ -181,8 +181,9 @@ public:
     // --- the device operations (DeviceOperations.cpp) ---
 
     // Starts a companion and waits for it to end; true when it was started, with its exit code.
-    // The main window's holds the designer's input meanwhile; none: the companion is started in
-    // the program folder and waited for without any window.
+    // The main window's holds the designer's input and keeps its windows painting meanwhile;
+    // none: the companion is started in the program folder and waited for without any window
+    // and without an event loop (Companions::RunToEnd).
     using TCompanionRunner = std::function<bool(const TCompanionCommand&, quint32* exitCode)>;
     void SetCompanionRunner(TCompanionRunner runner);
 

@@ -11,7 +11,7 @@
 #include "SerialPort.h"
 #include "untAddrNodeContainer.h"
 #include "untBatchNodes.h"
-#include "untCompanionRun.h"
+#include "untCompanions.h"
 #include "untConnection.h"
 #include "untDataTransfer.h"
 #include "untNodeKinds.h"
@@ -73,7 +73,7 @@ bool TDesignerDocument::RunCompanion(const TCompanionCommand& command, quint32* 
 {
     if (m_companionRunner)
         return m_companionRunner(command, exitCode);
-    return Companions::RunAndWait(command, exitCode);
+    return Companions::RunToEnd(command, exitCode);
 }
 
 std::vector<TAddrNode*> TDesignerDocument::SystemNodes(TAddrNode* controller)

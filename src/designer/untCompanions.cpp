@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace nodiplan {
 
@@ -162,6 +163,38 @@ bool Remove(const char* file)
         return true;
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     return QFile::remove(target);
+}
+
+bool Start(const TCompanionCommand& command, QProcess& process, QString* error)
+{
+    process.setProgram(command.Program);
+    process.setArguments(command.Arguments);
+    process.setWorkingDirectory(Paths::programFolder());
+    // The companion has windows of its own; its output is not the designer's.
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        if (error)
+            *error = process.errorString();
+        return false;
+    }
+    return true;
+}
+
+quint32 ExitCode(const QProcess& process)
+{
+    return process.exitStatus() == QProcess::NormalExit ? quint32(process.exitCode()) : quint32(-1);
+}
+
+bool RunToEnd(const TCompanionCommand& command, quint32* exitCode, QString* error)
+{
+    QProcess process;
+    if (!Start(command, process, error))
+        return false;
+    process.waitForFinished(-1);
+    if (exitCode)
+        *exitCode = ExitCode(process);
+    return true;
 }
 
 } // namespace Companions

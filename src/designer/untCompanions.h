@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace nodiplan {
 
 class TAddrNode;
@@ -92,6 +94,19 @@ bool WriteOut(const QString& resource, const char* file, bool* carried = nullptr
               QString* error = nullptr);
 // Deletes the companion file from the program folder; false when it is still there.
 bool Remove(const char* file);
+
+// Starts the command in the program folder (the companion's current folder) with the designer's
+// environment, the companion's output going where the designer's goes. False, with the reason in
+// `error`, when it could not be started.
+bool Start(const TCompanionCommand& command, QProcess& process, QString* error = nullptr);
+// The exit code of a companion that has ended: its own, or 0xFFFFFFFF when it crashed.
+quint32 ExitCode(const QProcess& process);
+// Starts the command and waits, without a time bound, for it to end: a plain wait, for a caller
+// without windows, which have nothing to show meanwhile (the designer's windows wait through
+// RunAndWait, untCompanionRun.h). True when it was started, whatever its exit code, which is then
+// in `exitCode`; false when it could not be started (the exit code is then not written), with
+// the reason in `error`.
+bool RunToEnd(const TCompanionCommand& command, quint32* exitCode, QString* error = nullptr);
 
 } // namespace Companions
 

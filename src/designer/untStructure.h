@@ -88,7 +88,7 @@ public:
     TfrmStructure(TfrmMain* mainForm, unsigned number, const TStructureContext& context);
     ~TfrmStructure() override;
 
-    // Broadcasts of the main window.
+    // The document's news, which the window follows (StructureChanged, NodeRenamed).
     void RefreshView(bool rebuildTree) override;
     void UpdateNodeCaption(TAddrNode* node) override;
 

@@ -44,9 +44,10 @@ public:
     static constexpr int DefaultAttempts = 7;
     static constexpr int DefaultAnswerTime = 2000;
 
-    // The capture and its port belong to the main window; the link only uses them, and copes
-    // with their being destroyed first. A link that follows the run mode and is given no run-mode
-    // object (not owned) runs interactively and keeps no exit code.
+    // The capture and its port belong to whoever runs the link (the configurator's and the
+    // journal reader's documents, the designer's structure window); the link only uses them, and
+    // copes with their being destroyed first. A link that follows the run mode and is given no
+    // run-mode object (not owned) runs interactively and keeps no exit code.
     explicit TConnection(SerialCapture* capture, int attempts = DefaultAttempts,
                          PortErrorPolicy policy = PortErrorPolicy::ByRunMode,
                          TProcessCtrl* processCtrl = nullptr);

@@ -24,8 +24,9 @@ class TDataTransfer : public TTransferCore
 public:
     static constexpr int Attempts = 5;
 
-    // The link over the main window's capture component (not owned). Without a run-mode object
-    // the program's one is told of a port that cannot be opened.
+    // The link over the document's capture component (not owned), following the run-mode object
+    // (not owned) when a port cannot be opened. Without one the link runs interactively: it tells
+    // of the port (PortUnavailable) and keeps no exit code.
     explicit TDataTransfer(SerialCapture* capture, TProcessCtrl* processCtrl = nullptr);
 
     // Runs the lines and keeps one answer per line that went through. The cancel flag belongs

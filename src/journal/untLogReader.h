@@ -29,7 +29,7 @@ public:
 using TEvents = TmplMapVectorContainer<QString, TEvent>;
 
 // The abstract journal reader. It owns the event descriptions of its reader type (decoded records
-// keep copies of theirs, so they outlive a replaced reader safely), uses the main window's request
+// keep copies of theirs, so they outlive a replaced reader safely), uses the document's request
 // runner without owning it, and decodes the packed device date-time that both device kinds store.
 class TCustomLogReader
 {
@@ -88,7 +88,7 @@ public:
 private:
     int m_readerType;
     TEvents m_events;
-    TDataTransfer* m_transfer; // the main window's runner, not owned
+    TDataTransfer* m_transfer; // the document's runner, not owned
 };
 
 } // namespace nodilog

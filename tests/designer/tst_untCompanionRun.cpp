@@ -1,3 +1,4 @@
+#include "EchoCompanion.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "untCompanionRun.h"
@@ -10,12 +11,13 @@ using namespace nodiplan;
 
 namespace {
 
-// A companion that writes its current folder and each argument on a line of its own, then ends
-// with exit code 3.
-const QByteArray kEcho = "#!/bin/sh\n"
-                         "pwd > args.txt\n"
-                         "for a in \"$@\"; do printf '%s\\n' \"$a\" >> args.txt; done\n"
-                         "exit 3\n";
+// The companion ends only once the designer's event loop has run while it waits: the designer's
+// timer writes "tick" beside it. After a minute without one it ends anyway, so that a wait
+// without an event loop fails the test rather than hangs it.
+const QByteArray kWaitForTick = "n=0\n"
+                                "while [ ! -e tick ] && [ $n -lt 6000 ]; do\n"
+                                "  sleep 0.01; n=$((n + 1))\n"
+                                "done\n";
 
 class CompanionRunTest : public testsupport::TempDirTest
 {
@@ -26,9 +28,8 @@ protected:
         program = path("Программа  с пробелами/");
         ASSERT_TRUE(QDir().mkpath(program));
         Paths::setProgramFolder(program);
-        ASSERT_TRUE(testsupport::writeFile(program + "NK.exe", kEcho));
-        QFile::setPermissions(program + "NK.exe",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(companiontest::writeCompanion(program + "NK.exe",
+                                                  companiontest::echoScript(kWaitForTick)));
     }
     void TearDown() override { Paths::setProgramFolder(QString()); }
     QString program;
@@ -48,20 +49,21 @@ TEST_F(CompanionRunTest, TheCompanionRunsInTheProgramFolderWithEveryValueWhole)
     quint32 code = 0;
     bool startedCalled = false;
     int timerRounds = 0;
-    // The designer's event loop goes on while it waits.
+    // The designer's event loop goes on while it waits: its timer lets the companion end.
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++timerRounds; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++timerRounds == 1)
+            testsupport::writeFile(program + "tick", {});
+    });
     timer.start(1);
     ASSERT_TRUE(Companions::RunAndWait(cmd, &code, [&] { startedCalled = true; }));
     EXPECT_TRUE(startedCalled);
     EXPECT_EQ(code, 3u);
     EXPECT_GT(timerRounds, 0);
 
-    QStringList lines = QString::fromUtf8(testsupport::readFile(program + "args.txt"))
-                            .split('\n', Qt::SkipEmptyParts);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(QDir(lines.takeFirst()).canonicalPath(), QDir(program).canonicalPath());
-    EXPECT_EQ(lines, cmd.Arguments);
+    const companiontest::Echoed echoed = companiontest::echoed(program);
+    EXPECT_EQ(echoed.folder, QDir(program).canonicalPath());
+    EXPECT_EQ(echoed.arguments, cmd.Arguments);
 }
 
 TEST_F(CompanionRunTest, AMissingCompanionIsReportedAndTheExitCodeIsNotWritten)

@@ -1,4 +1,5 @@
 #include "CompanionTestNode.h"
+#include "EchoCompanion.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "untCommandLine.h"
@@ -176,6 +177,55 @@ TEST_F(CompanionsTest, AWriteCutShortLeavesNoCompanionBehind)
     EXPECT_TRUE(QDir(program).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(Companions::WriteOut(path("source"), "NK.exe"));
     EXPECT_EQ(QFileInfo(program + "NK.exe").size(), 400000);
+}
+
+// Without windows the companion is waited for without an event loop; it starts as the windows'
+// wait starts it.
+TEST_F(CompanionsTest, WithoutWindowsTheCompanionRunsInTheProgramFolderWithEveryValueWhole)
+{
+    ASSERT_TRUE(companiontest::writeCompanion(program + "NK.exe", companiontest::echoScript()));
+    const TCompanionCommand cmd =
+        Companions::EditorCommand(node("X /caption -write  Д", 3, 1), "", 115200);
+    quint32 code = 0;
+    QString error;
+    ASSERT_TRUE(Companions::RunToEnd(cmd, &code, &error)) << error.toStdString();
+    EXPECT_EQ(code, 3u);
+    const companiontest::Echoed echoed = companiontest::echoed(program);
+    EXPECT_EQ(echoed.folder, QDir(program).canonicalPath());
+    EXPECT_EQ(echoed.arguments, cmd.Arguments);
+}
+
+// The exit code is what a batch run reads of each node: a companion that crashed must never read
+// as one that ended well (0), and one that could not start writes none.
+TEST_F(CompanionsTest, WithoutWindowsTheExitCodeIsTheCompanionsOwnOrACrash)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray script; // none: no companion
+        bool started;
+        quint32 code;
+    };
+    const Case cases[] = {
+        {"ends well", "#!/bin/sh\nexit 0\n", true, 0},
+        {"ends with 255", "#!/bin/sh\nexit 255\n", true, 255},
+        {"killed", "#!/bin/sh\nkill -KILL $$\n", true, 0xFFFFFFFFu},
+        {"missing", {}, false, 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(program + "NK.exe");
+        if (!c.script.isEmpty()) {
+            ASSERT_TRUE(companiontest::writeCompanion(program + "NK.exe", c.script));
+        }
+        TCompanionCommand cmd;
+        cmd.Program = Companions::ProgramPath(Companions::ConfiguratorFile);
+        quint32 code = 77;
+        QString error;
+        EXPECT_EQ(Companions::RunToEnd(cmd, &code, &error), c.started);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(error.isEmpty(), c.started) << error.toStdString();
+    }
 }
 
 } // namespace
