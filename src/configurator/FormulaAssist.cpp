@@ -128,6 +128,8 @@ bool FormulaAssist::ProposeStates(const QString& word, ItemList& list)
     if (isConstant(w))
         return false;
     FormulaCatalogue::Argument argument;
+    // A refused row is the compilation's to say.
+    const FormulaCatalogue::Quietly quietly(m_catalogue);
     if (!m_catalogue->FindArgument(w, argument))
         return false;
     QList<FormulaCatalogue::Proposal> states;
@@ -220,6 +222,8 @@ bool FormulaAssist::ParameterHint(const QString& word, QStringList& lines)
     };
     const QString loop = QStringLiteral("Номер шлейфа");
     const QString address = AddressWords(false);
+    // A refused row is the compilation's to say.
+    const FormulaCatalogue::Quietly quietly(m_catalogue);
     if (name.contains(QLatin1Char(','))) {
         int busMin, busMax, addrMin, addrMax;
         if (!m_catalogue->GetArgumentRanges(name, busMin, busMax, addrMin, addrMax))

@@ -49,6 +49,8 @@ bool FormulaCatalogue::rootBytes(const QString& root, std::initializer_list<Byte
         if (value < 0 || value > 255) {
             // Its low 8 bits would reach the device: another type, loop or address than the
             // row names. The row is refused, and the journal says which one and why.
+            if (m_quiet)
+                return false;
             TProcessCtrl* ctrl = m_db->RunContext();
             TProcessCtrl::AddMessage(
                 ctrl, 2,

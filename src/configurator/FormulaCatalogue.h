@@ -15,7 +15,9 @@ class TDataBase;
 // "Sorting"; without it lists are ordered by "Denotation". Names match without regard to case.
 // Every lookup that needs one record fails on none or several. A row of "Root" whose type
 // number, loop number or address lies outside 0-255 fails every lookup that meets it, with the
-// journal line "Строка каталога аргументов не принята" naming the catalogue file and the row.
+// journal line "Строка каталога аргументов не принята" naming the catalogue file and the row;
+// the lookups of the hints and lists offered while a formula is typed fail without it (see
+// Quietly), so that the formula's compilation says it once, at the formula's node.
 class FormulaCatalogue
 {
 public:
@@ -83,6 +85,31 @@ public:
     // The number of failed reads so far (see TDataBase::Failures).
     int Failures() const;
 
+    // While one lives, a refused row adds no journal line: the lookups made for the hints and
+    // lists offered while a formula is typed meet its rows again and again, and would say each
+    // of them before the formula's compilation says it once more.
+    class Quietly
+    {
+    public:
+        explicit Quietly(FormulaCatalogue* catalogue)
+            : m_catalogue(catalogue), m_was(catalogue && catalogue->m_quiet)
+        {
+            if (m_catalogue)
+                m_catalogue->m_quiet = true;
+        }
+        ~Quietly()
+        {
+            if (m_catalogue)
+                m_catalogue->m_quiet = m_was;
+        }
+        Quietly(const Quietly&) = delete;
+        Quietly& operator=(const Quietly&) = delete;
+
+    private:
+        FormulaCatalogue* m_catalogue;
+        bool m_was;
+    };
+
 private:
     // The catalogue's spelling of a table and whether it has a "Permission" column.
     bool table(const QString& name, QString& found, bool& permission);
@@ -109,6 +136,7 @@ private:
         bool permission = false;
     };
     QHash<QString, Table> m_tables;
+    bool m_quiet = false;
 };
 
 } // namespace nodiconf

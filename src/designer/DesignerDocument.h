@@ -107,7 +107,7 @@ public:
     // Deletes the nodes with everything below them and their plan objects first.
     void DeleteNodes(const std::vector<TAddrNode*>& nodes);
     // Names the nodes by the group-rename pattern, numbered from `first` on by `step`. The
-    // texts of the names the nodes could not take, one each.
+    // failures, one for each node that could not take its name, naming the node.
     QStringList RenameNodes(const std::vector<TAddrNode*>& nodes, const QString& pattern, int first,
                             int step);
     // Names one node (cut to the length a node file keeps); false with the error text when it

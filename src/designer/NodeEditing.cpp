@@ -111,7 +111,8 @@ QStringList TDesignerDocument::RenameNodes(const std::vector<TAddrNode*>& nodes,
         m_progress.Step();
         QString error;
         if (!node->SetName(StructureTexts::PatternName(*node, pattern, counter), &error))
-            failures << error;
+            failures
+                << QStringLiteral("Не удалось переименовать \"%1\": %2").arg(node->Name(), error);
         rebuild = rebuild || isParent(node);
         TellNodeRenamed(node);
         counter += step;

@@ -4,6 +4,7 @@
 #include "Prompts.h"
 #include "WindowPlacement.h"
 #include "untPicture.h"
+#include "untPlans.h"
 
 #include "ui_untPlanProperties.h"
 
@@ -32,10 +33,14 @@ TfrmPlanProperties::TfrmPlanProperties(QWidget* parent)
     btnCancel = ui->btnCancel;
     memDescription->installEventFilter(this);
     imgPreview->installEventFilter(this);
-    // The plan file is code page 1251: what that code page lacks is refused as typed or pasted,
-    // not turned into "?" when the plan is saved.
-    edtName->setValidator(new Cp1251Validator(this));
-    RefuseUnencodable(memDescription);
+    // The plan file is code page 1251: a text with a letter that code page lacks is refused as
+    // typed or pasted, in the words the plan's save would use, and never changed silently.
+    RefuseUnencodableAndSay(edtName, [this](const QString& name) {
+        Prompts::instance().error(this, TPlan::NameRefusal(name));
+    });
+    RefuseUnencodableAndSay(memDescription, [this](const QString& description) {
+        Prompts::instance().error(this, TPlan::DescriptionRefusal(description));
+    });
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -169,12 +169,10 @@ void TfrmStructure::mnuStructure_RenameNodeClick()
     }
     if (nodes.size() < 2 || !m_context.GroupRename || !m_context.GroupRename->Execute())
         return;
-    // A name a node cannot take is said for that node.
-    const QStringList failures = m_context.Document->RenameNodes(
-        nodes, m_context.GroupRename->Template(), m_context.GroupRename->Begin(),
-        m_context.GroupRename->Step());
-    for (const QString& failure : failures)
-        Prompts::instance().error(this, failure);
+    // The names the nodes could not take are said together, each with its node.
+    showFailures(m_context.Document->RenameNodes(nodes, m_context.GroupRename->Template(),
+                                                 m_context.GroupRename->Begin(),
+                                                 m_context.GroupRename->Step()));
 }
 
 void TfrmStructure::elvDataItemSetCaption(TAddrNode* node, const QString& text)

@@ -45,6 +45,14 @@ bool inSubtree(const TAddrNode* node, const TAddrNode* top)
     return false;
 }
 
+QString unencodableRefusal(const char* what, const QString& text)
+{
+    const QString bad = CodePage::firstUnencodableCharacter(text);
+    return bad.isEmpty() ? QString()
+                         : QStringLiteral("%1 содержит недопустимый символ \"%2\"")
+                               .arg(QString::fromUtf8(what), bad);
+}
+
 } // namespace
 
 std::optional<QPoint> ImageToScreenPoint(const QPoint& point, int PH, int PW, const QRect& R)
@@ -177,26 +185,26 @@ TPlan::~TPlan()
         deleteFolderCopy(folder, m_image);
 }
 
+QString TPlan::NameRefusal(const QString& name)
+{
+    return unencodableRefusal("Название плана", name);
+}
+
+QString TPlan::DescriptionRefusal(const QString& description)
+{
+    return unencodableRefusal("Описание плана", description);
+}
+
 bool TPlan::Save(QString* error) const
 {
     if (!Paths::isPlainName(m_fileName))
         return fail(error, QStringLiteral("У плана нет файла плана"));
     // The file is code page 1251: a text it cannot hold is refused, never written with "?".
-    const struct
-    {
-        const char* what;
-        QString text;
-    } texts[] = {
-        {"Название плана", PlanOneLine(Name)},
-        {"Описание плана", PlanOneLine(Description)},
-        {"Имя файла изображения плана", m_image},
-    };
-    for (const auto& t : texts) {
-        const QString bad = CodePage::firstUnencodableCharacter(t.text);
-        if (!bad.isEmpty())
-            return fail(error, QStringLiteral("%1 содержит недопустимый символ \"%2\"")
-                                   .arg(QString::fromUtf8(t.what), bad));
-    }
+    for (const QString& refusal :
+         {NameRefusal(PlanOneLine(Name)), DescriptionRefusal(PlanOneLine(Description)),
+          unencodableRefusal("Имя файла изображения плана", m_image)})
+        if (!refusal.isEmpty())
+            return fail(error, refusal);
     IniFile ini;
     ini.rename(FilePath(), false);
     ini.writeString(kPlanSection, QStringLiteral("Name"), PlanOneLine(Name));

@@ -131,6 +131,11 @@ public:
     // (nothing is written: the file would hold "?" in its place), or when the file cannot be
     // written; the old file then stays whole.
     bool Save(QString* error = nullptr) const;
+    // What Save says of a name or a description that holds a character without a code page
+    // 1251 form, naming the first; "" when the plan file can hold the text. The plan dialog says
+    // the same when it refuses such a text as typed or pasted.
+    static QString NameRefusal(const QString& name);
+    static QString DescriptionRefusal(const QString& description);
 
     // Draws every object in list order.
     void Draw(QPainter& canvas, int PH, quint8 flash, int PW, const QRect& R,

@@ -85,8 +85,7 @@ bool ZipArchive::open(const QString& archivePath)
     ThreadCodeset codeset(true);
     ArchiveReader r;
     if (!openReader(r.a, archivePath))
-        return fail(QStringLiteral("Не удалось открыть архив \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(archivePath), archiveText(r.a)));
+        return fail(openFailure(archivePath));
     int count = 0;
     qint64 declared = 0;
     archive_entry* e = nullptr;

@@ -42,6 +42,10 @@ std::optional<QString> safeRelativePath(const QString& name)
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (n.isEmpty() || n.startsWith(QLatin1Char('/')))
         return std::nullopt;
+    // "." or "Plans/./." names a folder without the '/' that a folder's name ends with: as a
+    // file it would be written over that folder.
+    if (n == QLatin1String(".") || n.endsWith(QLatin1String("/.")))
+        return std::nullopt;
     if (n.size() >= 2 && n.at(1) == QLatin1Char(':') && n.at(0).isLetter())
         return std::nullopt;
     QStringList parts;
@@ -63,6 +67,16 @@ QList<QByteArray> passwordForms(const QString& password)
     if (!forms.contains(utf8))
         forms << utf8;
     return forms;
+}
+
+QString openFailure(const QString& path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Не удалось открыть архив \"%1\": %2").arg(name, file.errorString());
+    return QStringLiteral("Архив \"%1\" повреждён: файл не является архивом ZIP или обрезан")
+        .arg(name);
 }
 
 bool openReader(archive* a, const QString& path)

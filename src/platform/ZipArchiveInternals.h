@@ -91,8 +91,9 @@ qint64 freeSpace(const QString& folder);
 
 // The relative path of an entry inside the base folder with '/' separators ("" for the base
 // folder itself, as in "./"), or nothing when the name must not be extracted: absolute, with a
-// drive letter, or climbing out with "..". Both separators count, since older Windows zip code
-// may store '\'.
+// drive letter, climbing out with "..", or ending in a "." that names a folder without the
+// closing '/' ("." or "Plans/./."). Both separators count, since older Windows zip code may store
+// '\'.
 std::optional<QString> safeRelativePath(const QString& name);
 
 // The byte forms of a password to try: code page 1251 (what older Windows zip code uses), then
@@ -127,6 +128,10 @@ struct ArchiveEntry
 // Opens a zip archive with the reader that works from the central directory, so an archive
 // whose end is missing fails here, before anything is unpacked.
 bool openReader(archive* a, const QString& path);
+// What the open says when openReader() failed: the system's reason when the file cannot be
+// read, else that it is damaged, as any other damaged archive (the reader recognises no zip
+// archive without its end: a file cut short, or no archive at all).
+QString openFailure(const QString& path);
 
 // The compression method of the entry whose header was read last, as the reader names it in the
 // entry's format name ("ZIP 2.0 (deflation)"); empty when it gives none.
@@ -219,7 +224,8 @@ public:
         Refused,
         Failed
     };
-    explicit FolderMaker(QString base) : m_base(std::move(base)) {}
+    // A base folder given with a trailing '/' names its files with one '/' all the same.
+    explicit FolderMaker(const QString& base) : m_base(QDir::cleanPath(base)) {}
     const QString& base() const { return m_base; }
 
     Result make(const QString& relativeFolder, QString* failedPath)

@@ -55,8 +55,7 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
         for (const QByteArray& form : unrejectedForms(m_password))
             archive_read_add_passphrase(r.a, form.constData());
     if (!openReader(r.a, m_fileName)) {
-        fail(QStringLiteral("Не удалось открыть архив \"%1\": %2")
-                 .arg(archiveName, archiveText(r.a)));
+        fail(openFailure(m_fileName));
         return ExtractResult::Failed;
     }
 

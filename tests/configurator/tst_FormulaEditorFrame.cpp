@@ -719,6 +719,63 @@ TEST_F(FormulaWindowTest, ACatalogueRowWithANumberBeyondAByteIsRefusedAndNamed)
     EXPECT_TRUE(prompts.records.isEmpty());
 }
 
+// A catalogue row out of range is met by the hints and lists that open while a formula is
+// typed, and again by its compilation: the journal says it once, at the formula's node.
+TEST_F(FormulaWindowTest, ACatalogueRowOutOfRangeIsSaidOnceForAFormula)
+{
+    const QString base = path(QStringLiteral("Широкий.sqlite"));
+    ASSERT_TRUE(catalogfixtures::writeSqlite(
+        base, catalogfixtures::basicSql() +
+                  QStringLiteral(
+                      "INSERT INTO Root VALUES (20, 'Широкий', '', 300, 0, 0, 0, 0, 'StY');"
+                      "INSERT INTO Root VALUES (21, 'Дальний[]', '', 40, 0, 0, 1, 300, 'StY');")));
+    const QString file = path(QStringLiteral("узел 5.ini"));
+    ASSERT_TRUE(
+        QFile::copy(testsupport::dataFile(QStringLiteral("datasheet-formula-editor.ini")), file));
+    start(base, file);
+    const auto row = [](const char* column, const char* denotation) {
+        return QStringLiteral("Строка каталога аргументов не принята: %1 вне 0-255 @ "
+                              "Широкий.sqlite \\ Root \\ %2")
+            .arg(QString::fromUtf8(column), QString::fromUtf8(denotation));
+    };
+    const QString wide = row("TypeNum = 300", "Широкий");
+    const QString far = row("AddrMax = 300", "Дальний[]");
+    const QString syntax = QStringLiteral("Синтаксическая ошибка в формуле @ Новая формула:");
+    const auto linesSince = [&](qsizetype before) {
+        QStringList lines;
+        for (qsizetype i = before; i < doc->Messages().size(); ++i)
+            lines << doc->Messages()[i].MessageText + QStringLiteral(" @ ") +
+                         doc->Messages()[i].ObjectText;
+        return lines;
+    };
+    const struct
+    {
+        const char* formula;
+        QStringList lines;
+    } cases[] = {
+        {"Широкий.b", {wide, syntax}},
+        {"Дальний[5].b", {far, syntax}},
+        {"Y.b или Дальний[5].b", {far, syntax}},
+        // The compilation stops at the first word it cannot take.
+        {"Дальний[5].b и Широкий.b", {far, syntax}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        open(0x2203);
+        clearLine();
+        const qsizetype before = doc->Messages().size();
+        // Typed as a user types it, with the hints and lists that open on the way.
+        type(QString::fromUtf8(c.formula));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(frame->scpError()->isVisible());
+        EXPECT_EQ(linesSince(before), c.lines);
+        for (qsizetype i = before; i < doc->Messages().size(); ++i)
+            EXPECT_EQ(QModelIndex(doc->Messages()[i].Node), node(0x2203)) << i - before;
+    }
+    EXPECT_TRUE(prompts.records.isEmpty());
+}
+
 TEST(FormulaEditorFrame, GoesAwayWhileItsEditorHasTheFocus)
 {
     // The editor loses the focus while the frame's widgets are deleted: nothing of the frame

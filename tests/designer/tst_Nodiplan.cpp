@@ -279,6 +279,47 @@ TEST_F(NodiplanTest, AWorkingFolderLeftByACrashIsRestoredOrRefused)
     }
 }
 
+// A project archive the designer cannot open is said once, in Russian, naming the file: one
+// with an entry named "." or "Plans/./." (a folder's name without its '/', which would go over
+// the folder) as the other unsafe names are, and a file that is no archive, or one cut short, as
+// damaged.
+TEST_F(NodiplanTest, AnArchiveThatCannotBeOpenedIsSaidOnceNamingTheFile)
+{
+    const std::vector<handzip::Entry> project = {
+        handzip::stored("Plans/", ""), handzip::stored("Sounds/", ""),
+        handzip::deflated("project.ini", "[Network]\r\nName=Сеть\r\n")};
+    std::vector<handzip::Entry> dots = project;
+    dots.push_back(handzip::stored(".", ""));
+    dots.push_back(handzip::stored("Plans/./.", ""));
+    const QByteArray whole = handzip::archive(project);
+    const QString damaged = QStringLiteral("Невозможно открыть проект: Архив \"%1\" повреждён: "
+                                           "файл не является архивом ZIP или обрезан.");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        {"Точки.ndp", handzip::archive(dots),
+         QStringLiteral("Невозможно открыть проект: Записи архива \"%1\" не распакованы: "
+                        "недопустимые имена или ссылки: ., Plans/./.")},
+        {"Текст.ndp", QByteArray("[Network]\r\nName=Сеть\r\n"), damaged},
+        {"Половина.ndp", whole.left(whole.size() / 2), damaged},
+    };
+    QStringList script;
+    QStringList expected;
+    for (const auto& c : cases) {
+        const QString file = path(QString::fromUtf8(c.name));
+        ASSERT_TRUE(testsupport::writeFile(file, c.bytes));
+        script << "answer open " + file << "do mnuMain_Open";
+        expected << c.error.arg(file);
+    }
+    ASSERT_EQ(run("s.txt", script + QStringList{"title", "close"}), 0);
+    EXPECT_EQ(logOf("s.txt", "error"), expected) << log("s.txt").join('\n').toStdString();
+    EXPECT_EQ(logOf("s.txt", "title"), QStringList{kTitle});
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
 // A crash's folder whose only controller cannot be read: the restore says so and keeps the
 // entry, which is then in that folder alone. Closing asks before it deletes the folder, though
 // no node was read (a project with no node is otherwise closed without a question).

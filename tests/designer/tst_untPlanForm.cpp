@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
@@ -412,8 +413,9 @@ TEST_F(PlanFormTest, PictureChoicesThatFailOrRepeatChangeNothing)
 }
 
 // The plan file is code page 1251: the dialog's name and description refuse, typed or pasted,
-// the letters it lacks, so the plan read back from its file is the plan that was shown.
-TEST_F(PlanFormTest, TheDialogRefusesLettersThePlanFileCannotHold)
+// a text with a letter it lacks, and say so at once in the words of the plan's save; the text
+// stays as it was, so the plan read back from its file is the plan that was shown.
+TEST_F(PlanFormTest, TheDialogRefusesLettersThePlanFileCannotHoldAndSaysSo)
 {
     TfrmPlan* w = openPlanWindow();
     const auto typeTexts = [](QDialog* d, const QString& name, const QString& pastedName,
@@ -428,39 +430,61 @@ TEST_F(PlanFormTest, TheDialogRefusesLettersThePlanFileCannotHold)
         windowtest::type(memo, description);
         memo->insertPlainText(pastedDescription);
     };
+    const QString name = QStringLiteral("Название плана содержит недопустимый символ \"%1\"");
+    const QString description =
+        QStringLiteral("Описание плана содержит недопустимый символ \"%1\"");
     struct Case
     {
         const char* command;
         QString name, pastedName, description, pastedDescription;
         QString shownName, shownDescription;
+        QStringList said;
     };
     const Case cases[] = {
-        {"mnuPlan_New", QStringLiteral("Café Zürich ✓"), QStringLiteral(" 2"),
-         QStringLiteral("Straße"), QStringLiteral(" №1"), QStringLiteral("Caf Zrich  2"),
-         QStringLiteral("Strae №1")},
-        // A paste into the name is refused whole; the description keeps what it can hold.
-        {"mnuPlan_Properties", QStringLiteral("Этаж ✓3"), QStringLiteral("😀 3"),
-         QStringLiteral("Зал "), QStringLiteral("日本 «А»"), QStringLiteral("Этаж 3"),
-         QStringLiteral("Зал  «А»")},
+        // Each letter typed is refused and said as it comes.
+        {"mnuPlan_New",
+         QStringLiteral("Café Zürich ✓"),
+         QStringLiteral(" 2"),
+         QStringLiteral("Straße"),
+         QStringLiteral(" №1"),
+         QStringLiteral("Caf Zrich  2"),
+         QStringLiteral("Strae №1"),
+         {name.arg("é"), name.arg("ü"), name.arg("✓"), description.arg("ß")}},
+        // A paste is refused whole, a letter pasted in the middle of the text as well, and the
+        // first letter the file cannot hold is named.
+        {"mnuPlan_Properties",
+         QStringLiteral("Этаж 3"),
+         QStringLiteral(" 😀 Café"),
+         QStringLiteral("Зал"),
+         QStringLiteral(" Ölraum, Straße «А»"),
+         QStringLiteral("Этаж 3"),
+         QStringLiteral("Зал"),
+         {name.arg("😀"), description.arg("Ö")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
+        prompts.clear();
         if (QByteArray(c.command) == "mnuPlan_New")
             prompts.openAnswers.push_back(picture("plan.bmp", QSize(400, 300)));
         QString shownName, shownDescription;
+        QStringList said;
         windowtest::whileModal(
             "frmPlanProperties",
             [&](QDialog* d) {
                 typeTexts(d, c.name, c.pastedName, c.description, c.pastedDescription);
+                // The boxes come once each edit has finished its change.
+                QCoreApplication::processEvents();
+                said = prompts.texts(QStringLiteral("error"));
                 shownName = properties->edtName->text();
                 shownDescription = properties->memDescription->toPlainText();
                 properties->btnOk->click();
             },
             [&] { w->Command(QString::fromLatin1(c.command))->trigger(); });
+        EXPECT_EQ(said, c.said);
         EXPECT_EQ(shownName, c.shownName);
         EXPECT_EQ(shownDescription, c.shownDescription);
-        EXPECT_TRUE(prompts.texts(QStringLiteral("error")).isEmpty())
-            << prompts.texts(QStringLiteral("error")).join('\n').toStdString();
+        // The save has nothing more to refuse.
+        EXPECT_EQ(prompts.texts(QStringLiteral("error")), c.said);
         ASSERT_EQ(document->PlansList()->Count(), 1);
         TPlan* plan = w->CurrentPlan();
         ASSERT_NE(plan, nullptr);
@@ -472,6 +496,40 @@ TEST_F(PlanFormTest, TheDialogRefusesLettersThePlanFileCannotHold)
         EXPECT_EQ(file.readString("Plan", "Name"), c.shownName);
         EXPECT_EQ(file.readString("Plan", "Description"), c.shownDescription);
     }
+}
+
+// A refused paste leaves the cursor and the rest of the text as they were, and typing goes on
+// where it was.
+TEST_F(PlanFormTest, ARefusedPasteLeavesTheDialogsTextsAndCursorsAsTheyWere)
+{
+    TfrmPlan* w = openPlanWindow();
+    prompts.openAnswers.push_back(picture("plan.bmp", QSize(400, 300)));
+    QStringList said;
+    windowtest::whileModal(
+        "frmPlanProperties",
+        [&](QDialog*) {
+            QLineEdit* edit = properties->edtName;
+            QPlainTextEdit* memo = properties->memDescription;
+            edit->setText(QStringLiteral("Этаж 3"));
+            edit->setCursorPosition(4);
+            edit->insert(QStringLiteral(" Café"));
+            windowtest::type(edit, QStringLiteral(" №"));
+            memo->setPlainText(QStringLiteral("Зал 1"));
+            QTextCursor cursor = memo->textCursor();
+            cursor.setPosition(3);
+            memo->setTextCursor(cursor);
+            memo->insertPlainText(QStringLiteral("Ölraum"));
+            windowtest::type(memo, QStringLiteral("ы"));
+            QCoreApplication::processEvents();
+            said = prompts.texts(QStringLiteral("error"));
+            properties->btnOk->click();
+        },
+        [&] { w->Command(QStringLiteral("mnuPlan_New"))->trigger(); });
+    EXPECT_EQ(said, QStringList({"Название плана содержит недопустимый символ \"é\"",
+                                 "Описание плана содержит недопустимый символ \"Ö\""}));
+    ASSERT_NE(w->CurrentPlan(), nullptr);
+    EXPECT_EQ(w->CurrentPlan()->Name, QStringLiteral("Этаж № 3"));
+    EXPECT_EQ(w->CurrentPlan()->Description, QStringLiteral("Залы 1"));
 }
 
 // A plan's name and description are shown as they are held, and however long they are the window

@@ -432,6 +432,49 @@ TEST_F(StructureCommandsTest, GroupRenameNamesTheSelectionByThePattern)
     EXPECT_EQ(namesOf(bu1), QStringList({"N2147483646", "N4294967293", "N6442450940"}));
 }
 
+// The names the nodes cannot take are said together in one box, each with its node; the other
+// nodes take theirs.
+TEST_F(StructureCommandsTest, GroupRenameSaysEveryFailureInOneBoxNamingTheNodes)
+{
+    // A folder in place of a node file: that node alone cannot be renamed.
+    ASSERT_TRUE(QFile::remove(d2->NodeFilePath()));
+    ASSERT_TRUE(QDir().mkdir(d2->NodeFilePath()));
+    QString lost;
+    {
+        IniFile probe;
+        ASSERT_FALSE(probe.load(d2->NodeFilePath(), &lost));
+    }
+    const QString badLetter = QStringLiteral("Имя узла содержит недопустимый символ \"☃\"");
+    const struct
+    {
+        const char* pattern;
+        QStringList names;
+        QStringList boxes;
+    } cases[] = {
+        {"Д-\\c", {"Д-1", "Д4", "Д-3"}, {"Не удалось переименовать \"Д4\": " + lost + "."}},
+        {"☃ \\c",
+         {"Д-1", "Д4", "Д-3"},
+         {"Не удалось переименовать \"Д-1\": " + badLetter + "\n" +
+          "Не удалось переименовать \"Д4\": " + badLetter + "\n" +
+          "Не удалось переименовать \"Д-3\": " + badLetter}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        prompts.clear();
+        focusTree(w, "Извещатели");
+        selectRows(w, {0, 1, 2});
+        ASSERT_TRUE(whileModal(
+            "frmGroupRename",
+            [&](QDialog* d) {
+                d->findChild<QLineEdit*>("edtTemplate")->setText(QString::fromUtf8(c.pattern));
+                d->accept();
+            },
+            [&] { key(w, QKeySequence(Qt::Key_F2)); }));
+        EXPECT_EQ(namesOf(bu1), c.names);
+        EXPECT_EQ(prompts.texts("error"), c.boxes);
+    }
+}
+
 TEST_F(StructureCommandsTest, ZonesAndAddressesThroughTheirDialogs)
 {
     focusTree(w, "Извещатели");

@@ -773,6 +773,85 @@ TEST_F(ZipArchiveTest, RefusesUnsafeEntries)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("..\\back.txt"))));
 }
 
+// A name whose last component is "." names a folder without the closing '/' that a folder's
+// name has: as a file it would go over that folder. It is refused with the other unsafe names;
+// "." components elsewhere, and "./" for the base folder itself, are as before. The messages
+// name the archive once, with one '/' between the folders of a path, whatever the base folder's
+// spelling.
+TEST_F(ZipArchiveTest, NamesEndingInADotAreUnsafe)
+{
+    const QString zipPath = path(QStringLiteral("точки.zip"));
+    ASSERT_TRUE(handzip::write(
+        zipPath, {handzip::stored("./", ""), handzip::stored("Plans/", ""),
+                  handzip::deflated("project.ini", "[Network]"), handzip::stored(".", "file"),
+                  handzip::stored("Plans/./.", "file"), handzip::stored("Plans/./a.bmp", "picture"),
+                  handzip::stored("Sounds/.", "file")}));
+    ZipArchive zip;
+    const QString base = path(QStringLiteral("out/"));
+    zip.setBaseFolder(base);
+    ASSERT_TRUE(zip.open(zipPath)) << zip.errorString().toStdString();
+    EXPECT_FALSE(zip.extractAll());
+    EXPECT_EQ(zip.refusedEntries(), QStringList({".", "Plans/./.", "Sounds/."}));
+    EXPECT_EQ(zip.errorString(),
+              QStringLiteral("Записи архива \"%1\" не распакованы: недопустимые имена или ссылки: "
+                             "., Plans/./., Sounds/.")
+                  .arg(zipPath));
+    EXPECT_TRUE(QFileInfo(base + QStringLiteral("Plans")).isDir());
+    EXPECT_EQ(readFile(base + QStringLiteral("Plans/a.bmp")), QByteArray("picture"));
+    EXPECT_EQ(readFile(base + QStringLiteral("project.ini")), QByteArray("[Network]"));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("Sounds")));
+
+    // A file that cannot be written is named as it is, with one '/' after the base folder.
+    const QString busy = path(QStringLiteral("busy/"));
+    ASSERT_TRUE(QDir().mkpath(busy + QStringLiteral("Plans/a.bmp")));
+    ZipArchive other;
+    other.setBaseFolder(busy);
+    const QString plain = path(QStringLiteral("plain.zip"));
+    ASSERT_TRUE(handzip::write(plain, {handzip::stored("Plans/a.bmp", "picture")}));
+    ASSERT_TRUE(other.open(plain)) << other.errorString().toStdString();
+    EXPECT_FALSE(other.extractAll());
+    EXPECT_TRUE(other.errorString().startsWith(
+        QStringLiteral("Не удалось записать файл \"%1Plans/a.bmp\": ").arg(busy)))
+        << other.errorString().toStdString();
+}
+
+// An archive that the reader does not recognise (no zip archive at all, or one whose end is cut
+// off) is said to be damaged, as any other damaged archive, naming the file; one that cannot be
+// read says the system's reason.
+TEST_F(ZipArchiveTest, AFileThatIsNoArchiveIsSaidToBeDamaged)
+{
+    const QByteArray whole = handzip::archive({handzip::deflated("a.ini", QByteArray(3000, 'a')),
+                                               handzip::deflated("b.ini", QByteArray(3000, 'b'))});
+    const QString damaged =
+        QStringLiteral("Архив \"%1\" повреждён: файл не является архивом ZIP или обрезан");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes; // none: a folder in its place
+        QString error;
+    } cases[] = {
+        {"текст.ndp", QByteArray("[Network]\r\nName=x\r\n"), damaged},
+        {"пустой.ndp", QByteArray(""), damaged},
+        {"половина.ndp", whole.left(whole.size() / 2), damaged},
+        {"без конца.ndp", whole.left(whole.size() - 10), damaged},
+        {"начало.ndp", QByteArray("PK\x03\x04 broken"), damaged},
+        {"папка.ndp", QByteArray(), QStringLiteral("Не удалось открыть архив \"%1\": ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromUtf8(c.name));
+        if (c.bytes.isNull())
+            ASSERT_TRUE(QDir().mkpath(file));
+        else
+            writeFile(file, c.bytes);
+        ZipArchive zip;
+        EXPECT_FALSE(zip.open(file));
+        EXPECT_TRUE(zip.errorString().startsWith(c.error.arg(file)))
+            << zip.errorString().toStdString();
+        EXPECT_FALSE(zip.errorString().contains(QLatin1String("Unrecognized")));
+    }
+}
+
 // Only stored and deflated entries are read. An archive with an entry compressed any other way is
 // refused when it is opened, naming the archive, the entry and the method, before a decoder is
 // set up: an LZMA entry of 125 bytes whose properties ask for a dictionary of 4 GB would otherwise
