@@ -503,9 +503,11 @@ bool TfrmMain::CloseProject()
 
 TfrmMain::TRestore TfrmMain::RestoreLastProject()
 {
-    if (!Prompts::instance().confirm(this, windowTitle(),
-                                     QStringLiteral("Программа была закрыта некорректно. "
-                                                    "Попытаться восстановить последний проект?")))
+    // No deletes the folder with all the work in it: Enter must never give it.
+    if (!Prompts::instance().confirmDefaultYes(
+            this, windowTitle(),
+            QStringLiteral("Программа была закрыта некорректно. "
+                           "Попытаться восстановить последний проект?")))
         return TRestore::Declined;
     QString why;
     if (m_document->Project()->ReadProjectIni(100, &why) && m_document->Project()->Opened()) {
