@@ -159,6 +159,15 @@ bool TfrmMain::Confirm(const QString& caption, const QString& text)
     return Prompts::instance().confirm(nullptr, caption, text);
 }
 
+bool TfrmMain::AskNewPassword(const QString& reason, QString& password)
+{
+    Prompts::instance().information(this, windowTitle(), reason);
+    if (!m_newPassword || !m_newPassword->Execute())
+        return false;
+    password = m_newPassword->Password;
+    return true;
+}
+
 void TfrmMain::SetStructureWindowFactory(WindowFactory factory)
 {
     m_structureFactory = std::move(factory);
