@@ -180,6 +180,48 @@ TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
     EXPECT_EQ(plans(), plan);
 }
 
+// A paste the user has seen is in the folder that a crash right after it leaves: a controller
+// copied and pasted into the network with its whole branch comes back with the recovery, and the
+// project saved then holds both branches. The crash is the working folder as it stands the
+// moment the structure window shows the pasted branch.
+TEST_F(CrashRecoveryTest, APasteIsInTheFolderACrashRightAfterItLeaves)
+{
+    TfrmStructure* w = window();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    TAddrNode* controller = add(Controllers, 1, nullptr, QStringLiteral("ППК"));
+    for (quint8 u = 1; u <= 2; ++u) {
+        TAddrNode* unit = add(BusUnits, u, controller, QStringLiteral("БШ %1").arg(u));
+        for (quint8 d = 1; d <= 3; ++d)
+            add(Detectors, d, unit, QStringLiteral("ИП %1.%2").arg(u).arg(d));
+    }
+    document->TellStructureChanged(true);
+    // Long written before the paste, as the index's timer writes it.
+    QString error;
+    ASSERT_TRUE(document->Project()->WriteIndex(&error)) << error.toStdString();
+
+    // The network's list: the controller copied, then pasted with nothing selected.
+    w->vtvStructure()->setCurrentIndex(w->TreeModel()->IndexAt(0));
+    ASSERT_EQ(w->ListModel()->rowCount(), 1);
+    w->Command(QStringLiteral("mnuStructure_SelectAll"))->trigger();
+    w->Command(QStringLiteral("mnuStructure_Copy"))->trigger();
+    w->elvData()->SelectionModel()->clearSelection();
+    w->Command(QStringLiteral("mnuStructure_Paste"))->trigger();
+    ASSERT_EQ(w->ListModel()->rowCount(), 2);
+    EXPECT_TRUE(prompts.texts(QStringLiteral("error")).isEmpty())
+        << prompts.texts(QStringLiteral("error")).join('\n').toStdString();
+    const QStringList tree = branchLines(document->Network());
+    ASSERT_EQ(tree.size(), 2 * 9);
+
+    const QString crashed = path(QStringLiteral("после вставки/"));
+    ASSERT_TRUE(leaveCrashedFolder(crashed));
+
+    const QString saved = path(QStringLiteral("восстановленный.ndp"));
+    recoverAndSave(crashed, saved);
+    ASSERT_TRUE(openSaved(saved));
+    EXPECT_EQ(branchLines(document->Network()), tree);
+}
+
 // What kills and failed commands left in the working folder does not travel in the project saved
 // after the recovery: files half written under a temporary name, a node file and a branch folder
 // that no index names. Everything the project holds, and every file the designer does not make
