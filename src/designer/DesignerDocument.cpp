@@ -63,6 +63,11 @@ bool TDesignerDocument::Confirm(const QString& caption, const QString& text)
     return m_questions && m_questions->Confirm(caption, text);
 }
 
+bool TDesignerDocument::AskNewPassword(const QString& reason, QString& password)
+{
+    return m_questions && m_questions->AskNewPassword(reason, password);
+}
+
 void TDesignerDocument::TellStructureChanged(bool rebuildTree)
 {
     emit StructureChanged(rebuildTree);

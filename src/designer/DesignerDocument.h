@@ -249,6 +249,7 @@ signals:
 private:
     bool AskPassword(const QString& refusal, QString& password) override;
     bool Confirm(const QString& caption, const QString& text) override;
+    bool AskNewPassword(const QString& reason, QString& password) override;
 
     bool RunCompanion(const TCompanionCommand& command, quint32* exitCode);
     bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write, SerialPort& port);

@@ -246,6 +246,7 @@ TDesignerDocument::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, 
     // The old files of nodes moved into another branch: they go once the index names the copies.
     QStringList oldFiles;
     if (allowed) {
+        bool pasted = false;
         for (TAddrNode* node : nodes) {
             // A node destroyed meanwhile has left the set.
             if (!buffer->contains(node))
@@ -257,13 +258,20 @@ TDesignerDocument::PasteNodes(TNodesBuffer* buffer, TAddrNodeContainer* target, 
                 paste.Failures << (copy ? QStringLiteral("Не удалось скопировать \"%1\": %2")
                                         : QStringLiteral("Не удалось переместить \"%1\": %2"))
                                       .arg(node->Name(), error);
+            pasted = pasted || ok;
             m_progress.Step();
         }
         if (!copy)
             buffer->Clear();
         QString error;
-        if (!syncs.sync(&error))
+        if (!syncs.sync(&error)) {
             paste.Failures << error;
+        } else if (pasted && oldFiles.isEmpty() && !m_project->WriteIndex(&error)) {
+            // The index names what was pasted before the paste is shown, not half a second later
+            // by the timer: a crash in between brought the project back without it, its files
+            // left in the working folder named by nothing.
+            paste.Failures << error;
+        }
         if (!oldFiles.isEmpty()) {
             // Written at once, the gaining branch first: until the index names the copies, a
             // crash would leave the moved nodes named by neither branch. If it cannot be written

@@ -159,6 +159,15 @@ bool TfrmMain::Confirm(const QString& caption, const QString& text)
     return Prompts::instance().confirm(nullptr, caption, text);
 }
 
+bool TfrmMain::AskNewPassword(const QString& reason, QString& password)
+{
+    Prompts::instance().information(this, windowTitle(), reason);
+    if (!m_newPassword || !m_newPassword->Execute())
+        return false;
+    password = m_newPassword->Password;
+    return true;
+}
+
 void TfrmMain::SetStructureWindowFactory(WindowFactory factory)
 {
     m_structureFactory = std::move(factory);
@@ -503,9 +512,11 @@ bool TfrmMain::CloseProject()
 
 TfrmMain::TRestore TfrmMain::RestoreLastProject()
 {
-    if (!Prompts::instance().confirm(this, windowTitle(),
-                                     QStringLiteral("Программа была закрыта некорректно. "
-                                                    "Попытаться восстановить последний проект?")))
+    // No deletes the folder with all the work in it: Enter must never give it.
+    if (!Prompts::instance().confirmDefaultYes(
+            this, windowTitle(),
+            QStringLiteral("Программа была закрыта некорректно. "
+                           "Попытаться восстановить последний проект?")))
         return TRestore::Declined;
     QString why;
     if (m_document->Project()->ReadProjectIni(100, &why) && m_document->Project()->Opened()) {

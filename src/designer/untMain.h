@@ -54,9 +54,11 @@ public:
     TDesignerDocument* Document() const { return m_document; }
 
     // The project's questions: the refusal in an error box, then the password dialog; the
-    // yes/no question in the confirmation box.
+    // yes/no question in the confirmation box; the reason for a new password in an information
+    // box, then the new-password window.
     bool AskPassword(const QString& refusal, QString& password) override;
     bool Confirm(const QString& caption, const QString& text) override;
+    bool AskNewPassword(const QString& reason, QString& password) override;
 
     // The document windows are built by their own units; each registers its maker here. A
     // command whose window has no maker is disabled.

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <cerrno>
@@ -114,6 +116,85 @@ bool isBranchFolderName(const QString& value)
     return Paths::isPlainName(branchFolderName(value));
 }
 
+// A file half written under a temporary name (its final name, a dot and six letters or digits,
+// as every safe write of the programs names it) and left by a kill.
+bool isHalfWritten(const QString& name, const QRegularExpression& finalName)
+{
+    static const QRegularExpression suffix(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch m = suffix.match(name);
+    return m.hasMatch() && finalName.match(name.left(m.capturedStart())).hasMatch();
+}
+
+// What of the working folder the project does not hold, by path relative to it: the protection
+// mark; files half written by the designer's own writes (the index files, node files, and the
+// stamp-named copies in "Plans" and "Sounds"); branch folders ("System_...") that "project.ini"
+// does not name; and, in a branch folder it names, node files (".ini") that its "structure.ini"
+// does not name. Read from the index just written. Anything else (another file or folder, the
+// catalogue in "Templates", a branch whose "structure.ini" cannot be read) is kept: a file of
+// the user's is never lost for a guess.
+QSet<QString> leftovers(const QString& work)
+{
+    const auto exact = [](const QString& pattern) {
+        return QRegularExpression(QStringLiteral("^(%1)$").arg(pattern),
+                                  QRegularExpression::CaseInsensitiveOption);
+    };
+    static const QRegularExpression rootFiles =
+        exact(QStringLiteral("project\\.ini|") +
+              QRegularExpression::escape(QLatin1String(ProtectedMarkName)));
+    static const QRegularExpression nodeFiles = exact(QStringLiteral(".+\\.ini"));
+    static const QRegularExpression stampCopies = exact(QStringLiteral("[0-9]+\\.[^.]+"));
+    static const QRegularExpression branchFolders = exact(QStringLiteral("System_.*"));
+
+    QSet<QString> out;
+    const QDir root(work);
+    const auto files = [](const QDir& dir) {
+        return dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    };
+    if (QFileInfo(root.filePath(QLatin1String(ProtectedMarkName))).isFile())
+        out.insert(QLatin1String(ProtectedMarkName));
+    for (const QString& name : files(root))
+        if (isHalfWritten(name, rootFiles))
+            out.insert(name);
+    for (const QString& folder : {kPlans, QStringLiteral("Sounds")}) {
+        const QDir dir(Paths::resolveNoCase(work, folder));
+        for (const QString& name : files(dir))
+            if (isHalfWritten(name, stampCopies))
+                out.insert(root.relativeFilePath(dir.filePath(name)));
+    }
+
+    const IniFile index(root.filePath(QStringLiteral("project.ini")));
+    QSet<QString> named;
+    for (int n = 1;; ++n) {
+        const QString key = QStringLiteral("Controller_%1").arg(n);
+        if (!index.valueExists(kNetwork, key))
+            break;
+        named.insert(branchFolderName(index.readString(kNetwork, key)).toLower());
+    }
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                QDir::System | QDir::NoSymLinks)) {
+        if (!named.contains(folder.toLower())) {
+            if (branchFolders.match(folder).hasMatch())
+                out.insert(folder);
+            continue;
+        }
+        const QDir dir(root.filePath(folder));
+        const QString structurePath =
+            Paths::resolveNoCase(dir.path(), QStringLiteral("structure.ini"));
+        IniFile structure;
+        if (!QFileInfo(structurePath).isFile() || !structure.load(structurePath))
+            continue; // what the branch names is not known: all of it stays
+        QSet<QString> nodes{QFileInfo(structurePath).fileName().toLower()};
+        for (const QString& section : structure.sections())
+            for (const QString& key : structure.sectionKeys(section))
+                nodes.insert(structure.readString(section, key).toLower());
+        for (const QString& name : files(dir))
+            if (isHalfWritten(name, nodeFiles) ||
+                (nodeFiles.match(name).hasMatch() && !nodes.contains(name.toLower())))
+                out.insert(folder + QLatin1Char('/') + name);
+    }
+    return out;
+}
+
 } // namespace
 
 TProject::TProject(IProjectModel& model, TProgressState& progress, IProjectQuestions& questions)
@@ -213,6 +294,27 @@ bool TProject::Fail(QString* error, const QString& text)
 void TProject::SetPassword(const QString& password)
 {
     m_zip.setPassword(password);
+    // The user has said what protects the next save.
+    m_passwordLost = false;
+    // Not reported: without the mark a crash's folder comes back as unprotected, as before.
+    if (m_opened && QFileInfo(WorkFolder()).isDir()) {
+        QString unreported;
+        MarkProtected(WorkFolder(), !password.isEmpty(), &unreported);
+    }
+}
+
+bool TProject::MarkProtected(const QString& folder, bool isProtected, QString* error)
+{
+    const QString mark = folder + QLatin1String(ProtectedMarkName);
+    if (isProtected)
+        return QFileInfo(mark).isFile() || writeFileAtomic(mark, QByteArray(), error);
+    if (!QFileInfo::exists(mark) && !QFileInfo(mark).isSymLink())
+        return true;
+    if (QFile::remove(mark))
+        return true;
+    return Fail(
+        error,
+        QStringLiteral("Не удалось удалить файл \"%1\"").arg(QDir::toNativeSeparators(mark)));
 }
 
 bool TProject::ArchiveProgress(int percent)
@@ -278,6 +380,7 @@ void TProject::CloseProject(bool takeWorkFolder)
     m_ownsWorkFolder = false;
     m_opened = false;
     m_openedWithProblems = false;
+    m_passwordLost = false;
     m_keptBranches.clear();
 }
 
@@ -390,6 +493,7 @@ bool TProject::New(QString* error)
     // project was closed above), so the index is all there is to write. A failure here is the
     // next save's to report.
     QString unreported;
+    MarkProtected(StagingFolder(), false, &unreported);
     WriteProjectFiles(&unreported, false, StagingFolder() + QStringLiteral("project.ini"));
     if (!TakeStagingFolder(&why))
         return fail(why);
@@ -440,6 +544,10 @@ bool TProject::Open(const QString& path, QString* error)
         if (!EnsureFolder(StagingFolder() + sub))
             return fail(QStringLiteral("не удалось создать папку \"%1\"")
                             .arg(QDir::toNativeSeparators(StagingFolder() + sub)));
+    // Whether the project is protected goes with its folder from the start (a mark packed by
+    // another program is put right); the password itself stays in memory only.
+    if (!MarkProtected(StagingFolder(), !m_zip.password().isEmpty(), &why))
+        return fail(why);
     // Whole now: from here on a crash leaves a copy of the archive that recovery reads.
     if (!TakeStagingFolder(&why))
         return fail(why);
@@ -471,6 +579,9 @@ bool TProject::ReadProjectIni(int maximum, QString* error)
     if (!ReadProjectIniInner(maximum, error))
         return false;
     m_ownsWorkFolder = true;
+    // The password of a protected project is not in its folder: the next save asks for it.
+    m_passwordLost =
+        Password().isEmpty() && QFileInfo(WorkFolder() + QLatin1String(ProtectedMarkName)).isFile();
     return true;
 }
 
@@ -636,6 +747,20 @@ bool TProject::Save(const QString& target, QString* error)
         return false;
     }
 
+    // Never written open without a word over what may be the protected original.
+    if (m_passwordLost) {
+        QString password;
+        if (!m_questions.AskNewPassword(
+                QStringLiteral("Восстановленный проект был защищён паролем, а пароль после сбоя "
+                               "не сохраняется. Задайте пароль для сохранения проекта."),
+                password)) {
+            if (error)
+                error->clear();
+            return false;
+        }
+        SetPassword(password);
+    }
+
     // The save writes the index itself, whatever was waiting.
     m_indexTimer->stop();
     QString why;
@@ -645,8 +770,12 @@ bool TProject::Save(const QString& target, QString* error)
     m_aborted = false;
     m_lastPercent = -1;
     m_zip.setBaseFolder(WorkFolder());
-    // Packed beside the target and renamed over it only when complete.
-    if (!m_zip.packFolder(target))
+    // Packed beside the target and renamed over it only when complete; what the project does not
+    // hold stays out.
+    const QSet<QString> leftOut = leftovers(WorkFolder());
+    if (!m_zip.packFolder(target, [&leftOut](const QString& relative, bool) {
+            return !leftOut.contains(relative);
+        }))
         return fail(m_zip.errorString());
     FileName = target;
     // The file now holds what is open, by the user's choice.

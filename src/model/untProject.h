@@ -11,6 +11,7 @@
 //   Plans/                      plan files and their picture copies
 //   Sounds/                     copies of the alarm sounds
 //   System_<stamp>/             one per controller branch: "structure.ini" and its node files
+//   protected.mark              there while the project has a password (never the password)
 //
 // project.ini (code page 1251, written whole from an empty file):
 //   [Network]   Name=<network name>
@@ -23,6 +24,9 @@
 //
 // Saving never destroys the only good copy: the archive is packed into a temporary file beside
 // the target and renamed over it only when complete, so a failed save leaves the old file whole.
+// A save packs what the project holds: not the protection mark, nor what kills and failed
+// commands left behind (files half written under a temporary name, node files and branch folders
+// that no index names).
 // Between saves the working folder keeps its index ("project.ini", every "structure.ini", every
 // plan file) current, written shortly after every change of the model, so that the folder a crash
 // leaves behind can be recovered whole, even for a project never saved. The working folder is
@@ -139,6 +143,9 @@ public:
     // folder into the target: into a temporary file beside it, renamed over the target only when
     // complete. Protected with the password when one is set. False with the error text ("the
     // project was not saved") on any failure; the old target is then untouched.
+    // A project taken up after a crash that was protected (PasswordLost()) asks for its password
+    // first (IProjectQuestions::AskNewPassword); cancelled, nothing is written: false with an
+    // empty error.
     // The program's own "temp.zip" and files inside the working folder are refused as targets.
     // A project that opened with problems is written over the file it was opened from only
     // when the user says yes to the question asked first; No is false with an empty error, the
@@ -183,9 +190,13 @@ public:
     // cannot be renamed.
     QString SetWorkFolderAside(QString* error = nullptr);
 
-    // The password of every later save; empty: none.
+    // The password of every later save; empty: none. The working folder's protection mark
+    // follows it.
     void SetPassword(const QString& password);
     QString Password() const { return m_zip.password(); }
+    // The project taken up after a crash was protected, and no password has been set since: the
+    // next save asks for one.
+    bool PasswordLost() const { return m_passwordLost; }
 
     // The project file: set by a successful Open and Save, emptied by New; Close keeps it.
     QString FileName;
@@ -226,6 +237,9 @@ private:
     void CloseProject(bool takeWorkFolder);
     void DeleteStaleTempArchive();
     static bool Fail(QString* error, const QString& text);
+    // Puts the protection mark into the folder (a working or staging folder, with its trailing
+    // '/') or takes it away. False with the error text.
+    static bool MarkProtected(const QString& folder, bool isProtected, QString* error);
 
     ZipArchive m_zip;
     IProjectModel& m_model;
@@ -251,6 +265,7 @@ private:
     bool m_opened = false;
     bool m_openedWithProblems = false;
     bool m_aborted = false;
+    bool m_passwordLost = false;
 };
 
 } // namespace nodiplan

@@ -21,6 +21,11 @@ inline constexpr const char* WorkFolderName = "tmpprjct";
 // folder's name only once the unpack is done, so the working folder is never seen half made.
 inline constexpr const char* StagingFolderName = "tmpunpck";
 
+// The mark of a protected project in its working folder: an empty file, there while the project
+// has a password. The password itself is never written into the folder, so a project taken up
+// after a crash knows from the mark alone that its next save needs one again. Never packed.
+inline constexpr const char* ProtectedMarkName = "protected.mark";
+
 // How many stamps a stamp-named creation tries before it gives up.
 inline constexpr int StampAttempts = 100;
 

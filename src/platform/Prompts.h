@@ -25,8 +25,14 @@ public:
 
     // Information box: caption of the window that shows it, OK, information icon.
     virtual void information(QWidget* parent, const QString& caption, const QString& text) = 0;
-    // Yes/No question; true only for Yes.
+    // Yes/No question, No the default button; true only for Yes.
     virtual bool confirm(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // The same question with Yes the default button, for the one whose No throws work away for
+    // good: Enter keeps it. Answered and recorded as confirm() where no box is shown.
+    virtual bool confirmDefaultYes(QWidget* parent, const QString& caption, const QString& text)
+    {
+        return confirm(parent, caption, text);
+    }
     // Yes/No/Cancel question.
     virtual Answer ask(QWidget* parent, const QString& caption, const QString& text) = 0;
     // The application's exception display: application title, stop icon, and the text as

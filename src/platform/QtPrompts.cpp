@@ -61,6 +61,12 @@ bool QtPrompts::confirm(QWidget* parent, const QString& caption, const QString& 
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool QtPrompts::confirmDefaultYes(QWidget* parent, const QString& caption, const QString& text)
+{
+    return runBox(parent, "boxConfirm", QMessageBox::Question, caption, text,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
 Prompts::Answer QtPrompts::ask(QWidget* parent, const QString& caption, const QString& text)
 {
     switch (runBox(parent, "boxAsk", QMessageBox::Question, caption, text,

@@ -8,6 +8,7 @@ class QtPrompts : public Prompts
 public:
     void information(QWidget* parent, const QString& caption, const QString& text) override;
     bool confirm(QWidget* parent, const QString& caption, const QString& text) override;
+    bool confirmDefaultYes(QWidget* parent, const QString& caption, const QString& text) override;
     Answer ask(QWidget* parent, const QString& caption, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     bool password(QWidget* parent, const QString& caption, const QString& prompt,

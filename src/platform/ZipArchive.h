@@ -101,10 +101,14 @@ public:
     qint64 unpackLimit() const { return m_unpackLimit; }
     QStringList refusedEntries() const { return m_refused; }
 
+    // Whether a file or folder under the base folder is packed, by its path relative to the
+    // base folder ('/' separators, no trailing '/'); a folder left out is left out whole.
+    using PackFilter = std::function<bool(const QString& relative, bool isFolder)>;
     // Packs every file and folder under the base folder (hidden ones included; symbolic links
     // are not followed and not stored) into a new archive at archivePath, entries named by their
-    // path relative to the base folder, folders included. Protected when a password is set.
-    bool packFolder(const QString& archivePath);
+    // path relative to the base folder, folders included; with a filter, only what it passes.
+    // Protected when a password is set.
+    bool packFolder(const QString& archivePath, const PackFilter& packs = {});
 
     // True when the last operation stopped because the password question was cancelled or the
     // progress handler asked to abort.

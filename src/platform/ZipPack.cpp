@@ -18,7 +18,8 @@ struct PackItem
     bool isDir = false;
 };
 
-void collectItems(const QString& folder, const QString& prefix, QList<PackItem>& items)
+void collectItems(const QString& folder, const QString& prefix, QList<PackItem>& items,
+                  const ZipArchive::PackFilter& packs)
 {
     const QFileInfoList list = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
                                                               QDir::Hidden | QDir::System,
@@ -27,9 +28,11 @@ void collectItems(const QString& folder, const QString& prefix, QList<PackItem>&
         if (fi.isSymLink())
             continue; // never followed: it could lead out of the folder
         const QString rel = prefix + fi.fileName();
+        if (packs && !packs(rel, fi.isDir()))
+            continue;
         if (fi.isDir()) {
             items.append({rel, fi.filePath(), true});
-            collectItems(fi.filePath(), rel + QLatin1Char('/'), items);
+            collectItems(fi.filePath(), rel + QLatin1Char('/'), items, packs);
         } else if (fi.isFile()) {
             items.append({rel, fi.filePath(), false});
         }
@@ -79,7 +82,7 @@ void markEntriesMadeOnDos(QByteArray& closing)
 
 } // namespace
 
-bool ZipArchive::packFolder(const QString& archivePath)
+bool ZipArchive::packFolder(const QString& archivePath, const PackFilter& packs)
 {
     m_error.clear();
     m_aborted = false;
@@ -96,7 +99,7 @@ bool ZipArchive::packFolder(const QString& archivePath)
     }
 
     QList<PackItem> items;
-    collectItems(baseInfo.absoluteFilePath(), QString(), items);
+    collectItems(baseInfo.absoluteFilePath(), QString(), items, packs);
 
     // Unbuffered: the library hands over blocks of its own, and a write cut short (a full disk)
     // is seen at once, with the system's reason.

@@ -48,6 +48,20 @@ bool writeCp1251(const QString& path, const QString& text)
     return writeFile(path, CodePage::encode(t));
 }
 
+bool copyTree(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System)) {
+        const QString target = to + QLatin1Char('/') + e.fileName();
+        if (e.isDir() ? !copyTree(e.absoluteFilePath(), target)
+                      : !QFile::copy(e.absoluteFilePath(), target))
+            return false;
+    }
+    return true;
+}
+
 QByteArray noiseBytes(int size)
 {
     // A fixed seed: the same bytes in every run.

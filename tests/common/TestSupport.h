@@ -43,6 +43,8 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 // Text written in code page 1251 with CRLF line ends ("\n" in the text becomes "\r\n").
 bool writeCp1251(const QString& path, const QString& text);
+// Copies a folder with everything in it, hidden files included, into a folder made for it.
+bool copyTree(const QString& from, const QString& to);
 
 // The same bytes of noise in every run, without a '[' (so without anything an INI reader could
 // take for a section).

@@ -11,6 +11,7 @@
 #include "Winspinedit.h"
 #include "untPlans.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -19,21 +20,6 @@
 using windowtest::whileModal;
 
 namespace {
-
-// Copies a folder with everything in it, hidden files included.
-bool copyTree(const QString& from, const QString& to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                       QDir::Hidden | QDir::System)) {
-        const QString target = to + QLatin1Char('/') + e.fileName();
-        if (e.isDir() ? !copyTree(e.absoluteFilePath(), target)
-                      : !QFile::copy(e.absoluteFilePath(), target))
-            return false;
-    }
-    return true;
-}
 
 class CrashRecoveryTest : public StructureTest
 {
@@ -95,6 +81,40 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // What a crash of the designer leaves at this moment, in a program folder of its own: the
+    // working folder as it stands, beside the program and the installation's "templates.zip".
+    ::testing::AssertionResult leaveCrashedFolder(const QString& program)
+    {
+        const QString designer = program + QStringLiteral("Nodiplan");
+        if (!testsupport::copyTree(TProject::WorkFolder(), program + QStringLiteral("tmpprjct")) ||
+            !QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/Nodiplan"), designer) ||
+            !QFile::setPermissions(designer,
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+            !QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/templates.zip"),
+                         program + QStringLiteral("templates.zip")))
+            return ::testing::AssertionFailure() << "cannot make " << program.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The next start over that folder: Yes to its one question, the recovery, then the project
+    // saved under the name given without an error, and the program closed.
+    void recoverAndSave(const QString& program, const QString& saved)
+    {
+        const QStringList log = runDesigner(
+            program, {QStringLiteral("answer confirm yes"), QStringLiteral("answer save ") + saved,
+                      QStringLiteral("do mnuMain_SaveAs"), QStringLiteral("answer ask no"),
+                      QStringLiteral("close")});
+        EXPECT_EQ(log.filter(QStringLiteral("confirm\t")).size(), 1)
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(log.filter(QStringLiteral("error\t")).isEmpty())
+            << log.join('\n').toStdString();
+    }
+    // The project saved, opened in this designer.
+    bool openSaved(const QString& saved)
+    {
+        prompts.askAnswers.push_back(Prompts::Answer::No);
+        prompts.openAnswers.push_back(saved);
+        return main->OpenProject();
+    }
 };
 
 TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
@@ -141,7 +161,6 @@ TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
 
     // The crash: the working folder as it stands shortly after the last change, the program
     // running on. Its plan file holds the placements once the index has caught up.
-    const QString work = TProject::WorkFolder();
     const QString planFile = floor->FilePath();
     QElapsedTimer waited;
     waited.start();
@@ -149,29 +168,135 @@ TEST_F(CrashRecoveryTest, AProjectNeverSavedComesBackWithItsNodesAndPlan)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(testsupport::readFile(planFile).contains("[Object_3]"));
     const QString crashed = path(QStringLiteral("после сбоя/"));
-    ASSERT_TRUE(copyTree(work, crashed + QStringLiteral("tmpprjct")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/Nodiplan"),
-                            crashed + QStringLiteral("Nodiplan")));
-    QFile::setPermissions(crashed + QStringLiteral("Nodiplan"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NODI_PROGRAM_DIR "/templates.zip"),
-                            crashed + QStringLiteral("templates.zip")));
+    ASSERT_TRUE(leaveCrashedFolder(crashed));
 
     // The next start: Yes, then the project is saved under a name.
     const QString saved = path(QStringLiteral("восстановленный.ndp"));
-    const QStringList log = runDesigner(
-        crashed, {QStringLiteral("answer confirm yes"), QStringLiteral("answer save ") + saved,
-                  QStringLiteral("do mnuMain_SaveAs"), QStringLiteral("answer ask no"),
-                  QStringLiteral("close")});
-    EXPECT_EQ(log.filter(QStringLiteral("confirm\t")).size(), 1) << log.join('\n').toStdString();
-    EXPECT_TRUE(log.filter(QStringLiteral("error\t")).isEmpty()) << log.join('\n').toStdString();
+    recoverAndSave(crashed, saved);
 
     // What was saved is the project as it was built.
-    prompts.askAnswers.push_back(Prompts::Answer::No);
-    prompts.openAnswers.push_back(saved);
-    ASSERT_TRUE(main->OpenProject());
+    ASSERT_TRUE(openSaved(saved));
     EXPECT_EQ(branchLines(document->Network()), tree);
     EXPECT_EQ(plans(), plan);
+}
+
+// A paste the user has seen is in the folder that a crash right after it leaves: a controller
+// copied and pasted into the network with its whole branch comes back with the recovery, and the
+// project saved then holds both branches. The crash is the working folder as it stands the
+// moment the structure window shows the pasted branch.
+TEST_F(CrashRecoveryTest, APasteIsInTheFolderACrashRightAfterItLeaves)
+{
+    TfrmStructure* w = window();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    TAddrNode* controller = add(Controllers, 1, nullptr, QStringLiteral("ППК"));
+    for (quint8 u = 1; u <= 2; ++u) {
+        TAddrNode* unit = add(BusUnits, u, controller, QStringLiteral("БШ %1").arg(u));
+        for (quint8 d = 1; d <= 3; ++d)
+            add(Detectors, d, unit, QStringLiteral("ИП %1.%2").arg(u).arg(d));
+    }
+    document->TellStructureChanged(true);
+    // Long written before the paste, as the index's timer writes it.
+    QString error;
+    ASSERT_TRUE(document->Project()->WriteIndex(&error)) << error.toStdString();
+
+    // The network's list: the controller copied, then pasted with nothing selected.
+    w->vtvStructure()->setCurrentIndex(w->TreeModel()->IndexAt(0));
+    ASSERT_EQ(w->ListModel()->rowCount(), 1);
+    w->Command(QStringLiteral("mnuStructure_SelectAll"))->trigger();
+    w->Command(QStringLiteral("mnuStructure_Copy"))->trigger();
+    w->elvData()->SelectionModel()->clearSelection();
+    w->Command(QStringLiteral("mnuStructure_Paste"))->trigger();
+    ASSERT_EQ(w->ListModel()->rowCount(), 2);
+    EXPECT_TRUE(prompts.texts(QStringLiteral("error")).isEmpty())
+        << prompts.texts(QStringLiteral("error")).join('\n').toStdString();
+    const QStringList tree = branchLines(document->Network());
+    ASSERT_EQ(tree.size(), 2 * 9);
+
+    const QString crashed = path(QStringLiteral("после вставки/"));
+    ASSERT_TRUE(leaveCrashedFolder(crashed));
+
+    const QString saved = path(QStringLiteral("восстановленный.ndp"));
+    recoverAndSave(crashed, saved);
+    ASSERT_TRUE(openSaved(saved));
+    EXPECT_EQ(branchLines(document->Network()), tree);
+}
+
+// What kills and failed commands left in the working folder does not travel in the project saved
+// after the recovery: files half written under a temporary name, a node file and a branch folder
+// that no index names. Everything the project holds, and every file the designer does not make
+// itself, is saved as it was.
+TEST_F(CrashRecoveryTest, LeftoversOfTheFolderACrashLeavesAreNotSaved)
+{
+    TAddrNode* controller = add(Controllers, 1, nullptr, QStringLiteral("ППК"));
+    TAddrNode* unit = add(BusUnits, 1, controller, QStringLiteral("БШ"));
+    TAddrNode* detector = add(Detectors, 1, unit, QStringLiteral("ИП"));
+    ASSERT_NE(detector, nullptr);
+    QString error;
+    ASSERT_TRUE(document->AddPlan(QStringLiteral("Этаж 1"), QString(),
+                                  testsupport::dataFile("pictures/plan.bmp"), &error))
+        << error.toStdString();
+    document->TellStructureChanged(true);
+    ASSERT_TRUE(document->Project()->WriteIndex(&error)) << error.toStdString();
+
+    const QString crashed = path(QStringLiteral("после сбоя/"));
+    ASSERT_TRUE(leaveCrashedFolder(crashed));
+    const QString left = crashed + QStringLiteral("tmpprjct/");
+    const QString branch = QFileInfo(controller->NodeFilePath()).dir().dirName();
+    const QByteArray detectorBytes = testsupport::readFile(detector->NodeFilePath());
+    const QByteArray controllerBytes = testsupport::readFile(controller->NodeFilePath());
+    const struct
+    {
+        QString file;
+        QByteArray bytes;
+        bool saved;
+    } files[] = {
+        // Half written by a kill.
+        {QStringLiteral("project.ini.Ab12Cd"), "[Network]\r\nName=", false},
+        {branch + QStringLiteral("/structure.ini.Xy34Zw"), "[Controller]\r\n", false},
+        {branch + QStringLiteral("/2024111512000001.ini.Qw56Er"), detectorBytes.left(20), false},
+        {QStringLiteral("Plans/2024111512000002.bmp.Er78Ty"), "BM", false},
+        // A node file no index names: a whole copy of a detector's.
+        {branch + QStringLiteral("/2024111512000003.ini"), detectorBytes, false},
+        // A branch folder no index names, as a paste of a controller left it before the index.
+        {QStringLiteral("System_2024111512000004/structure.ini"),
+         "[Controller]\r\nController=2024111512000005.ini\r\n", false},
+        {QStringLiteral("System_2024111512000004/2024111512000005.ini"), controllerBytes, false},
+        // Files the designer does not make: kept wherever they are.
+        {branch + QStringLiteral("/Заметки.txt"), "schema", true},
+        {QStringLiteral("Заметки.txt"), "schema", true},
+        {QStringLiteral("Sounds/мой звук.wav.Ab12Cd"), "RIFF", true},
+        {QStringLiteral("Templates/templates.ini.Ab12Cd"), "[x]", true},
+    };
+    for (const auto& f : files) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(left + f.file).absolutePath()));
+        ASSERT_TRUE(testsupport::writeFile(left + f.file, f.bytes)) << f.file.toStdString();
+    }
+    // Every file under the folder by its relative path, sorted.
+    const auto filesUnder = [](const QString& folder) {
+        QStringList out;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(folder).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    };
+    QStringList expected = filesUnder(left);
+    for (const auto& f : files)
+        EXPECT_TRUE(f.saved ? expected.contains(f.file) : expected.removeOne(f.file))
+            << f.file.toStdString();
+    ASSERT_TRUE(expected.contains(branch + QStringLiteral("/structure.ini")));
+    ASSERT_TRUE(expected.contains(
+        QFileInfo(detector->NodeFilePath()).fileName().prepend(branch + QLatin1Char('/'))));
+
+    const QString saved = path(QStringLiteral("восстановленный.ndp"));
+    recoverAndSave(crashed, saved);
+
+    ZipArchive zip;
+    zip.setBaseFolder(path(QStringLiteral("saved/")));
+    ASSERT_TRUE(zip.open(saved) && zip.extractAll()) << zip.errorString().toStdString();
+    EXPECT_EQ(filesUnder(path(QStringLiteral("saved"))), expected);
 }
 
 } // namespace

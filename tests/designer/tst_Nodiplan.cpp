@@ -320,6 +320,71 @@ TEST_F(NodiplanTest, AnArchiveThatCannotBeOpenedIsSaidOnceNamingTheFile)
     EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
 }
 
+// A protected project opened, then the designer killed: the folder it leaves holds no password,
+// and the project taken up from it is not saved open without a word. Its first save says that
+// the password must be set again and shows the new-password window: the password given there
+// protects the file; Cancel writes nothing.
+TEST_F(NodiplanTest, ARecoveredProtectedProjectIsNotSavedWithoutItsPassword)
+{
+    const QString original = path("защищённый.ndp");
+    ASSERT_EQ(run("made.txt", {"do mnuMain_PasswordProtection", "set edtNewPassword Zt7-kuf9",
+                               "set edtConfirmPassword Zt7-kuf9", "click btnOK",
+                               "answer save " + original, "do mnuMain_Save", "close"}),
+              0);
+    ASSERT_TRUE(QFileInfo(original).isFile()) << log("made.txt").join('\n').toStdString();
+    const QByteArray originalBytes = testsupport::readFile(original);
+    const struct
+    {
+        const char* name;
+        QStringList answer;
+        bool saved;
+    } cases[] = {
+        {"cancelled", {"click btnCancel"}, false},
+        {"a new password",
+         {"set edtNewPassword Nw4-pq2x", "set edtConfirmPassword Nw4-pq2x", "click btnOK"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        crash({"answer open " + original, "do mnuMain_Open", "set edtPassword Zt7-kuf9",
+               "click btnOK"});
+        EXPECT_TRUE(QFileInfo(prog + "tmpprjct/protected.mark").isFile());
+        QDirIterator it(prog + "tmpprjct", QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QByteArray bytes = testsupport::readFile(it.next());
+            EXPECT_FALSE(bytes.contains("Zt7-kuf9")) << it.filePath().toStdString();
+        }
+
+        // Saved over the original, as a user who takes the recovered project for it would.
+        ASSERT_EQ(run("restored.txt", QStringList{"answer confirm yes", "answer save " + original,
+                                                  "do mnuMain_SaveAs"} +
+                                          c.answer + QStringList{"answer ask no", "close"}),
+                  0);
+        EXPECT_EQ(logOf("restored.txt", "information"),
+                  QStringList{"Восстановленный проект был защищён паролем, а пароль после сбоя "
+                              "не сохраняется. Задайте пароль для сохранения проекта."});
+        EXPECT_TRUE(logOf("restored.txt", "error").isEmpty())
+            << log("restored.txt").join('\n').toStdString();
+        EXPECT_TRUE(logOf("restored.txt", "failed").isEmpty())
+            << log("restored.txt").join('\n').toStdString();
+        if (!c.saved) {
+            EXPECT_EQ(testsupport::readFile(original), originalBytes);
+            continue;
+        }
+        EXPECT_NE(
+            testsupport::runProgram(
+                "unzip", {"-q", "-P", "Zt7-kuf9", original, "-d", path("old password")}, dir()),
+            0);
+        EXPECT_EQ(
+            testsupport::runProgram(
+                "unzip", {"-q", "-P", "Nw4-pq2x", original, "-d", path("new password")}, dir()),
+            0);
+        EXPECT_FALSE(QFileInfo::exists(path("new password/protected.mark")));
+    }
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
 // A crash's folder whose only controller cannot be read: the restore says so and keeps the
 // entry, which is then in that folder alone. Closing asks before it deletes the folder, though
 // no node was read (a project with no node is otherwise closed without a question).

@@ -6,6 +6,7 @@
 #include "DesignerEntry.h"
 #include "Paths.h"
 #include "Prompts.h"
+#include "QtPrompts.h"
 #include "SerialPort.h"
 #include "TestSupport.h"
 #include "ZipArchive.h"
@@ -28,7 +29,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -475,6 +478,41 @@ TEST_F(MainWindowTest, APasswordSetIsAskedWhenTheProjectIsOpenedAgain)
         EXPECT_EQ(main->windowTitle(),
                   c.opened ? "p.ndp : Ломей-Ziruv - Нодиплан" : "Ломей-Ziruv - Нодиплан");
     }
+}
+
+// The recovery question on the real box: Enter takes the crashed work up. No would delete the
+// folder with every node file in it, so one key must never give it.
+TEST_F(MainWindowTest, EnterOnTheRecoveryQuestionKeepsTheWork)
+{
+    ASSERT_TRUE(main->NewProject());
+    addController(3);
+    QString error;
+    ASSERT_TRUE(document->Project()->WriteIndex(&error)) << error.toStdString();
+    // The folder as a crash leaves it: there at the next start, and no project's.
+    const QString left = path("left");
+    ASSERT_TRUE(QDir().rename(work(), left));
+    prompts.askAnswers.push_back(Prompts::Answer::No);
+    ASSERT_TRUE(main->CloseProject());
+    ASSERT_TRUE(QDir().rename(left, work()));
+
+    QtPrompts boxes;
+    Prompts::setInstance(&boxes);
+    QString question;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                question = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+    });
+    const TfrmMain::TRestore restored = main->RestoreLastProject();
+    Prompts::setInstance(&prompts);
+    EXPECT_EQ(question, "Программа была закрыта некорректно. Попытаться восстановить последний "
+                        "проект?");
+    EXPECT_EQ(restored, TfrmMain::TRestore::Restored);
+    ASSERT_EQ(document->Network()->Count(), 1);
+    EXPECT_EQ(document->Network()->Item(0)->Address(), 3);
+    EXPECT_TRUE(QFileInfo(work()).isDir());
 }
 
 TEST_F(MainWindowTest, TheDesignerTakesNoInputWhileACompanionRunsAndReportsOneThatCannotStart)

@@ -64,8 +64,24 @@ public:
     {
         return Prompts::instance().confirm(nullptr, caption, text);
     }
+    // The reason is kept; the answer comes from its own queue (a null string cancels, none
+    // left: cancelled).
+    bool AskNewPassword(const QString& reason, QString& password) override
+    {
+        newPasswordReasons << reason;
+        if (newPasswords.empty())
+            return false;
+        const QString answer = newPasswords.front();
+        newPasswords.pop_front();
+        if (answer.isNull())
+            return false;
+        password = answer;
+        return true;
+    }
     std::deque<QString> answers;
     int asked = 0;
+    std::deque<QString> newPasswords;
+    QStringList newPasswordReasons;
 };
 
 // A model of plain files: controllers are branch folders with a "structure.ini" that names the

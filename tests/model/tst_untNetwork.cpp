@@ -19,21 +19,6 @@ QString fileName(const TAddrNode* node)
     return QFileInfo(node->NodeFilePath()).fileName();
 }
 
-// Copies a folder tree (files and folders) into another folder.
-bool copyTree(const QString& from, const QString& to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    const QDir source(from);
-    for (const QFileInfo& e : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + e.fileName();
-        if (e.isDir() ? !copyTree(e.absoluteFilePath(), target)
-                      : !QFile::copy(e.absoluteFilePath(), target))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // Two controllers: the first with a bus unit holding two detectors and an input/output unit and a
@@ -74,7 +59,7 @@ protected:
         ASSERT_TRUE(network->SaveStructure(0, &error)) << error.toStdString();
         branch = c1->FolderName();
         pristine = path("pristine");
-        ASSERT_TRUE(copyTree(branchOf(c1), pristine));
+        ASSERT_TRUE(testsupport::copyTree(branchOf(c1), pristine));
         // Another controller's file placed in this branch, to be named where a bus unit belongs.
         ASSERT_TRUE(QFile::copy(c2->NodeFilePath(), pristine + QStringLiteral("/other.ini")));
         C = fileName(c1);
@@ -131,7 +116,7 @@ TEST_F(Network, SavesEachBranchAndLoadsTheSameTreeIntoAFreshModel)
     const QString before = describe(*network);
     ASSERT_FALSE(before.contains(QLatin1Char('!'))) << before.toStdString();
     const QString second = path("second/");
-    ASSERT_TRUE(copyTree(work(), second + QStringLiteral("tmpprjct")));
+    ASSERT_TRUE(testsupport::copyTree(work(), second + QStringLiteral("tmpprjct")));
     const QString folder1 = c1->FolderName(), folder2 = c2->FolderName();
     network.reset();
     useProgramFolder(second);
@@ -446,7 +431,7 @@ TEST_F(SavedBranch, LoadSkipsEntriesThatCannotBeMadeIntoNodesAndLoadsTheRest)
         SCOPED_TRACE(c.what);
         const QString program = path(QStringLiteral("case %1/").arg(++n));
         const QString folder = program + QStringLiteral("tmpprjct/") + branch.chopped(1);
-        ASSERT_TRUE(copyTree(pristine, folder));
+        ASSERT_TRUE(testsupport::copyTree(pristine, folder));
         ASSERT_TRUE(writeCp1251(folder + QStringLiteral("/structure.ini"), c.structure));
         ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/garbage.ini"), "garbage"));
         useProgramFolder(program);
@@ -478,7 +463,7 @@ TEST_F(SavedBranch, ALargeBranchLoadsInOrderAndSkipsTheSameEntries)
     const int copies = 150;
     const QString program = path(QStringLiteral("large/"));
     const QString folder = program + QStringLiteral("tmpprjct/") + branch.chopped(1);
-    ASSERT_TRUE(copyTree(pristine, folder));
+    ASSERT_TRUE(testsupport::copyTree(pristine, folder));
     IniFile detector(folder + QLatin1Char('/') + D1);
     QString structure =
         QStringLiteral("[Controller]\nController=%1\nBus_1=%2\nBus_2=%3\n[Bus_1]\n").arg(C, B1, B2);
@@ -675,7 +660,7 @@ TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
         SCOPED_TRACE(c.what);
         const QString first = path(QStringLiteral("case %1/").arg(++n));
         const QString folder = first + QStringLiteral("tmpprjct/") + branch.chopped(1) + '/';
-        ASSERT_TRUE(copyTree(pristine, folder));
+        ASSERT_TRUE(testsupport::copyTree(pristine, folder));
         ASSERT_TRUE(writeCp1251(folder + StructureName, c.structure));
         c.before(folder);
         useProgramFolder(first);
@@ -692,8 +677,8 @@ TEST_F(SavedBranch, SkippedEntriesSurviveASaveAndComeBackOnceRepaired)
 
         // The saved project, opened again with its files repaired.
         const QString second = path(QStringLiteral("case %1 again/").arg(n));
-        ASSERT_TRUE(
-            copyTree(first + QStringLiteral("tmpprjct"), second + QStringLiteral("tmpprjct")));
+        ASSERT_TRUE(testsupport::copyTree(first + QStringLiteral("tmpprjct"),
+                                          second + QStringLiteral("tmpprjct")));
         network.reset();
         const QString again = second + QStringLiteral("tmpprjct/") + branch.chopped(1) + '/';
         c.after(again);
@@ -736,7 +721,7 @@ TEST_F(Network, SkippedEntriesGoWithTheirBranch)
                                            "Bus_2=%2\n[Bus_2]\n1=lost.ini\n")
                                 .arg(C, B2)));
     const QString second = path("second/");
-    ASSERT_TRUE(copyTree(work(), second + QStringLiteral("tmpprjct")));
+    ASSERT_TRUE(testsupport::copyTree(work(), second + QStringLiteral("tmpprjct")));
     network.reset();
     useProgramFolder(second);
     network = std::make_unique<TNetwork>();
@@ -760,10 +745,10 @@ TEST_F(Network, SkippedEntriesGoWithTheirBranch)
     EXPECT_FALSE(IniFile(again + StructureName).sectionExists("Bus_1"));
 
     // The branch goes with its controller: loaded anew without skipped entries, it has none.
-    ASSERT_TRUE(copyTree(again, path("kept")));
+    ASSERT_TRUE(testsupport::copyTree(again, path("kept")));
     network->Clear();
     ASSERT_FALSE(QFileInfo::exists(again));
-    ASSERT_TRUE(copyTree(path("kept"), again));
+    ASSERT_TRUE(testsupport::copyTree(path("kept"), again));
     ASSERT_TRUE(
         writeCp1251(again + StructureName, QStringLiteral("[Controller]\nController=%1\n").arg(C)));
     ASSERT_TRUE(network->LoadController(branch, &error)) << error.toStdString();

@@ -286,7 +286,10 @@ TEST_F(Project, PasswordProjectsRoundTripAndInfoZipReadsThem)
     const QString out = path("unzipped");
     EXPECT_NE(run("unzip", {"-q", "-P", "wrong", target, "-d", path("bad")}, dir()), 0);
     ASSERT_EQ(run("unzip", {"-q", "-P", "s3cret", target, "-d", out}, dir()), 0);
-    EXPECT_EQ(snapshot(out), before);
+    // All of the project, and not the working folder's mark of its protection.
+    auto packed = before;
+    EXPECT_EQ(packed.remove(ProtectedMarkName), 1);
+    EXPECT_EQ(snapshot(out), packed);
 
     // A wrong answer is told and asked again; the right one opens, and is kept for the next save.
     project->Close();
@@ -347,7 +350,12 @@ TEST_F(Project, ArchivesMadeByInfoZipOpen)
         project->Close();
         questions.answers = {QStringLiteral("пароль")};
         ASSERT_TRUE(project->Open(path(name), &error)) << error.toStdString();
-        EXPECT_EQ(snapshot(TProject::WorkFolder()), before);
+        // The protected one is marked as such in its working folder.
+        auto unpacked = before;
+        if (project->Password() == QStringLiteral("пароль"))
+            unpacked.insert(ProtectedMarkName, QByteArray());
+        EXPECT_EQ(snapshot(TProject::WorkFolder()), unpacked);
+        EXPECT_EQ(project->Password().isEmpty(), std::string(name) == "plain.ndp");
         EXPECT_EQ(model.controllers, saved.controllers);
         EXPECT_EQ(model.messages, saved.messages);
     }
@@ -597,6 +605,105 @@ TEST_F(Project, CrashRecoveryReadsALeftWorkingFolder)
     }
     // The project that ends deletes the working folder.
     EXPECT_FALSE(workFolderExists());
+}
+
+// Whether every file of the archive asks for a password, and unpacks with the one given (empty:
+// none is asked).
+::testing::AssertionResult protectedBy(const QString& archive, const QString& password,
+                                       const QString& out)
+{
+    ZipArchive zip;
+    zip.setBaseFolder(out);
+    int asked = 0;
+    zip.setPasswordHandler([&](QString* answer) {
+        if (password.isEmpty() || asked++ > 0)
+            return false;
+        *answer = password;
+        return true;
+    });
+    if (!zip.open(archive) || !zip.extractAll())
+        return ::testing::AssertionFailure() << zip.errorString().toStdString();
+    if ((asked > 0) != !password.isEmpty())
+        return ::testing::AssertionFailure() << (asked ? "a password was asked" : "none asked");
+    return ::testing::AssertionSuccess();
+}
+
+// A protected project's password is never written into its working folder: the folder holds
+// only a mark that there is one, and an archive saved holds no mark. Taken up after a crash, the
+// project knows it was protected, and its first save does not write the archive open without a
+// word: it asks for the password first. The answer protects that save (empty: the user chose none);
+// a cancel writes nothing and reports nothing; a password set before the save is the answer.
+TEST_F(Project, ARecoveredProtectedProjectAsksForItsPasswordBeforeItsFirstSave)
+{
+    const QString password = QStringLiteral("пароль s3cret");
+    QString error;
+    ASSERT_TRUE(project->New(&error)) << error.toStdString();
+    model.addController({"[Main]\nName=Пульт\n"});
+    project->SetPassword(password);
+    const QString original = path("защищённый.ndp");
+    ASSERT_TRUE(project->Save(original, &error)) << error.toStdString();
+    EXPECT_TRUE(protectedBy(original, password, path("original")));
+    EXPECT_FALSE(QFileInfo::exists(path("original/") + ProtectedMarkName));
+    project->Close();
+    questions.answers = {password};
+    ASSERT_TRUE(project->Open(original, &error)) << error.toStdString();
+    const auto folder = snapshot(TProject::WorkFolder());
+    EXPECT_TRUE(folder.contains(ProtectedMarkName));
+    for (auto it = folder.cbegin(); it != folder.cend(); ++it)
+        for (const QByteArray& form : {CodePage::encode(password), password.toUtf8()})
+            EXPECT_FALSE(it.value().contains(form)) << it.key().toStdString();
+    // The crash: the folder as the open left it.
+    const QString crashed = path("crashed");
+    ASSERT_TRUE(testsupport::copyTree(TProject::WorkFolder(), crashed));
+    project->Close();
+
+    const struct
+    {
+        const char* name;
+        QString setBefore; // null: nothing set before the save
+        std::deque<QString> answers;
+        bool saved;
+        QString protectedWith;
+    } cases[] = {
+        {"a new password", QString(), {QStringLiteral("новый")}, true, QStringLiteral("новый")},
+        {"none, as the user chose", QString(), {QStringLiteral("")}, true, QString()},
+        {"cancelled", QString(), {QString()}, false, QString()},
+        {"set before the save", QStringLiteral("заранее"), {}, true, QStringLiteral("заранее")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::copyTree(crashed, TProject::WorkFolder()));
+        FileModel model2;
+        FakeProgress progress2;
+        FakeQuestions questions2;
+        questions2.newPasswords = c.answers;
+        TProject next(model2, progress2, questions2);
+        ASSERT_TRUE(next.ReadProjectIni(100, &error)) << error.toStdString();
+        EXPECT_TRUE(next.Password().isEmpty());
+        EXPECT_TRUE(next.PasswordLost());
+        if (!c.setBefore.isNull())
+            next.SetPassword(c.setBefore);
+        const QString target = path(QStringLiteral("восстановленный %1.ndp").arg(++n));
+        error = QStringLiteral("not set");
+        EXPECT_EQ(next.Save(target, &error), c.saved);
+        EXPECT_EQ(questions2.newPasswordReasons,
+                  c.setBefore.isNull()
+                      ? QStringList{"Восстановленный проект был защищён паролем, а пароль после "
+                                    "сбоя не сохраняется. Задайте пароль для сохранения проекта."}
+                      : QStringList());
+        if (!c.saved) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_TRUE(next.PasswordLost());
+            continue;
+        }
+        EXPECT_FALSE(next.PasswordLost());
+        EXPECT_TRUE(protectedBy(target, c.protectedWith, path(QStringLiteral("out %1").arg(n))));
+        // The mark follows the password the user gave.
+        EXPECT_EQ(QFileInfo::exists(TProject::WorkFolder() + ProtectedMarkName),
+                  !c.protectedWith.isEmpty());
+    }
 }
 
 // A save that fails anywhere leaves the old project file whole and tells the user; the open

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -71,6 +72,11 @@ TEST(Prompts, QtBoxesShowTheirTextsAndAnswerByTheButtonPressed)
          text, B::Question, B::Yes | B::No, B::No},
         {"boxConfirm", B::No, [&] { return int(prompts.confirm(nullptr, title, text)); }, 0, title,
          text, B::Question, B::Yes | B::No, B::No},
+        // The question whose No throws work away has Yes for its default.
+        {"boxConfirm", B::Yes, [&] { return int(prompts.confirmDefaultYes(nullptr, title, text)); },
+         1, title, text, B::Question, B::Yes | B::No, B::Yes},
+        {"boxConfirm", B::No, [&] { return int(prompts.confirmDefaultYes(nullptr, title, text)); },
+         0, title, text, B::Question, B::Yes | B::No, B::Yes},
         {"boxAsk", B::Yes, [&] { return int(prompts.ask(nullptr, title, text)); },
          int(Prompts::Answer::Yes), title, text, B::Question, B::Yes | B::No | B::Cancel,
          B::Cancel},
@@ -113,6 +119,50 @@ TEST(Prompts, QtBoxesShowTheirTextsAndAnswerByTheButtonPressed)
         // A node's name that looks like markup ("<b>") is shown as it is.
         EXPECT_EQ(shown.format, Qt::PlainText);
     }
+}
+
+// Enter on each question, as a user who does not read it answers: the box's default button.
+// Only the question that keeps work by Yes answers Yes; where no box is shown, that question is
+// answered and recorded as any yes/no question.
+TEST(Prompts, EnterOnAQuestionGivesItsDefaultAnswer)
+{
+    QtPrompts prompts;
+    const QString title = QStringLiteral("Заголовок");
+    const QString text = QStringLiteral("Попытаться восстановить последний проект?");
+    const struct
+    {
+        const char* name;
+        const char* box;
+        std::function<int()> ask;
+        int answer;
+    } cases[] = {
+        {"confirm", "boxConfirm", [&] { return int(prompts.confirm(nullptr, title, text)); }, 0},
+        {"confirm, Yes by default", "boxConfirm",
+         [&] { return int(prompts.confirmDefaultYes(nullptr, title, text)); }, 1},
+        {"ask", "boxAsk", [&] { return int(prompts.ask(nullptr, title, text)); },
+         int(Prompts::Answer::Cancel)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w);
+                    box && box->isVisible() && box->objectName() == QLatin1String(c.box)) {
+                    pressed = true;
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+        });
+        EXPECT_EQ(c.ask(), c.answer);
+        EXPECT_TRUE(pressed);
+    }
+
+    ScriptedPrompts scripted;
+    scripted.confirmAnswers = {true, false};
+    EXPECT_TRUE(scripted.confirmDefaultYes(nullptr, title, text));
+    EXPECT_FALSE(scripted.confirmDefaultYes(nullptr, title, text));
+    EXPECT_EQ(scripted.texts(QStringLiteral("confirm")), QStringList({text, text}));
+    EXPECT_FALSE(SilentPrompts().confirmDefaultYes(nullptr, title, text));
 }
 
 TEST(Prompts, AlertIsRecordedAndIsSafeWithOrWithoutAWindow)
