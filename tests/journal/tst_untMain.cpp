@@ -255,6 +255,43 @@ TEST_F(MainWindowTest, BadOptionValuesAreNamedAndTheStartCompletes)
     EXPECT_TRUE(w->MessagesPanelVisible());
 }
 
+// A bad option logs its message while the start makes the window, before it is shown; the
+// message column takes the width the panel leaves it from then on, as the window's size changes.
+TEST_F(MainWindowTest, TheMessageColumnTakesThePanelsWidthFromTheFirstMessageOn)
+{
+    auto w = start({"-type", "x"});
+    const QStringList errors = messageTexts(*w, TMsgsList::mkError);
+    ASSERT_EQ(errors.filter("-type").size(), 1) << errors.join('|').toStdString();
+    ASSERT_TRUE(w->MessagesPanelVisible());
+    auto* grid = findChild<TMultiGrid>(w.get(), "mgdMsgs");
+    const auto left = [grid] {
+        return grid->viewport()->width() - grid->ColWidths(0) - grid->ColWidths(1) - 3;
+    };
+    const int textWidth = grid->fontMetrics().horizontalAdvance(errors.filter("-type").value(0));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const QSize shown = w->size();
+    const struct
+    {
+        const char* what;
+        QSize size;
+    } steps[] = {
+        {"as shown", shown},
+        {"wider", shown + QSize(300, 0)},
+        {"narrower", shown - QSize(200, 0)},
+        {"taller", shown + QSize(0, 150)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        w->resize(step.size);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->size() == step.size; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->ColWidths(2) == left(); }))
+            << grid->ColWidths(2) << " of " << left();
+        // The whole message is read in its column.
+        EXPECT_GT(grid->ColWidths(2), textWidth);
+    }
+}
+
 TEST_F(MainWindowTest, TheClearToolButtonAndMenuCommandBothEmptyTheMessageJournal)
 {
     auto w = start();
