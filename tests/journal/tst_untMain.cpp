@@ -54,7 +54,10 @@ protected:
         auto w = std::make_unique<TfrmMain>(&ctrl);
         words << "-dir" << dir() << "/dir";
         w->FormCreate(words);
-        w->SetOpenExported([this](const QString& file) { opened << file; });
+        w->SetOpenExported([this](const QString& file) {
+            opened << file;
+            return desktopOpens;
+        });
         return w;
     }
     QStringList messageTexts(const TfrmMain& w, int kind) const
@@ -67,6 +70,8 @@ protected:
     }
 
     QStringList opened;
+    // Whether the desktop has a program for the exported page.
+    bool desktopOpens = true;
     TProcessCtrl ctrl;
     ScriptedPrompts prompts;
     ScopedPrompts guard{&prompts};
@@ -117,6 +122,33 @@ TEST_F(MainWindowTest, TheTabShownIsTheJournalSaveExports)
                 EXPECT_FALSE(text.contains("Объект " + other.caption));
             }
         }
+    }
+}
+
+// Save on a machine without a program for web pages: the page written stays, and the error
+// display says where it is; where the page opens, nothing is said.
+TEST_F(MainWindowTest, AnExportedPageThatCannotBeOpenedIsKeptAndSaidSo)
+{
+    auto w = start();
+    w->Document()->CompositeLog()->Insert(std::make_unique<TLogEvent>(
+        "00000000", false, "Объект", nullptr,
+        QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9), Qt::UTC), "0102", "2A"));
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opened" : "not opened");
+        prompts.clear();
+        desktopOpens = opens;
+        const QString file =
+            path(opens ? QStringLiteral("открыт.html") : QStringLiteral("журнал 100% \"%1\".html"));
+        prompts.saveAnswers.push_back(file);
+        findChild<QAction>(w.get(), "mnuMain_Save")->trigger();
+        EXPECT_EQ(opened.value(opened.size() - 1), file);
+        EXPECT_TRUE(testsupport::readFile(file).endsWith("</html>\r\n"));
+        const QStringList said =
+            opens ? QStringList()
+                  : QStringList{Prompts::errorText(
+                        "Журнал событий записан в файл \"" + file +
+                        "\", но открыть его не удается. Возможно, не установлен веб-браузер")};
+        EXPECT_EQ(prompts.texts(QStringLiteral("error")), said);
     }
 }
 
@@ -368,7 +400,7 @@ protected:
         w->SetReadWizard(wizard.get());
         w->FormCreate({"-type", "2", "-ctrlr", "1", "-bus", "0", "-node", "0", "-dir",
                        QStringLiteral(NODI_INSTALLED_LOG_DIR), "/dir", "-port", sim.path()});
-        w->SetOpenExported([](const QString&) {});
+        w->SetOpenExported([](const QString&) { return true; });
         w->Document()->Transfer()->Connection()->SetAnswerTime(100);
         w->show();
 
