@@ -144,10 +144,11 @@ int main(int argc, char* argv[])
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);
-    const StartDisplay::Kind display = StartDisplay::FromEnvironment();
-    const TStartPlatform start = TStartPlatform::Choose(TCommandLine::RunModeOf(words), display);
+    const StartDisplay::Finding display = StartDisplay::FromEnvironment();
+    const TStartPlatform start =
+        TStartPlatform::Choose(TCommandLine::RunModeOf(words), display.kind);
     if (start.NoDisplay) {
-        std::fputs(StartDisplay::RefusalLine("Nodiconf", display, qgetenv("DISPLAY"),
+        std::fputs(StartDisplay::RefusalLine("Nodiconf", display,
                                              "чтение и запись узла (-read, -write) работают и "
                                              "без дисплея")
                        .constData(),

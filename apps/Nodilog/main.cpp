@@ -26,12 +26,11 @@ using namespace nodilog;
 
 int main(int argc, char* argv[])
 {
-    // On a display that cannot be opened the application object would abort the program with
+    // Where no platform Qt tries can be used the application object would abort the program with
     // lines of Qt's own; the journal reader has nothing to do without its windows.
-    const StartDisplay::Kind display = StartDisplay::FromEnvironment();
+    const StartDisplay::Finding display = StartDisplay::FromEnvironment();
     if (!StartDisplay::CanShowWindows(display)) {
-        std::fputs(StartDisplay::RefusalLine("Nodilog", display, qgetenv("DISPLAY")).constData(),
-                   stderr);
+        std::fputs(StartDisplay::RefusalLine("Nodilog", display).constData(), stderr);
         return 1;
     }
 

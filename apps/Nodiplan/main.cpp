@@ -17,12 +17,11 @@ using namespace nodiplan;
 
 int main(int argc, char* argv[])
 {
-    // On a display that cannot be opened the application object would abort the program with
+    // Where no platform Qt tries can be used the application object would abort the program with
     // lines of Qt's own; the designer has nothing to do without its windows.
-    const StartDisplay::Kind display = StartDisplay::FromEnvironment();
+    const StartDisplay::Finding display = StartDisplay::FromEnvironment();
     if (!StartDisplay::CanShowWindows(display)) {
-        std::fputs(StartDisplay::RefusalLine("Nodiplan", display, qgetenv("DISPLAY")).constData(),
-                   stderr);
+        std::fputs(StartDisplay::RefusalLine("Nodiplan", display).constData(), stderr);
         return 1;
     }
     QApplication app(argc, argv);

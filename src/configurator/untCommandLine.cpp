@@ -150,7 +150,6 @@ TStartPlatform TStartPlatform::Choose(quint8 runMode, StartDisplay::Kind display
             start.Platform = "wayland;offscreen";
         break;
     case StartDisplay::Kind::None:
-    case StartDisplay::Kind::Unanswered:
         if (batch)
             start.Platform = "offscreen";
         else

@@ -77,12 +77,13 @@ private:
                               bool findFiles);
 };
 
-// Where the windows of a start go, decided before the application object is made (which, on a
-// display that cannot be opened, aborts the program). A platform named in QT_QPA_PLATFORM is
-// taken as it is. Otherwise a batch run, which needs no window, runs on the offscreen platform
-// when there is no display or the X display named does not answer, and falls back to it when the
-// display that answered cannot be used after all; an interactive start without a display it can
-// open cannot show its window.
+// Where the windows of a start go, decided before the application object is made (which aborts
+// the program when no platform it tries can be used). A platform named in QT_QPA_PLATFORM that
+// can be used is taken as it is. A batch run, which needs no window, runs on the offscreen
+// platform when no platform Qt would try can be used (no display, an X display that does not
+// answer, Wayland without its plugin or socket, a named platform that cannot be used), and falls
+// back to it when the display found cannot be used after all; an interactive start without a
+// display it can use cannot show its window.
 struct TStartPlatform
 {
     // The value for QT_QPA_PLATFORM; empty: leave it as it is.

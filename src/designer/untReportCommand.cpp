@@ -2,9 +2,7 @@
 
 #include "Prompts.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 #include <QWidget>
 
 namespace nodiplan {
@@ -19,11 +17,6 @@ QString DialogTitle()
 QString Filter()
 {
     return QStringLiteral("Веб-страница (*.html)");
-}
-
-bool OpenWithDesktop(const QString& path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool Run(QWidget* window, const TAddrNode* controller, int kind,

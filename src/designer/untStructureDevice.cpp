@@ -33,13 +33,13 @@ void TfrmStructure::connectDeviceCommands()
 void TfrmStructure::mnuStructure_ReportClick()
 {
     ReportCommand::Run(this, CurrentController(), TStructureReport::Installation,
-                       m_reportOpener ? m_reportOpener : ReportCommand::OpenWithDesktop);
+                       m_reportOpener ? m_reportOpener : OpenWithDesktop);
 }
 
 void TfrmStructure::mnuFormula_ReportClick()
 {
     ReportCommand::Run(this, CurrentController(), TStructureReport::Formulas,
-                       m_reportOpener ? m_reportOpener : ReportCommand::OpenWithDesktop);
+                       m_reportOpener ? m_reportOpener : OpenWithDesktop);
 }
 
 bool TfrmStructure::ReadSystem()

@@ -4,6 +4,7 @@
 #include "HtmlText.h"
 #include "Paths.h"
 #include "SafeWrite.h"
+#include "WrittenPage.h"
 #include "untDictionary.h"
 #include "untNodeKinds.h"
 
@@ -107,9 +108,7 @@ QString TStructureReport::NoControllerText()
 
 QString TStructureReport::CannotOpenText(const QString& path)
 {
-    return QStringLiteral("Отчет записан в файл \"%1\", но открыть его не удается. Возможно, не "
-                          "установлен веб-браузер")
-        .arg(path);
+    return WrittenPage::CannotOpenText(QStringLiteral("Отчет"), path);
 }
 
 QString TStructureReport::HeadFile()

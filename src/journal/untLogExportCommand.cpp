@@ -1,9 +1,10 @@
 #include "untLogExportCommand.h"
 
+#include "DesktopOpen.h"
 #include "Prompts.h"
+#include "WrittenPage.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QFileInfo>
 
 namespace nodilog {
 
@@ -27,10 +28,10 @@ bool ExportLogCommand(QWidget* parent, const TExportTo& exportTo, const TOpenFil
                                               why);
         return false;
     }
-    if (open)
-        open(fileName);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    if (!(open ? open(fileName) : OpenWithDesktop(fileName)))
+        Prompts::instance().error(
+            parent, WrittenPage::CannotOpenText(QStringLiteral("Журнал событий"),
+                                                QFileInfo(fileName).absoluteFilePath()));
     return true;
 }
 

@@ -295,6 +295,7 @@ void TfrmMain::buildMessagesPanel()
                 canSelect = row >= grid->FixedRows() && col >= grid->FixedCols() && cell &&
                             !cell->Text().isEmpty();
             });
+    mgdMsgs->viewport()->installEventFilter(this);
     layout->addWidget(mgdMsgs, 1);
     splMsgs->addWidget(pnlMsgs);
     splMsgs->setStretchFactor(0, 3);
@@ -402,11 +403,27 @@ void TfrmMain::ShowMessagesPanel(bool on)
     for (const char* name : {"mnuMain_Msgs", "tlbtnMsgs"})
         if (auto* item = findChild<QAction*>(QLatin1String(name)))
             item->setChecked(on);
+    if (on)
+        fitMessageColumn();
+}
+
+void TfrmMain::fitMessageColumn()
+{
     // The message column takes the room the time and kind columns leave.
-    if (on && mgdMsgs->ColCount() >= 3)
+    if (mgdMsgs->ColCount() >= 3)
         mgdMsgs->SetColWidths(2,
                               std::max(100, mgdMsgs->viewport()->width() - mgdMsgs->ColWidths(0) -
                                                 mgdMsgs->ColWidths(1) - 3));
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The panel's grid has its width only once the window is laid out: a message logged before
+    // the window is shown opens the panel at a width of nothing. Every resize of the grid's
+    // client area fits the column again, as a resize of the window or of the splitter does.
+    if (event->type() == QEvent::Resize && mgdMsgs && watched == mgdMsgs->viewport())
+        fitMessageColumn();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfrmMain::MessagesPanelVisible() const

@@ -88,6 +88,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Shows a message of the document in the message journal.
@@ -105,6 +106,8 @@ private:
     void showDebugItems(bool on);
     void ParseCommandLine(const QStringList& words);
     void pnlMainResize();
+    // The message column takes the width of the grid's client area that the others leave.
+    void fitMessageColumn();
     void lmdpcLogChange(int index);
     void showTerminal();
     TMultiGrid* gridOf(TLogKind kind) const;

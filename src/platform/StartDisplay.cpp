@@ -1,9 +1,21 @@
 #include "StartDisplay.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -93,29 +105,164 @@ bool HoldsConnection()
     return held().connection != nullptr;
 }
 
-Kind Find(const QByteArray& qpaPlatform, const QByteArray& display,
-          const QByteArray& waylandDisplay, const XProbe& xAnswers)
+QStringList PlatformPluginFolders()
 {
-    if (!qpaPlatform.isEmpty())
-        return Kind::Named;
-    if (!display.isEmpty()) {
-        if (xAnswers(display))
-            return Kind::X;
-        return waylandDisplay.isEmpty() ? Kind::Unanswered : Kind::Wayland;
+    QStringList folders;
+    const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!own.isEmpty())
+        folders << own;
+    QStringList roots =
+        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    roots << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    // Qt looks beside the program too; the application object that tells its folder is not
+    // there yet.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!program.isEmpty())
+        roots << QFileInfo(program).path();
+    for (const QString& root : std::as_const(roots))
+        folders << root + QStringLiteral("/platforms");
+    folders.removeDuplicates();
+    return folders;
+}
+
+bool PlatformPluginIn(const QStringList& folders, const QByteArray& platform)
+{
+    const QString key = QString::fromLocal8Bit(platform);
+    for (const QString& folder : folders) {
+        const QFileInfoList files =
+            QDir(folder).entryInfoList({QStringLiteral("*.so")}, QDir::Files | QDir::Readable);
+        for (const QFileInfo& file : files) {
+            // The plugin's metadata is read from the file; nothing of it is loaded or run.
+            const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
+            if (!meta.value(QStringLiteral("IID"))
+                     .toString()
+                     .startsWith(QStringLiteral(
+                         "org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface")))
+                continue;
+            const QJsonArray keys = meta.value(QStringLiteral("MetaData"))
+                                        .toObject()
+                                        .value(QStringLiteral("Keys"))
+                                        .toArray();
+            for (const QJsonValue& k : keys)
+                if (k.toString().compare(key, Qt::CaseInsensitive) == 0)
+                    return true;
+        }
     }
-    return waylandDisplay.isEmpty() ? Kind::None : Kind::Wayland;
+    return false;
 }
 
-Kind FromEnvironment()
+bool PlatformPluginInstalled(const QByteArray& platform)
 {
-    return Find(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"));
+    return PlatformPluginIn(PlatformPluginFolders(), platform);
 }
 
-QByteArray RefusalLine(const char* program, Kind kind, const QByteArray& display, const char* more)
+bool SocketAnswers(const QByteArray& path)
 {
-    QByteArray line = QByteArray(program) + ": нет дисплея (";
-    line += kind == Kind::Unanswered ? "DISPLAY=" + display + " не отвечает" : "DISPLAY не задан";
-    line += "), окно показать негде";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    // Without blocking: a compositor too busy to take the connection at once is there all the
+    // same, and the start never waits on it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    const bool answers =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 ||
+        errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return answers;
+}
+
+Environment Environment::OfThisProcess()
+{
+    return {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
+            qgetenv("XDG_SESSION_TYPE"), qgetenv("XDG_RUNTIME_DIR")};
+}
+
+namespace {
+
+// Why a platform cannot be used, empty when it can.
+QByteArray whyNot(const QByteArray& platform, const Environment& env, const Probes& probes)
+{
+    const bool x = platform == "xcb";
+    const bool wayland = platform.startsWith("wayland");
+    if (!probes.pluginInstalled(platform)) {
+        if (x)
+            return "модуль Qt для X11 не установлен";
+        if (wayland)
+            return "модуль Qt для Wayland не установлен";
+        return "модуль Qt для платформы " + platform + " не установлен";
+    }
+    if (x) {
+        if (env.display.isEmpty())
+            return "DISPLAY не задан";
+        return probes.xAnswers(env.display) ? QByteArray()
+                                            : "DISPLAY=" + env.display + " не отвечает";
+    }
+    if (wayland) {
+        // As the Wayland client library finds its compositor.
+        const QByteArray name = env.waylandDisplay.isEmpty() ? "wayland-0" : env.waylandDisplay;
+        QByteArray socket;
+        if (name.startsWith('/'))
+            socket = name;
+        else if (!env.runtimeDir.isEmpty())
+            socket = env.runtimeDir + '/' + name;
+        if (!socket.isEmpty() && probes.socketAnswers(socket))
+            return {};
+        if (env.waylandDisplay.isEmpty())
+            return "WAYLAND_DISPLAY не задан";
+        if (socket.isEmpty())
+            return "XDG_RUNTIME_DIR не задан";
+        return "WAYLAND_DISPLAY=" + name + " не отвечает";
+    }
+    return {};
+}
+
+} // namespace
+
+Finding Find(const Environment& env, const Probes& probes)
+{
+    QList<QByteArray> platforms;
+    if (!env.qpaPlatform.isEmpty()) {
+        for (const QByteArray& named : env.qpaPlatform.split(';')) {
+            // The platform's arguments follow its name after ":".
+            const QByteArray platform = named.split(':').constFirst().toLower();
+            if (!platform.isEmpty())
+                platforms << platform;
+        }
+    } else {
+        if (!env.waylandDisplay.isEmpty() || env.sessionType == "wayland")
+            platforms << "wayland";
+        platforms << "xcb";
+    }
+    Finding found;
+    QList<QByteArray> reasons;
+    for (const QByteArray& platform : std::as_const(platforms)) {
+        const QByteArray why = whyNot(platform, env, probes);
+        if (why.isEmpty()) {
+            found.kind = !env.qpaPlatform.isEmpty() ? Kind::Named
+                         : platform == "xcb"        ? Kind::X
+                                                    : Kind::Wayland;
+            return found;
+        }
+        if (!reasons.contains(why))
+            reasons << why;
+    }
+    found.why = reasons.join(", ");
+    return found;
+}
+
+Finding FromEnvironment()
+{
+    return Find(Environment::OfThisProcess());
+}
+
+QByteArray RefusalLine(const char* program, const Finding& found, const char* more)
+{
+    QByteArray line =
+        QByteArray(program) + ": нет дисплея (" + found.why + "), окно показать негде";
     if (more)
         line += QByteArray("; ") + more;
     return line + '\n';

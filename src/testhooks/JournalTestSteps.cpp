@@ -94,6 +94,7 @@ void TJournalTestSteps::exportShown()
     Prompts::setInstance(&answers);
     m_main->SetOpenExported([this](const QString& file) {
         m_script->Report({QStringLiteral("exported"), file});
+        return true;
     });
     auto* save = m_main->findChild<QAction*>(QStringLiteral("mnuMain_Save"));
     if (save && save->isEnabled())

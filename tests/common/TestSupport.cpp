@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <arpa/inet.h>
 #include <atomic>
@@ -100,14 +101,30 @@ int runProgram(const QString& program, const QStringList& args, const QString& w
 QString unusedXDisplay()
 {
     // A server listens on "/tmp/.X11-unix/XN" (on Linux also on the abstract socket of that
-    // name) and keeps "/tmp/.XN-lock".
+    // name) and keeps "/tmp/.XN-lock". Where the local socket is not there, the X library tries
+    // the TCP port 6000 + N on this machine: a port taken there (a silent display of a test) is a
+    // server too.
     QFile table(QStringLiteral("/proc/net/unix"));
     const QByteArray sockets = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    QSet<int> listening;
+    for (const char* tcp : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile ports(QString::fromLatin1(tcp));
+        if (!ports.open(QIODevice::ReadOnly))
+            continue;
+        // "sl local_address rem_address st ...": the local port in hex after ":", state 0A is
+        // LISTEN.
+        for (const QByteArray& line : ports.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields[3] == "0A")
+                listening.insert(fields[1].mid(fields[1].lastIndexOf(':') + 1).toInt(nullptr, 16));
+        }
+    }
     for (int n = 191; n < 1000; ++n) {
         const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
         if (QFileInfo::exists(socket) ||
             QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-            sockets.contains((socket + QLatin1Char('\n')).toLatin1()))
+            sockets.contains((socket + QLatin1Char('\n')).toLatin1()) ||
+            listening.contains(6000 + n))
             continue;
         return QStringLiteral(":%1").arg(n);
     }

@@ -68,8 +68,8 @@ QList<NamedContent> contentsWithoutSections();
 int runProgram(const QString& program, const QStringList& args, const QString& workDir,
                QByteArray* output = nullptr);
 
-// An X display number that no server on this machine uses (no socket, no lock file), as ":N";
-// a program given it as DISPLAY finds no server behind it.
+// An X display number that no server on this machine uses (no socket, no lock file, no TCP port
+// listened on), as ":N"; a program given it as DISPLAY finds no server behind it.
 QString unusedXDisplay();
 
 // An X display that accepts connections and never answers them, as a broken "ssh -X" session

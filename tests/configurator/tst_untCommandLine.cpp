@@ -279,44 +279,60 @@ TEST(StartPlatform, ABatchRunNeedsNoDisplayAnInteractiveStartDoes)
         quint8 runMode;
         const char *qpa, *display, *wayland;
         bool xAnswers;        // the X display named answers a connection
+        bool waylandUsable;   // Wayland's plugin is installed and its socket takes a connection
         const char* platform; // "" leaves QT_QPA_PLATFORM as it is
         bool noDisplay;
+        bool xAsked; // the X display is tried: Qt comes to it
     } cases[] = {
         // No display at all.
-        {TProcessCtrl::rmBatchRead, "", "", "", false, "offscreen", false},
-        {TProcessCtrl::rmBatchWrite, "", "", "", false, "offscreen", false},
-        {TProcessCtrl::rmInteractive, "", "", "", false, "", true},
+        {TProcessCtrl::rmBatchRead, "", "", "", false, false, "offscreen", false, false},
+        {TProcessCtrl::rmBatchWrite, "", "", "", false, false, "offscreen", false, false},
+        {TProcessCtrl::rmInteractive, "", "", "", false, false, "", true, false},
         // A display that answered may still fail Qt: a batch run falls back to offscreen.
-        {TProcessCtrl::rmBatchRead, "", ":0", "", true, "xcb;offscreen", false},
-        {TProcessCtrl::rmBatchRead, "", "", "wayland-0", false, "wayland;offscreen", false},
-        {TProcessCtrl::rmInteractive, "", ":0", "", true, "", false},
-        {TProcessCtrl::rmInteractive, "", "", "wayland-0", false, "", false},
+        {TProcessCtrl::rmBatchRead, "", ":0", "", true, false, "xcb;offscreen", false, true},
+        {TProcessCtrl::rmBatchRead, "", "", "wayland-0", false, true, "wayland;offscreen", false,
+         false},
+        {TProcessCtrl::rmInteractive, "", ":0", "", true, false, "", false, true},
+        {TProcessCtrl::rmInteractive, "", "", "wayland-0", false, true, "", false, false},
         // An X display that does not answer is no display; Wayland may still be there.
-        {TProcessCtrl::rmBatchRead, "", ":191", "", false, "offscreen", false},
-        {TProcessCtrl::rmBatchWrite, "", "localhost:10.0", "", false, "offscreen", false},
-        {TProcessCtrl::rmInteractive, "", ":191", "", false, "", true},
-        {TProcessCtrl::rmBatchRead, "", ":191", "wayland-0", false, "wayland;offscreen", false},
-        {TProcessCtrl::rmInteractive, "", ":191", "wayland-0", false, "", false},
-        // A platform named by the user is taken as it is.
-        {TProcessCtrl::rmInteractive, "offscreen", "", "", false, "", false},
-        {TProcessCtrl::rmBatchRead, "xcb", "", "", false, "", false},
-        {TProcessCtrl::rmInteractive, "xcb", ":191", "", false, "", false},
+        {TProcessCtrl::rmBatchRead, "", ":191", "", false, false, "offscreen", false, true},
+        {TProcessCtrl::rmBatchWrite, "", "localhost:10.0", "", false, false, "offscreen", false,
+         true},
+        {TProcessCtrl::rmInteractive, "", ":191", "", false, false, "", true, true},
+        {TProcessCtrl::rmBatchRead, "", ":191", "wayland-0", false, true, "wayland;offscreen",
+         false, false},
+        {TProcessCtrl::rmInteractive, "", ":191", "wayland-0", false, true, "", false, false},
+        // Wayland that Qt cannot use (no plugin, no socket) is no display either.
+        {TProcessCtrl::rmInteractive, "", ":191", "wayland-9", false, false, "", true, true},
+        {TProcessCtrl::rmInteractive, "", "", "wayland-9", false, false, "", true, false},
+        {TProcessCtrl::rmBatchRead, "", ":191", "wayland-9", false, false, "offscreen", false,
+         true},
+        {TProcessCtrl::rmInteractive, "", ":0", "wayland-9", true, false, "", false, true},
+        // A platform named by the user is taken as it is where it can be used.
+        {TProcessCtrl::rmInteractive, "offscreen", "", "", false, false, "", false, false},
+        {TProcessCtrl::rmBatchRead, "xcb", ":0", "", true, false, "", false, true},
+        {TProcessCtrl::rmBatchRead, "xcb", "", "", false, false, "offscreen", false, false},
+        {TProcessCtrl::rmInteractive, "xcb", ":191", "", false, false, "", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.runMode) + " [" + c.qpa + "] [" + c.display + "] [" +
                      c.wayland + "]");
         QList<QByteArray> tried;
-        const StartDisplay::Kind kind =
-            StartDisplay::Find(c.qpa, c.display, c.wayland, [&](const QByteArray& display) {
-                tried << display;
-                return c.xAnswers;
-            });
-        const TStartPlatform start = TStartPlatform::Choose(c.runMode, kind);
+        StartDisplay::Probes probes;
+        probes.xAnswers = [&](const QByteArray& display) {
+            tried << display;
+            return c.xAnswers;
+        };
+        probes.pluginInstalled = [&](const QByteArray& platform) {
+            return platform != "wayland" || c.waylandUsable;
+        };
+        probes.socketAnswers = [&](const QByteArray&) { return c.waylandUsable; };
+        const StartDisplay::Finding found =
+            StartDisplay::Find({c.qpa, c.display, c.wayland, "", "/run/user/1000"}, probes);
+        const TStartPlatform start = TStartPlatform::Choose(c.runMode, found.kind);
         EXPECT_EQ(start.Platform, QByteArray(c.platform));
         EXPECT_EQ(start.NoDisplay, c.noDisplay);
-        // The X display is tried only where no platform is named.
-        const bool asked = !*c.qpa && *c.display;
-        EXPECT_EQ(tried, asked ? QList<QByteArray>{c.display} : QList<QByteArray>());
+        EXPECT_EQ(tried, c.xAsked ? QList<QByteArray>{c.display} : QList<QByteArray>());
     }
 }
 

@@ -249,6 +249,49 @@ TEST_F(LogExport, MarkupInAnyTextNeitherBreaksThePageNorAddsElements)
         "«А»</td></tr>"))));
 }
 
+// Every control character, wherever the device or the user puts it (the object, the event, the
+// device's name), leaves a page that is well-formed and valid: tab and line ends as they are,
+// every other one (and DEL, which HTML does not allow either) as U+FFFD.
+TEST_F(LogExport, EveryControlCharacterLeavesAWellFormedPage)
+{
+    QList<char16_t> characters;
+    for (char16_t c = 0; c < 0x20; ++c)
+        characters << c;
+    characters << 0x7F;
+    for (const char16_t c : characters) {
+        SCOPED_TRACE(int(c));
+        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
+        const TEvent event(QStringLiteral("Fire"), QStringLiteral("Событие ") + text);
+        TLog log(QStringLiteral("Журнал пожаров"));
+        log.Insert(std::make_unique<TLogEvent>(
+            QStringLiteral("00"), false, QStringLiteral("Объект ") + text, &event, sampleTime(0),
+            QStringLiteral("01"), QStringLiteral("01")));
+        const QString device = QStringLiteral("Прибор ") + text;
+        const QString file = path(QStringLiteral("page %1.html").arg(int(c)));
+        QString error;
+        ASSERT_EQ(ExportLog(file, log, exportStyle(), pageInfo(device), nullptr, &error),
+                  TExportResult::Done)
+            << error.toStdString();
+        EXPECT_EQ(xmllint(file), QString());
+
+        const QByteArray page = readFile(file);
+        const bool kept = c == u'\t' || c == u'\n' || c == u'\r';
+        if (!kept) {
+            EXPECT_FALSE(page.contains(char(c)));
+        }
+        // Read back as an XML reader reads it, which takes a CR for a line end.
+        const PageTexts read = readPage(page);
+        ASSERT_EQ(read.error, QString());
+        QString shown =
+            QStringLiteral("a") + (kept ? QChar(c) : QChar(0xFFFD)) + QStringLiteral("b");
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        EXPECT_EQ(read.headings.value(2), QStringLiteral("Прибор ") + shown);
+        ASSERT_EQ(read.cells.size(), 5);
+        EXPECT_EQ(read.cells[3], QStringLiteral("Событие ") + shown);
+        EXPECT_EQ(read.cells[4], QStringLiteral("Объект ") + shown);
+    }
+}
+
 TEST_F(LogExport, AnEmptyJournalHasTheTableHeadAndNoRows)
 {
     TLog log(QStringLiteral("Основной журнал"));

@@ -44,7 +44,10 @@ protected:
     {
         prompts.saveAnswers.push_back(typed);
         return ExportLogCommand(nullptr, exportTo(QStringLiteral("ППК №1"), nullptr),
-                                [this](const QString& file) { opened << file; });
+                                [this](const QString& file) {
+                                    opened << file;
+                                    return true;
+                                });
     }
 
     TLog log{QStringLiteral("Составной журнал")};
@@ -140,8 +143,8 @@ TEST_F(ExportCommand, TheProgressWindowShowsTheExportWithItsOwnCancelFlag)
     } progress(&window, &mainWindow, &readCancel, seen);
 
     prompts.saveAnswers.push_back(path(QStringLiteral("журнал")));
-    ASSERT_TRUE(
-        ExportLogCommand(&mainWindow, exportTo(QString(), &progress), [](const QString&) {}));
+    ASSERT_TRUE(ExportLogCommand(&mainWindow, exportTo(QString(), &progress),
+                                 [](const QString&) { return true; }));
     ASSERT_EQ(seen.size(), log.Count());
     for (int i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(i);

@@ -54,7 +54,10 @@ protected:
         auto w = std::make_unique<TfrmMain>(&ctrl);
         words << "-dir" << dir() << "/dir";
         w->FormCreate(words);
-        w->SetOpenExported([this](const QString& file) { opened << file; });
+        w->SetOpenExported([this](const QString& file) {
+            opened << file;
+            return desktopOpens;
+        });
         return w;
     }
     QStringList messageTexts(const TfrmMain& w, int kind) const
@@ -67,6 +70,8 @@ protected:
     }
 
     QStringList opened;
+    // Whether the desktop has a program for the exported page.
+    bool desktopOpens = true;
     TProcessCtrl ctrl;
     ScriptedPrompts prompts;
     ScopedPrompts guard{&prompts};
@@ -117,6 +122,33 @@ TEST_F(MainWindowTest, TheTabShownIsTheJournalSaveExports)
                 EXPECT_FALSE(text.contains("Объект " + other.caption));
             }
         }
+    }
+}
+
+// Save on a machine without a program for web pages: the page written stays, and the error
+// display says where it is; where the page opens, nothing is said.
+TEST_F(MainWindowTest, AnExportedPageThatCannotBeOpenedIsKeptAndSaidSo)
+{
+    auto w = start();
+    w->Document()->CompositeLog()->Insert(std::make_unique<TLogEvent>(
+        "00000000", false, "Объект", nullptr,
+        QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9), Qt::UTC), "0102", "2A"));
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opened" : "not opened");
+        prompts.clear();
+        desktopOpens = opens;
+        const QString file =
+            path(opens ? QStringLiteral("открыт.html") : QStringLiteral("журнал 100% \"%1\".html"));
+        prompts.saveAnswers.push_back(file);
+        findChild<QAction>(w.get(), "mnuMain_Save")->trigger();
+        EXPECT_EQ(opened.value(opened.size() - 1), file);
+        EXPECT_TRUE(testsupport::readFile(file).endsWith("</html>\r\n"));
+        const QStringList said =
+            opens ? QStringList()
+                  : QStringList{Prompts::errorText(
+                        "Журнал событий записан в файл \"" + file +
+                        "\", но открыть его не удается. Возможно, не установлен веб-браузер")};
+        EXPECT_EQ(prompts.texts(QStringLiteral("error")), said);
     }
 }
 
@@ -255,6 +287,43 @@ TEST_F(MainWindowTest, BadOptionValuesAreNamedAndTheStartCompletes)
     EXPECT_TRUE(w->MessagesPanelVisible());
 }
 
+// A bad option logs its message while the start makes the window, before it is shown; the
+// message column takes the width the panel leaves it from then on, as the window's size changes.
+TEST_F(MainWindowTest, TheMessageColumnTakesThePanelsWidthFromTheFirstMessageOn)
+{
+    auto w = start({"-type", "x"});
+    const QStringList errors = messageTexts(*w, TMsgsList::mkError);
+    ASSERT_EQ(errors.filter("-type").size(), 1) << errors.join('|').toStdString();
+    ASSERT_TRUE(w->MessagesPanelVisible());
+    auto* grid = findChild<TMultiGrid>(w.get(), "mgdMsgs");
+    const auto left = [grid] {
+        return grid->viewport()->width() - grid->ColWidths(0) - grid->ColWidths(1) - 3;
+    };
+    const int textWidth = grid->fontMetrics().horizontalAdvance(errors.filter("-type").value(0));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const QSize shown = w->size();
+    const struct
+    {
+        const char* what;
+        QSize size;
+    } steps[] = {
+        {"as shown", shown},
+        {"wider", shown + QSize(300, 0)},
+        {"narrower", shown - QSize(200, 0)},
+        {"taller", shown + QSize(0, 150)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        w->resize(step.size);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->size() == step.size; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->ColWidths(2) == left(); }))
+            << grid->ColWidths(2) << " of " << left();
+        // The whole message is read in its column.
+        EXPECT_GT(grid->ColWidths(2), textWidth);
+    }
+}
+
 TEST_F(MainWindowTest, TheClearToolButtonAndMenuCommandBothEmptyTheMessageJournal)
 {
     auto w = start();
@@ -331,7 +400,7 @@ protected:
         w->SetReadWizard(wizard.get());
         w->FormCreate({"-type", "2", "-ctrlr", "1", "-bus", "0", "-node", "0", "-dir",
                        QStringLiteral(NODI_INSTALLED_LOG_DIR), "/dir", "-port", sim.path()});
-        w->SetOpenExported([](const QString&) {});
+        w->SetOpenExported([](const QString&) { return true; });
         w->Document()->Transfer()->Connection()->SetAnswerTime(100);
         w->show();
 

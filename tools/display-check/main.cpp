@@ -10,9 +10,9 @@
 int main(int argc, char** argv)
 {
     const char* program = argc > 1 ? argv[1] : "Nodiplan";
-    const StartDisplay::Kind display = StartDisplay::FromEnvironment();
+    const StartDisplay::Finding display = StartDisplay::FromEnvironment();
     if (StartDisplay::CanShowWindows(display))
         return 0;
-    std::fputs(StartDisplay::RefusalLine(program, display, qgetenv("DISPLAY")).constData(), stderr);
+    std::fputs(StartDisplay::RefusalLine(program, display).constData(), stderr);
     return 1;
 }
