@@ -206,15 +206,18 @@ public:
     // the link (the port and its capture), and builds the nodes found. Shown on
     // DeviceProgress(), where Cancel stops it. True when the whole topology was read and built;
     // false when a request failed, an answer did not fit, or the read was cancelled (the nodes
-    // made before stay), and when the node files made could not be synced at its end.
+    // made before stay), when a node found could not be made (its file not written, the cause in
+    // the log: never counted as an unrecognised device), and when the node files made could not
+    // be synced at its end.
     bool ReadTopology(TAddrNode* controller, SerialCapture& link);
     // Makes the nodes of one topology text (level 2 or 3) under the parent; a code that no
     // catalogue type of the level can make at its address counts as unrecognised. False when a
-    // pair of the text is no hex number (the nodes before it stay). The node files are synced as
-    // they are made, or, with pending syncs given, left to them.
+    // pair of the text is no hex number, and when a node of a type found could not be made (its
+    // file not written: `error` says why, and the text goes no further); the nodes before stay.
+    // The node files are synced as they are made, or, with pending syncs given, left to them.
     bool CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
                                  quint8& recognised, TAddrNode* parent,
-                                 PendingSyncs* syncs = nullptr);
+                                 PendingSyncs* syncs = nullptr, QString* error = nullptr);
 
     // The loops that the automatic addressing gives addresses to, chosen by the container the
     // window shows and the nodes selected in it, with the question the user answers first;
