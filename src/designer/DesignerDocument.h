@@ -180,10 +180,12 @@ public:
 
     // --- the device operations (DeviceOperations.cpp) ---
 
-    // Starts a companion and waits for it to end; true when it was started, with its exit code.
-    // The main window's holds the designer's input meanwhile; none: the companion is started in
-    // the program folder and waited for without any window.
-    using TCompanionRunner = std::function<bool(const TCompanionCommand&, quint32* exitCode)>;
+    // Starts a companion and waits for it to end; true when it was started, with its exit code
+    // and, when asked for, what it wrote on its standard error. The main window's holds the
+    // designer's input meanwhile; none: the companion is started in the program folder and
+    // waited for without any window.
+    using TCompanionRunner =
+        std::function<bool(const TCompanionCommand&, quint32* exitCode, QByteArray* errorOutput)>;
     void SetCompanionRunner(TCompanionRunner runner);
 
     // A device operation is running (the document runs one at a time).
@@ -252,7 +254,8 @@ private:
     bool AskPassword(const QString& refusal, QString& password) override;
     bool Confirm(const QString& caption, const QString& text) override;
 
-    bool RunCompanion(const TCompanionCommand& command, quint32* exitCode);
+    bool RunCompanion(const TCompanionCommand& command, quint32* exitCode,
+                      QByteArray* errorOutput = nullptr);
     bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write, SerialPort& port);
     bool readTopologyLevel(TDataTransfer& transfer, quint16 index, int count, int length, bool bus,
                            QString& text);

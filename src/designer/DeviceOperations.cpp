@@ -5,6 +5,7 @@
 
 #include "DesignerDocument.h"
 
+#include "CommonOptions.h"
 #include "ModelProgress.h"
 #include "SafeWrite.h"
 #include "SerialCapture.h"
@@ -69,11 +70,12 @@ void TDesignerDocument::SetCompanionRunner(TCompanionRunner runner)
     m_companionRunner = std::move(runner);
 }
 
-bool TDesignerDocument::RunCompanion(const TCompanionCommand& command, quint32* exitCode)
+bool TDesignerDocument::RunCompanion(const TCompanionCommand& command, quint32* exitCode,
+                                     QByteArray* errorOutput)
 {
     if (m_companionRunner)
-        return m_companionRunner(command, exitCode);
-    return Companions::RunAndWait(command, exitCode);
+        return m_companionRunner(command, exitCode, errorOutput);
+    return Companions::RunAndWait(command, exitCode, {}, nullptr, errorOutput);
 }
 
 std::vector<TAddrNode*> TDesignerDocument::SystemNodes(TAddrNode* controller)
@@ -148,8 +150,10 @@ bool TDesignerDocument::nodesToDevices(const std::vector<TAddrNode*>& nodes, boo
                            companion.Name + QStringLiteral(" (") + QString::number(i + 1) +
                            QStringLiteral(" из ") + QString::number(n) + QLatin1Char(')'));
         quint32 code = 0;
+        // The configurator says there what its exit code does not (a node file not saved).
+        QByteArray errorOutput;
         if (!RunCompanion(BatchNodes::Command(companion, write, portName, int(port.baudRate())),
-                          &code)) {
+                          &code, &errorOutput)) {
             progress.AddLogLine(write ? QStringLiteral(" - Не возможно создать процесс записи")
                                       : QStringLiteral(" - Не возможно создать процесс чтения"));
             // The nodes read before are reloaded already: the windows show them.
@@ -158,7 +162,8 @@ bool TDesignerDocument::nodesToDevices(const std::vector<TAddrNode*>& nodes, boo
             return false;
         }
         progress.Step();
-        const BatchNodes::Outcome outcome = BatchNodes::ExitCodeOutcome(code, write, companion);
+        const BatchNodes::Outcome outcome =
+            BatchNodes::ExitCodeOutcome(code, write, companion, BatchMessage::Find(errorOutput));
         if (!outcome.Line.isEmpty())
             progress.AddLogLine(outcome.Line);
         if (outcome.Cancels)

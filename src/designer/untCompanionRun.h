@@ -16,8 +16,11 @@ namespace Companions {
 // environment and waits, without a time bound, for it to end. True when it was started, whatever
 // its exit code, which is then in `exitCode`; false when it could not be started (the exit code
 // is then not written), with the reason in `error`. `started` is called once the companion runs.
+// With `errorOutput` given, what the companion writes on its standard error is kept there (a
+// batch run's message, BatchMessage), and still passed on to the designer's own as it comes.
 bool RunAndWait(const TCompanionCommand& command, quint32* exitCode,
-                const std::function<void()>& started = {}, QString* error = nullptr);
+                const std::function<void()>& started = {}, QString* error = nullptr,
+                QByteArray* errorOutput = nullptr);
 
 } // namespace Companions
 
