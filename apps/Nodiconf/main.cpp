@@ -1,8 +1,10 @@
 // Nodiconf, the configurator: edits, reads and writes one device's parameters. Started by the
 // designer in batch mode ("-read" or "-write") it reads or writes one node without making its
-// main window at all and reports the outcome through its exit code.
+// main window at all and reports the outcome through its exit code (and, for a failure the code
+// does not name by itself, one line on its standard error: BatchMessage).
 
 #include "BatchRun.h"
+#include "CommonOptions.h"
 #include "ConfiguratorDocument.h"
 #include "DocumentWindows.h"
 #include "Prompts.h"
@@ -74,6 +76,9 @@ void runBatch(TProcessCtrl& ctrl, const QStringList& words)
         QCoreApplication::quit();
     });
     QApplication::exec();
+    // What the exit code does not name by itself, for the designer that started the run.
+    if (const QString failure = run.Document().BatchFailure(); !failure.isEmpty())
+        std::fputs(BatchMessage::Line(failure).constData(), stderr);
     AttachWindows(run.Document(), nullptr, nullptr, nullptr);
     // The window outlives the document: it shows its own state again before the document goes.
     frmProgress.SetState(nullptr);

@@ -295,9 +295,11 @@ bool TConfiguratorDocument::SaveValuesRead()
     QString error;
     int replaced = 0;
     if (!m_dictionary.SaveToFile(m_fileName, &error, &replaced)) {
-        // The values read are lost unless the designer hears of it.
+        // The values read are lost unless the designer hears of it, and why: exit code 4
+        // alone would send the user looking for a fault on the line.
         AddMessage(2, QModelIndex(), error, m_fileName);
         setExitCode(4);
+        m_batchFailure = error;
         return false;
     }
     if (replaced > 0)

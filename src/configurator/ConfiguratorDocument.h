@@ -151,9 +151,13 @@ public:
     bool SaveFileAs(const QString& fileName);
     // The save after a batch read: writes the data sheet into FileName without a value check
     // (the values are the device's own). A file that cannot be written is an error in the
-    // journal and exit code 4; characters written as "?" are said in the journal. True when
-    // written.
+    // journal and exit code 4, its text kept as the run's BatchFailure(); characters written as
+    // "?" are said in the journal. True when written.
     bool SaveValuesRead();
+    // The text of what a batch run met that its exit code does not name by itself (the values
+    // read could not be saved: exit code 4, as a transfer error, with the system's reason);
+    // empty otherwise. The program hands it to the designer (BatchMessage).
+    QString BatchFailure() const { return m_batchFailure; }
 
     // --- The value check ---------------------------------------------------------------------
     bool CheckValue(const QModelIndex& node);
@@ -327,6 +331,7 @@ private:
     QPersistentModelIndex m_checkedNode;
 
     QString m_fileName;
+    QString m_batchFailure;
     QString m_rootName;
     bool m_modified = false;
     bool m_valueChanged = false;

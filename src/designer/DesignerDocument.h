@@ -180,11 +180,13 @@ public:
 
     // --- the device operations (DeviceOperations.cpp) ---
 
-    // Starts a companion and waits for it to end; true when it was started, with its exit code.
-    // The main window's holds the designer's input and keeps its windows painting meanwhile;
-    // none: the companion is started in the program folder and waited for without any window
-    // and without an event loop (Companions::RunToEnd).
-    using TCompanionRunner = std::function<bool(const TCompanionCommand&, quint32* exitCode)>;
+    // Starts a companion and waits for it to end; true when it was started, with its exit code
+    // and, when asked for, what it wrote on its standard error. The main window's holds the
+    // designer's input and keeps its windows painting meanwhile; none: the companion is started
+    // in the program folder and waited for without any window and without an event loop
+    // (Companions::RunToEnd).
+    using TCompanionRunner =
+        std::function<bool(const TCompanionCommand&, quint32* exitCode, QByteArray* errorOutput)>;
     void SetCompanionRunner(TCompanionRunner runner);
 
     // A device operation is running (the document runs one at a time).
@@ -207,15 +209,18 @@ public:
     // the link (the port and its capture), and builds the nodes found. Shown on
     // DeviceProgress(), where Cancel stops it. True when the whole topology was read and built;
     // false when a request failed, an answer did not fit, or the read was cancelled (the nodes
-    // made before stay), and when the node files made could not be synced at its end.
+    // made before stay), when a node found could not be made (its file not written, the cause in
+    // the log: never counted as an unrecognised device), and when the node files made could not
+    // be synced at its end.
     bool ReadTopology(TAddrNode* controller, SerialCapture& link);
     // Makes the nodes of one topology text (level 2 or 3) under the parent; a code that no
     // catalogue type of the level can make at its address counts as unrecognised. False when a
-    // pair of the text is no hex number (the nodes before it stay). The node files are synced as
-    // they are made, or, with pending syncs given, left to them.
+    // pair of the text is no hex number, and when a node of a type found could not be made (its
+    // file not written: `error` says why, and the text goes no further); the nodes before stay.
+    // The node files are synced as they are made, or, with pending syncs given, left to them.
     bool CreateNodesFromTopology(const QString& text, int level, quint8& unrecognised,
                                  quint8& recognised, TAddrNode* parent,
-                                 PendingSyncs* syncs = nullptr);
+                                 PendingSyncs* syncs = nullptr, QString* error = nullptr);
 
     // The loops that the automatic addressing gives addresses to, chosen by the container the
     // window shows and the nodes selected in it, with the question the user answers first;
@@ -251,7 +256,8 @@ private:
     bool Confirm(const QString& caption, const QString& text) override;
     bool AskNewPassword(const QString& reason, QString& password) override;
 
-    bool RunCompanion(const TCompanionCommand& command, quint32* exitCode);
+    bool RunCompanion(const TCompanionCommand& command, quint32* exitCode,
+                      QByteArray* errorOutput = nullptr);
     bool nodesToDevices(const std::vector<TAddrNode*>& nodes, bool write, SerialPort& port);
     bool readTopologyLevel(TDataTransfer& transfer, quint16 index, int count, int length, bool bus,
                            QString& text);

@@ -5,6 +5,7 @@
 
 #include "DesignerDocument.h"
 
+#include "CommonOptions.h"
 #include "ModelProgress.h"
 #include "SafeWrite.h"
 #include "SerialCapture.h"
@@ -69,11 +70,12 @@ void TDesignerDocument::SetCompanionRunner(TCompanionRunner runner)
     m_companionRunner = std::move(runner);
 }
 
-bool TDesignerDocument::RunCompanion(const TCompanionCommand& command, quint32* exitCode)
+bool TDesignerDocument::RunCompanion(const TCompanionCommand& command, quint32* exitCode,
+                                     QByteArray* errorOutput)
 {
     if (m_companionRunner)
-        return m_companionRunner(command, exitCode);
-    return Companions::RunToEnd(command, exitCode);
+        return m_companionRunner(command, exitCode, errorOutput);
+    return Companions::RunToEnd(command, exitCode, nullptr, errorOutput);
 }
 
 std::vector<TAddrNode*> TDesignerDocument::SystemNodes(TAddrNode* controller)
@@ -148,8 +150,10 @@ bool TDesignerDocument::nodesToDevices(const std::vector<TAddrNode*>& nodes, boo
                            companion.Name + QStringLiteral(" (") + QString::number(i + 1) +
                            QStringLiteral(" из ") + QString::number(n) + QLatin1Char(')'));
         quint32 code = 0;
+        // The configurator says there what its exit code does not (a node file not saved).
+        QByteArray errorOutput;
         if (!RunCompanion(BatchNodes::Command(companion, write, portName, int(port.baudRate())),
-                          &code)) {
+                          &code, &errorOutput)) {
             progress.AddLogLine(write ? QStringLiteral(" - Не возможно создать процесс записи")
                                       : QStringLiteral(" - Не возможно создать процесс чтения"));
             // The nodes read before are reloaded already: the windows show them.
@@ -158,7 +162,8 @@ bool TDesignerDocument::nodesToDevices(const std::vector<TAddrNode*>& nodes, boo
             return false;
         }
         progress.Step();
-        const BatchNodes::Outcome outcome = BatchNodes::ExitCodeOutcome(code, write, companion);
+        const BatchNodes::Outcome outcome =
+            BatchNodes::ExitCodeOutcome(code, write, companion, BatchMessage::Find(errorOutput));
         if (!outcome.Line.isEmpty())
             progress.AddLogLine(outcome.Line);
         if (outcome.Cancels)
@@ -257,8 +262,9 @@ public:
         }
         return m_owner != nullptr;
     }
-    // Makes the node of the next address that has one; false once the text is done, or at a
-    // pair that is no hex number (Ok() tells which).
+    // Makes the node of the next address that has one; false once the text is done, at a pair
+    // that is no hex number, or at a node of a known type that could not be made (its file not
+    // written: Ok() tells which, Error() why).
     bool Next()
     {
         if (!m_owner) {
@@ -278,22 +284,29 @@ public:
                 continue;
             const TNodeTypeData* type =
                 m_classes.FindType(quint8(code), quint8(m_level), quint8(address));
-            std::unique_ptr<TAddrNode> node;
-            if (type)
-                node = type->CreateNode(quint8(address), m_parent,
-                                        type->Name + QLatin1Char(' ') + QString::number(address),
-                                        m_owner->Children(), nullptr, m_syncs);
-            if (node) {
-                m_owner->Children()->Insert(std::move(node));
-                ++Recognised;
-            } else {
+            if (!type) {
                 ++Unrecognised;
+                return true;
             }
+            // A device that was recognised yet cannot be made (a full disk) is no unknown
+            // device: the read fails there, with the cause, and goes no further.
+            std::unique_ptr<TAddrNode> node = type->CreateNode(
+                quint8(address), m_parent, type->Name + QLatin1Char(' ') + QString::number(address),
+                m_owner->Children(), &m_error, m_syncs);
+            if (!node) {
+                m_ok = false;
+                m_address = m_pairs;
+                return false;
+            }
+            m_owner->Children()->Insert(std::move(node));
+            ++Recognised;
             return true;
         }
         return false;
     }
     bool Ok() const { return m_ok; }
+    // Why a node could not be made; empty when none failed.
+    const QString& Error() const { return m_error; }
     TAddrNode* Parent() const { return m_parent; }
 
     quint8 Unrecognised = 0;
@@ -309,19 +322,23 @@ private:
     int m_pairs;
     int m_address = 0;
     bool m_ok = true;
+    QString m_error;
 };
 
 } // namespace
 
 bool TDesignerDocument::CreateNodesFromTopology(const QString& text, int level,
                                                 quint8& unrecognised, quint8& recognised,
-                                                TAddrNode* parent, PendingSyncs* syncs)
+                                                TAddrNode* parent, PendingSyncs* syncs,
+                                                QString* error)
 {
     TopologyNodes nodes(*m_nodesClasses, text, level, parent, syncs);
     while (nodes.Next()) {
     }
     unrecognised = nodes.Unrecognised;
     recognised = nodes.Recognised;
+    if (error)
+        *error = nodes.Error();
     return nodes.Ok();
 }
 
@@ -360,12 +377,18 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
         quint8 unrecognised = 0, recognised = 0;
         ok = readTopologyLevel(transfer, TController::BusTopologyRegister,
                                TController::BusTopologyRequestCount,
-                               TController::BusTopologyItemCount, true, text) &&
-             CreateNodesFromTopology(text, 2, unrecognised, recognised, controller, &syncs);
-        if (ok)
-            progress.AddLogLine(QStringLiteral(" - Распознано элементов: ") +
-                                QString::number(recognised) + QStringLiteral(", не распознано: ") +
-                                QString::number(unrecognised));
+                               TController::BusTopologyItemCount, true, text);
+        if (ok) {
+            QString why;
+            ok = CreateNodesFromTopology(text, 2, unrecognised, recognised, controller, &syncs,
+                                         &why);
+            if (ok)
+                progress.AddLogLine(
+                    QStringLiteral(" - Распознано элементов: ") + QString::number(recognised) +
+                    QStringLiteral(", не распознано: ") + QString::number(unrecognised));
+            else if (!why.isEmpty())
+                progress.AddLogLine(QStringLiteral(" - ") + why);
+        }
         const int units = parent ? parent->Children()->Count() : 0;
         if (ok && units > 0) {
             status(QStringLiteral("Чтение упрощенной топологии уровня 3"));
@@ -379,6 +402,8 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
             // logged, before anything else is told (an error, a port that cannot be opened) and
             // before the read goes on.
             std::optional<TopologyNodes> making;
+            // Cleared when a device found could not be made: the read ends with the cause.
+            bool madeAll = true;
             QElapsedTimer clock;
             clock.start();
             qint64 sent = -1;      // when the last line went out in this run (ns on the clock)
@@ -412,12 +437,18 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
                     return;
                 while (making->Next()) {
                 }
-                progress.AddLogLine(QStringLiteral(" - В элементе с адресом ") +
-                                    QString::number(making->Parent()->Address()) +
-                                    QStringLiteral(" распознано элементов: ") +
-                                    QString::number(making->Recognised) +
-                                    QStringLiteral(", не распознано: ") +
-                                    QString::number(making->Unrecognised));
+                if (making->Ok()) {
+                    progress.AddLogLine(QStringLiteral(" - В элементе с адресом ") +
+                                        QString::number(making->Parent()->Address()) +
+                                        QStringLiteral(" распознано элементов: ") +
+                                        QString::number(making->Recognised) +
+                                        QStringLiteral(", не распознано: ") +
+                                        QString::number(making->Unrecognised));
+                } else {
+                    if (!making->Error().isEmpty())
+                        progress.AddLogLine(QStringLiteral(" - ") + making->Error());
+                    madeAll = false;
+                }
                 making.reset();
                 // Their files go to the disk while the read goes on; the sync at its end waits
                 // for less.
@@ -442,20 +473,25 @@ bool TDesignerDocument::ReadTopology(TAddrNode* controller, SerialCapture& link)
                     TController::DeviceTopologyRequestCount, TController::DeviceTopologyItemCount,
                     false, text);
                 finish();
+                ok = ok && madeAll;
                 if (!ok)
                     break;
                 making.emplace(*m_nodesClasses, text, 3, unit, &syncs);
                 if (!making->Readable()) {
                     // A text that cannot be made whole ends the read here, with the devices
-                    // before its first bad pair made, and no line.
+                    // before its first bad pair made, and no line (but the cause of a device
+                    // that could not be made).
                     while (making->Next()) {
                     }
+                    if (!making->Error().isEmpty())
+                        progress.AddLogLine(QStringLiteral(" - ") + making->Error());
                     making.reset();
                     ok = false;
                 }
             }
             // The last bus unit's devices, and nothing is left to the timer.
             finish();
+            ok = ok && madeAll;
             disconnect(finishing);
             transfer.OnError = nullptr;
             transfer.OnProgress = nullptr;

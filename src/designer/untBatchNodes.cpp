@@ -24,7 +24,8 @@ TCompanionCommand Command(const TCompanionNode& node, bool write, const QString&
     return c;
 }
 
-Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node)
+Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node,
+                        const QString& message)
 {
     Outcome o;
     QString text;
@@ -63,6 +64,9 @@ Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node)
         text = QStringLiteral(" - Программа конфигурации завершилась с кодом %1. Узел: ").arg(code);
         break;
     }
+    // The configurator's own words say more than its code: a full disk is no fault on the line.
+    if (!message.isEmpty())
+        text = QStringLiteral(" - ") + message + QStringLiteral(". Узел: ");
     o.Line = text + node.Caption();
     o.ClearsSuccess = true;
     return o;

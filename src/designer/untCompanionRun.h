@@ -17,9 +17,11 @@ namespace Companions {
 // Starts the command as Companions::Start does and waits, without a time bound, for it to end. True
 // when it was started, whatever its exit code, which is then in `exitCode`; false when it could not
 // be started (the exit code is then not written), with the reason in `error`. `started` is called
-// once the companion runs.
+// once the companion runs. With `errorOutput` given, what the companion writes on its standard
+// error is kept there (a batch run's message, BatchMessage), as Companions::Start keeps it.
 bool RunAndWait(const TCompanionCommand& command, quint32* exitCode,
-                const std::function<void()>& started = {}, QString* error = nullptr);
+                const std::function<void()>& started = {}, QString* error = nullptr,
+                QByteArray* errorOutput = nullptr);
 
 } // namespace Companions
 

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstdio>
+
 namespace nodiplan {
 
 namespace {
@@ -165,13 +167,19 @@ bool Remove(const char* file)
     return QFile::remove(target);
 }
 
-bool Start(const TCompanionCommand& command, QProcess& process, QString* error)
+bool Start(const TCompanionCommand& command, QProcess& process, QString* error,
+           QByteArray* errorOutput)
 {
     process.setProgram(command.Program);
     process.setArguments(command.Arguments);
     process.setWorkingDirectory(Paths::programFolder());
-    // The companion has windows of its own; its output is not the designer's.
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The companion has windows of its own; its output is not the designer's, but for the
+    // message a batch run leaves on its standard error, which is kept and passed on.
+    process.setProcessChannelMode(errorOutput ? QProcess::ForwardedOutputChannel
+                                              : QProcess::ForwardedChannels);
+    if (errorOutput)
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [&process, errorOutput] { TakeErrorOutput(process, errorOutput); });
     process.start();
     if (!process.waitForStarted(-1)) {
         if (error)
@@ -181,17 +189,31 @@ bool Start(const TCompanionCommand& command, QProcess& process, QString* error)
     return true;
 }
 
+void TakeErrorOutput(QProcess& process, QByteArray* errorOutput)
+{
+    if (!errorOutput)
+        return;
+    const QByteArray bytes = process.readAllStandardError();
+    if (bytes.isEmpty())
+        return;
+    errorOutput->append(bytes);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
 quint32 ExitCode(const QProcess& process)
 {
     return process.exitStatus() == QProcess::NormalExit ? quint32(process.exitCode()) : quint32(-1);
 }
 
-bool RunToEnd(const TCompanionCommand& command, quint32* exitCode, QString* error)
+bool RunToEnd(const TCompanionCommand& command, quint32* exitCode, QString* error,
+              QByteArray* errorOutput)
 {
     QProcess process;
-    if (!Start(command, process, error))
+    if (!Start(command, process, error, errorOutput))
         return false;
     process.waitForFinished(-1);
+    TakeErrorOutput(process, errorOutput);
     if (exitCode)
         *exitCode = ExitCode(process);
     return true;

@@ -97,16 +97,23 @@ bool Remove(const char* file);
 
 // Starts the command in the program folder (the companion's current folder) with the designer's
 // environment, the companion's output going where the designer's goes. False, with the reason in
-// `error`, when it could not be started.
-bool Start(const TCompanionCommand& command, QProcess& process, QString* error = nullptr);
+// `error`, when it could not be started. With `errorOutput` given, what the companion writes on
+// its standard error is also kept there (a batch run's message, BatchMessage) as it comes; once
+// the companion has ended, TakeErrorOutput takes the rest.
+bool Start(const TCompanionCommand& command, QProcess& process, QString* error = nullptr,
+           QByteArray* errorOutput = nullptr);
+// Keeps what the companion wrote on its standard error and has not yet been taken, and passes it
+// on to the designer's own. Nothing without `errorOutput`.
+void TakeErrorOutput(QProcess& process, QByteArray* errorOutput);
 // The exit code of a companion that has ended: its own, or 0xFFFFFFFF when it crashed.
 quint32 ExitCode(const QProcess& process);
 // Starts the command and waits, without a time bound, for it to end: a plain wait, for a caller
 // without windows, which have nothing to show meanwhile (the designer's windows wait through
 // RunAndWait, untCompanionRun.h). True when it was started, whatever its exit code, which is then
 // in `exitCode`; false when it could not be started (the exit code is then not written), with
-// the reason in `error`.
-bool RunToEnd(const TCompanionCommand& command, quint32* exitCode, QString* error = nullptr);
+// the reason in `error`. `errorOutput` as for Start.
+bool RunToEnd(const TCompanionCommand& command, quint32* exitCode, QString* error = nullptr,
+              QByteArray* errorOutput = nullptr);
 
 } // namespace Companions
 

@@ -137,9 +137,10 @@ void TfrmMain::Attach(TDesignerDocument* document, TfrmNewPassword* newPassword,
     if (m_document) {
         m_document->SetQuestions(this);
         // A batch run's configurators start with the designer's windows held, not minimised.
-        m_document->SetCompanionRunner([this](const TCompanionCommand& command, quint32* code) {
-            return RunAndWait(command, code, false);
-        });
+        m_document->SetCompanionRunner(
+            [this](const TCompanionCommand& command, quint32* code, QByteArray* errorOutput) {
+                return RunAndWait(command, code, false, errorOutput);
+            });
         connect(m_document, &TDesignerDocument::PortUnavailable, this, &ShowPortErrorBox);
     }
     m_newPassword = newPassword;
@@ -686,7 +687,8 @@ std::vector<TListedForm*> TfrmMain::ListedForms() const
 
 // --- Companions ---
 
-bool TfrmMain::RunAndWait(const TCompanionCommand& command, quint32* exitCode, bool minimise)
+bool TfrmMain::RunAndWait(const TCompanionCommand& command, quint32* exitCode, bool minimise,
+                          QByteArray* errorOutput)
 {
     if (m_running)
         return false;
@@ -695,10 +697,13 @@ bool TfrmMain::RunAndWait(const TCompanionCommand& command, quint32* exitCode, b
     {
         InputBlocker blocker;
         std::unique_ptr<MinimisedWindows> minimised;
-        started = Companions::RunAndWait(command, exitCode, [&] {
-            if (minimise)
-                minimised = std::make_unique<MinimisedWindows>(this);
-        });
+        started = Companions::RunAndWait(
+            command, exitCode,
+            [&] {
+                if (minimise)
+                    minimised = std::make_unique<MinimisedWindows>(this);
+            },
+            nullptr, errorOutput);
         // The window system keeps the clicks, keys and close requests made meanwhile until the
         // message loop takes user input again: taken now, while the blocker still holds, they
         // go. Handed out after the run, a click made long ago would start the same companion

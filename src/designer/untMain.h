@@ -112,8 +112,10 @@ public:
     std::vector<TListedForm*> ListedForms() const;
 
     // Starts a companion and waits for it, every designer window held for input meanwhile
-    // (minimised as well when asked). True when it was started, with its exit code.
-    bool RunAndWait(const TCompanionCommand& command, quint32* exitCode, bool minimise);
+    // (minimised as well when asked). True when it was started, with its exit code and, when
+    // asked for, what it wrote on its standard error.
+    bool RunAndWait(const TCompanionCommand& command, quint32* exitCode, bool minimise,
+                    QByteArray* errorOutput = nullptr);
     // The interactive companion commands.
     void OpenConfigurator(TAddrNode* node, const QString& portName, int baudRate);
     void OpenControllerJournal(TAddrNode* controller, const QString& portName, bool autoRead,

@@ -76,3 +76,28 @@ QStringList TCommonOptions::BaudRateWords(int rate)
 {
     return {CommonOption::Baudrate, QString::number(rate)};
 }
+
+namespace BatchMessage {
+
+namespace {
+constexpr char Mark[] = "Nodiconf: ";
+}
+
+QByteArray Line(const QString& text)
+{
+    // One line: a line end within the text would end the message there.
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return QByteArray(Mark) + flat.toUtf8() + '\n';
+}
+
+QString Find(const QByteArray& errorOutput)
+{
+    QString found;
+    for (const QByteArray& line : errorOutput.split('\n'))
+        if (line.startsWith(Mark))
+            found = QString::fromUtf8(line.mid(qsizetype(sizeof Mark) - 1)).trimmed();
+    return found;
+}
+
+} // namespace BatchMessage

@@ -13,6 +13,7 @@
 // lower-cased, and records a value that no caption matches; "-baudrate" takes the rate menu's
 // caption likewise and ignores a rate the menu does not have. An address keeps its low 8 bits.
 
+#include <QByteArray>
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
@@ -77,3 +78,17 @@ public:
     // one named.
     std::optional<QString> PortNotListed;
 };
+
+// The line a batch run of the configurator ("-read", "-write") writes on its standard error for a
+// failure that its exit code does not name by itself (the node file read could not be saved: a
+// full disk, a disk failing at the sync), so that the designer, which starts it, can say what the
+// run met rather than what the code stands for in general: "Nodiconf: ", the configurator's own
+// text, a line end, in UTF-8. Whatever else the run writes there (Qt's own lines) is no message.
+namespace BatchMessage {
+
+QByteArray Line(const QString& text);
+// The text of the last such line in what a batch run wrote on its standard error; empty when
+// there is none.
+QString Find(const QByteArray& errorOutput);
+
+} // namespace BatchMessage

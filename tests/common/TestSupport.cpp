@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -156,6 +159,18 @@ SilentXDisplay::~SilentXDisplay()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+QString programErrorText(int code)
+{
+    const QString text = qt_error_string(code);
+    QTranslator russian;
+    if (!russian.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return text;
+    // Qt translates only the reasons it words itself; the others are the system's own.
+    const QString translated = russian.translate("QIODevice", text.toUtf8().constData());
+    return translated.isEmpty() ? text : translated;
 }
 
 QString xmllint(const QString& file, const QStringList& options)

@@ -94,6 +94,11 @@ private:
 // (ends with 0 without a word), else what xmllint said.
 QString xmllint(const QString& file, const QStringList& options);
 
+// The system's reason for an error number as the programs word it: Qt's words, in Russian where
+// Qt's Russian texts are there for a program to install (a full disk: "No space left on device"
+// or its Russian form).
+QString programErrorText(int code);
+
 // Limits the size of every file this process writes (RLIMIT_FSIZE) while it lives, so a test can
 // make a write fail part-way, as on a full disk, also when it runs as root. Counted: the writes
 // that the limit refused are counted (refusedWrites()), so that a test sees whether anything

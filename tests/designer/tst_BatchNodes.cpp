@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <cerrno>
 #include <functional>
 #include <iostream>
 
@@ -359,6 +361,64 @@ TEST_F(BatchNodesTest, ANodeTheConfiguratorCouldNotDoFailsTheRun)
                                            : QStringLiteral(" - Чтение завершено с ошибками")));
             deviceProgress->close();
         }
+    }
+    restoreConfigurator();
+}
+
+// A node file the configurator cannot save is told as what it is, in the configurator's own
+// words (its message beside exit code 4), never as a fault on the line: on a disk full from the
+// first byte, full only when the file is synced, or failing at the sync of its folder. The disk is
+// the detector 5's configurator's own, failing as a full disk fails (tests/common/FullDisk.c,
+// preloaded into it); its node file stays as it was, the next node is read, and the run ends
+// with errors.
+TEST_F(BatchNodesTest, ANodeFileTheConfiguratorCannotSaveIsToldWithItsCause)
+{
+    // The system's words as the configurator gives them.
+    const QString noSpace = testsupport::programErrorText(ENOSPC);
+    const QString failing = testsupport::programErrorText(EIO);
+    const QString d5File = QFileInfo(d5->NodeFilePath()).canonicalFilePath();
+    const QString folder = QFileInfo(d5File).absolutePath();
+    struct Case
+    {
+        const char* name;
+        const char* mode; // the full disk's variable, set to 0
+        QString why;
+    };
+    const Case cases[] = {
+        {"no room at all", "NODI_FULL_DISK_ROOM", noSpace},
+        {"full only at the file's sync", "NODI_FULL_DISK_AT_SYNC", noSpace},
+        {"a folder whose sync fails", "NODI_FULL_DISK_FOLDER_SYNC", failing},
+    };
+    startSim({{d6, QStringLiteral("2001.00=0011")}});
+    const QString d6Before = fileValue(d6, QStringLiteral("2001"));
+    const QByteArray d5Before = testsupport::readFile(d5File);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The detector 5's configurator alone has the failing disk: its node file's folder.
+        wrapConfigurator(
+            QStringLiteral(" -node 5 "),
+            QStringLiteral("LD_PRELOAD='%1' NODI_FULL_DISK_PATH='%2' %3=0 "
+                           "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"; "
+                           "export LD_PRELOAD NODI_FULL_DISK_PATH %3 ASAN_OPTIONS")
+                .arg(QStringLiteral(NODI_FULL_DISK_LIBRARY), folder, QLatin1String(c.mode)));
+        focusTree(QStringLiteral("БУ1"));
+        selectRows({0, 1});
+        EXPECT_FALSE(window()->ReadSelected());
+        EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
+                                      QStringLiteral(" - Не удалось записать файл \"%1\": %2. "
+                                                     "Узел: Д5 (5)")
+                                          .arg(d5File, c.why),
+                                      QStringLiteral(" - Чтение завершено с ошибками")}));
+        deviceProgress->close();
+        // The file that could not be saved is as it was (or, past its folder's sync, whole);
+        // nothing is left half written beside it; the next node was read.
+        if (qstrcmp(c.mode, "NODI_FULL_DISK_FOLDER_SYNC") != 0) {
+            EXPECT_EQ(testsupport::readFile(d5File), d5Before);
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).filter(QStringLiteral(".ini.")),
+                  QStringList{});
+        EXPECT_EQ(fileValue(d6, QStringLiteral("2001")), QStringLiteral("0x0011"));
+        setFileValue(d6, QStringLiteral("2001"), d6Before);
     }
     restoreConfigurator();
 }

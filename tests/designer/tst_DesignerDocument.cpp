@@ -523,6 +523,53 @@ TEST_F(DesignerDocumentTest, ATopologyReadSyncsTheNodeFilesItMadeBeforeItEnds)
     }
 }
 
+// A node whose new file cannot last is not added: where the branch folder cannot take another
+// name (a rename onto a new name fails on a full disk), or the disk tells that it is full only
+// when the new file is synced, the addition fails with the system's reason and leaves no file,
+// neither under a node file's name nor beside it (tests/common/FullDisk.c, linked in, fails the
+// files of the folder; the folder's own sync goes through). On a sound disk the same addition is
+// made.
+TEST_F(DesignerDocumentTest, ANodeWhoseFileCannotLastIsNotAdded)
+{
+    TAddrNode* unit = add(BusUnits, 1, controller, QStringLiteral("БУ1"));
+    ASSERT_NE(unit, nullptr);
+    const QString branchFolder = QFileInfo(controller->NodeFilePath()).absolutePath();
+    const QString disk = QFileInfo(branchFolder).canonicalFilePath() + QLatin1Char('/');
+    const QString noSpace = qt_error_string(ENOSPC);
+    const auto files = [&branchFolder] {
+        return QDir(branchFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    };
+    const std::vector<StructureLimits::TPlannedNode> planned{{5, QStringLiteral("Д5")}};
+    for (const char* mode : {"NODI_FULL_DISK_NEW_NAME", "NODI_FULL_DISK_AT_SYNC", ""}) {
+        SCOPED_TRACE(*mode ? mode : "a sound disk");
+        const QStringList before = files();
+        if (*mode) {
+            qputenv("NODI_FULL_DISK_PATH", QFile::encodeName(disk));
+            qputenv(mode, "1");
+        }
+        const QStringList failures =
+            document->AddNodes(*type(Detectors), children(unit), nullptr, planned);
+        qunsetenv("NODI_FULL_DISK_PATH");
+        if (*mode)
+            qunsetenv(mode);
+        if (!*mode) {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+            ASSERT_EQ(children(unit)->Count(), 1);
+            EXPECT_TRUE(QFileInfo(children(unit)->Item(0)->NodeFilePath()).isFile());
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Не удалось добавить \"Д5\": Не удалось "
+                                                          "записать файл \"") +
+                                           branchFolder))
+            << failures[0].toStdString();
+        EXPECT_TRUE(failures[0].endsWith(QStringLiteral("\": ") + noSpace))
+            << failures[0].toStdString();
+        EXPECT_EQ(children(unit)->Count(), 0);
+        EXPECT_EQ(files(), before);
+    }
+}
+
 // The plan commands through the document alone: a plan made, given properties and a new picture,
 // its nodes placed and ordered, cleared and removed with its files; each tells the windows what
 // changed, and a picture that cannot be taken changes nothing.

@@ -13,13 +13,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
-#include <QTranslator>
 
 #include <cerrno>
 #include <csignal>
@@ -567,14 +564,8 @@ TEST_F(NodiplanTest, ACompanionThatCannotBeWrittenEndsTheStartWithAnErrorCode)
 // write path, failing as a full disk fails (tests/common/FullDisk.c, preloaded).
 TEST_F(NodiplanTest, ASaveOntoAFullDiskNamesTheCause)
 {
-    // The system's words as the programs give them: Qt's, in Russian where Qt's Russian texts
-    // are there for the programs to install.
-    QString noSpace = qt_error_string(ENOSPC);
-    QTranslator russian;
-    if (russian.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        !russian.translate("QIODevice", "No space left on device").isEmpty())
-        noSpace = russian.translate("QIODevice", "No space left on device");
+    // The system's words as the programs give them.
+    const QString noSpace = testsupport::programErrorText(ENOSPC);
     const QString disk = path("диск/");
     ASSERT_TRUE(QDir().mkpath(disk));
     const QString target = disk + "target.ndp";

@@ -7,6 +7,7 @@
 #include "StructureFixture.h"
 #include "untStructureModels.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -17,6 +18,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <map>
 
 namespace {
@@ -367,6 +370,141 @@ TEST_F(TopologyReadTest, ACancelStopsTheReadAndTheWindowStaysOpen)
     deviceProgress->close();
     // Once the read has ended the window closes as usual.
     EXPECT_TRUE(window()->close());
+}
+
+// A node file that cannot be written fails the read where it happens, said with its cause: the
+// device it stands for is no unrecognised one, nothing after it is made, and the read never ends
+// as a whole one. The disk of the branch's node files fails as a full disk fails
+// (tests/common/FullDisk.c, linked in): from the first byte, once level 3 begins, on a folder that
+// cannot take another name, when the write-back started while the read goes on fails, or only at
+// the sync at the end. The nodes made before stay, each with its whole file.
+TEST_F(TopologyReadTest, ANodeFileThatCannotBeWrittenFailsTheRead)
+{
+    const TNodeTypeData* unit = type(BusUnits);
+    const TNodeTypeData* detector = type(Detectors);
+    const int a = detector->MinAddr;
+    startSim(QStringLiteral("[Device 01.00.00]\r\n[Device 01.01.80]\r\nType=%1\r\n"
+                            "[Device 01.01.%3]\r\nType=%2\r\n[Device 01.02.80]\r\nType=%1\r\n")
+                 .arg(QString::number(unit->Number, 16), QString::number(detector->Number, 16),
+                      QString::number(a, 16).rightJustified(2, '0')));
+    const QString folder = QFileInfo(controller->NodeFilePath()).absolutePath();
+    // The node files of the branch folder, named by the stamps of their making (the year first,
+    // as the controller's own): the branch's index beside them is not on the failing disk.
+    const QString disk = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/') +
+                         QFileInfo(controller->NodeFilePath()).fileName().left(2);
+    const QString noSpace = qt_error_string(ENOSPC);
+    const QString failing = qt_error_string(EIO);
+    const QString levelTwo = QStringLiteral(" - Чтение упрощенной топологии уровня 2");
+    const QString levelThree = QStringLiteral(" - Чтение упрощенной топологии уровня 3");
+    const QString units = QStringLiteral(" - Распознано элементов: 2, не распознано: 0");
+    const QString failed = QStringLiteral(" - Чтение упрощенной топологии завершено с ошибками");
+    // The line of a node file of the branch folder that could not be written, its stamp name
+    // given as "*".
+    const auto notWritten = [](const QString& why) {
+        return QStringLiteral(" - Не удалось записать файл \"*\": %1").arg(why);
+    };
+    const QString unitOne = QStringLiteral("1:") + unit->Name + QStringLiteral(" 1");
+    const QString unitTwo = QStringLiteral("2:") + unit->Name + QStringLiteral(" 2");
+    const QString device = QStringLiteral("  %1:%2 %1").arg(a).arg(detector->Name);
+    // The log of the whole branch made, up to the sync at the end.
+    const QStringList allMade{
+        levelTwo, units, levelThree,
+        QStringLiteral(" - В элементе с адресом 1 распознано элементов: 1, не распознано: 0"),
+        QStringLiteral(" - В элементе с адресом 2 распознано элементов: 0, не распознано: 0")};
+    // Once this file is there, the disk is full.
+    const QString levelThreeBegun = path("level 3 begun");
+    struct Case
+    {
+        const char* name;
+        const char* mode; // the full disk's variable
+        bool fromLevelThree;
+        QStringList log;
+        QStringList branch;
+    };
+    const Case cases[] = {
+        {"no room at all",
+         "NODI_FULL_DISK_ROOM",
+         false,
+         {levelTwo, notWritten(noSpace), failed},
+         {}},
+        {"no room once level 3 begins",
+         "NODI_FULL_DISK_ROOM",
+         true,
+         {levelTwo, units, levelThree, notWritten(noSpace), failed},
+         {unitOne, unitTwo}},
+        {"a folder that cannot take another name",
+         "NODI_FULL_DISK_NEW_NAME",
+         false,
+         {levelTwo, notWritten(noSpace), failed},
+         {}},
+        {"a write-back that fails while the read goes on",
+         "NODI_FULL_DISK_WRITE_BACK",
+         false,
+         allMade + QStringList{notWritten(failing), failed},
+         {unitOne, device, unitTwo}},
+        {"a disk that is full only at the sync",
+         "NODI_FULL_DISK_AT_SYNC",
+         false,
+         allMade + QStringList{notWritten(noSpace), failed},
+         {unitOne, device, unitTwo}},
+    };
+    const auto sound = [] {
+        for (const char* name :
+             {"NODI_FULL_DISK_PATH", "NODI_FULL_DISK_WHEN", "NODI_FULL_DISK_ROOM",
+              "NODI_FULL_DISK_NEW_NAME", "NODI_FULL_DISK_WRITE_BACK", "NODI_FULL_DISK_AT_SYNC"})
+            qunsetenv(name);
+    };
+    const auto restore = qScopeGuard(sound);
+    bool levelThreeSeen = false;
+    const QMetaObject::Connection watching =
+        QObject::connect(deviceProgress->memLog(), &QPlainTextEdit::textChanged, window(), [&] {
+            if (!levelThreeSeen &&
+                deviceProgress->memLog()->toPlainText().contains(QStringLiteral("уровня 3"))) {
+                levelThreeSeen = true;
+                ASSERT_TRUE(testsupport::writeFile(levelThreeBegun, ""));
+            }
+        });
+    const auto stopWatching = qScopeGuard([&watching] { QObject::disconnect(watching); });
+    int episode = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearBranch();
+        QFile::remove(levelThreeBegun);
+        levelThreeSeen = false;
+        qputenv("NODI_FULL_DISK_PATH", QFile::encodeName(disk));
+        // No room at all, or a failure of this case and run of its own (a write-back fails once
+        // for each value).
+        qputenv(c.mode, qstrcmp(c.mode, "NODI_FULL_DISK_ROOM") == 0
+                            ? QByteArray("0")
+                            : QFile::encodeName(path(QString::number(++episode))));
+        if (c.fromLevelThree)
+            qputenv("NODI_FULL_DISK_WHEN", QFile::encodeName(levelThreeBegun));
+        window()->mnuStructure_ReadSimpleTopologyClick();
+        sound();
+        QStringList lines = log();
+        const QString prefix = QStringLiteral(" - Не удалось записать файл \"") + folder + '/';
+        for (QString& l : lines)
+            if (const qsizetype end = l.indexOf(QStringLiteral(".ini\": "));
+                l.startsWith(prefix) && end > prefix.size())
+                l = notWritten(l.mid(end + 7));
+        EXPECT_EQ(lines, c.log);
+        EXPECT_EQ(branch(controller), c.branch);
+        EXPECT_TRUE(deviceProgress->btnClose()->isVisible());
+        deviceProgress->close();
+        // Every node made has its whole file; no temporary file is left.
+        QStringList files = QDir(folder).entryList(QDir::Files);
+        files.removeAll(QStringLiteral("structure.ini"));
+        QStringList named;
+        const std::function<void(TAddrNode*)> collect = [&](TAddrNode* node) {
+            named << QFileInfo(node->NodeFilePath()).fileName();
+            for (int i = 0; children(node) && i < children(node)->Count(); ++i)
+                collect(children(node)->Item(i));
+        };
+        collect(controller);
+        files.sort();
+        named.sort();
+        EXPECT_EQ(files, named);
+    }
 }
 
 TEST_F(TopologyReadTest, ASilentControllerEndsWithErrors)

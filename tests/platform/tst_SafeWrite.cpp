@@ -139,3 +139,74 @@ TEST_F(SafeWrite, AWriteIsNotDoneUntilItsFolderIsSynced)
         EXPECT_FALSE(name.contains(QLatin1Char('.') + QStringLiteral("ini.")))
             << name.toStdString();
 }
+
+// A new file has its name only once it will last. Where the folder cannot take another name (a
+// rename onto a new name fails on a full disk) or the disk tells that it is full only when the
+// file is synced, the write fails with the system's reason and nothing is left, neither under
+// the name nor beside it; what pending syncs take over they tell at their sync. A write-back
+// started ahead that fails is told by the sync at the end, which syncs the file system through a
+// file opened when the first file was written: one opened afterwards never hears of a failure
+// that another sync saw first. (The test library, linked in, makes the disk of the files in the
+// folder fail; the folder's own sync goes through.)
+TEST_F(SafeWrite, ANewFileHasItsNameOnlyOnceItWillLast)
+{
+    const QString folder = QFileInfo(dir()).canonicalFilePath();
+    const QString noSpace = systemErrorText(ENOSPC);
+    const QString failing = systemErrorText(EIO);
+    const auto sound = [] {
+        for (const char* name : {"NODI_FULL_DISK_PATH", "NODI_FULL_DISK_NEW_NAME",
+                                 "NODI_FULL_DISK_AT_SYNC", "NODI_FULL_DISK_WRITE_BACK"})
+            qunsetenv(name);
+    };
+    const auto restore = qScopeGuard(sound);
+    struct Case
+    {
+        const char* name;
+        const char* mode; // the full disk's variable
+        bool pending;
+        bool written;
+        QString reason; // of the write, or else of the pending syncs
+    };
+    const Case cases[] = {
+        {"a folder that cannot take another name", "NODI_FULL_DISK_NEW_NAME", false, false,
+         noSpace},
+        {"a folder that cannot take another name, pending syncs", "NODI_FULL_DISK_NEW_NAME", true,
+         false, noSpace},
+        {"a disk full only at the file's sync", "NODI_FULL_DISK_AT_SYNC", false, false, noSpace},
+        {"a disk full only at the sync, pending syncs", "NODI_FULL_DISK_AT_SYNC", true, true,
+         noSpace},
+        {"a write-back started ahead that fails", "NODI_FULL_DISK_WRITE_BACK", true, true, failing},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = entries();
+        const QString file = path(QStringLiteral("узел %1.ini").arg(++made));
+        PendingSyncs syncs;
+        qputenv("NODI_FULL_DISK_PATH", QFile::encodeName(folder + QLatin1Char('/')));
+        // A failure of its own for this case and run (a write-back fails once for each value).
+        qputenv(c.mode, QFile::encodeName(file));
+        QString why;
+        bool existed = true;
+        const bool written =
+            writeNewFile(file, QByteArray(3000, 'x'), &why, &existed, c.pending ? &syncs : nullptr);
+        EXPECT_EQ(written, c.written) << why.toStdString();
+        EXPECT_FALSE(existed);
+        if (!written) {
+            EXPECT_EQ(why, c.reason);
+            EXPECT_EQ(entries(), before);
+            sound();
+            continue;
+        }
+        // The disk goes on failing while the command writes on: its write-back starts ahead.
+        syncs.writeAhead();
+        QString error;
+        EXPECT_FALSE(syncs.sync(&error));
+        EXPECT_EQ(error, fileWriteError(file, c.reason)) << error.toStdString();
+        sound();
+    }
+    // Without the failing disk the same write goes through.
+    QString why;
+    EXPECT_TRUE(writeNewFile(path(QStringLiteral("узел 1.ini")), QByteArray("x"), &why))
+        << why.toStdString();
+}
