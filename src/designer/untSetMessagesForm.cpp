@@ -51,9 +51,12 @@ TfrmSetMessages::TfrmSetMessages(TMessagesList* messages, TfrmEventMessage* prev
                     ui->vtvMessagesList->setCurrentItem(item);
             });
     ui->memText->installEventFilter(this);
-    // The text is kept in code page 1251: what that code page lacks is refused as typed or
-    // pasted, not turned into "?" when the project is saved.
-    RefuseUnencodable(ui->memText);
+    // The text is kept in code page 1251: a change that brings in what that code page lacks is
+    // refused whole as typed or pasted, and said, never turned into "?" when the project is saved
+    // nor dropped without a word.
+    RefuseUnencodableAndSay(ui->memText, [this](const QString& text) {
+        Prompts::instance().error(this, TEventMessage::TextRefusal(text));
+    });
     connect(ui->btnBrowse, &QPushButton::clicked, this, &TfrmSetMessages::btnBrowseClick);
     connect(ui->btnRemove, &QPushButton::clicked, this, &TfrmSetMessages::btnRemoveClick);
     connect(ui->btbPlay, &QToolButton::clicked, this, &TfrmSetMessages::btbPlayClick);

@@ -128,6 +128,14 @@ bool TEventMessage::ReadProjectValues(const IniFile& ini, QString* error)
     return linkSound(name, shared, error);
 }
 
+QString TEventMessage::TextRefusal(const QString& text)
+{
+    const QString bad = CodePage::firstUnencodableCharacter(text);
+    return bad.isEmpty()
+               ? QString()
+               : QStringLiteral("Текст сообщения содержит недопустимый символ \"%1\"").arg(bad);
+}
+
 QString TEventMessage::EncodeText(const QString& text)
 {
     auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };

@@ -86,6 +86,9 @@ public:
     static QString EncodeText(const QString& text);
     // The reverse: "\n" is a line feed, "\\" a backslash; any other backslash stays as it is.
     static QString DecodeText(const QString& value);
+    // Why a text cannot be kept (the project file is code page 1251): names the first character
+    // that code page lacks; empty when the text can be kept.
+    static QString TextRefusal(const QString& text);
 
     // The working folder's "Sounds" (native, with a trailing '/').
     static QString SoundsFolder();

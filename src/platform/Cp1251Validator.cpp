@@ -25,29 +25,6 @@ QString Cp1251Validator::takeRefused() const
     return std::exchange(m_refused, QString());
 }
 
-void RefuseUnencodable(QPlainTextEdit* edit)
-{
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
-        const QString text = edit->toPlainText();
-        if (CodePage::canEncode(text))
-            return;
-        QTextCursor cursor = edit->textCursor();
-        int position = cursor.position();
-        QString kept;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (CodePage::canEncode(text.at(i)))
-                kept += text.at(i);
-            else if (i < cursor.position())
-                --position;
-        }
-        const QSignalBlocker block(edit);
-        edit->setPlainText(kept);
-        cursor = edit->textCursor();
-        cursor.setPosition(std::max(0, position));
-        edit->setTextCursor(cursor);
-    });
-}
-
 namespace {
 
 // The edit is in the middle of its change when it refuses: a box shown there would run the

@@ -23,11 +23,6 @@ private:
     mutable QString m_refused;
 };
 
-// The same for a multi-line edit, which takes no validator: characters without a code page 1251
-// form are taken out again as soon as they are typed or pasted, and the cursor stays where the
-// typing left it.
-void RefuseUnencodable(QPlainTextEdit* edit);
-
 // Told a text that an edit refused, as the edit would have held it: the window says why.
 using RefusedText = std::function<void(const QString& text)>;
 

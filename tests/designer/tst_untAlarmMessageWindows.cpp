@@ -186,16 +186,27 @@ TEST_F(AlarmMessageWindows, EditedTextIsKeptHoweverTheEditEnds)
     }
 }
 
-// The text is kept in code page 1251: a character it lacks is refused, typed or pasted.
-TEST_F(AlarmMessageWindows, TextRefusesCharactersWithoutCodePageForm)
+// The text is kept in code page 1251: a change that brings in a character it lacks, typed or
+// pasted, is refused whole and said, naming the character; the text is never changed silently.
+TEST_F(AlarmMessageWindows, TextRefusesCharactersWithoutCodePageFormAndSaysSo)
 {
+    ScriptedPrompts prompts;
+    ScopedPrompts installed(&prompts);
     dialog->show();
-    type(memo(), QStringLiteral("Пожар ✓ "));
-    memo()->insertPlainText(QStringLiteral("в зале 😀№1"));
-    EXPECT_EQ(memo()->toPlainText(), "Пожар  в зале №1");
+    type(memo(), QStringLiteral("Пожар ✓"));
+    memo()->insertPlainText(QStringLiteral(" в зале 😀№1"));
+    memo()->insertPlainText(QStringLiteral(", Ölraum"));
+    // The boxes come once the edit has finished its change.
+    QCoreApplication::processEvents();
+    const QString said = QStringLiteral("Текст сообщения содержит недопустимый символ \"%1\"");
+    EXPECT_EQ(prompts.texts(QStringLiteral("error")),
+              QStringList({said.arg("✓"), said.arg("😀"), said.arg("Ö")}));
+    EXPECT_EQ(memo()->toPlainText(), "Пожар ");
     EXPECT_EQ(memo()->textCursor().position(), memo()->toPlainText().size());
+    memo()->insertPlainText(QStringLiteral("в зале №1"));
     dialog->accept();
-    EXPECT_EQ(fire()->Text, "Пожар  в зале №1");
+    EXPECT_EQ(fire()->Text, "Пожар в зале №1");
+    EXPECT_EQ(prompts.texts(QStringLiteral("error")).size(), 3);
 }
 
 // Play, stop, and the end of a playback; a copy that has gone only beeps.
