@@ -381,6 +381,7 @@ bool TProject::New(QString* error)
     m_zip.setPassword(QString());
 
     FileName.clear();
+    m_fileStamp.reset();
     for (const QString& sub : {kPlans, QStringLiteral("Sounds")})
         if (!EnsureFolder(StagingFolder() + sub))
             return fail(QStringLiteral("не удалось создать папку \"%1\"")
@@ -419,6 +420,9 @@ bool TProject::Open(const QString& path, QString* error)
     QString why;
     if (!MakeStagingFolder(&why))
         return fail(why);
+    // Taken before the archive is read: a file written meanwhile by another program then looks
+    // changed at the next save, which asks, rather than the other way round.
+    const FileStamp read = FileStamp::ofFile(path);
     m_zip.setBaseFolder(StagingFolder());
     if (!m_zip.open(path))
         return fail(m_zip.errorString());
@@ -447,6 +451,7 @@ bool TProject::Open(const QString& path, QString* error)
     if (!ReadProjectIniInner(entries, &why))
         return fail(why);
     FileName = path;
+    m_fileStamp = read;
     if (!m_problems.isEmpty()) {
         // What loaded is open, as after a crash; the original keeps the rest until the user
         // chooses to write over it (Save asks).
@@ -645,10 +650,37 @@ bool TProject::Save(const QString& target, QString* error)
     m_aborted = false;
     m_lastPercent = -1;
     m_zip.setBaseFolder(WorkFolder());
+    // Another program may have written the project's file since this one read or wrote it (a
+    // second designer on the same project): that work is replaced only when the user says so.
+    // Asked once the archive is ready to take the file's place, so that a save that ended while
+    // this one was packing is seen too. Another target was chosen in the save dialog, which asked
+    // about a file already there.
+    bool declined = false;
+    const auto replaceChanged = [&] {
+        if (!m_fileStamp || resolved != resolvedPath(FileName) ||
+            !m_fileStamp->changedOnDisk(target) ||
+            m_questions.Confirm(
+                QStringLiteral("Сохранение проекта"),
+                QStringLiteral("Файл \"%1\" изменён другой программой. Записать проект поверх "
+                               "него? Изменения, сделанные другой программой, будут потеряны.")
+                    .arg(QDir::toNativeSeparators(target))))
+            return true;
+        declined = true;
+        return false;
+    };
     // Packed beside the target and renamed over it only when complete.
-    if (!m_zip.packFolder(target))
-        return fail(m_zip.errorString());
+    FileStamp written;
+    if (!m_zip.packFolder(target, replaceChanged, &written)) {
+        if (!declined)
+            return fail(m_zip.errorString());
+        // The user's choice, not a failure, as for the question above.
+        if (error)
+            error->clear();
+        return false;
+    }
     FileName = target;
+    // What this save wrote is no other program's change.
+    m_fileStamp = written;
     // The file now holds what is open, by the user's choice.
     m_openedWithProblems = false;
     return true;

@@ -40,6 +40,7 @@
 // state (TProgressState, the operations numbered as TInnerOperation), which it starts and
 // finishes. It never reaches a window, nor runs the event loop itself.
 
+#include "FileStamp.h"
 #include "ZipArchive.h"
 
 #include <QString>
@@ -47,6 +48,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IniFile;
@@ -143,6 +145,9 @@ public:
     // A project that opened with problems is written over the file it was opened from only
     // when the user says yes to the question asked first; No is false with an empty error, the
     // file untouched (the caller then offers another file name). Any successful save ends that.
+    // Likewise a save over FileName that another program has written since this project read or
+    // wrote it (its size or its bytes differ) asks first, once the archive is packed, whether
+    // to replace that file: No is false with an empty error, the other program's file untouched.
     bool Save(const QString& target, QString* error = nullptr);
 
     // Empties the network and the plan list, forgets the password and deletes the working folder
@@ -228,6 +233,9 @@ private:
     static bool Fail(QString* error, const QString& text);
 
     ZipArchive m_zip;
+    // What FileName held when this project last read or wrote it; none for a project without
+    // a file.
+    std::optional<FileStamp> m_fileStamp;
     IProjectModel& m_model;
     TProgressState& m_progress;
     IProjectQuestions& m_questions;
