@@ -29,8 +29,10 @@ struct Outcome
 };
 // 0 is silent; 1 cancels; every other code (2 to 8, an end by a crash, a code the configurator
 // never sets) means the node was not done: it is logged with the node and its cause and clears
-// the success flag.
-Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node);
+// the success flag. A transfer error or a port error (4, 8) while another program holds the port
+// (`portBusy`, as the designer finds it after the node) is logged as the port being busy.
+Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node,
+                        bool portBusy = false);
 
 } // namespace BatchNodes
 

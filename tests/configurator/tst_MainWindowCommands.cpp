@@ -3,6 +3,7 @@
 // the port and rate choices.
 
 #include "MainWindowFixture.h"
+#include "SerialPort.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -285,17 +286,32 @@ TEST_F(MainWindowFramesTest, TheRunsModesShowHideEnableAndDisableTheWindowsItems
 }
 
 // A port that cannot be opened: the task-bar button flashes and the box names the port, then the
-// operation fails as every failed read does.
+// operation fails as every failed read does. A port that is there but held by another program
+// (the emulator's line, opened by another program of the system) is told as busy.
 TEST_F(MainWindowFramesTest, APortThatCannotBeOpenedFlashesAndShowsItsBox)
 {
-    start();
-    prompts.clear();
-    command("tlbtnReadVisible")->trigger();
-    EXPECT_EQ(prompts.records.size(), 2);
-    EXPECT_TRUE(testsupport::flashedThenShown(prompts, QStringLiteral("Порт ") + path("line") +
-                                                           QStringLiteral(" недоступен")));
-    EXPECT_EQ(lastMessage(), QStringLiteral("Ошибка чтения параметров"));
-    EXPECT_EQ(ctrl.ExitCode, 4);
+    SerialPort holder;
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by another program" : "not there");
+        QString port = path("line");
+        if (held) {
+            startDevice();
+            port = sim.path();
+            holder.setDeviceName(port);
+            ASSERT_TRUE(holder.open());
+        }
+        start(held ? deviceWords() : QStringList());
+        prompts.clear();
+        ctrl.ExitCode = 0;
+        command("tlbtnReadVisible")->trigger();
+        EXPECT_EQ(prompts.records.size(), 2);
+        EXPECT_TRUE(testsupport::flashedThenShown(
+            prompts, QStringLiteral("Порт ") + port +
+                         (held ? QStringLiteral(" занят другой программой")
+                               : QStringLiteral(" недоступен"))));
+        EXPECT_EQ(lastMessage(), QStringLiteral("Ошибка чтения параметров"));
+        EXPECT_EQ(ctrl.ExitCode, 4);
+    }
 }
 
 TEST_F(MainWindowFramesTest, DeviceCommandsThroughTheWindow)

@@ -432,6 +432,25 @@ TEST(BatchNodesOutcome, EachExitCode)
         EXPECT_EQ(o.ClearsSuccess, c.clears) << c.code;
         EXPECT_EQ(o.Cancels, c.cancels) << c.code;
     }
+    // Found held by another program after the node: a failure on the line is the port's, the
+    // other ends are what they are.
+    const struct
+    {
+        quint32 code;
+        const char* line;
+    } busy[] = {
+        {0, ""},
+        {1, " - Операция чтения отменена пользователем"},
+        {2, " - Данные содержат ошибки. Узел: Д5 (5)"},
+        {4, " - Порт занят другой программой. Узел: Д5 (5)"},
+        {5, " - Ошибка декодирования данных. Узел: Д5 (5)"},
+        {8, " - Порт занят другой программой. Узел: Д5 (5)"},
+    };
+    for (const auto& c : busy) {
+        const BatchNodes::Outcome o = BatchNodes::ExitCodeOutcome(c.code, false, node, true);
+        EXPECT_EQ(o.Line, QString::fromUtf8(c.line)) << c.code;
+        EXPECT_EQ(o.ClearsSuccess, c.code > 1) << c.code;
+    }
 }
 
 } // namespace
