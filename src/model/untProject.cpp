@@ -81,12 +81,6 @@ bool isOtherProgramsTempArchive(const QString& resolved)
                .isFile();
 }
 
-QStringList& programFileNames()
-{
-    static QStringList names;
-    return names;
-}
-
 // The working folder (of any copy of the program) that a save target lies in, or "": that
 // copy deletes its working folder whole when it closes its project.
 QString enclosingWorkFolder(const QString& resolved)
@@ -148,9 +142,10 @@ QString TProject::TemplatesArchive()
     return Paths::programFolder() + QStringLiteral("templates.zip");
 }
 
-void TProject::SetProgramFileNames(const QStringList& names)
+QStringList TProject::ProgramFileNames()
 {
-    programFileNames() = names;
+    return {QLatin1String(RunLockFileName), QLatin1String(ConfiguratorFileName),
+            QLatin1String(JournalReaderFileName)};
 }
 
 QString TProject::TempArchive()
@@ -619,7 +614,7 @@ bool TProject::Save(const QString& target, QString* error)
     const QString resolved = resolvedPath(target);
     if (target.isEmpty() || resolved == resolvedPath(TempArchive()) ||
         isOtherProgramsTempArchive(resolved) ||
-        programFileNames().contains(QFileInfo(resolved).fileName()))
+        ProgramFileNames().contains(QFileInfo(resolved).fileName()))
         return fail(QStringLiteral("имя \"%1\" занято программой, выберите другое")
                         .arg(QDir::toNativeSeparators(target)));
     // This program's working folder or another copy's.

@@ -212,9 +212,9 @@ public:
     // The staging folder of an unpack (with a trailing '/'), and its deletion.
     static QString StagingFolder();
     static void DeleteStagingFolder();
-    // The names of the files the running program keeps for itself and removes when it ends (its
+    // The names of the files the running designer keeps for itself and removes when it ends (its
     // lock, its companions): a save under one of them is refused, wherever it would go.
-    static void SetProgramFileNames(const QStringList& names);
+    static QStringList ProgramFileNames();
 
 private:
     bool ArchiveProgress(int percent);

@@ -616,9 +616,6 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
     QDir().mkpath(path("beside"));
     writeFile(path("beside/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
               "program");
-    // The names the running program keeps for itself (its lock, a companion).
-    TProject::SetProgramFileNames({"run.tmp", "NK.exe"});
-    const std::shared_ptr<void> names(nullptr, [](void*) { TProject::SetProgramFileNames({}); });
 
     struct Case
     {
@@ -645,9 +642,11 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
         {"another copy's temp.zip beside its working folder", path("other/temp.zip"), [] {}, [] {}},
         {"another copy's temp.zip beside the program", path("beside/temp.zip"), [] {}, [] {}},
         {"a file inside another copy's working folder", path("other/tmpprjct/x.ndp"), [] {}, [] {}},
-        // Removed when the program ends.
+        // The names the running designer keeps for itself and removes when it ends, wherever
+        // the file would go.
         {"the program's lock", path("run.tmp"), [] {}, [] {}},
-        {"a companion beside the program", Paths::programFolder() + "NK.exe", [] {}, [] {}},
+        {"the configurator beside the program", Paths::programFolder() + "NK.exe", [] {}, [] {}},
+        {"the journal reader's name elsewhere", path("NL.exe"), [] {}, [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
