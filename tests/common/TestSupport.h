@@ -41,6 +41,8 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 // Text written in code page 1251 with CRLF line ends ("\n" in the text becomes "\r\n").
 bool writeCp1251(const QString& path, const QString& text);
+// Sets a file's modification time an hour ahead of now, its bytes untouched.
+bool touchAnHourLater(const QString& path);
 
 // The same bytes of noise in every run, without a '[' (so without anything an INI reader could
 // take for a section).

@@ -16,7 +16,6 @@
 #include "TestSupport.h"
 #include "untProcessCtrl.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -195,14 +194,8 @@ TEST_F(BatchRunTest, ABatchReadDoesNotWriteOverAFileAnotherProgramWroteMeanwhile
              ASSERT_TRUE(ini.updateFile());
          },
          4, "50", QStringLiteral("Узел у входа")},
-        {"its time alone changed",
-         [&] {
-             QFile f(nodeFile);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(3600),
-                                       QFileDevice::FileModificationTime));
-         },
-         0, "0x004D", named},
+        {"its time alone changed", [&] { ASSERT_TRUE(testsupport::touchAnHourLater(nodeFile)); }, 0,
+         "0x004D", named},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,6 @@
 #include "MainWindowFixture.h"
 #include "SerialPort.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 using namespace mainwindowtest;
@@ -130,13 +129,7 @@ TEST_F(MainWindowFramesTest, ASaveOverAFileAnotherProgramWroteAsksFirst)
     const Case cases[] = {
         {"saved by this window", [] {}, false, false},
         {"its time alone changed, an hour later",
-         [&] {
-             QFile f(file);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(3600),
-                                       QFileDevice::FileModificationTime));
-         },
-         false, false},
+         [&] { ASSERT_TRUE(testsupport::touchAnHourLater(file)); }, false, false},
         {"renamed by another program, No", [&] { rename(QStringLiteral("Узел у входа")); }, true,
          false},
         {"renamed by another program, Yes", [&] { rename(QStringLiteral("Узел у входа")); }, true,

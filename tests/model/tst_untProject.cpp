@@ -15,7 +15,6 @@
 #include "untResLib.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -713,10 +712,7 @@ TEST_F(Project, ASaveOverAFileAnotherProgramWroteAsksFirst)
         {"the same bytes written again, an hour later",
          [&] {
              rewrite(readFile(target));
-             QFile f(target);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(3600),
-                                       QFileDevice::FileModificationTime));
+             ASSERT_TRUE(testsupport::touchAnHourLater(target));
          },
          false},
         {"removed", [&] { ASSERT_TRUE(QFile::remove(target)); }, false},
