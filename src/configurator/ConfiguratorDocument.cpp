@@ -176,11 +176,15 @@ bool TConfiguratorDocument::LoadFile(const QString& fileName)
     TDictionary fresh;
     QString error;
     QString loadedFrom;
+    // Taken before the file is read: a file written meanwhile then looks changed at the next
+    // save, which asks, rather than the other way round.
+    const FileStamp read = FileStamp::ofFile(Paths::findAsGivenOrInProgramFolder(fileName));
     const bool loaded = fresh.LoadFromFile(fileName, &error, &loadedFrom);
     if (!loaded)
         // The file's data only, never what was open before.
         fresh.ArgTable->Reset();
     install(fresh, loaded ? loadedFrom : fileName);
+    m_fileStamp = read;
     m_unreadFile = !loaded && !Paths::findAsGivenOrInProgramFolder(fileName).isEmpty();
     m_loading = false;
     logLoad(fileName, m_unreadFile ? error : QString());
@@ -194,9 +198,11 @@ bool TConfiguratorDocument::OpenFile(const QString& fileName)
     TDictionary fresh;
     QString error;
     QString loadedFrom;
+    const FileStamp read = FileStamp::ofFile(Paths::findAsGivenOrInProgramFolder(fileName));
     const bool loaded = fresh.LoadFromFile(fileName, &error, &loadedFrom);
     if (loaded) {
         install(fresh, loadedFrom);
+        m_fileStamp = read;
         m_unreadFile = false;
     }
     m_loading = false;
@@ -265,9 +271,22 @@ bool TConfiguratorDocument::SaveFileAs(const QString& fileName)
         m_lastSaveOk = false;
         return false;
     }
+    // Another program's work (the designer's rename of the node, a second editor) is written
+    // over only when the user says so. Another file was chosen in the save dialog, which asks
+    // about one already there.
+    if (!saveAs && changedOnDisk(fileName) &&
+        !(m_askReplace &&
+          m_askReplace(QStringLiteral("Файл \"%1\" изменён другой программой. Записать данные "
+                                      "поверх него? Изменения, сделанные другой программой, "
+                                      "будут потеряны.")
+                           .arg(QFileInfo(Paths::toNative(fileName)).absoluteFilePath())))) {
+        m_lastSaveOk = false;
+        return false;
+    }
     QString error;
     int replaced = 0;
-    if (!m_dictionary.SaveToFile(fileName, &error, &replaced)) {
+    FileStamp written;
+    if (!m_dictionary.SaveToFile(fileName, &error, &replaced, &written)) {
         errorBox(error);
         AddMessage(2, QModelIndex(), error, fileName);
         ShowMessagesPanel(true);
@@ -276,6 +295,8 @@ bool TConfiguratorDocument::SaveFileAs(const QString& fileName)
     }
     m_lastSaveOk = true;
     m_fileName = fileName;
+    // What this save wrote is no other program's change.
+    m_fileStamp = written;
     m_unreadFile = false;
     if (dialogMode()) {
         if (!saveAs)
@@ -292,9 +313,20 @@ bool TConfiguratorDocument::SaveFileAs(const QString& fileName)
 
 bool TConfiguratorDocument::SaveValuesRead()
 {
+    // Nobody can be asked in a batch run. The file as it was read would put back over another
+    // program's work (the designer's rename of the node, an editor started by hand) what the
+    // device does not hold: that work stays, and the read is told as not saved.
+    if (changedOnDisk(m_fileName)) {
+        m_batchFailure = QStringLiteral("Файл изменён другой программой во время чтения, "
+                                        "прочитанные значения не записаны");
+        AddMessage(2, QModelIndex(), m_batchFailure, m_fileName);
+        setExitCode(4);
+        return false;
+    }
     QString error;
     int replaced = 0;
-    if (!m_dictionary.SaveToFile(m_fileName, &error, &replaced)) {
+    FileStamp written;
+    if (!m_dictionary.SaveToFile(m_fileName, &error, &replaced, &written)) {
         // The values read are lost unless the designer hears of it, and why: exit code 4
         // alone would send the user looking for a fault on the line.
         AddMessage(2, QModelIndex(), error, m_fileName);
@@ -302,9 +334,16 @@ bool TConfiguratorDocument::SaveValuesRead()
         m_batchFailure = error;
         return false;
     }
+    m_fileStamp = written;
     if (replaced > 0)
         AddMessage(1, QModelIndex(), CodePage::replacedText(replaced), m_fileName);
     return true;
+}
+
+bool TConfiguratorDocument::changedOnDisk(const QString& fileName) const
+{
+    // The file as the save names it (a stored name "tmpprjct\x\node.ini" too).
+    return m_fileStamp.changedOnDisk(Paths::toNative(fileName));
 }
 
 void TConfiguratorDocument::refuseData()

@@ -2,6 +2,7 @@
 
 #include "DeviceProgress.h"
 #include "DictionaryTree.h"
+#include "FileStamp.h"
 #include "FormulaEngine.h"
 #include "ProgressState.h"
 #include "SerialCapture.h"
@@ -90,6 +91,11 @@ public:
     // --- What the windows give it (not owned; none is allowed) ------------------------------
     // The terminal's lines, handed to the link before every device operation.
     void SetTraceLines(TTraceLines* lines) { m_traceLines = lines; }
+    // Whether a save may replace a file that another program has written since this document
+    // read or saved it (the text says which file and what is lost); true for yes. Without one,
+    // such a save writes nothing.
+    using ReplaceQuestion = std::function<bool(const QString& text)>;
+    void SetReplaceQuestion(ReplaceQuestion ask) { m_askReplace = std::move(ask); }
 
     // --- The argument catalogue ---------------------------------------------------------------
     // Opens the catalogue at the path (as given, else in the program folder); see
@@ -145,14 +151,17 @@ public:
     bool CheckBeforeSave();
     // Save: checks every value, then writes the data sheet into FileName. False, with nothing
     // written, when a value is in error ("Данные содержат ошибки", exit code 2) or the file
-    // cannot be written.
+    // cannot be written. A file that another program has written since it was read or saved
+    // here (its size or its bytes differ) is replaced only when the replace question says yes;
+    // else nothing is written and the save counts as not done (LastSaveOk false).
     bool SaveFile();
     // Save as: likewise into another file, which becomes FileName.
     bool SaveFileAs(const QString& fileName);
     // The save after a batch read: writes the data sheet into FileName without a value check
     // (the values are the device's own). A file that cannot be written is an error in the
     // journal and exit code 4, its text kept as the run's BatchFailure(); characters written as
-    // "?" are said in the journal. True when written.
+    // "?" are said in the journal. So is a file that another program has written since the run
+    // read it, which keeps that work. True when written.
     bool SaveValuesRead();
     // The text of what a batch run met that its exit code does not name by itself (the values
     // read could not be saved: exit code 4, as a transfer error, with the system's reason);
@@ -305,6 +314,8 @@ private:
     void install(TDictionary& fresh, const QString& fileName);
     // The journal lines and the value check after a load; an error names why it was not read.
     void logLoad(const QString& fileName, const QString& error);
+    // Whether the file was written by another program since this document read or saved it.
+    bool changedOnDisk(const QString& fileName) const;
 
     // The context given; owned only when none was given.
     std::unique_ptr<TProcessCtrl> m_ownProcessCtrl;
@@ -340,6 +351,9 @@ private:
     bool m_messagesPanelVisible = false;
     // The file named by FileName exists but could not be read.
     bool m_unreadFile = false;
+    // What the file named by FileName held when it was read or last saved here.
+    FileStamp m_fileStamp;
+    ReplaceQuestion m_askReplace;
 };
 
 } // namespace nodiconf

@@ -268,6 +268,9 @@ bool TfrmMain::FormCreate(const QStringList& words)
     m_document = std::make_unique<TConfiguratorDocument>(m_processCtrl.data());
     // What the run shows: its boxes, and the items of its dialog and debug modes.
     ShowRunBoxes(*m_document, this);
+    m_document->SetReplaceQuestion([this](const QString& text) {
+        return Prompts::instance().confirm(this, windowTitle(), text);
+    });
     connect(m_document->RunContext(), &TProcessCtrl::DialogModeChanged, this,
             &TfrmMain::showDialogItems);
     connect(m_document->RunContext(), &TProcessCtrl::DebugModeChanged, this,

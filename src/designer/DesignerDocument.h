@@ -248,7 +248,7 @@ signals:
     // change is told).
     void PlanPictureChanged(TPlan* plan);
     // The link of a device operation cannot open its port: the text to show ("Порт ...
-    // недоступен"), before the operation goes on.
+    // недоступен", or "... занят другой программой"), before the operation goes on.
     void PortUnavailable(const QString& text);
 
 private:

@@ -183,10 +183,6 @@ int Run(Prompts* prompts, const std::function<void(TfrmMain&)>& started)
         Prompts::instance().error(nullptr, TRunLock::RefusedText());
         return Locked;
     }
-    // A project saved under the lock's or a companion's name would be removed at the end.
-    TProject::SetProgramFileNames({QLatin1String(TRunLock::FileName),
-                                   QLatin1String(Companions::ConfiguratorFile),
-                                   QLatin1String(Companions::JournalReaderFile)});
     int result = StartFailed;
     try {
         result = runStarted(started);

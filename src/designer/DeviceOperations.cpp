@@ -135,8 +135,10 @@ bool TDesignerDocument::nodesToDevices(const std::vector<TAddrNode*>& nodes, boo
     // The port is tried once, before the first configurator is started.
     if (!port.open() || !port.close()) {
         progress.AddLogLine(QStringLiteral(" - Порт ") + portName +
-                            (write ? QStringLiteral(" недоступен. Операция записи отменена")
-                                   : QStringLiteral(" недоступен. Операция чтения отменена")));
+                            (port.busy() ? QStringLiteral(" занят другой программой.")
+                                         : QStringLiteral(" недоступен.")) +
+                            (write ? QStringLiteral(" Операция записи отменена")
+                                   : QStringLiteral(" Операция чтения отменена")));
         return false;
     }
     progress.AddLogLine(write ? QStringLiteral(" - Начало записи")
@@ -162,8 +164,14 @@ bool TDesignerDocument::nodesToDevices(const std::vector<TAddrNode*>& nodes, boo
             return false;
         }
         progress.Step();
+        const QString message = BatchMessage::Find(errorOutput);
+        // A node that failed on the line: another program may have taken the port since it was
+        // tried (the configurator cannot tell the designer why).
+        const bool portBusy =
+            message.isEmpty() && (code == 4 || code == 8) && !port.open() && port.busy();
+        port.close();
         const BatchNodes::Outcome outcome =
-            BatchNodes::ExitCodeOutcome(code, write, companion, BatchMessage::Find(errorOutput));
+            BatchNodes::ExitCodeOutcome(code, write, companion, message, portBusy);
         if (!outcome.Line.isEmpty())
             progress.AddLogLine(outcome.Line);
         if (outcome.Cancels)

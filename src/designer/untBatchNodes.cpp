@@ -25,10 +25,17 @@ TCompanionCommand Command(const TCompanionNode& node, bool write, const QString&
 }
 
 Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node,
-                        const QString& message)
+                        const QString& message, bool portBusy)
 {
     Outcome o;
     QString text;
+    if (portBusy && message.isEmpty() && (code == 4 || code == 8)) {
+        // The configurator could not have the port: the user is to end the program that holds
+        // it, not look for a fault of the line or the device.
+        o.Line = QStringLiteral(" - Порт занят другой программой. Узел: ") + node.Caption();
+        o.ClearsSuccess = true;
+        return o;
+    }
     switch (code) {
     case 0:
         return o;

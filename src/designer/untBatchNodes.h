@@ -30,9 +30,11 @@ struct Outcome
 // 0 is silent; 1 cancels; every other code (2 to 8, an end by a crash, a code the configurator
 // never sets) means the node was not done: it is logged with the node and its cause and clears
 // the success flag. The cause is the configurator's message where it left one (BatchMessage: a
-// node file it could not save, under code 4), else what the code stands for.
+// node file it could not save, under code 4), else what the code stands for. A transfer error or
+// a port error (4, 8) without a message while another program holds the port (`portBusy`, as the
+// designer finds it after the node) is logged as the port being busy.
 Outcome ExitCodeOutcome(quint32 code, bool write, const TCompanionNode& node,
-                        const QString& message = QString());
+                        const QString& message = QString(), bool portBusy = false);
 
 } // namespace BatchNodes
 

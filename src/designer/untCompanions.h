@@ -12,6 +12,8 @@
 // caption) nor lose its inner blanks. Paths relative to the program folder (which is also the
 // companion's current folder) keep the stored form with backslashes.
 
+#include "untWorkFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -63,8 +65,8 @@ struct TCompanionNode
 
 namespace Companions {
 
-inline constexpr const char* ConfiguratorFile = "NK.exe";
-inline constexpr const char* JournalReaderFile = "NL.exe";
+inline constexpr const char* ConfiguratorFile = ConfiguratorFileName;
+inline constexpr const char* JournalReaderFile = JournalReaderFileName;
 // The resources the designer carries them in.
 inline constexpr const char* ConfiguratorResource = ":/companions/NODICONF";
 inline constexpr const char* JournalReaderResource = ":/companions/NODILOG";

@@ -458,10 +458,10 @@ bool TfrmMain::SaveProject(bool saveAs)
     };
     QString error;
     if (!save(target, &error)) {
-        // The user would not write a project that opened only in part over the file it came
-        // from: another name is asked for.
-        if (named || !error.isEmpty() || !m_document->Project()->OpenedWithProblems() ||
-            !askName(&target) || !save(target, &error))
+        // A save that fails says why; one without a reason is the user's No to writing over the
+        // file (a project that opened only in part, a file another program has written since):
+        // another name is asked for.
+        if (named || !error.isEmpty() || !askName(&target) || !save(target, &error))
             return false;
     }
     m_restoredUnsaved = false;

@@ -6,6 +6,8 @@
 // it is started from another current folder: it could otherwise take the first one's live working
 // folder for a crash's leftover, or delete its companion programs at its end.
 
+#include "untWorkFolder.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -20,7 +22,7 @@ public:
     TRunLock(const TRunLock&) = delete;
     TRunLock& operator=(const TRunLock&) = delete;
 
-    static constexpr const char* FileName = "run.tmp";
+    static constexpr const char* FileName = RunLockFileName;
 
     // Takes the lock file in each folder (a folder named twice, through any spelling, is taken
     // once). False when any of them is held by another running program or cannot be made (a

@@ -97,7 +97,11 @@ void TConnection::PortError()
         ctrl = m_processCtrl.data();
     if (!TProcessCtrl::IsBatchRun(ctrl)) {
         const QString name = Port ? Port->deviceName() : QString();
-        emit PortUnavailable(QStringLiteral("Порт ") + name + QStringLiteral(" недоступен"));
+        // A port held by another program is there: the user is to end that program, not look
+        // for the port.
+        emit PortUnavailable(QStringLiteral("Порт ") + name +
+                             (Port && Port->busy() ? QStringLiteral(" занят другой программой")
+                                                   : QStringLiteral(" недоступен")));
     }
     TProcessCtrl::SetExitCode(ctrl, 8);
 }

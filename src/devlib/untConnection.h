@@ -100,8 +100,8 @@ public:
 signals:
     // The port could not be opened or closed and the user is to hear of it (not in a batch run
     // of a link that follows the run mode): the program's task-bar button flashes once and the
-    // error box shows the text, "Порт " + the port's device name + " недоступен", before the
-    // operation goes on.
+    // error box shows the text, "Порт " + the port's device name + " недоступен" (" занят другой
+    // программой" when another program holds it), before the operation goes on.
     void PortUnavailable(const QString& text);
 
 private:

@@ -1,6 +1,7 @@
 #include "untDictionary.h"
 
 #include "Clock.h"
+#include "FileStamp.h"
 #include "IniFile.h"
 #include "NumberText.h"
 #include "Paths.h"
@@ -448,7 +449,8 @@ void writeTypeDefinitions(IniFile& ini)
 
 } // namespace
 
-bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* replaced) const
+bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* replaced,
+                             FileStamp* written) const
 {
     if (replaced)
         *replaced = 0;
@@ -514,6 +516,8 @@ bool TDictionary::SaveToFile(const QString& fileName, QString* error, int* repla
     }
     if (replaced)
         *replaced = ini.lastReplaced();
+    if (written)
+        *written = FileStamp::ofBytes(ini.toBytes());
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class FileStamp;
+
 // One device data sheet in memory: the header texts and comment lines of the node parameter
 // file, its objects with their sub-entries in file order, the device's argument table and
 // whether the data sheet holds formulas. Reads and writes the node parameter file (an INI file
@@ -42,9 +44,10 @@ public:
     // Writes this data sheet into the file, updating an existing file in place: what the writer
     // does not write keeps its value there. The file is replaced whole or not at all; false with
     // an error text when it could not be read or written. *replaced gets the number of
-    // characters without a code page 1251 form that were written as '?', so the caller can say so.
-    bool SaveToFile(const QString& fileName, QString* error = nullptr,
-                    int* replaced = nullptr) const;
+    // characters without a code page 1251 form that were written as '?', so the caller can say so;
+    // *written the stamp of the bytes written.
+    bool SaveToFile(const QString& fileName, QString* error = nullptr, int* replaced = nullptr,
+                    FileStamp* written = nullptr) const;
     // Makes this data sheet a deep copy of another.
     void Assign(const TDictionary& source);
     // Takes over another data sheet's contents without copying them (its argument table is

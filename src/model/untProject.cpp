@@ -83,12 +83,6 @@ bool isOtherProgramsTempArchive(const QString& resolved)
                .isFile();
 }
 
-QStringList& programFileNames()
-{
-    static QStringList names;
-    return names;
-}
-
 // The working folder (of any copy of the program) that a save target lies in, or "": that
 // copy deletes its working folder whole when it closes its project.
 QString enclosingWorkFolder(const QString& resolved)
@@ -229,9 +223,10 @@ QString TProject::TemplatesArchive()
     return Paths::programFolder() + QStringLiteral("templates.zip");
 }
 
-void TProject::SetProgramFileNames(const QStringList& names)
+QStringList TProject::ProgramFileNames()
 {
-    programFileNames() = names;
+    return {QLatin1String(RunLockFileName), QLatin1String(ConfiguratorFileName),
+            QLatin1String(JournalReaderFileName)};
 }
 
 QString TProject::TempArchive()
@@ -484,6 +479,7 @@ bool TProject::New(QString* error)
     m_zip.setPassword(QString());
 
     FileName.clear();
+    m_fileStamp.reset();
     for (const QString& sub : {kPlans, QStringLiteral("Sounds")})
         if (!EnsureFolder(StagingFolder() + sub))
             return fail(QStringLiteral("не удалось создать папку \"%1\"")
@@ -523,6 +519,9 @@ bool TProject::Open(const QString& path, QString* error)
     QString why;
     if (!MakeStagingFolder(&why))
         return fail(why);
+    // Taken before the archive is read: a file written meanwhile by another program then looks
+    // changed at the next save, which asks, rather than the other way round.
+    const FileStamp read = FileStamp::ofFile(path);
     m_zip.setBaseFolder(StagingFolder());
     if (!m_zip.open(path))
         return fail(m_zip.errorString());
@@ -555,6 +554,7 @@ bool TProject::Open(const QString& path, QString* error)
     if (!ReadProjectIniInner(entries, &why))
         return fail(why);
     FileName = path;
+    m_fileStamp = read;
     if (!m_problems.isEmpty()) {
         // What loaded is open, as after a crash; the original keeps the rest until the user
         // chooses to write over it (Save asks).
@@ -725,7 +725,7 @@ bool TProject::Save(const QString& target, QString* error)
     const QString resolved = resolvedPath(target);
     if (target.isEmpty() || resolved == resolvedPath(TempArchive()) ||
         isOtherProgramsTempArchive(resolved) ||
-        programFileNames().contains(QFileInfo(resolved).fileName()))
+        ProgramFileNames().contains(QFileInfo(resolved).fileName()))
         return fail(QStringLiteral("имя \"%1\" занято программой, выберите другое")
                         .arg(QDir::toNativeSeparators(target)));
     // This program's working folder or another copy's.
@@ -770,14 +770,42 @@ bool TProject::Save(const QString& target, QString* error)
     m_aborted = false;
     m_lastPercent = -1;
     m_zip.setBaseFolder(WorkFolder());
+    // Another program may have written the project's file since this one read or wrote it (a
+    // second designer on the same project): that work is replaced only when the user says so.
+    // Asked once the archive is ready to take the file's place, so that a save that ended while
+    // this one was packing is seen too. Another target was chosen in the save dialog, which asked
+    // about a file already there.
+    bool declined = false;
+    const auto replaceChanged = [&] {
+        if (!m_fileStamp || resolved != resolvedPath(FileName) ||
+            !m_fileStamp->changedOnDisk(target) ||
+            m_questions.Confirm(
+                QStringLiteral("Сохранение проекта"),
+                QStringLiteral("Файл \"%1\" изменён другой программой. Записать проект поверх "
+                               "него? Изменения, сделанные другой программой, будут потеряны.")
+                    .arg(QDir::toNativeSeparators(target))))
+            return true;
+        declined = true;
+        return false;
+    };
     // Packed beside the target and renamed over it only when complete; what the project does not
     // hold stays out.
     const QSet<QString> leftOut = leftovers(WorkFolder());
-    if (!m_zip.packFolder(target, [&leftOut](const QString& relative, bool) {
-            return !leftOut.contains(relative);
-        }))
-        return fail(m_zip.errorString());
+    FileStamp written;
+    if (!m_zip.packFolder(
+            target,
+            [&leftOut](const QString& relative, bool) { return !leftOut.contains(relative); },
+            replaceChanged, &written)) {
+        if (!declined)
+            return fail(m_zip.errorString());
+        // The user's choice, not a failure, as for the question above.
+        if (error)
+            error->clear();
+        return false;
+    }
     FileName = target;
+    // What this save wrote is no other program's change.
+    m_fileStamp = written;
     // The file now holds what is open, by the user's choice.
     m_openedWithProblems = false;
     return true;

@@ -44,6 +44,7 @@
 // state (TProgressState, the operations numbered as TInnerOperation), which it starts and
 // finishes. It never reaches a window, nor runs the event loop itself.
 
+#include "FileStamp.h"
 #include "ZipArchive.h"
 
 #include <QString>
@@ -51,6 +52,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IniFile;
@@ -150,6 +152,9 @@ public:
     // A project that opened with problems is written over the file it was opened from only
     // when the user says yes to the question asked first; No is false with an empty error, the
     // file untouched (the caller then offers another file name). Any successful save ends that.
+    // Likewise a save over FileName that another program has written since this project read or
+    // wrote it (its size or its bytes differ) asks first, once the archive is packed, whether
+    // to replace that file: No is false with an empty error, the other program's file untouched.
     bool Save(const QString& target, QString* error = nullptr);
 
     // Empties the network and the plan list, forgets the password and deletes the working folder
@@ -218,9 +223,9 @@ public:
     // The staging folder of an unpack (with a trailing '/'), and its deletion.
     static QString StagingFolder();
     static void DeleteStagingFolder();
-    // The names of the files the running program keeps for itself and removes when it ends (its
+    // The names of the files the running designer keeps for itself and removes when it ends (its
     // lock, its companions): a save under one of them is refused, wherever it would go.
-    static void SetProgramFileNames(const QStringList& names);
+    static QStringList ProgramFileNames();
 
 private:
     bool ArchiveProgress(int percent);
@@ -242,6 +247,9 @@ private:
     static bool MarkProtected(const QString& folder, bool isProtected, QString* error);
 
     ZipArchive m_zip;
+    // What FileName held when this project last read or wrote it; none for a project without
+    // a file.
+    std::optional<FileStamp> m_fileStamp;
     IProjectModel& m_model;
     TProgressState& m_progress;
     IProjectQuestions& m_questions;

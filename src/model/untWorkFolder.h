@@ -26,6 +26,13 @@ inline constexpr const char* StagingFolderName = "tmpunpck";
 // after a crash knows from the mark alone that its next save needs one again. Never packed.
 inline constexpr const char* ProtectedMarkName = "protected.mark";
 
+// The files the running designer keeps for itself beside its working folder and removes when it
+// ends: its lock against a second copy (also in the folder it was started from) and its two
+// companions, the configurator and the journal reader.
+inline constexpr const char* RunLockFileName = "run.tmp";
+inline constexpr const char* ConfiguratorFileName = "NK.exe";
+inline constexpr const char* JournalReaderFileName = "NL.exe";
+
 // How many stamps a stamp-named creation tries before it gives up.
 inline constexpr int StampAttempts = 100;
 

@@ -1,5 +1,6 @@
 #include "SerialPort.h"
 
+#include <QFile>
 #include <QSerialPortInfo>
 #include <QSet>
 #include <QThread>
@@ -51,6 +52,15 @@ void portClosedOnThread()
 {
     if (openPortsOnThread > 0 && --openPortsOnThread == 0)
         SerialPort::setShortTimeSlices(false);
+}
+
+// The device a port name opens, as Qt finds it: a path as it is, a port name in /dev.
+QString systemLocation(const QString& name)
+{
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) ||
+        name.startsWith(QLatin1String("../")))
+        return name;
+    return QStringLiteral("/dev/") + name;
 }
 } // namespace
 
@@ -119,7 +129,14 @@ bool SerialPort::open(QString* error)
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_busy = false;
     if (m_deviceName.isEmpty() || !m_port.open(QIODevice::ReadWrite)) {
+        // Qt tells a port locked by another program, or opened by one for its exclusive use, as a
+        // permission error, the same as a device this user may not open: the device's own
+        // permissions tell them apart.
+        m_busy =
+            m_port.error() == QSerialPort::PermissionError &&
+            ::access(QFile::encodeName(systemLocation(m_deviceName)).constData(), R_OK | W_OK) == 0;
         if (error)
             *error =
                 m_deviceName.isEmpty() ? QStringLiteral("no port chosen") : m_port.errorString();

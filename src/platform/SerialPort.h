@@ -36,6 +36,9 @@ public:
     static QList<qint32> baudRates();
 
     bool open(QString* error = nullptr);
+    // The last open() failed because another program holds the port: its lock, or its exclusive
+    // use of the device, where the device is there and this user may open it.
+    bool busy() const { return m_busy; }
     bool close(QString* error = nullptr);
     bool isOpen() const { return m_port.isOpen(); }
     // Drops whatever the receive and send buffers hold.
@@ -78,6 +81,7 @@ private:
     QSerialPort m_port;
     QString m_deviceName;
     qint32 m_baudRate = 115200;
+    bool m_busy = false;
     QThread* m_sliceThread = nullptr; // the thread that asked for short slices at the opening
     qint64 m_receivedAt = 0;
     qint64 m_sentAt = 0;

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class FileStamp;
 struct archive;
 struct archive_entry;
 
@@ -107,8 +108,12 @@ public:
     // Packs every file and folder under the base folder (hidden ones included; symbolic links
     // are not followed and not stored) into a new archive at archivePath, entries named by their
     // path relative to the base folder, folders included; with a filter, only what it passes.
-    // Protected when a password is set.
-    bool packFolder(const QString& archivePath, const PackFilter& packs = {});
+    // Protected when a password is set. `beforeReplace`, when given, is called once the archive
+    // is complete and on the disk, just before it takes its name: false leaves whatever is there
+    // as it was, and the pack fails with aborted() set and no error text. `written`, when given,
+    // gets the stamp of the archive written, from its bytes as they went to the disk.
+    bool packFolder(const QString& archivePath, const PackFilter& packs = {},
+                    const std::function<bool()>& beforeReplace = {}, FileStamp* written = nullptr);
 
     // True when the last operation stopped because the password question was cancelled or the
     // progress handler asked to abort.

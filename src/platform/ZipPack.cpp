@@ -1,6 +1,7 @@
 // The packing of a folder into an archive: through the archive library, whose closing records are
 // mended before they are written (every entry made on MS-DOS).
 
+#include "FileStamp.h"
 #include "ZipArchive.h"
 #include "ZipArchiveInternals.h"
 #include "ZipRecords.h"
@@ -45,6 +46,8 @@ struct PackOutput
 {
     QSaveFile* file = nullptr;
     QByteArray* held = nullptr;
+    // The stamp of what went to the file.
+    FileStamp::Builder stamp;
 };
 
 la_ssize_t writeToSaveFile(archive* a, void* client, const void* buffer, size_t length)
@@ -58,6 +61,7 @@ la_ssize_t writeToSaveFile(archive* a, void* client, const void* buffer, size_t 
         archive_set_error(a, EIO, "%s", out->file->errorString().toLocal8Bit().constData());
         return -1;
     }
+    out->stamp.add(QByteArrayView(static_cast<const char*>(buffer), qsizetype(length)));
     return la_ssize_t(length);
 }
 
@@ -82,7 +86,8 @@ void markEntriesMadeOnDos(QByteArray& closing)
 
 } // namespace
 
-bool ZipArchive::packFolder(const QString& archivePath, const PackFilter& packs)
+bool ZipArchive::packFolder(const QString& archivePath, const PackFilter& packs,
+                            const std::function<bool()>& beforeReplace, FileStamp* written)
 {
     m_error.clear();
     m_aborted = false;
@@ -113,7 +118,8 @@ bool ZipArchive::packFolder(const QString& archivePath, const PackFilter& packs)
     };
 
     // The output outlives the writer, which may still write through it when it is freed.
-    PackOutput output{&out};
+    PackOutput output;
+    output.file = &out;
     QByteArray closing;
     ThreadCodeset plain(false);
     ArchiveWriter w;
@@ -190,11 +196,19 @@ bool ZipArchive::packFolder(const QString& archivePath, const PackFilter& packs)
     markEntriesMadeOnDos(closing);
     if (!writeWhole(out, closing))
         return failWrite(out.errorString());
+    output.stamp.add(closing);
     QString why;
     if (!syncWritten(out, &why))
         return failWrite(why);
+    if (beforeReplace && !beforeReplace()) {
+        out.cancelWriting();
+        m_aborted = true;
+        return fail(QString());
+    }
     if (!out.commit())
         return fail(QStringLiteral("Не удалось записать архив \"%1\": %2")
                         .arg(archiveName, out.errorString()));
+    if (written)
+        *written = output.stamp.stamp();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "Prompts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -42,6 +43,13 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+bool touchAnHourLater(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(QDateTime::currentDateTime().addSecs(3600),
+                                                         QFileDevice::FileModificationTime);
 }
 
 bool writeCp1251(const QString& path, const QString& text)

@@ -45,6 +45,8 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 bool writeCp1251(const QString& path, const QString& text);
 // Copies a folder with everything in it, hidden files included, into a folder made for it.
 bool copyTree(const QString& from, const QString& to);
+// Sets a file's modification time an hour ahead of now, its bytes untouched.
+bool touchAnHourLater(const QString& path);
 
 // The same bytes of noise in every run, without a '[' (so without anything an INI reader could
 // take for a section).

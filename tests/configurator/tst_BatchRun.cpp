@@ -18,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace nodiconf;
@@ -155,6 +157,67 @@ TEST_F(BatchRunTest, ReadsOrWritesTheNodeItsLineNamesAndEndsWithItsCode)
         EXPECT_EQ(value2000(nodeFile), c.fileAfter);
         EXPECT_EQ(stored2000(), c.deviceAfter);
         // A batch run asks nobody anything.
+        EXPECT_TRUE(prompts.records.isEmpty());
+    }
+    qunsetenv("NODI_TEST_ANSWER_TIME");
+}
+
+// Another program writes the node file while a batch read asks the device (the designer renames
+// the node, an editor started by hand saves). Nobody can be asked in a batch run: the read keeps
+// that work rather than put the file as it was read back over it, says so in its journal and
+// ends with 4, the code of a read that could not be saved. A file whose time alone was touched
+// takes the values read.
+TEST_F(BatchRunTest, ABatchReadDoesNotWriteOverAFileAnotherProgramWroteMeanwhile)
+{
+    startDevice();
+    qputenv("NODI_TEST_ANSWER_TIME", "100");
+    const QByteArray original = testsupport::readFile(nodeFile);
+    const auto nodeName = [&] {
+        IniFile ini(nodeFile);
+        return ini.readString(QStringLiteral("DeviceComissioning"), QStringLiteral("NodeName"));
+    };
+    const QString named = nodeName();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        int code;
+        QString fileValue;
+        QString fileName;
+    };
+    const Case cases[] = {
+        {"renamed by another program",
+         [&] {
+             IniFile ini(nodeFile);
+             ini.writeString(QStringLiteral("DeviceComissioning"), QStringLiteral("NodeName"),
+                             QStringLiteral("Узел у входа"));
+             ASSERT_TRUE(ini.updateFile());
+         },
+         4, "50", QStringLiteral("Узел у входа")},
+        {"its time alone changed", [&] { ASSERT_TRUE(testsupport::touchAnHourLater(nodeFile)); }, 0,
+         "0x004D", named},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::writeFile(nodeFile, original));
+        setValue2000(nodeFile, "50");
+        setDevice("004d", false);
+        ctrl.ExitCode = 0;
+        TBatchRun run(&ctrl);
+        runboxes::show(run.Document());
+        ASSERT_TRUE(run.Start(designerLine(QStringLiteral("-read"))));
+        c.change();
+        run.Run();
+        EXPECT_EQ(ctrl.ExitCode, c.code);
+        EXPECT_EQ(value2000(nodeFile), c.fileValue);
+        EXPECT_EQ(nodeName(), c.fileName);
+        const QList<TJournalEntry>& lines = run.Document().Messages();
+        const bool told = std::any_of(lines.cbegin(), lines.cend(), [&](const TJournalEntry& e) {
+            return e.Kind == 2 && e.ObjectText == nodeFile &&
+                   e.MessageText == QStringLiteral("Файл изменён другой программой во время "
+                                                   "чтения, прочитанные значения не записаны");
+        });
+        EXPECT_EQ(told, c.code != 0);
         EXPECT_TRUE(prompts.records.isEmpty());
     }
     qunsetenv("NODI_TEST_ANSWER_TIME");

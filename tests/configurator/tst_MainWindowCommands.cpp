@@ -3,6 +3,9 @@
 // the port and rate choices.
 
 #include "MainWindowFixture.h"
+#include "SerialPort.h"
+
+#include <QFileInfo>
 
 using namespace mainwindowtest;
 
@@ -98,6 +101,81 @@ TEST_F(MainWindowFramesTest, SaveAsWritesAnotherFileAndAFailedSaveKeepsTheWindow
     EXPECT_TRUE(prompts.texts("save").isEmpty());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("третий.ini"))));
     EXPECT_EQ(ctrl.ExitCode, 2);
+}
+
+// Another program (the designer renaming the node, a second editor) writes the node file while
+// the window has it open. Save then asks before it writes over that work: No keeps the other
+// program's file and the window's changes, unsaved (closing with Yes to saving stops there); Yes
+// writes the window's data. The window's own saves, and a file whose time alone was touched, are
+// saved without a question.
+TEST_F(MainWindowFramesTest, ASaveOverAFileAnotherProgramWroteAsksFirst)
+{
+    start();
+    const QString question =
+        QStringLiteral("Файл \"") + QFileInfo(file).absoluteFilePath() +
+        QStringLiteral("\" изменён другой программой. Записать данные поверх него? Изменения, "
+                       "сделанные другой программой, будут потеряны.");
+    const auto nodeName = [&] { return iniValue(file, "DeviceComissioning", "NodeName"); };
+    const auto rename = [&](const QString& name) {
+        setIniValue(file, "DeviceComissioning", "NodeName", name);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool asked;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"saved by this window", [] {}, false, false},
+        {"its time alone changed, an hour later",
+         [&] { ASSERT_TRUE(testsupport::touchAnHourLater(file)); }, false, false},
+        {"renamed by another program, No", [&] { rename(QStringLiteral("Узел у входа")); }, true,
+         false},
+        {"renamed by another program, Yes", [&] { rename(QStringLiteral("Узел у входа")); }, true,
+         true},
+    };
+    int value = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        focus(node(0x2000));
+        typeValue(QString::number(++value));
+        c.change();
+        const QByteArray theirs = testsupport::readFile(file);
+        prompts.clear();
+        prompts.confirmAnswers = {c.yes};
+        command("mnuMain_Save")->trigger();
+        EXPECT_EQ(prompts.texts("confirm"), c.asked ? QStringList{question} : QStringList());
+        EXPECT_TRUE(prompts.texts("error").isEmpty());
+        if (c.asked && !c.yes) {
+            EXPECT_EQ(testsupport::readFile(file), theirs);
+            EXPECT_TRUE(doc->Modified());
+            EXPECT_FALSE(doc->LastSaveOk());
+            // Closing with Yes to saving asks again and, refused, keeps the window open.
+            prompts.clear();
+            prompts.askAnswers = {Prompts::Answer::Yes};
+            prompts.confirmAnswers = {false};
+            EXPECT_FALSE(frm->close());
+            EXPECT_EQ(prompts.texts("confirm"), QStringList{question});
+            EXPECT_TRUE(frm->isVisible());
+            EXPECT_EQ(testsupport::readFile(file), theirs);
+            continue;
+        }
+        EXPECT_EQ(iniValue(file, "2000", "ParameterValue"), QString::number(value));
+        EXPECT_EQ(nodeName(), QStringLiteral("Узел 7"));
+        EXPECT_FALSE(doc->Modified());
+        EXPECT_TRUE(doc->LastSaveOk());
+    }
+    // Save As onto another program's file: its dialog asked about the file already there.
+    const QString other = path(QStringLiteral("чужой.ini"));
+    ASSERT_TRUE(QFile::copy(file, other));
+    rename(QStringLiteral("Узел у входа"));
+    prompts.clear();
+    prompts.saveAnswers = {other};
+    command("mnuMain_SaveAs")->trigger();
+    EXPECT_TRUE(prompts.texts("confirm").isEmpty());
+    EXPECT_EQ(doc->FileName(), QFileInfo(other).absoluteFilePath());
+    EXPECT_EQ(iniValue(other, "2000", "ParameterValue"), QString::number(value));
 }
 
 TEST_F(MainWindowFramesTest, DialogAndCaptionStartsKeepTheirLinesAndCaption)
@@ -201,17 +279,32 @@ TEST_F(MainWindowFramesTest, TheRunsModesShowHideEnableAndDisableTheWindowsItems
 }
 
 // A port that cannot be opened: the task-bar button flashes and the box names the port, then the
-// operation fails as every failed read does.
+// operation fails as every failed read does. A port that is there but held by another program
+// (the emulator's line, opened by another program of the system) is told as busy.
 TEST_F(MainWindowFramesTest, APortThatCannotBeOpenedFlashesAndShowsItsBox)
 {
-    start();
-    prompts.clear();
-    command("tlbtnReadVisible")->trigger();
-    EXPECT_EQ(prompts.records.size(), 2);
-    EXPECT_TRUE(testsupport::flashedThenShown(prompts, QStringLiteral("Порт ") + path("line") +
-                                                           QStringLiteral(" недоступен")));
-    EXPECT_EQ(lastMessage(), QStringLiteral("Ошибка чтения параметров"));
-    EXPECT_EQ(ctrl.ExitCode, 4);
+    SerialPort holder;
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by another program" : "not there");
+        QString port = path("line");
+        if (held) {
+            startDevice();
+            port = sim.path();
+            holder.setDeviceName(port);
+            ASSERT_TRUE(holder.open());
+        }
+        start(held ? deviceWords() : QStringList());
+        prompts.clear();
+        ctrl.ExitCode = 0;
+        command("tlbtnReadVisible")->trigger();
+        EXPECT_EQ(prompts.records.size(), 2);
+        EXPECT_TRUE(testsupport::flashedThenShown(
+            prompts, QStringLiteral("Порт ") + port +
+                         (held ? QStringLiteral(" занят другой программой")
+                               : QStringLiteral(" недоступен"))));
+        EXPECT_EQ(lastMessage(), QStringLiteral("Ошибка чтения параметров"));
+        EXPECT_EQ(ctrl.ExitCode, 4);
+    }
 }
 
 TEST_F(MainWindowFramesTest, DeviceCommandsThroughTheWindow)

@@ -492,6 +492,31 @@ TEST(BatchNodesOutcome, EachExitCode)
         EXPECT_EQ(o.ClearsSuccess, c.clears) << c.code;
         EXPECT_EQ(o.Cancels, c.cancels) << c.code;
     }
+    // Found held by another program after the node: a failure on the line is the port's, the
+    // other ends are what they are.
+    const struct
+    {
+        quint32 code;
+        const char* line;
+    } busy[] = {
+        {0, ""},
+        {1, " - Операция чтения отменена пользователем"},
+        {2, " - Данные содержат ошибки. Узел: Д5 (5)"},
+        {4, " - Порт занят другой программой. Узел: Д5 (5)"},
+        {5, " - Ошибка декодирования данных. Узел: Д5 (5)"},
+        {8, " - Порт занят другой программой. Узел: Д5 (5)"},
+    };
+    for (const auto& c : busy) {
+        const BatchNodes::Outcome o =
+            BatchNodes::ExitCodeOutcome(c.code, false, node, QString(), true);
+        EXPECT_EQ(o.Line, QString::fromUtf8(c.line)) << c.code;
+        EXPECT_EQ(o.ClearsSuccess, c.code > 1) << c.code;
+    }
+    // The configurator's own words name the cause it met, whoever holds the port afterwards.
+    const BatchNodes::Outcome said = BatchNodes::ExitCodeOutcome(
+        4, false, node, QStringLiteral("Не удалось записать файл \"5.ini\": нет места"), true);
+    EXPECT_EQ(said.Line, " - Не удалось записать файл \"5.ini\": нет места. Узел: Д5 (5)");
+    EXPECT_TRUE(said.ClearsSuccess);
 }
 
 } // namespace

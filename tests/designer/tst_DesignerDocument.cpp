@@ -11,6 +11,7 @@
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "TestSupport.h"
+#include "untCompanionRun.h"
 #include "untCompanions.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
@@ -315,23 +316,81 @@ TEST_F(DesignerDocumentTest, TheBatchRunsReadAndWriteABranchThroughTheConfigurat
 }
 
 // A port that cannot be opened: the batch run says so and starts nothing, the topology read
-// tells the windows the port's text to show.
+// tells the windows the port's text to show. A port that is there but held by another program
+// is told as busy.
 TEST_F(DesignerDocumentTest, APortThatCannotBeOpenedEndsTheRunsAndIsTold)
 {
-    const QString missing = folder.path() + QStringLiteral("/нет порта");
-    line = std::make_unique<Line>();
-    SerialPort& port = line->port;
-    port.setDeviceName(missing);
-    EXPECT_FALSE(document->RunBatch(TDesignerProgressState::opReadSystem,
-                                    TDesignerDocument::SystemNodes(controller), port));
-    EXPECT_EQ(log(), QStringList{QStringLiteral(" - Порт ") + missing +
-                                 QStringLiteral(" недоступен. Операция чтения отменена")});
+    SerialPort holder;
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by another program" : "not there");
+        QString name = folder.path() + QStringLiteral("/нет порта");
+        QString said = QStringLiteral(" недоступен");
+        if (held) {
+            ASSERT_TRUE(play(QStringLiteral("[Device 01.00.00]\r\n")));
+            name = line->sim.path();
+            said = QStringLiteral(" занят другой программой");
+            holder.setDeviceName(name);
+            ASSERT_TRUE(holder.open());
+        } else {
+            line = std::make_unique<Line>();
+        }
+        SerialPort& port = line->port;
+        port.setDeviceName(name);
+        EXPECT_FALSE(document->RunBatch(TDesignerProgressState::opReadSystem,
+                                        TDesignerDocument::SystemNodes(controller), port));
+        EXPECT_EQ(log(), QStringList{QStringLiteral(" - Порт ") + name + said +
+                                     QStringLiteral(". Операция чтения отменена")});
 
-    QSignalSpy unavailable(document.get(), &TDesignerDocument::PortUnavailable);
-    EXPECT_FALSE(document->ReadTopology(controller, line->capture));
-    ASSERT_GE(unavailable.size(), 1);
-    EXPECT_EQ(unavailable.at(0).at(0).toString(),
-              QStringLiteral("Порт ") + missing + QStringLiteral(" недоступен"));
+        QSignalSpy unavailable(document.get(), &TDesignerDocument::PortUnavailable);
+        EXPECT_FALSE(document->ReadTopology(controller, line->capture));
+        ASSERT_GE(unavailable.size(), 1);
+        EXPECT_EQ(unavailable.at(0).at(0).toString(), QStringLiteral("Порт ") + name + said);
+    }
+    holder.close();
+}
+
+// Another program takes the port after the batch run has tried it: each node's configurator,
+// which cannot open it, fails, and its line says that the port is busy, not that the line or the
+// device failed. Without the other program the run goes through.
+TEST_F(DesignerDocumentTest, APortTakenByAnotherProgramDuringABatchRunIsToldForEachNode)
+{
+    QString error;
+    ASSERT_TRUE(Companions::WriteOut(QStringLiteral(NODI_PROGRAM_DIR "/Nodiconf"),
+                                     Companions::ConfiguratorFile, nullptr, &error))
+        << error.toStdString();
+    TAddrNode* unit = add(BusUnits, 1, controller, QStringLiteral("БУ1"));
+    const QString copy = folder.path() + QStringLiteral("/dev-controller.ini");
+    ASSERT_TRUE(QFile::copy(controller->NodeFilePath(), copy));
+    const QString unitCopy = folder.path() + QStringLiteral("/dev-unit.ini");
+    ASSERT_TRUE(QFile::copy(unit->NodeFilePath(), unitCopy));
+    ASSERT_TRUE(
+        play(QStringLiteral("[Device 01.00.00]\r\nParameters=%1\r\n"
+                            "[Device 01.01.80]\r\nParameters=%2\r\nArgsBase=%3\r\n")
+                 .arg(copy, unitCopy,
+                      TProject::WorkFolder() + QStringLiteral("Templates/ArgsBus.sqlite"))));
+    SerialPort& port = line->port;
+    qputenv("NODI_PORTS", line->sim.path().toLocal8Bit());
+    qputenv("NODI_TEST_ANSWER_TIME", "200");
+    SerialPort holder;
+    holder.setDeviceName(port.deviceName());
+    bool take = true;
+    document->SetCompanionRunner([&](const TCompanionCommand& command, quint32* exitCode) {
+        if (take && !holder.isOpen() && !holder.open())
+            return false;
+        return Companions::RunAndWait(command, exitCode);
+    });
+    const std::vector<TAddrNode*> nodes{controller, unit};
+    EXPECT_FALSE(document->RunBatch(TDesignerProgressState::opReadSelected, nodes, port));
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
+                                  QStringLiteral(" - Порт занят другой программой. Узел: К1 (1)"),
+                                  QStringLiteral(" - Порт занят другой программой. Узел: БУ1 (1)"),
+                                  QStringLiteral(" - Чтение завершено с ошибками")}));
+    holder.close();
+    take = false;
+    EXPECT_TRUE(document->RunBatch(TDesignerProgressState::opReadSelected, nodes, port));
+    EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
+                                  QStringLiteral(" - Чтение успешно завершено")}));
+    document->SetCompanionRunner({});
 }
 
 // A paste writes its node files, then syncs them all before it ends: a disk that fails only at

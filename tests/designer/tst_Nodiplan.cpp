@@ -557,6 +557,75 @@ TEST_F(NodiplanTest, ACompanionThatCannotBeWrittenEndsTheStartWithAnErrorCode)
         << log("restored.txt").join('\n').toStdString();
 }
 
+// Two designers from program folders of their own on one project: A saves its change while B has
+// the project open; B's save then asks before it writes over A's work. No keeps A's file (and
+// offers another name, here cancelled); Yes writes B's project over it.
+TEST_F(NodiplanTest, TwoDesignersOnOneProjectTheLaterSaveAsksBeforeItReplacesTheOther)
+{
+    const QString project = path("общий проект.ndp");
+    const QString question = "Файл \"" + project +
+                             "\" изменён другой программой. Записать проект поверх него? "
+                             "Изменения, сделанные другой программой, будут потеряны.";
+    ASSERT_EQ(run("made.txt", {"answer save " + project, "do mnuMain_Save", "close"}), 0);
+    const QString first = prog;
+    const QString second = path("Второй дизайнер/");
+    ASSERT_TRUE(QDir().mkpath(second));
+    for (const char* file : {"Nodiplan", "templates.zip"})
+        ASSERT_TRUE(QFile::copy(prog + file, second + file));
+    // The alarm text each designer gives the project, read back from its file.
+    const auto alarmText = [&] {
+        const QString unpacked = path("unpacked/");
+        QDir(unpacked).removeRecursively();
+        ZipArchive zip;
+        zip.setBaseFolder(unpacked);
+        EXPECT_TRUE(zip.open(project) && zip.extractAll()) << zip.errorString().toStdString();
+        const QString text = IniFile(unpacked + "project.ini").readString("Messages", "Fire");
+        QDir(unpacked).removeRecursively();
+        return text;
+    };
+    const auto alarm = [](const QString& text) {
+        return QStringList{"do mnuMain_AlarmMessages", "set memText " + text, "click btnOk"};
+    };
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "yes" : "no");
+        const QString go = path("go");
+        QFile::remove(go);
+        // B opens the project and waits; A opens it too, changes it and saves.
+        prog = second;
+        QProcess* b =
+            start("b.txt", QStringList{QString("answer confirm ") + (replace ? "yes" : "no"),
+                                       "answer open " + project, "do mnuMain_Open", "log opened",
+                                       "wait " + go} +
+                               alarm("Выход через второй этаж") +
+                               QStringList{"do mnuMain_Save", "title", "answer ask no", "close"});
+        ASSERT_TRUE(waitForLog("b.txt", "log\topened")) << log("b.txt").join('\n').toStdString();
+        prog = first;
+        ASSERT_EQ(run("a.txt", QStringList{"answer open " + project, "do mnuMain_Open"} +
+                                   alarm("Покиньте здание") +
+                                   QStringList{"do mnuMain_Save", "answer ask no", "close"}),
+                  0);
+        EXPECT_TRUE(logOf("a.txt", "confirm").isEmpty()) << log("a.txt").join('\n').toStdString();
+        EXPECT_EQ(alarmText(), "Покиньте здание");
+
+        ASSERT_TRUE(testsupport::writeFile(go, ""));
+        ASSERT_TRUE(b->waitForFinished(60000));
+        EXPECT_EQ(b->exitCode(), 0);
+        EXPECT_EQ(logOf("b.txt", "confirm"), QStringList{question})
+            << log("b.txt").join('\n').toStdString();
+        EXPECT_TRUE(logOf("b.txt", "error").isEmpty()) << log("b.txt").join('\n').toStdString();
+        EXPECT_TRUE(logOf("b.txt", "failed").isEmpty()) << log("b.txt").join('\n').toStdString();
+        // No: B's work stays unsaved, and the save dialog offers another file.
+        EXPECT_EQ(logOf("b.txt", "save").size(), replace ? 0 : 1);
+        EXPECT_EQ(alarmText(), replace ? "Выход через второй этаж" : "Покиньте здание");
+        EXPECT_EQ(QDir(dir()).entryList({"*.ndp*"}, QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(project).fileName()});
+    }
+    for (const QString& folder : {first, second}) {
+        prog = folder;
+        EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+    }
+}
+
 // A save onto a full disk says why it failed in the system's own words ("No space left on
 // device", not "Unknown error"), be the full disk the archive's or the working folder's, be it
 // full from the first byte, cut short part-way or told only when the file is synced; the old

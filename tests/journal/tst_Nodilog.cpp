@@ -3,6 +3,7 @@
 
 #include "InstalledLog.h"
 #include "Prompts.h"
+#include "SerialPort.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -267,6 +268,27 @@ TEST_F(NodilogTest, ACancelledFirstReadLeavesTheGridsEmpty)
         for (const char* grid : {"mgdFireLog", "mgdMainLog", "mgdCommonLog"})
             EXPECT_EQ(r.rows.value(QString::fromLatin1(grid)), QStringList{QString()}) << grid;
     }
+}
+
+// A second program on the port: the line is there, listed, and held by another program (this
+// test). The journal reader reads nothing and says that the port is busy rather than missing.
+TEST_F(NodilogTest, APortHeldByAnotherProgramIsToldAsBusy)
+{
+    startSim({}, true);
+    SerialPort holder;
+    holder.setDeviceName(line);
+    ASSERT_TRUE(holder.open());
+    QStringList words = designerLine(false);
+    words << "-usereturncode";
+    const Report r = run(words, QStringLiteral("count 2;close"));
+    holder.close();
+    EXPECT_EQ(stopSim(), 0);
+    ASSERT_TRUE(r.finished) << r.output.toStdString();
+    EXPECT_EQ(r.boxes.value(0), Prompts::errorText(QStringLiteral("Порт ") + line +
+                                                   QStringLiteral(" занят другой программой")))
+        << r.output.toStdString();
+    for (const char* grid : {"mgdFireLog", "mgdMainLog", "mgdCommonLog"})
+        EXPECT_FALSE(r.rows.value(QLatin1String(grid)).contains("14:20:41")) << grid;
 }
 
 TEST_F(NodilogTest, TheAutomaticReadOfAPortThatIsNotListedReadsNothingAndSaysSo)

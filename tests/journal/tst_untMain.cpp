@@ -1,6 +1,7 @@
 // The journal reader's main window, offscreen, found by its components' names.
 
 #include "CodePage.h"
+#include "DevSim.h"
 #include "InstalledLog.h"
 #include "JournalLineTest.h"
 #include "JournalStore.h"
@@ -197,17 +198,36 @@ TEST_F(MainWindowTest, TheRunsDebugModeShowsAndHidesTheDebugItems)
 }
 
 // A read through a port that cannot be opened: the task-bar button flashes and the box names
-// the port.
+// the port. The emulator's line held by another program is told as busy.
 TEST_F(MainWindowTest, APortThatCannotBeOpenedFlashesAndShowsItsBox)
 {
-    auto w = start();
-    const QString missing = path(QStringLiteral("нет порта"));
-    w->Document()->Port().setDeviceName(missing);
-    prompts.clear();
-    EXPECT_FALSE(w->ReadLogs());
-    EXPECT_TRUE(testsupport::flashedThenShown(prompts, QStringLiteral("Порт ") + missing +
-                                                           QStringLiteral(" недоступен")));
-    EXPECT_EQ(ctrl.ExitCode, 8);
+    devsim::DevSim sim;
+    QString error;
+    ASSERT_TRUE(sim.openPty(&error) && sim.start(&error)) << error.toStdString();
+    SerialPort holder;
+    holder.setDeviceName(sim.path());
+    ASSERT_TRUE(holder.open());
+    const struct
+    {
+        QString port;
+        QString box;
+    } cases[] = {
+        {path(QStringLiteral("нет порта")), QStringLiteral(" недоступен")},
+        {sim.path(), QStringLiteral(" занят другой программой")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        auto w = start();
+        w->Document()->Port().setDeviceName(c.port);
+        prompts.clear();
+        ctrl.ExitCode = 0;
+        EXPECT_FALSE(w->ReadLogs());
+        EXPECT_TRUE(
+            testsupport::flashedThenShown(prompts, QStringLiteral("Порт ") + c.port + c.box));
+        EXPECT_EQ(ctrl.ExitCode, 8);
+    }
+    holder.close();
+    sim.stop();
 }
 
 // The port menus list the ports present, take the port and the rate of the command line, and

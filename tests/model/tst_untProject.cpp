@@ -722,9 +722,6 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
     QDir().mkpath(path("beside"));
     writeFile(path("beside/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
               "program");
-    // The names the running program keeps for itself (its lock, a companion).
-    TProject::SetProgramFileNames({"run.tmp", "NK.exe"});
-    const std::shared_ptr<void> names(nullptr, [](void*) { TProject::SetProgramFileNames({}); });
 
     struct Case
     {
@@ -751,9 +748,11 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
         {"another copy's temp.zip beside its working folder", path("other/temp.zip"), [] {}, [] {}},
         {"another copy's temp.zip beside the program", path("beside/temp.zip"), [] {}, [] {}},
         {"a file inside another copy's working folder", path("other/tmpprjct/x.ndp"), [] {}, [] {}},
-        // Removed when the program ends.
+        // The names the running designer keeps for itself and removes when it ends, wherever
+        // the file would go.
         {"the program's lock", path("run.tmp"), [] {}, [] {}},
-        {"a companion beside the program", Paths::programFolder() + "NK.exe", [] {}, [] {}},
+        {"the configurator beside the program", Paths::programFolder() + "NK.exe", [] {}, [] {}},
+        {"the journal reader's name elsewhere", path("NL.exe"), [] {}, [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -788,6 +787,104 @@ TEST_F(Project, FailedSavesLeaveTheOldFileWhole)
     project->Close();
     ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
     EXPECT_EQ(model.controllers.size(), 3u);
+}
+
+// Another program (a second designer on the same project) may write the project's file between
+// this project's open or save and its next save. Writing over it then asks first; No keeps the
+// other program's file and is no failure. A file that holds what this project last read or wrote
+// is saved without a question, however its time was touched, and so is a file that is gone.
+TEST_F(Project, ASaveOverAFileAnotherProgramWroteAsksFirst)
+{
+    const QString target = path("общий.ndp");
+    const QString question = "Файл \"" + target +
+                             "\" изменён другой программой. Записать проект поверх него? "
+                             "Изменения, сделанные другой программой, будут потеряны.";
+    makeProject(target);
+    ASSERT_FALSE(HasFailure());
+    const QByteArray ours = readFile(target);
+    // What the other designer saved: another project of the same size, and a longer one.
+    QByteArray sameSize = ours;
+    sameSize[sameSize.size() / 2] = char(sameSize[sameSize.size() / 2] ^ 0x5A);
+    const QByteArray longer = ours + "PK";
+    const auto rewrite = [&](const QByteArray& bytes) { ASSERT_TRUE(writeFile(target, bytes)); };
+    struct Case
+    {
+        const char* name;
+        // How the file is left after this project's save or open.
+        std::function<void()> change;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"written by this project's own save", [] {}, false},
+        {"the same bytes written again, an hour later",
+         [&] {
+             rewrite(readFile(target));
+             ASSERT_TRUE(testsupport::touchAnHourLater(target));
+         },
+         false},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(target)); }, false},
+        {"other bytes of the same size", [&] { rewrite(sameSize); }, true},
+        {"a longer file", [&] { rewrite(longer); }, true},
+        {"another file renamed over it",
+         [&] {
+             ASSERT_TRUE(writeFile(path("другой.ndp"), longer));
+             ASSERT_TRUE(QFile::remove(target));
+             ASSERT_TRUE(QFile::rename(path("другой.ndp"), target));
+         },
+         true},
+    };
+    // Each case after a save of this project, and after an open of the file.
+    for (const bool opened : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (opened ? ", after an open" : ", after a save"));
+            QString error;
+            if (opened) {
+                project->Close();
+                ASSERT_TRUE(project->Open(target, &error)) << error.toStdString();
+            } else {
+                ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+            }
+            c.change();
+            const QByteArray theirs = readFile(target);
+            // No keeps their file; the project stays open on it, unsaved.
+            prompts.clear();
+            prompts.confirmAnswers = {false};
+            error = QStringLiteral("x");
+            const bool saved = project->Save(target, &error);
+            EXPECT_EQ(prompts.texts("confirm"), c.asked ? QStringList{question} : QStringList());
+            EXPECT_TRUE(prompts.texts("error").isEmpty());
+            EXPECT_EQ(saved, !c.asked);
+            if (c.asked) {
+                EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+                EXPECT_TRUE(readFile(target) == theirs);
+                // Asked again at the next save: their file is still not this project's.
+                prompts.clear();
+                prompts.confirmAnswers = {true};
+                ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+                EXPECT_EQ(prompts.texts("confirm"), QStringList{question});
+                EXPECT_FALSE(readFile(target) == theirs);
+            }
+            EXPECT_EQ(project->FileName, target);
+            EXPECT_TRUE(project->Opened());
+            EXPECT_FALSE(progress.shown);
+            // Nothing is left beside the file.
+            EXPECT_EQ(filesIn(dir()), QStringList({"program", QFileInfo(target).fileName()}));
+            // Now the file is this project's again: no question.
+            prompts.clear();
+            ASSERT_TRUE(project->Save(target, &error)) << error.toStdString();
+            EXPECT_TRUE(prompts.records.isEmpty());
+        }
+
+    // Another file was chosen in the save dialog, which asks about one already there.
+    rewrite(longer);
+    const QString other = path("другой.ndp");
+    ASSERT_TRUE(writeFile(other, "a file of someone else"));
+    prompts.clear();
+    QString error;
+    ASSERT_TRUE(project->Save(other, &error)) << error.toStdString();
+    EXPECT_TRUE(prompts.records.isEmpty());
+    EXPECT_EQ(project->FileName, other);
+    EXPECT_EQ(readFile(target), longer);
 }
 
 TEST_F(Project, MissingOrDamagedTemplatesGiveAClearError)
