@@ -164,8 +164,9 @@ public:
     // read it, which keeps that work. True when written.
     bool SaveValuesRead();
     // The text of what a batch run met that its exit code does not name by itself (the values
-    // read could not be saved: exit code 4, as a transfer error, with the system's reason);
-    // empty otherwise. The program hands it to the designer (BatchMessage).
+    // read were not saved, exit code 4 as for a transfer error: the file could not be written,
+    // with the system's reason, or another program had written it meanwhile); empty otherwise.
+    // The program hands it to the designer (BatchMessage).
     QString BatchFailure() const { return m_batchFailure; }
 
     // --- The value check ---------------------------------------------------------------------

@@ -80,10 +80,11 @@ public:
 };
 
 // The line a batch run of the configurator ("-read", "-write") writes on its standard error for a
-// failure that its exit code does not name by itself (the node file read could not be saved: a
-// full disk, a disk failing at the sync), so that the designer, which starts it, can say what the
-// run met rather than what the code stands for in general: "Nodiconf: ", the configurator's own
-// text, a line end, in UTF-8. Whatever else the run writes there (Qt's own lines) is no message.
+// failure that its exit code does not name by itself (the node file read was not saved: a full
+// disk, a disk failing at the sync, a file another program wrote meanwhile), so that the
+// designer, which starts it, can say what the run met rather than what the code stands for in
+// general: "Nodiconf: ", the configurator's own text, a line end, in UTF-8. Whatever else the run
+// writes there (Qt's own lines) is no message.
 namespace BatchMessage {
 
 QByteArray Line(const QString& text);
