@@ -374,11 +374,12 @@ TEST_F(DesignerDocumentTest, APortTakenByAnotherProgramDuringABatchRunIsToldForE
     SerialPort holder;
     holder.setDeviceName(port.deviceName());
     bool take = true;
-    document->SetCompanionRunner([&](const TCompanionCommand& command, quint32* exitCode) {
-        if (take && !holder.isOpen() && !holder.open())
-            return false;
-        return Companions::RunAndWait(command, exitCode);
-    });
+    document->SetCompanionRunner(
+        [&](const TCompanionCommand& command, quint32* exitCode, QByteArray* errorOutput) {
+            if (take && !holder.isOpen() && !holder.open())
+                return false;
+            return Companions::RunToEnd(command, exitCode, nullptr, errorOutput);
+        });
     const std::vector<TAddrNode*> nodes{controller, unit};
     EXPECT_FALSE(document->RunBatch(TDesignerProgressState::opReadSelected, nodes, port));
     EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
