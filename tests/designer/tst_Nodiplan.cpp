@@ -278,8 +278,8 @@ TEST_F(NodiplanTest, AWorkingFolderLeftByACrashIsRestoredOrRefused)
 
 // A project archive the designer cannot open is said once, in Russian, naming the file: one
 // with an entry named "." or "Plans/./." (a folder's name without its '/', which would go over
-// the folder) as the other unsafe names are, and a file that is no archive, or one cut short, as
-// damaged.
+// the folder) as the other unsafe names are, one with an entry that holds less than it declares
+// as one that holds more is, and a file that is no archive, or one cut short, as damaged.
 TEST_F(NodiplanTest, AnArchiveThatCannotBeOpenedIsSaidOnceNamingTheFile)
 {
     const std::vector<handzip::Entry> project = {
@@ -288,6 +288,8 @@ TEST_F(NodiplanTest, AnArchiveThatCannotBeOpenedIsSaidOnceNamingTheFile)
     std::vector<handzip::Entry> dots = project;
     dots.push_back(handzip::stored(".", ""));
     dots.push_back(handzip::stored("Plans/./.", ""));
+    std::vector<handzip::Entry> shorter = project;
+    shorter.push_back(handzip::Entry{"Plans/plan.bmp", QByteArray(), 0, 0, 970 * 1024});
     const QByteArray whole = handzip::archive(project);
     const QString damaged = QStringLiteral("Невозможно открыть проект: Архив \"%1\" повреждён: "
                                            "файл не является архивом ZIP или обрезан.");
@@ -300,6 +302,9 @@ TEST_F(NodiplanTest, AnArchiveThatCannotBeOpenedIsSaidOnceNamingTheFile)
         {"Точки.ndp", handzip::archive(dots),
          QStringLiteral("Невозможно открыть проект: Записи архива \"%1\" не распакованы: "
                         "недопустимые имена или ссылки: ., Plans/./.")},
+        {"Короче.ndp", handzip::archive(shorter),
+         QStringLiteral("Невозможно открыть проект: Архив \"%1\" не распакован: запись "
+                        "\"Plans/plan.bmp\" занимает меньше, чем указано в архиве (970 КБ)")},
         {"Текст.ndp", QByteArray("[Network]\r\nName=Сеть\r\n"), damaged},
         {"Половина.ndp", whole.left(whole.size() / 2), damaged},
     };

@@ -1134,6 +1134,48 @@ TEST_F(ZipArchiveTest, AnEntryLargerThanItSaysIsStoppedAtItsSize)
     }
 }
 
+// An entry whose data ends before the size its headers declare (here it holds nothing at all,
+// which the archive library ends without a word) is refused as one that gives more is, and no
+// file of it is left: be it stored or deflated, among few entries (unpacked by the library) or
+// many (on several threads first).
+TEST_F(ZipArchiveTest, AnEntryShorterThanItSaysIsRefused)
+{
+    constexpr quint32 kDeclared = 17000;
+    const QByteArray node = "[3000]\r\nName=Датчик\r\n" + QByteArray(300, 'x');
+    const struct
+    {
+        const char* label;
+        quint16 method;
+        int neighbours;
+    } cases[] = {
+        {"stored, few entries", 0, 2},
+        {"stored, amid many", 0, 80},
+        {"deflated, few entries", 8, 2},
+        {"deflated, amid many", 8, 80},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<handzip::Entry> entries;
+        for (int i = 0; i < c.neighbours; ++i)
+            entries.push_back(
+                handzip::deflated(QByteArray("System_1/") + QByteArray::number(i) + ".ini", node));
+        entries.insert(entries.begin() + c.neighbours / 2,
+                       handzip::Entry{"Plans/plan.bmp", QByteArray(), c.method, 0, kDeclared});
+        const QString zipPath = path(QStringLiteral("short %1.ndp").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n++));
+        ASSERT_TRUE(handzip::write(zipPath, entries));
+        ZipArchive zip;
+        zip.setBaseFolder(out);
+        EXPECT_FALSE(zip.open(zipPath) && zip.extractAll());
+        EXPECT_EQ(zip.errorString(),
+                  QStringLiteral("Архив \"%1\" не распакован: запись \"Plans/plan.bmp\" занимает "
+                                 "меньше, чем указано в архиве (17 КБ)")
+                      .arg(zipPath));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Plans/plan.bmp")));
+    }
+}
+
 // An unpacking leaves a reserve free on the disk of the base folder: 64 MB, or half of what is
 // free on a disk with less than 128 MB. An archive that would take any of it is refused before
 // anything is written, naming what is free there and what may be taken; a small project still
