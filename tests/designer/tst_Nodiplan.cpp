@@ -633,9 +633,10 @@ TEST_F(NodiplanTest, TwoDesignersOnOneProjectTheLaterSaveAsksBeforeItReplacesThe
 
 // A save onto a full disk says why it failed in the system's own words ("No space left on
 // device", not "Unknown error"), be the full disk the archive's or the working folder's, be it
-// full from the first byte, cut short part-way or told only when the file is synced; the old
-// project file stays as it was and no temporary file is left. The disk is the programs' own
-// write path, failing as a full disk fails (tests/common/FullDisk.c, preloaded).
+// full from the first byte, cut short part-way, told only when the file is synced or only when
+// a file written whole beside the old one is to take its name (the folder cannot take another
+// name); the old project file stays as it was and no temporary file is left. The disk is the
+// programs' own write path, failing as a full disk fails (tests/common/FullDisk.c, preloaded).
 TEST_F(NodiplanTest, ASaveOntoAFullDiskNamesTheCause)
 {
     // The system's words as the programs give them.
@@ -651,19 +652,21 @@ TEST_F(NodiplanTest, ASaveOntoAFullDiskNamesTheCause)
         const char* label;
         QString full; // where the disk is full
         const char* room;
-        bool atSync;
+        const char* mode; // how the disk fails, when not at its writes
         QString says;
     };
     const Case cases[] = {
-        {"archive cut short", disk, "1000", false,
+        {"archive cut short", disk, "1000", nullptr,
          "Не удалось записать архив \"" + target + "\": " + noSpace},
-        {"archive, no room at all", disk, "0", false,
+        {"archive, no room at all", disk, "0", nullptr,
          "Не удалось записать архив \"" + target + "\": " + noSpace},
-        {"archive told at the sync", disk, "0", true,
+        {"archive told at the sync", disk, "0", "NODI_FULL_DISK_AT_SYNC",
          "Не удалось записать архив \"" + target + "\": " + noSpace},
-        {"project.ini cut short", work, "10", false,
+        {"project.ini cut short", work, "10", nullptr,
          "Не удалось записать файл \"" + projectIni + "\": " + noSpace},
-        {"project.ini told at the sync", work, "0", true,
+        {"project.ini told at the sync", work, "0", "NODI_FULL_DISK_AT_SYNC",
+         "Не удалось записать файл \"" + projectIni + "\": " + noSpace},
+        {"project.ini's folder cannot take another name", work, "0", "NODI_FULL_DISK_NEW_NAME",
          "Не удалось записать файл \"" + projectIni + "\": " + noSpace},
     };
     for (const Case& c : cases) {
@@ -676,8 +679,8 @@ TEST_F(NodiplanTest, ASaveOntoAFullDiskNamesTheCause)
                                    {"NODI_FULL_DISK_PATH", c.full},
                                    {"NODI_FULL_DISK_ROOM", QString::fromLatin1(c.room)},
                                    {"NODI_FULL_DISK_WHEN", full}};
-        if (c.atSync)
-            env.insert("NODI_FULL_DISK_AT_SYNC", "1");
+        if (c.mode)
+            env.insert(c.mode, "1");
         const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
         if (!asan.isEmpty())
             env.insert("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");
