@@ -387,6 +387,53 @@ TEST_F(NodiplanTest, ARecoveredProtectedProjectIsNotSavedWithoutItsPassword)
     EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
 }
 
+// A password set while the working folder cannot take the mark that it is protected (a full
+// disk: the folder cannot take another name) is said at once: after a crash the project would
+// come back as one that was never protected, and its first save would not ask for a password.
+// The password still protects the saves of this run.
+TEST_F(NodiplanTest, APasswordWhoseMarkCannotBeWrittenIsSaid)
+{
+    const QString full = path("full now");
+    const QString room = path("room again");
+    const QString target = path("защищённый.ndp");
+    QMap<QString, QString> env{{"LD_PRELOAD", NODI_FULL_DISK_LIBRARY},
+                               {"NODI_FULL_DISK_PATH", prog + "tmpprjct/"},
+                               {"NODI_FULL_DISK_NEW_NAME", "1"},
+                               {"NODI_FULL_DISK_WHEN", full}};
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!asan.isEmpty())
+        env.insert("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");
+    QProcess* p = start("mark.txt",
+                        {"log started", "wait " + full, "do mnuMain_PasswordProtection",
+                         "set edtNewPassword Zt7-kuf9", "set edtConfirmPassword Zt7-kuf9",
+                         "click btnOK", "log password set", "wait " + room, "answer save " + target,
+                         "do mnuMain_Save", "close"},
+                        {}, env);
+    ASSERT_TRUE(waitForLog("mark.txt", "log\tstarted"));
+    ASSERT_TRUE(testsupport::writeFile(full, ""));
+    ASSERT_TRUE(waitForLog("mark.txt", "log\tpassword set"))
+        << log("mark.txt").join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prog + "tmpprjct/protected.mark"));
+    ASSERT_TRUE(QFile::remove(full));
+    ASSERT_TRUE(testsupport::writeFile(room, ""));
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(logOf("mark.txt", "error"),
+              QStringList{"Не удалось записать файл \"" + prog +
+                          "tmpprjct/protected.mark\": " + testsupport::programErrorText(ENOSPC) +
+                          ".\\nПроект будет сохраняться с паролем, но если программа будет "
+                          "закрыта некорректно, восстановленный проект нужно будет снова "
+                          "защитить паролем перед сохранением."})
+        << log("mark.txt").join('\n').toStdString();
+    EXPECT_NE(
+        testsupport::runProgram("unzip", {"-q", "-P", "wrong", target, "-d", path("wrong")}, dir()),
+        0);
+    EXPECT_EQ(testsupport::runProgram(
+                  "unzip", {"-q", "-P", "Zt7-kuf9", target, "-d", path("unpacked")}, dir()),
+              0);
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
 // A crash's folder whose only controller cannot be read: the restore says so and keeps the
 // entry, which is then in that folder alone. Closing asks before it deletes the folder, though
 // no node was read (a project with no node is otherwise closed without a question).
