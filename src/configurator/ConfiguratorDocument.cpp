@@ -108,7 +108,15 @@ void TConfiguratorDocument::ShowMessagesPanel(bool on)
 void TConfiguratorDocument::AddMessage(quint8 kind, const QModelIndex& node, const QString& message,
                                        const QString& object)
 {
-    m_messages.append(TJournalEntry{kind, m_tree.PersistentIndex(node), message, object});
+    TJournalEntry entry{kind, m_tree.PersistentIndex(node), message, object};
+    if (m_commands > 0 && entry.Node.isValid()) {
+        QList<TJournalEntry>& said = m_saidInCommand[entry.Node];
+        for (const TJournalEntry& e : std::as_const(said))
+            if (e.Kind == kind && e.MessageText == message && e.ObjectText == object)
+                return;
+        said.append(entry);
+    }
+    m_messages.append(std::move(entry));
     if (m_messageBatches == 0)
         emit MessagesAdded({m_messages.constLast()});
     else if (m_messages.size() - m_heldFrom >= kHeldLines)
@@ -128,6 +136,17 @@ void TConfiguratorDocument::ClearMessages()
 {
     m_messages.clear();
     m_heldFrom = 0;
+}
+
+TConfiguratorDocument::Command::Command(TConfiguratorDocument& document) : m_document(document)
+{
+    ++m_document.m_commands;
+}
+
+TConfiguratorDocument::Command::~Command()
+{
+    if (--m_document.m_commands == 0)
+        m_document.m_saidInCommand.clear();
 }
 
 TConfiguratorDocument::MessageBatch::MessageBatch(TConfiguratorDocument& document)

@@ -9,6 +9,7 @@
 #include "SerialPort.h"
 #include "untDictionary.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -120,9 +121,27 @@ public:
     bool MessagesPanelVisible() const { return m_messagesPanelVisible; }
 
     void ShowMessagesPanel(bool on);
+    // A line about a node that a command under way has logged already (the same kind, text and
+    // object) is not logged again.
     void AddMessage(quint8 kind, const QModelIndex& node, const QString& text,
                     const QString& object);
     void ClearMessages();
+
+    // One command of the user's while it lives: what is being typed taken over, then the command
+    // itself. A command may meet one failure more than once (the value taken over is checked,
+    // then checked again with every other one; a write compiles every formula, then checks every
+    // value): each failure is said once. The window opens one for each command; they nest.
+    class Command
+    {
+    public:
+        explicit Command(TConfiguratorDocument& document);
+        ~Command();
+        Command(const Command&) = delete;
+        Command& operator=(const Command&) = delete;
+
+    private:
+        TConfiguratorDocument& m_document;
+    };
 
     // The focused tree node (the root after every build) and its entry.
     QModelIndex FocusedNode() const { return m_focused; }
@@ -330,6 +349,10 @@ private:
     // The journal panel was asked to show during the batch under way: nothing can hide it before
     // the batch ends, so a check with thousands of errors asks the window once.
     bool m_panelShownInBatch = false;
+    // Open commands, and the lines about nodes they have logged: for each node, its lines' kind,
+    // text and object.
+    int m_commands = 0;
+    QHash<QPersistentModelIndex, QList<TJournalEntry>> m_saidInCommand;
     SerialPort m_port;
     SerialCapture m_capture{&m_port};
     std::unique_ptr<TDataTransfer> m_transfer;

@@ -195,6 +195,8 @@ bool TConfiguratorDocument::finishRead(int operation, Outcome outcome, const QSt
 
 bool TConfiguratorDocument::WriteAll()
 {
+    // A formula that does not compile is met by the compiling and again by the check.
+    const Command command(*this);
     CompileAllFormulas();
     if (!CheckAllValues()) {
         refuseData();

@@ -437,7 +437,10 @@ void TfrmMain::connectCommands()
     for (const auto& c : commands)
         for (const char* name : {c.item, c.button})
             if (auto* action = findChild<QAction*>(QLatin1String(name)))
-                connect(action, &QAction::triggered, this, c.run);
+                connect(action, &QAction::triggered, this, [this, run = c.run] {
+                    const TConfiguratorDocument::Command command(*m_document);
+                    run();
+                });
 }
 
 bool TfrmMain::InitFrames()
@@ -493,6 +496,7 @@ void TfrmMain::showOpenedFile()
 
 void TfrmMain::mnuMain_SaveClick()
 {
+    const TConfiguratorDocument::Command command(*m_document);
     ApplyPendingValue();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_document->SaveFile();
@@ -521,9 +525,12 @@ bool TfrmMain::FormClose()
 
 bool TfrmMain::askToSaveChanges()
 {
+    if (!m_document)
+        return true;
+    const TConfiguratorDocument::Command command(*m_document);
     // What is being typed counts as a change.
     ApplyPendingValue();
-    if (m_document && m_document->Modified() && !batch()) {
+    if (m_document->Modified() && !batch()) {
         switch (
             Prompts::instance().ask(this, windowTitle(), QStringLiteral("Сохранить изменения?"))) {
         case Prompts::Answer::Cancel:
@@ -589,6 +596,7 @@ void TfrmMain::mnuMain_OpenClick()
 
 void TfrmMain::mnuMain_SaveAsClick()
 {
+    const TConfiguratorDocument::Command command(*m_document);
     ApplyPendingValue();
     if (!m_document->CheckBeforeSave())
         return;

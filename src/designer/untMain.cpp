@@ -607,8 +607,11 @@ void TfrmMain::mnuMain_AlarmMessagesClick()
 
 void TfrmMain::mnuMain_PasswordProtectionClick()
 {
-    if (m_newPassword && m_newPassword->Execute())
-        m_document->Project()->SetPassword(m_newPassword->Password);
+    if (!m_newPassword || !m_newPassword->Execute())
+        return;
+    QString error;
+    if (!m_document->Project()->SetPassword(m_newPassword->Password, &error))
+        Prompts::instance().error(this, error);
 }
 
 void TfrmMain::mnuMain_AboutClick()

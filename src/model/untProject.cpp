@@ -286,16 +286,25 @@ bool TProject::Fail(QString* error, const QString& text)
     return false;
 }
 
-void TProject::SetPassword(const QString& password)
+bool TProject::SetPassword(const QString& password, QString* error)
 {
     m_zip.setPassword(password);
     // The user has said what protects the next save.
     m_passwordLost = false;
-    // Not reported: without the mark a crash's folder comes back as unprotected, as before.
-    if (m_opened && QFileInfo(WorkFolder()).isDir()) {
-        QString unreported;
-        MarkProtected(WorkFolder(), !password.isEmpty(), &unreported);
-    }
+    if (!m_opened || !QFileInfo(WorkFolder()).isDir())
+        return true;
+    QString why;
+    if (MarkProtected(WorkFolder(), !password.isEmpty(), &why))
+        return true;
+    // Without the mark a crash's folder comes back as a project that was never protected, and
+    // its first save would write it open without a question. A mark left behind only makes that
+    // save ask for a password: no harm, nothing to say.
+    if (password.isEmpty())
+        return true;
+    return Fail(error, QStringLiteral("%1.\nПроект будет сохраняться с паролем, но если программа "
+                                      "будет закрыта некорректно, восстановленный проект нужно "
+                                      "будет снова защитить паролем перед сохранением")
+                           .arg(why));
 }
 
 bool TProject::MarkProtected(const QString& folder, bool isProtected, QString* error)

@@ -196,8 +196,10 @@ public:
     QString SetWorkFolderAside(QString* error = nullptr);
 
     // The password of every later save; empty: none. The working folder's protection mark
-    // follows it.
-    void SetPassword(const QString& password);
+    // follows it. False with the error text when the folder could not be marked protected: the
+    // password still protects the saves, but a project taken up after a crash would not know
+    // that it was protected.
+    bool SetPassword(const QString& password, QString* error = nullptr);
     QString Password() const { return m_zip.password(); }
     // The project taken up after a crash was protected, and no password has been set since: the
     // next save asks for one.

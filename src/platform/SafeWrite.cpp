@@ -82,6 +82,18 @@ QString fileWriteError(const QString& path, const QString& why, bool created)
 
 namespace {
 
+// Why the written file could not take its name (`code`: errno as commit() left it). Over an
+// existing file, Qt gives the new one a name of its own beside it first and renames that over
+// the target; where the folder cannot take that name (a full disk whose folder needs another
+// block) commit() fails without a reason, which would read "Unknown error", while the system's
+// reason is still in errno.
+QString commitFailure(const QSaveFile& f, int code)
+{
+    if (f.error() == QFileDevice::UnspecifiedError && code != 0)
+        return systemErrorText(code);
+    return f.errorString();
+}
+
 // The one way a whole file is written: `write` fills the open QSaveFile (false with the reason),
 // then the file is synced, given its permissions and renamed over the old one.
 bool writeThrough(const QString& path, const std::function<bool(QSaveFile&, QString&)>& write,
@@ -97,10 +109,12 @@ bool writeThrough(const QString& path, const std::function<bool(QSaveFile&, QStr
     } else if (permissions && !f.setPermissions(permissions)) {
         why = f.errorString();
         f.cancelWriting();
-    } else if (!f.commit()) {
-        why = f.errorString();
-    } else if (syncFolderOf(QFile::encodeName(QFileInfo(path).absoluteFilePath()), &why)) {
-        return true;
+    } else {
+        errno = 0;
+        if (!f.commit())
+            why = commitFailure(f, errno);
+        else if (syncFolderOf(QFile::encodeName(QFileInfo(path).absoluteFilePath()), &why))
+            return true;
     }
     if (error)
         *error = fileWriteError(path, why);

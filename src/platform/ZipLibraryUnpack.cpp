@@ -191,6 +191,15 @@ ZipArchive::ExtractResult ZipArchive::extractPass()
                 entryWritten += n;
                 written += n;
             }
+            // The library ends an entry that holds no data at all (stored or deflated, whatever
+            // size it declares) without comparing that size: it would be taken as an empty file.
+            if (sizeDeclared && entryWritten < entrySize) {
+                out.discard();
+                fail(QStringLiteral("Архив \"%1\" не распакован: запись \"%2\" занимает "
+                                    "меньше, чем указано в архиве (%3)")
+                         .arg(archiveName, name, sizeText(entrySize)));
+                return ExtractResult::Failed;
+            }
             if (!out.finish(archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : -1, &why))
                 return writeFailed(why);
             if (encrypted)

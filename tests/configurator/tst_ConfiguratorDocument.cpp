@@ -951,6 +951,30 @@ TEST_F(FormulaDocumentTest, WriteSelectedFormulaRefusesWhenAnotherDoesNotCompile
     EXPECT_EQ(doc.Messages().last().Kind, 4);
 }
 
+// A write of every value (a batch write's, without a window) compiles every formula, then checks
+// every value: a formula that does not compile is met by both and said once; nothing is sent.
+TEST_F(FormulaDocumentTest, AWriteOfEveryValueSaysAFormulaThatDoesNotCompileOnce)
+{
+    TConfiguratorDocument& doc = open(startDevice(WithFormulas), true);
+    TElement* other = entry(doc, 0x2200);
+    other->ParameterValue = QStringLiteral("Y.b Z.c");
+    other->Loaded = true;
+    const int sent = frames();
+    const qsizetype before = doc.Messages().size();
+    EXPECT_FALSE(doc.WriteAll());
+    EXPECT_EQ(frames(), sent);
+    QStringList errors;
+    for (qsizetype i = before; i < doc.Messages().size(); ++i)
+        if (doc.Messages()[i].Kind == 2)
+            errors << doc.Messages()[i].MessageText;
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Синтаксическая ошибка в формуле")});
+    EXPECT_EQ(ctrl.ExitCode, 2);
+    // The next write says it again: once for each command.
+    const qsizetype again = doc.Messages().size();
+    EXPECT_FALSE(doc.WriteAll());
+    EXPECT_EQ(doc.Messages().size() - again, 1);
+}
+
 // The save after a batch read takes the values as the device gave them, without a check; what the
 // code page cannot hold is written as "?" and said in the journal, and a file that cannot be
 // written is an error with exit code 4, so the designer hears that the values read are lost.

@@ -776,6 +776,48 @@ TEST_F(FormulaWindowTest, ACatalogueRowOutOfRangeIsSaidOnceForAFormula)
     EXPECT_TRUE(prompts.records.isEmpty());
 }
 
+// A formula being typed that does not compile, then a command that checks every value: the
+// formula is taken over and compiled, then again with the others (a write compiles every formula
+// as well), and the journal says its error once, at its node.
+TEST_F(FormulaWindowTest, AFormulaBeingTypedThatDoesNotCompileIsSaidOnceByACommand)
+{
+    const QString file = path(QStringLiteral("узел 5.ini"));
+    ASSERT_TRUE(
+        QFile::copy(testsupport::dataFile(QStringLiteral("datasheet-formula-editor.ini")), file));
+    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString base = path(QStringLiteral("Args.sqlite"));
+    ASSERT_TRUE(catalogfixtures::writeSqlite(base, catalogfixtures::basicSql()));
+    start(base, file);
+    const QByteArray saved = testsupport::readFile(file);
+    const struct
+    {
+        const char* command;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"check (F7)", Qt::Key_F7, {}},
+        {"save (Ctrl+S)", Qt::Key_S, Qt::ControlModifier},
+        {"write all (F9)", Qt::Key_F9, {}},
+        {"write selected (Shift+F9)", Qt::Key_F9, Qt::ShiftModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        open(0x2203);
+        clearLine();
+        type(QStringLiteral("Y.b или"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        const qsizetype before = doc->Messages().size();
+        QTest::keyClick(frm.get(), c.key, c.modifiers);
+        QStringList errors;
+        for (qsizetype i = before; i < doc->Messages().size(); ++i)
+            if (doc->Messages()[i].Kind == 2)
+                errors << doc->Messages()[i].MessageText;
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Синтаксическая ошибка в формуле")});
+        EXPECT_EQ(doc->Tree().Icon(node(0x2203)), 0);
+    }
+    EXPECT_EQ(testsupport::readFile(file), saved);
+}
+
 TEST(FormulaEditorFrame, GoesAwayWhileItsEditorHasTheFocus)
 {
     // The editor loses the focus while the frame's widgets are deleted: nothing of the frame

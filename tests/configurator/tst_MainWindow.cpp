@@ -572,6 +572,51 @@ TEST_F(MainWindowFramesTest, CheckReportsGoodAndBadData)
     }
 }
 
+// A value being typed that does not pass, then a command that checks the values: the value is
+// taken over and checked, then checked again with the others, and the journal says it once.
+TEST_F(MainWindowFramesTest, AValueBeingTypedThatDoesNotPassIsSaidOnceByACommand)
+{
+    const auto key = [this](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        return std::function<void()>([this, k, m] { QTest::keyClick(frm.get(), k, m); });
+    };
+    const QString refused = QStringLiteral("Данные содержат ошибки");
+    const struct
+    {
+        const char* command;
+        std::function<void()> give;
+        QString box; // the command's refusal (the check has none)
+    } cases[] = {
+        {"check (F7)", key(Qt::Key_F7), {}},
+        {"save (Ctrl+S)", key(Qt::Key_S, Qt::ControlModifier), refused},
+        {"save as", [this] { command("tlbtnSaveAs")->trigger(); }, refused},
+        {"write all (F9)", key(Qt::Key_F9), refused},
+        {"write selected (Shift+F9)", key(Qt::Key_F9, Qt::ShiftModifier), refused},
+        {"close, saving",
+         [this] {
+             prompts.askAnswers = {Prompts::Answer::Yes};
+             EXPECT_FALSE(frm->close());
+         },
+         refused},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        focus(node(0x2000));
+        valueEdit()->setFocus();
+        valueEdit()->selectAll();
+        QTest::keyClicks(valueEdit(), QStringLiteral("99"));
+        prompts.clear();
+        const int before = int(doc->Messages().size());
+        c.give();
+        EXPECT_EQ(messagesFrom(before).count(QStringLiteral("Некорректное значение параметра")), 1)
+            << messagesFrom(before).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(doc->Tree().Icon(node(0x2000)), 0);
+        EXPECT_EQ(prompts.texts("error"),
+                  c.box.isEmpty() ? QStringList() : QStringList{Prompts::errorText(c.box)});
+    }
+    EXPECT_EQ(iniValue(file, "2000", "ParameterValue"), QStringLiteral("10"));
+}
+
 TEST_F(MainWindowFramesTest, ALongCheckShowsItsNewestLineAfterASingleMoveOfTheJournal)
 {
     // A node file of many values out of their limits: the open's check and F7 each log a line

@@ -278,8 +278,8 @@ TEST_F(NodiplanTest, AWorkingFolderLeftByACrashIsRestoredOrRefused)
 
 // A project archive the designer cannot open is said once, in Russian, naming the file: one
 // with an entry named "." or "Plans/./." (a folder's name without its '/', which would go over
-// the folder) as the other unsafe names are, and a file that is no archive, or one cut short, as
-// damaged.
+// the folder) as the other unsafe names are, one with an entry that holds less than it declares
+// as one that holds more is, and a file that is no archive, or one cut short, as damaged.
 TEST_F(NodiplanTest, AnArchiveThatCannotBeOpenedIsSaidOnceNamingTheFile)
 {
     const std::vector<handzip::Entry> project = {
@@ -288,6 +288,8 @@ TEST_F(NodiplanTest, AnArchiveThatCannotBeOpenedIsSaidOnceNamingTheFile)
     std::vector<handzip::Entry> dots = project;
     dots.push_back(handzip::stored(".", ""));
     dots.push_back(handzip::stored("Plans/./.", ""));
+    std::vector<handzip::Entry> shorter = project;
+    shorter.push_back(handzip::Entry{"Plans/plan.bmp", QByteArray(), 0, 0, 970 * 1024});
     const QByteArray whole = handzip::archive(project);
     const QString damaged = QStringLiteral("Невозможно открыть проект: Архив \"%1\" повреждён: "
                                            "файл не является архивом ZIP или обрезан.");
@@ -300,6 +302,9 @@ TEST_F(NodiplanTest, AnArchiveThatCannotBeOpenedIsSaidOnceNamingTheFile)
         {"Точки.ndp", handzip::archive(dots),
          QStringLiteral("Невозможно открыть проект: Записи архива \"%1\" не распакованы: "
                         "недопустимые имена или ссылки: ., Plans/./.")},
+        {"Короче.ndp", handzip::archive(shorter),
+         QStringLiteral("Невозможно открыть проект: Архив \"%1\" не распакован: запись "
+                        "\"Plans/plan.bmp\" занимает меньше, чем указано в архиве (970 КБ)")},
         {"Текст.ndp", QByteArray("[Network]\r\nName=Сеть\r\n"), damaged},
         {"Половина.ndp", whole.left(whole.size() / 2), damaged},
     };
@@ -379,6 +384,53 @@ TEST_F(NodiplanTest, ARecoveredProtectedProjectIsNotSavedWithoutItsPassword)
             0);
         EXPECT_FALSE(QFileInfo::exists(path("new password/protected.mark")));
     }
+    EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
+}
+
+// A password set while the working folder cannot take the mark that it is protected (a full
+// disk: the folder cannot take another name) is said at once: after a crash the project would
+// come back as one that was never protected, and its first save would not ask for a password.
+// The password still protects the saves of this run.
+TEST_F(NodiplanTest, APasswordWhoseMarkCannotBeWrittenIsSaid)
+{
+    const QString full = path("full now");
+    const QString room = path("room again");
+    const QString target = path("защищённый.ndp");
+    QMap<QString, QString> env{{"LD_PRELOAD", NODI_FULL_DISK_LIBRARY},
+                               {"NODI_FULL_DISK_PATH", prog + "tmpprjct/"},
+                               {"NODI_FULL_DISK_NEW_NAME", "1"},
+                               {"NODI_FULL_DISK_WHEN", full}};
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!asan.isEmpty())
+        env.insert("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");
+    QProcess* p = start("mark.txt",
+                        {"log started", "wait " + full, "do mnuMain_PasswordProtection",
+                         "set edtNewPassword Zt7-kuf9", "set edtConfirmPassword Zt7-kuf9",
+                         "click btnOK", "log password set", "wait " + room, "answer save " + target,
+                         "do mnuMain_Save", "close"},
+                        {}, env);
+    ASSERT_TRUE(waitForLog("mark.txt", "log\tstarted"));
+    ASSERT_TRUE(testsupport::writeFile(full, ""));
+    ASSERT_TRUE(waitForLog("mark.txt", "log\tpassword set"))
+        << log("mark.txt").join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prog + "tmpprjct/protected.mark"));
+    ASSERT_TRUE(QFile::remove(full));
+    ASSERT_TRUE(testsupport::writeFile(room, ""));
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(logOf("mark.txt", "error"),
+              QStringList{"Не удалось записать файл \"" + prog +
+                          "tmpprjct/protected.mark\": " + testsupport::programErrorText(ENOSPC) +
+                          ".\\nПроект будет сохраняться с паролем, но если программа будет "
+                          "закрыта некорректно, восстановленный проект нужно будет снова "
+                          "защитить паролем перед сохранением."})
+        << log("mark.txt").join('\n').toStdString();
+    EXPECT_NE(
+        testsupport::runProgram("unzip", {"-q", "-P", "wrong", target, "-d", path("wrong")}, dir()),
+        0);
+    EXPECT_EQ(testsupport::runProgram(
+                  "unzip", {"-q", "-P", "Zt7-kuf9", target, "-d", path("unpacked")}, dir()),
+              0);
     EXPECT_EQ(programFolder(), QStringList({"Nodiplan", "templates.zip"}));
 }
 
@@ -628,9 +680,10 @@ TEST_F(NodiplanTest, TwoDesignersOnOneProjectTheLaterSaveAsksBeforeItReplacesThe
 
 // A save onto a full disk says why it failed in the system's own words ("No space left on
 // device", not "Unknown error"), be the full disk the archive's or the working folder's, be it
-// full from the first byte, cut short part-way or told only when the file is synced; the old
-// project file stays as it was and no temporary file is left. The disk is the programs' own
-// write path, failing as a full disk fails (tests/common/FullDisk.c, preloaded).
+// full from the first byte, cut short part-way, told only when the file is synced or only when
+// a file written whole beside the old one is to take its name (the folder cannot take another
+// name); the old project file stays as it was and no temporary file is left. The disk is the
+// programs' own write path, failing as a full disk fails (tests/common/FullDisk.c, preloaded).
 TEST_F(NodiplanTest, ASaveOntoAFullDiskNamesTheCause)
 {
     // The system's words as the programs give them.
@@ -646,19 +699,21 @@ TEST_F(NodiplanTest, ASaveOntoAFullDiskNamesTheCause)
         const char* label;
         QString full; // where the disk is full
         const char* room;
-        bool atSync;
+        const char* mode; // how the disk fails, when not at its writes
         QString says;
     };
     const Case cases[] = {
-        {"archive cut short", disk, "1000", false,
+        {"archive cut short", disk, "1000", nullptr,
          "Не удалось записать архив \"" + target + "\": " + noSpace},
-        {"archive, no room at all", disk, "0", false,
+        {"archive, no room at all", disk, "0", nullptr,
          "Не удалось записать архив \"" + target + "\": " + noSpace},
-        {"archive told at the sync", disk, "0", true,
+        {"archive told at the sync", disk, "0", "NODI_FULL_DISK_AT_SYNC",
          "Не удалось записать архив \"" + target + "\": " + noSpace},
-        {"project.ini cut short", work, "10", false,
+        {"project.ini cut short", work, "10", nullptr,
          "Не удалось записать файл \"" + projectIni + "\": " + noSpace},
-        {"project.ini told at the sync", work, "0", true,
+        {"project.ini told at the sync", work, "0", "NODI_FULL_DISK_AT_SYNC",
+         "Не удалось записать файл \"" + projectIni + "\": " + noSpace},
+        {"project.ini's folder cannot take another name", work, "0", "NODI_FULL_DISK_NEW_NAME",
          "Не удалось записать файл \"" + projectIni + "\": " + noSpace},
     };
     for (const Case& c : cases) {
@@ -671,8 +726,8 @@ TEST_F(NodiplanTest, ASaveOntoAFullDiskNamesTheCause)
                                    {"NODI_FULL_DISK_PATH", c.full},
                                    {"NODI_FULL_DISK_ROOM", QString::fromLatin1(c.room)},
                                    {"NODI_FULL_DISK_WHEN", full}};
-        if (c.atSync)
-            env.insert("NODI_FULL_DISK_AT_SYNC", "1");
+        if (c.mode)
+            env.insert(c.mode, "1");
         const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
         if (!asan.isEmpty())
             env.insert("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");

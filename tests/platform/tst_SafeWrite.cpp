@@ -1,6 +1,7 @@
 #include "SafeWrite.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,4 +210,55 @@ TEST_F(SafeWrite, ANewFileHasItsNameOnlyOnceItWillLast)
     QString why;
     EXPECT_TRUE(writeNewFile(path(QStringLiteral("узел 1.ini")), QByteArray("x"), &why))
         << why.toStdString();
+}
+
+// A whole file is written under a name of its own beside the target, which then takes the
+// target's name. Where the folder cannot take another name (a full disk whose folder needs
+// another block: the test library fails a rename or link onto a new name under the path), the
+// write fails with the system's reason, never without one, be the target there already or new;
+// the old file stays as it was and nothing is left beside it.
+TEST_F(SafeWrite, AWholeFileThatCannotTakeItsNameSaysWhy)
+{
+    const QString folder = QFileInfo(dir()).canonicalFilePath();
+    const QString noSpace = systemErrorText(ENOSPC);
+    const auto restore = qScopeGuard([] {
+        qunsetenv("NODI_FULL_DISK_PATH");
+        qunsetenv("NODI_FULL_DISK_NEW_NAME");
+    });
+    ASSERT_TRUE(testsupport::writeFile(path(QStringLiteral("structure.ini")), "old"));
+    const struct
+    {
+        const char* label;
+        const char* file;
+        bool fromDevice; // the bytes of an open device, read a piece at a time
+    } cases[] = {
+        {"over a file that is there", "structure.ini", false},
+        {"over a file that is there, from a device", "structure.ini", true},
+        {"a new file", "project.ini", false},
+    };
+    const QStringList before = entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString file = path(QString::fromUtf8(c.file));
+        const QByteArray bytes(3000, 'n');
+        QByteArray copy = bytes;
+        QBuffer source(&copy);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        qputenv("NODI_FULL_DISK_PATH", QFile::encodeName(folder + QLatin1Char('/')));
+        qputenv("NODI_FULL_DISK_NEW_NAME", "1");
+        QString error;
+        const bool written = c.fromDevice ? writeFileAtomic(file, source, &error)
+                                          : writeFileAtomic(file, bytes, &error);
+        qunsetenv("NODI_FULL_DISK_NEW_NAME");
+        qunsetenv("NODI_FULL_DISK_PATH");
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, fileWriteError(file, noSpace));
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(testsupport::readFile(path(QStringLiteral("structure.ini"))), "old");
+    }
+    // With room in the folder the same writes go through.
+    QString error;
+    EXPECT_TRUE(writeFileAtomic(path(QStringLiteral("structure.ini")), QByteArray("new"), &error))
+        << error.toStdString();
+    EXPECT_EQ(testsupport::readFile(path(QStringLiteral("structure.ini"))), "new");
 }

@@ -112,6 +112,19 @@ QByteArray randomBytes(int size)
     return b;
 }
 
+// The entry amid `neighbours` node files of a branch: an archive of few entries is unpacked by
+// the archive library, one of many on several threads first.
+std::vector<handzip::Entry> amidNodeFiles(const handzip::Entry& entry, int neighbours)
+{
+    const QByteArray node = "[3000]\r\nName=Датчик\r\n" + QByteArray(300, 'x');
+    std::vector<handzip::Entry> entries;
+    for (int i = 0; i < neighbours; ++i)
+        entries.push_back(
+            handzip::deflated(QByteArray("System_1/") + QByteArray::number(i) + ".ini", node));
+    entries.insert(entries.begin() + neighbours / 2, entry);
+    return entries;
+}
+
 class ZipArchiveTest : public TempDirTest
 {
 protected:
@@ -1086,7 +1099,6 @@ TEST_F(ZipArchiveTest, AnEntryLargerThanItSaysIsStoppedAtItsSize)
 {
     constexpr qint64 MiB = 1024 * 1024;
     constexpr quint32 kDeclared = 17000;
-    const QByteArray node = "[3000]\r\nName=Датчик\r\n" + QByteArray(300, 'x');
     // Eight megabytes of zeros and one of noise, each declaring 17,000 bytes.
     handzip::Entry deflatedLiar = handzip::zeros("Plans/plan.bmp", 8 * MiB);
     deflatedLiar.size = kDeclared;
@@ -1106,11 +1118,7 @@ TEST_F(ZipArchiveTest, AnEntryLargerThanItSaysIsStoppedAtItsSize)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<handzip::Entry> entries;
-        for (int i = 0; i < c.neighbours; ++i)
-            entries.push_back(
-                handzip::deflated(QByteArray("System_1/") + QByteArray::number(i) + ".ini", node));
-        entries.insert(entries.begin() + c.neighbours / 2, c.liar);
+        const std::vector<handzip::Entry> entries = amidNodeFiles(c.liar, c.neighbours);
         const QString zipPath = path(QStringLiteral("liar %1.ndp").arg(n));
         const QString out = path(QStringLiteral("out %1").arg(n++));
         ASSERT_TRUE(handzip::write(zipPath, entries));
@@ -1129,6 +1137,43 @@ TEST_F(ZipArchiveTest, AnEntryLargerThanItSaysIsStoppedAtItsSize)
         EXPECT_EQ(zip.errorString(),
                   QStringLiteral("Архив \"%1\" не распакован: запись \"Plans/plan.bmp\" занимает "
                                  "больше, чем указано в архиве (17 КБ)")
+                      .arg(zipPath));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Plans/plan.bmp")));
+    }
+}
+
+// An entry whose data ends before the size its headers declare (here it holds nothing at all,
+// which the archive library ends without a word) is refused as one that gives more is, and no
+// file of it is left: be it stored or deflated, among few entries (unpacked by the library) or
+// many (on several threads first).
+TEST_F(ZipArchiveTest, AnEntryShorterThanItSaysIsRefused)
+{
+    constexpr quint32 kDeclared = 17000;
+    const struct
+    {
+        const char* label;
+        quint16 method;
+        int neighbours;
+    } cases[] = {
+        {"stored, few entries", 0, 2},
+        {"stored, amid many", 0, 80},
+        {"deflated, few entries", 8, 2},
+        {"deflated, amid many", 8, 80},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<handzip::Entry> entries = amidNodeFiles(
+            handzip::Entry{"Plans/plan.bmp", QByteArray(), c.method, 0, kDeclared}, c.neighbours);
+        const QString zipPath = path(QStringLiteral("short %1.ndp").arg(n));
+        const QString out = path(QStringLiteral("out %1").arg(n++));
+        ASSERT_TRUE(handzip::write(zipPath, entries));
+        ZipArchive zip;
+        zip.setBaseFolder(out);
+        EXPECT_FALSE(zip.open(zipPath) && zip.extractAll());
+        EXPECT_EQ(zip.errorString(),
+                  QStringLiteral("Архив \"%1\" не распакован: запись \"Plans/plan.bmp\" занимает "
+                                 "меньше, чем указано в архиве (17 КБ)")
                       .arg(zipPath));
         EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Plans/plan.bmp")));
     }
