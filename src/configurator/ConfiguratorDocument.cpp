@@ -109,12 +109,22 @@ void TConfiguratorDocument::AddMessage(quint8 kind, const QModelIndex& node, con
                                        const QString& object)
 {
     TJournalEntry entry{kind, m_tree.PersistentIndex(node), message, object};
-    if (m_commands > 0 && entry.Node.isValid()) {
-        QList<TJournalEntry>& said = m_saidInCommand[entry.Node];
-        for (const TJournalEntry& e : std::as_const(said))
-            if (e.Kind == kind && e.MessageText == message && e.ObjectText == object)
-                return;
-        said.append(entry);
+    if (m_commands > 0) {
+        // Only this node's own lines are compared, through their chain: a check that logs tens
+        // of thousands of lines pays one lookup a line.
+        qsizetype earlier = -1;
+        if (entry.Node.isValid()) {
+            qsizetype& last = m_lastLineOfNode[entry.Node.internalPointer()];
+            earlier = last - 1;
+            for (qsizetype i = earlier; i >= 0;
+                 i = m_earlierLineOfNode[size_t(i - m_commandFrom)]) {
+                const TJournalEntry& e = m_messages.at(i);
+                if (e.Kind == kind && e.MessageText == message && e.ObjectText == object)
+                    return;
+            }
+            last = m_messages.size() + 1;
+        }
+        m_earlierLineOfNode.push_back(earlier);
     }
     m_messages.append(std::move(entry));
     if (m_messageBatches == 0)
@@ -136,17 +146,24 @@ void TConfiguratorDocument::ClearMessages()
 {
     m_messages.clear();
     m_heldFrom = 0;
+    // A line cleared away is said again by the command under way.
+    m_commandFrom = 0;
+    m_lastLineOfNode.clear();
+    m_earlierLineOfNode.clear();
 }
 
 TConfiguratorDocument::Command::Command(TConfiguratorDocument& document) : m_document(document)
 {
-    ++m_document.m_commands;
+    if (m_document.m_commands++ == 0)
+        m_document.m_commandFrom = m_document.m_messages.size();
 }
 
 TConfiguratorDocument::Command::~Command()
 {
-    if (--m_document.m_commands == 0)
-        m_document.m_saidInCommand.clear();
+    if (--m_document.m_commands == 0) {
+        m_document.m_lastLineOfNode.clear();
+        m_document.m_earlierLineOfNode.clear();
+    }
 }
 
 TConfiguratorDocument::MessageBatch::MessageBatch(TConfiguratorDocument& document)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TProcessCtrl;
 class TTraceLines;
@@ -349,10 +350,13 @@ private:
     // The journal panel was asked to show during the batch under way: nothing can hide it before
     // the batch ends, so a check with thousands of errors asks the window once.
     bool m_panelShownInBatch = false;
-    // Open commands, and the lines about nodes they have logged: for each node, its lines' kind,
-    // text and object.
+    // Open commands, and the lines they have logged, from m_commandFrom in the journal on: for
+    // each node, its last line's index plus one (0: none yet), and for each line, the index of
+    // the line before it about the same node (-1: none).
     int m_commands = 0;
-    QHash<QPersistentModelIndex, QList<TJournalEntry>> m_saidInCommand;
+    qsizetype m_commandFrom = 0;
+    QHash<const void*, qsizetype> m_lastLineOfNode;
+    std::vector<qsizetype> m_earlierLineOfNode;
     SerialPort m_port;
     SerialCapture m_capture{&m_port};
     std::unique_ptr<TDataTransfer> m_transfer;
