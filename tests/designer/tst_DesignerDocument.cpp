@@ -11,7 +11,6 @@
 #include "SerialCapture.h"
 #include "SerialPort.h"
 #include "TestSupport.h"
-#include "untCompanionRun.h"
 #include "untCompanions.h"
 #include "untNetwork.h"
 #include "untNodeKinds.h"
@@ -374,11 +373,12 @@ TEST_F(DesignerDocumentTest, APortTakenByAnotherProgramDuringABatchRunIsToldForE
     SerialPort holder;
     holder.setDeviceName(port.deviceName());
     bool take = true;
-    document->SetCompanionRunner([&](const TCompanionCommand& command, quint32* exitCode) {
-        if (take && !holder.isOpen() && !holder.open())
-            return false;
-        return Companions::RunAndWait(command, exitCode);
-    });
+    document->SetCompanionRunner(
+        [&](const TCompanionCommand& command, quint32* exitCode, QByteArray* errorOutput) {
+            if (take && !holder.isOpen() && !holder.open())
+                return false;
+            return Companions::RunToEnd(command, exitCode, nullptr, errorOutput);
+        });
     const std::vector<TAddrNode*> nodes{controller, unit};
     EXPECT_FALSE(document->RunBatch(TDesignerProgressState::opReadSelected, nodes, port));
     EXPECT_EQ(log(), (QStringList{QStringLiteral(" - Начало чтения"),
