@@ -5,20 +5,71 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRect>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QTranslator>
+
+#include <algorithm>
 
 namespace {
 
 // What a title bar takes beside its caption: the window's icon and its three buttons, with their
 // gaps and the frame.
 constexpr int kTitleBarExtra = 120;
+
+// A box's text takes at most this share of the screen's height: the title bar, the buttons, the
+// box's margins and its details, once shown, take the rest.
+constexpr int kTextShareOfScreen = 2;
+// What the box takes beside its text's width: the icon, the gaps and the margins.
+constexpr int kBesideText = 100;
+
+// The text a box shows, cut to the whole lines the screen has room for, with the number of the
+// others; empty when it fits as it is. A box sizes itself to its whole text: a text of many lines
+// (a group rename of a hundred nodes, one failure each) would make it taller than the screen, its
+// buttons out of reach.
+QString cutToScreen(const QMessageBox& box, const QString& text, QWidget* parent)
+{
+    const QScreen* screen =
+        parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect area = screen->availableGeometry();
+    // The box wraps its text at half the screen's width, 500 pixels at most (as Qt's box does).
+    const int width = std::max(std::min(area.width() / 2, 500) - kBesideText, 100);
+    const int room = area.height() / kTextShareOfScreen;
+    const QFontMetrics metrics(box.font());
+    const auto height = [&](const QString& line) {
+        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, line).height();
+    };
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int used = 0;
+    for (const QString& line : lines)
+        used += height(line);
+    if (used <= room)
+        return {};
+    const auto rest = [&lines](qsizetype kept) {
+        return QStringLiteral("...и ещё строк: %1 (все строки — в подробностях)")
+            .arg(lines.size() - kept);
+    };
+    // The first line always, then each next one while it and the count still fit.
+    qsizetype kept = 1;
+    used = height(lines.front());
+    while (kept < lines.size() - 1 &&
+           used + height(lines.at(kept)) + height(rest(kept + 1)) <= room) {
+        used += height(lines.at(kept));
+        ++kept;
+    }
+    return lines.mid(0, kept).join(QLatin1Char('\n')) + QLatin1Char('\n') + rest(kept);
+}
 
 // A modal box of the kind, found by its object name ("boxInformation", "boxConfirm", "boxAsk",
 // "boxError", "boxReplace"); the button it was closed with.
@@ -29,6 +80,11 @@ QMessageBox::StandardButton runBox(QWidget* parent, const char* name, QMessageBo
 {
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setObjectName(QLatin1String(name));
+    // A text too long for the screen shows what fits; all of it is in the details, which scroll.
+    if (const QString cut = cutToScreen(box, text, parent); !cut.isEmpty()) {
+        box.setText(cut);
+        box.setDetailedText(text);
+    }
     box.setDefaultButton(defaultButton);
     // The texts name nodes, files and values as they are held: a name that looks like markup
     // ("<b>") is shown as it is, not as markup.

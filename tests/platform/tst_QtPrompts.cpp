@@ -4,11 +4,14 @@
 #include "QtPrompts.h"
 #include "TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -163,6 +166,95 @@ TEST(Prompts, EnterOnAQuestionGivesItsDefaultAnswer)
     EXPECT_FALSE(scripted.confirmDefaultYes(nullptr, title, text));
     EXPECT_EQ(scripted.texts(QStringLiteral("confirm")), QStringList({text, text}));
     EXPECT_FALSE(SilentPrompts().confirmDefaultYes(nullptr, title, text));
+}
+
+// A box never grows past the screen. A text of many lines (the names a group rename could not
+// give, one line for each of a hundred nodes) keeps the lines there is room for and says how many
+// more there are; the whole text is in the box's details, which scroll. Its button stays on the
+// screen, also once the details are shown. A text that fits is shown whole, with no details.
+TEST(Prompts, ABoxOfManyLinesStaysOnTheScreenWithTheWholeTextInItsDetails)
+{
+    QtPrompts prompts;
+    const auto failures = [](int count) {
+        QStringList lines;
+        for (int i = 1; i <= count; ++i)
+            lines << QStringLiteral("Не удалось переименовать \"ИП-Д %1\": Имя узла содержит "
+                                    "недопустимый символ \"é\"")
+                         .arg(i);
+        return lines.join(QLatin1Char('\n'));
+    };
+    struct Shown
+    {
+        bool found = false;
+        QRect screen, frame, button, withDetails, buttonWithDetails;
+        QString text, details;
+    };
+    // What the box shows, then its details shown, then OK.
+    const auto look = [](Shown& shown) {
+        QTimer::singleShot(0, [&shown] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                shown.found = true;
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                const auto onScreen = [](QWidget* widget) {
+                    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+                };
+                shown.screen = box->screen()->availableGeometry();
+                shown.frame = box->frameGeometry();
+                shown.button = onScreen(ok);
+                shown.text = box->text();
+                shown.details = box->detailedText();
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::ActionRole)
+                        b->click();
+                QApplication::processEvents();
+                shown.withDetails = box->frameGeometry();
+                shown.buttonWithDetails = onScreen(ok);
+                ok->click();
+            }
+        });
+    };
+    const struct
+    {
+        const char* name;
+        int lines;
+        bool cut;
+    } cases[] = {
+        {"three lines", 3, false},
+        {"a hundred and twenty lines", 120, true},
+        {"a thousand lines", 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = failures(c.lines);
+        Shown shown;
+        look(shown);
+        prompts.error(nullptr, text);
+        ASSERT_TRUE(shown.found);
+        EXPECT_TRUE(shown.screen.contains(shown.frame))
+            << shown.frame.height() << " on " << shown.screen.height();
+        EXPECT_TRUE(shown.screen.contains(shown.button));
+        if (!c.cut) {
+            EXPECT_EQ(shown.text, Prompts::errorText(text));
+            EXPECT_TRUE(shown.details.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(shown.screen.contains(shown.withDetails))
+            << shown.withDetails.height() << " on " << shown.screen.height();
+        EXPECT_TRUE(shown.screen.contains(shown.buttonWithDetails));
+        EXPECT_TRUE(shown.details == Prompts::errorText(text))
+            << shown.details.count(QLatin1Char('\n')) + 1 << " lines in the details";
+        // Whole lines from the first, then the number of the others.
+        const QStringList lines = shown.text.split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2);
+        const int kept = int(lines.size()) - 1;
+        EXPECT_EQ(lines.mid(0, kept), text.split(QLatin1Char('\n')).mid(0, kept));
+        EXPECT_EQ(
+            lines.back(),
+            QStringLiteral("...и ещё строк: %1 (все строки — в подробностях)").arg(c.lines - kept));
+    }
 }
 
 TEST(Prompts, AlertIsRecordedAndIsSafeWithOrWithoutAWindow)
