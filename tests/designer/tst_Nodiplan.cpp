@@ -640,6 +640,10 @@ TEST_F(NodiplanTest, TwoDesignersOnOneProjectTheLaterSaveAsksBeforeItReplacesThe
     };
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "yes" : "no");
+        // A gives each round its own text: a save of the very same project within one
+        // timestamp tick would leave the file's bytes as they were, and no one else's change
+        // would be there for B to be asked about.
+        const QString aText = replace ? "Покиньте здание немедленно" : "Покиньте здание";
         const QString go = path("go");
         QFile::remove(go);
         // B opens the project and waits; A opens it too, changes it and saves.
@@ -653,11 +657,11 @@ TEST_F(NodiplanTest, TwoDesignersOnOneProjectTheLaterSaveAsksBeforeItReplacesThe
         ASSERT_TRUE(waitForLog("b.txt", "log\topened")) << log("b.txt").join('\n').toStdString();
         prog = first;
         ASSERT_EQ(run("a.txt", QStringList{"answer open " + project, "do mnuMain_Open"} +
-                                   alarm("Покиньте здание") +
+                                   alarm(aText) +
                                    QStringList{"do mnuMain_Save", "answer ask no", "close"}),
                   0);
         EXPECT_TRUE(logOf("a.txt", "confirm").isEmpty()) << log("a.txt").join('\n').toStdString();
-        EXPECT_EQ(alarmText(), "Покиньте здание");
+        EXPECT_EQ(alarmText(), aText);
 
         ASSERT_TRUE(testsupport::writeFile(go, ""));
         ASSERT_TRUE(b->waitForFinished(60000));
@@ -668,7 +672,7 @@ TEST_F(NodiplanTest, TwoDesignersOnOneProjectTheLaterSaveAsksBeforeItReplacesThe
         EXPECT_TRUE(logOf("b.txt", "failed").isEmpty()) << log("b.txt").join('\n').toStdString();
         // No: B's work stays unsaved, and the save dialog offers another file.
         EXPECT_EQ(logOf("b.txt", "save").size(), replace ? 0 : 1);
-        EXPECT_EQ(alarmText(), replace ? "Выход через второй этаж" : "Покиньте здание");
+        EXPECT_EQ(alarmText(), replace ? "Выход через второй этаж" : aText);
         EXPECT_EQ(QDir(dir()).entryList({"*.ndp*"}, QDir::Files | QDir::Hidden),
                   QStringList{QFileInfo(project).fileName()});
     }
