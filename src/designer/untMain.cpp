@@ -157,7 +157,9 @@ bool TfrmMain::AskPassword(const QString& refusal, QString& password)
 
 bool TfrmMain::Confirm(const QString& caption, const QString& text)
 {
-    return Prompts::instance().confirm(nullptr, caption, text);
+    // A box of this window, as its other boxes are: a box of no window would have the window
+    // system's blank icon in its title bar in place of the program's emblem.
+    return Prompts::instance().confirm(this, caption, text);
 }
 
 bool TfrmMain::AskNewPassword(const QString& reason, QString& password)

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -425,6 +426,46 @@ TEST_F(MainWindowTest, AProjectOpenedInPartIsSavedOverItsFileOnlyWhenTheUserSays
     EXPECT_EQ(testsupport::readFile(path("part.ndp")), original);
     EXPECT_TRUE(QFileInfo(path("mended.ndp")).isFile());
     EXPECT_EQ(main->windowTitle(), "mended.ndp : Ломей-Ziruv - Нодиплан");
+}
+
+// The project's yes/no question on the real box, here a save over a file another program wrote
+// since: a box of the main window, as the program's other boxes are, with the program's emblem in
+// its title bar. A box of no window had the window system's blank icon there.
+TEST_F(MainWindowTest, TheProjectsQuestionIsABoxOfTheMainWindow)
+{
+    ASSERT_TRUE(main->NewProject());
+    addController(4);
+    const QString file = path("p.ndp");
+    prompts.saveAnswers.push_back(file);
+    ASSERT_TRUE(main->SaveProject(false));
+    const QByteArray other = "another program's bytes";
+    ASSERT_TRUE(testsupport::writeFile(file, other));
+
+    QtPrompts boxes;
+    Prompts::setInstance(&boxes);
+    bool shown = false;
+    QWidget* parent = nullptr;
+    QImage icon;
+    // The question comes once the archive is packed, from the save's own event loop.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                shown = true;
+                parent = box->parentWidget();
+                icon = box->windowIcon().pixmap(32).toImage();
+                box->button(QMessageBox::Yes)->click();
+            }
+    });
+    look.start(10);
+    const bool saved = main->SaveProject(false);
+    Prompts::setInstance(&prompts);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(saved);
+    EXPECT_NE(testsupport::readFile(file), other);
+    EXPECT_EQ(parent, main.get());
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(icon, main->windowIcon().pixmap(32).toImage());
 }
 
 TEST_F(MainWindowTest, APasswordSetIsAskedWhenTheProjectIsOpenedAgain)
