@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTranslator>
 
 #include <algorithm>
@@ -31,6 +33,8 @@ constexpr int kTitleBarExtra = 120;
 constexpr int kTextShareOfScreen = 2;
 // What the box takes beside its text's width: the icon, the gaps and the margins.
 constexpr int kBesideText = 100;
+// The gap a push button keeps between its picture and its text.
+constexpr int kIconGap = 4;
 
 // The text a box shows, cut to the whole lines the screen has room for, with the number of the
 // others; empty when it fits as it is. A box sizes itself to its whole text: a text of many lines
@@ -84,6 +88,17 @@ QMessageBox::StandardButton runBox(QWidget* parent, const char* name, QMessageBo
     if (const QString cut = cutToScreen(box, text, parent); !cut.isEmpty()) {
         box.setText(cut);
         box.setDetailedText(text);
+        // The details button Qt adds has no picture of its own, unlike OK beside it where the
+        // style gives the box's buttons theirs. Its width is of its longer text alone (it is
+        // that of "Скрыть подробности..." too): the picture's room is added, or the text is cut.
+        if (box.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, &box))
+            for (QAbstractButton* button : box.buttons())
+                if (box.buttonRole(button) == QMessageBox::ActionRole && button->icon().isNull()) {
+                    button->setIcon(box.style()->standardIcon(QStyle::SP_FileDialogDetailedView,
+                                                              nullptr, &box));
+                    button->setMinimumWidth(button->sizeHint().width() +
+                                            button->iconSize().width() + kIconGap);
+                }
     }
     box.setDefaultButton(defaultButton);
     // The texts name nodes, files and values as they are held: a name that looks like markup

@@ -9,9 +9,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -254,6 +256,72 @@ TEST(Prompts, ABoxOfManyLinesStaysOnTheScreenWithTheWholeTextInItsDetails)
         EXPECT_EQ(
             lines.back(),
             QStringLiteral("...и ещё строк: %1 (все строки — в подробностях)").arg(c.lines - kept));
+    }
+}
+
+// The style of a desktop whose boxes have pictures on their buttons (offscreen has none).
+class PicturedButtonsStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// On a desktop whose boxes have pictures on their buttons, the details button of a box of many
+// lines has one too, as OK beside it, and room for it beside its whole text, shown and hidden.
+TEST(Prompts, TheDetailsButtonOfABoxOfManyLinesHasAPictureAndRoomForItsText)
+{
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new PicturedButtonsStyle);
+    QtPrompts prompts;
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("Строка %1").arg(i);
+    struct Look
+    {
+        QString text;
+        bool picture = false;
+        int width = 0, wanted = 0;
+    };
+    bool okPicture = false;
+    QList<Look> looks;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            okPicture = !box->button(QMessageBox::Ok)->icon().isNull();
+            for (QAbstractButton* b : box->buttons()) {
+                if (box->buttonRole(b) != QMessageBox::ActionRole)
+                    continue;
+                // Before and after a click: the button shows, then hides the details.
+                for (int i = 0; i < 2; ++i) {
+                    QApplication::processEvents();
+                    // What a button of this text and picture wants to show them whole.
+                    QPushButton whole(b->icon(), b->text());
+                    whole.setFont(b->font());
+                    looks.append(
+                        {b->text(), !b->icon().isNull(), b->width(), whole.sizeHint().width()});
+                    b->click();
+                }
+            }
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    prompts.error(nullptr, lines.join(QLatin1Char('\n')));
+    QApplication::setStyle(styleName);
+    EXPECT_TRUE(okPicture);
+    ASSERT_EQ(looks.size(), 2);
+    EXPECT_NE(looks.at(0).text, looks.at(1).text);
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.text.toStdString());
+        EXPECT_TRUE(l.picture);
+        EXPECT_GE(l.width, l.wanted);
     }
 }
 
