@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QFile>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -142,6 +143,27 @@ struct TableDefFree
     void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
 };
 
+// libmdb walks a table's page map while fetching its rows without checking it: a map it could
+// not read (none, or shorter than its head of a type byte and a page number) would be read
+// through a null or short pointer.
+bool hasPageMap(const MdbTableDef& table)
+{
+    return table.usage_map && table.map_sz >= 5;
+}
+
+// The system table on page 2 that lists the database's objects: libmdb reads its rows to build
+// the catalogue, with no check of its page map either.
+bool systemTableReadable(MdbHandle* mdb)
+{
+    MdbCatalogEntry entry{};
+    entry.mdb = mdb;
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = 2;
+    std::snprintf(entry.object_name, sizeof entry.object_name, "%s", "MSysObjects");
+    std::unique_ptr<MdbTableDef, TableDefFree> table(mdb_read_table(&entry));
+    return table && hasPageMap(*table);
+}
+
 } // namespace
 
 CatalogDb::CatalogDb() = default;
@@ -257,7 +279,7 @@ bool CatalogDb::loadJet(const QString& path, QString* error)
         return false;
     }
     mdb_set_boolean_fmt_numbers(mdb.get());
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE)) {
+    if (!systemTableReadable(mdb.get()) || !mdb_read_catalog(mdb.get(), MDB_TABLE)) {
         if (error)
             *error = QStringLiteral("cannot read the Jet database's catalogue");
         return false;
@@ -269,9 +291,7 @@ bool CatalogDb::loadJet(const QString& path, QString* error)
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
             continue;
         std::unique_ptr<MdbTableDef, TableDefFree> table(mdb_read_table(entry));
-        // libmdb walks the table's page map without checking it: a map it could not read (none,
-        // or shorter than its head of a type byte and a page number) is refused here.
-        if (!table || !mdb_read_columns(table.get()) || !table->usage_map || table->map_sz < 5) {
+        if (!table || !mdb_read_columns(table.get()) || !hasPageMap(*table)) {
             if (error)
                 *error = QStringLiteral("cannot read the table %1")
                              .arg(QString::fromUtf8(entry->object_name));

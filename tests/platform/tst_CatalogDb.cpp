@@ -185,49 +185,63 @@ TEST_F(CatalogDbTest, JetNumberColumnsCompareAsNumbers)
 }
 
 // A Jet file whose table names an empty page map (a map row of length 0): libmdb keeps no map
-// for it and would read through a null pointer while fetching rows. The file is refused.
+// for it and would read through a null pointer while fetching rows. The file is refused, whether
+// the table is one of the catalogue's or the system table on page 2 that lists them.
 TEST_F(CatalogDbTest, RefusesAJetTableWithoutPageMap)
 {
     const QString source = testsupport::dataFile("argdb/argdef-basic.mdb");
-    // Where the map row of "Root" stands: the table definition page names it by page and row.
     MdbHandle* mdb = mdb_open(QFile::encodeName(source).constData(), MDB_NOFLAGS);
     ASSERT_NE(mdb, nullptr);
     ASSERT_TRUE(mdb_read_catalog(mdb, MDB_TABLE));
-    qint64 tablePage = -1;
+    qint64 rootPage = -1;
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (QString::fromUtf8(entry->object_name) == QLatin1String("Root"))
-            tablePage = qint64(entry->table_pg);
+            rootPage = qint64(entry->table_pg);
     }
     const qint64 pageSize = mdb->fmt->pg_size;
     const int mapAt = mdb->fmt->tab_usage_map_offset;
     const int rowCountAt = mdb->fmt->row_count_offset;
     mdb_close(mdb);
-    ASSERT_GE(tablePage, 0);
+    ASSERT_GE(rootPage, 0);
 
-    QByteArray bytes = testsupport::readFile(source);
-    auto u16 = [&](qint64 at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
-    auto set16 = [&](qint64 at, int value) {
-        bytes[at] = char(value & 0xFF);
-        bytes[at + 1] = char(value >> 8);
+    const struct
+    {
+        const char* table;
+        qint64 page;
+        const char* error;
+    } cases[] = {
+        {"Root", rootPage, "cannot read the table Root"},
+        {"MSysObjects", 2, "cannot read the Jet database's catalogue"},
     };
-    // The map named as row 1 of its page, and row 1 made to begin where row 0 begins (rows
-    // stand from the page's end downwards): a row of length 0.
-    const qint64 defAt = tablePage * pageSize + mapAt;
-    const int mapPage = (u16(defAt) >> 8) | u16(defAt + 2) << 8;
-    set16(defAt, (mapPage & 0xFF) << 8 | 1);
-    set16(defAt + 2, mapPage >> 8);
-    const qint64 rows = qint64(mapPage) * pageSize + rowCountAt + 2;
-    ASSERT_GE(u16(rows - 2), 2); // the page holds two rows at least
-    set16(rows + 2, u16(rows) & 0x1FFF);
-    const QString damaged = path(QStringLiteral("no-map.mdb"));
-    ASSERT_TRUE(testsupport::writeFile(damaged, bytes));
+    for (const auto& c : cases) {
+        QByteArray bytes = testsupport::readFile(source);
+        auto u16 = [&](qint64 at) {
+            return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8;
+        };
+        auto set16 = [&](qint64 at, int value) {
+            bytes[at] = char(value & 0xFF);
+            bytes[at + 1] = char(value >> 8);
+        };
+        // Where the table's map row stands: its definition page names it by page and row. The
+        // map is named as row 1 of its page, and row 1 made to begin where row 0 begins (rows
+        // stand from the page's end downwards): a row of length 0.
+        const qint64 defAt = c.page * pageSize + mapAt;
+        const int mapPage = (u16(defAt) >> 8) | u16(defAt + 2) << 8;
+        set16(defAt, (mapPage & 0xFF) << 8 | 1);
+        set16(defAt + 2, mapPage >> 8);
+        const qint64 rows = qint64(mapPage) * pageSize + rowCountAt + 2;
+        ASSERT_GE(u16(rows - 2), 2) << c.table; // the page holds two rows at least
+        set16(rows + 2, u16(rows) & 0x1FFF);
+        const QString damaged = path(QStringLiteral("no-map-%1.mdb").arg(c.table));
+        ASSERT_TRUE(testsupport::writeFile(damaged, bytes));
 
-    CatalogDb db;
-    QString error;
-    EXPECT_FALSE(db.open(damaged, &error));
-    EXPECT_EQ(error, QStringLiteral("cannot read the table Root"));
-    EXPECT_FALSE(db.isOpen());
+        CatalogDb db;
+        QString error;
+        EXPECT_FALSE(db.open(damaged, &error)) << c.table;
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.table;
+        EXPECT_FALSE(db.isOpen()) << c.table;
+    }
 }
 
 // The decimal texts of Jet money and decimal values: whole numbers become integers, others
